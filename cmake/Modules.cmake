@@ -1,0 +1,38 @@
+# orlune_module(NAME DIRS dir... LINKS target...)
+# One static library per subsystem, made of every source below its folders. A module
+# without sources yet is an interface target, so that the modules above can name it.
+function(orlune_module name)
+  cmake_parse_arguments(M "" "" "DIRS;LINKS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS M_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${M_LINKS})
+    target_compile_options(${name} PRIVATE -Wall -Wextra)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${M_LINKS})
+  endif()
+endfunction()
+
+# orlune_tests(FOLDER MODULE): one GoogleTest program per module, from tests/FOLDER/*.cpp.
+function(orlune_tests folder module)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(exe ${folder}_tests)
+  add_executable(${exe} ${sources})
+  target_link_libraries(${exe} PRIVATE ${module} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${exe} PRIVATE -Wall -Wextra)
+  target_compile_definitions(${exe} PRIVATE
+    ORLUNE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/")
+  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "LP_NUM_THREADS=2;ALSOFT_DRIVERS=null;MESA_GLES_VERSION_OVERRIDE=2.0")
+endfunction()

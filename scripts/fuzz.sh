@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs one libFuzzer target: scripts/fuzz.sh NAME [SECONDS]. New inputs land in fuzz/corpus/NAME/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+name=$1; seconds=${2:-60}
+dir="$root/build-fuzz"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLUNE_FUZZ=ON -DORLUNE_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+cmake --build "$dir" --target "${name}_fuzzer" >/dev/null
+mkdir -p "$root/fuzz/corpus/$name"
+"$dir/fuzz/${name}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$root/fuzz/corpus/$name"

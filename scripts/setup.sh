@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project builds and tests with, when any is missing.
+# Safe to run again: it does nothing when everything is there.
+set -euo pipefail
+
+packages=(
+  g++ git cmake ninja-build pkg-config ccache
+  libegl-dev libgles-dev libgl1-mesa-dri libsdl2-dev libopenal-dev libsndfile1-dev libsqlcipher-dev
+  libbox2d-dev libfreetype-dev fonts-dejavu-core fonts-droid-fallback zlib1g-dev libpng-dev libjpeg-dev
+  libtiff-dev libwebp-dev rapidjson-dev libtinyxml2-dev libminizip-dev libplist-dev uthash-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
