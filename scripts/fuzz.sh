@@ -11,4 +11,5 @@ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILE
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build "$dir" --target "${name}_fuzzer" >/dev/null
 mkdir -p "$root/fuzz/corpus/$name"
-"$dir/fuzz/${name}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$root/fuzz/corpus/$name"
+mkdir -p "$dir/artifacts"
+"$dir/fuzz/${name}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$root/fuzz/corpus/$name"

@@ -1,0 +1,125 @@
+#pragma once
+// Ordered containers of object pointers. klArray is raw, retaining storage; klCArray holds
+// plain pointers without reference counting; KLArray is the reference-counted array object.
+// Indices are not range-checked on reads: an index at or past the count is a caller error.
+
+#include "kiln/base/KLObject.h"
+
+namespace kiln
+{
+
+// Returned by the index lookups when nothing is found.
+constexpr unsigned int KL_INVALID_INDEX = 0xFFFFFFFFu;
+
+// Every element holds one reference to its object.
+struct klArray
+{
+    unsigned int count;    // elements in use
+    unsigned int capacity; // slots allocated, never below 1
+    KLObject** items;      // zero-filled when first allocated
+};
+
+klArray* klArrayNew(unsigned int capacity);
+void klArrayFree(klArray*& arr);
+void klArrayDoubleCapacity(klArray* arr);
+void klArrayEnsureExtraCapacity(klArray* arr, unsigned int extra);
+unsigned int klArrayGetIndexOfObject(klArray* arr, KLObject* object);
+bool klArrayContainsObject(klArray* arr, KLObject* object);
+// Appends without growing: the caller guarantees a free slot.
+void klArrayAppendObject(klArray* arr, KLObject* object);
+void klArrayAppendObjectWithResize(klArray* arr, KLObject* object);
+void klArrayInsertObjectAtIndex(klArray* arr, KLObject* object, unsigned int index);
+void klArrayRemoveObjectAtIndex(klArray* arr, unsigned int index, bool bReleaseObj = true);
+void klArrayRemoveObject(klArray* arr, KLObject* object, bool bReleaseObj = true);
+void klArrayRemoveAllObjects(klArray* arr);
+
+// Plain pointers, no reference counting. Invariant: count < capacity.
+struct klCArray
+{
+    unsigned int count;
+    unsigned int capacity;
+    void** items;
+};
+
+klCArray* klCArrayNew(unsigned int capacity);
+void klCArrayFree(klCArray* arr);
+void klCArrayRemoveAllValues(klCArray* arr);
+bool klCArrayContainsValue(klCArray* arr, void* value);
+void klCArrayInsertValueAtIndex(klCArray* arr, void* value, unsigned int index);
+void klCArrayAppendValue(klCArray* arr, void* value);
+void klCArrayRemoveValueAtIndex(klCArray* arr, unsigned int index);
+void klCArrayRemoveValue(klCArray* arr, void* value);
+
+class KLArray : public KLObject
+{
+public:
+    // The storage, owned by the array. Public so that the iteration macros and the
+    // engine's tables can walk it without call overhead.
+    klArray* m_pData;
+
+    KLArray();
+    ~KLArray() override;
+
+    static KLArray* create();
+    static KLArray* createWithCapacity(unsigned int capacity);
+    // A deep copy of the other array, autoreleased.
+    static KLArray* createWithArray(KLArray* otherArray);
+
+    // Releases the elements and starts over with fresh storage.
+    bool init();
+    bool initWithCapacity(unsigned int capacity);
+
+    unsigned int count() const { return m_pData->count; }
+    unsigned int capacity() const { return m_pData->capacity; }
+    KLObject* objectAtIndex(unsigned int index) const { return m_pData->items[index]; }
+    KLObject* lastObject() const;
+    unsigned int indexOfObject(KLObject* object) const;
+    bool containsObject(KLObject* object) const;
+
+    void addObject(KLObject* object);
+    void insertObject(KLObject* object, unsigned int index);
+    void removeObject(KLObject* object, bool bReleaseObj = true);
+    void removeObjectAtIndex(unsigned int index, bool bReleaseObj = true);
+    void replaceObjectAtIndex(unsigned int index, KLObject* object);
+    void removeAllObjects();
+
+    KLObject* copyWithZone(KLZone* pZone) override;
+    void acceptVisitor(KLDataVisitor& visitor) override;
+
+private:
+    KLArray(const KLArray&) = delete;
+    KLArray& operator=(const KLArray&) = delete;
+};
+
+// Used by the iteration macros; a null array has no elements.
+inline unsigned int klArrayCountOf(const KLArray* arr)
+{
+    return arr != nullptr ? arr->m_pData->count : 0;
+}
+
+inline KLObject* klArrayItemOf(const KLArray* arr, unsigned int index)
+{
+    return arr->m_pData->items[index];
+}
+
+} // namespace kiln
+
+#define KL_FOREACH_CONCAT_(a, b) a##b
+#define KL_FOREACH_CONCAT(a, b) KL_FOREACH_CONCAT_(a, b)
+
+// Walks an array front to back, stopping at the first null slot; `obj_` is a KLObject*
+// variable of the caller. The count is read on every step, so elements appended during the
+// walk are visited and a shrinking array ends the walk early instead of reading stale slots.
+#define KLARRAY_FOREACH(arr_, obj_)                                                                                    \
+    for (unsigned int KL_FOREACH_CONCAT(klForeachIndex_, __LINE__) = 0;                                                \
+         KL_FOREACH_CONCAT(klForeachIndex_, __LINE__) < kiln::klArrayCountOf(arr_) &&                                  \
+         ((obj_) = kiln::klArrayItemOf((arr_), KL_FOREACH_CONCAT(klForeachIndex_, __LINE__))) != nullptr;              \
+         ++KL_FOREACH_CONCAT(klForeachIndex_, __LINE__))
+
+// Walks an array back to front, stopping at the first null slot. Removing the visited
+// element during the walk is safe.
+#define KLARRAY_FOREACH_REVERSE(arr_, obj_)                                                                            \
+    for (unsigned int KL_FOREACH_CONCAT(klForeachIndex_, __LINE__) = kiln::klArrayCountOf(arr_);                       \
+         KL_FOREACH_CONCAT(klForeachIndex_, __LINE__)-- > 0 &&                                                         \
+         KL_FOREACH_CONCAT(klForeachIndex_, __LINE__) < kiln::klArrayCountOf(arr_) &&                                  \
+         ((obj_) = kiln::klArrayItemOf((arr_), KL_FOREACH_CONCAT(klForeachIndex_, __LINE__))) != nullptr;)

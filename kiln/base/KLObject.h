@@ -1,0 +1,72 @@
+#pragma once
+// The root of every reference-counted object: manual retain/release, the copy protocol and
+// the hand-over to the autorelease pool. Everything here runs on the main thread only.
+
+namespace kiln
+{
+
+class KLObject;
+class KLDataVisitor;
+
+// Where a copy is to be made; a null object means copyWithZone allocates the copy itself.
+class KLZone
+{
+public:
+    explicit KLZone(KLObject* pObject = nullptr) : m_pCopyObject(pObject) {}
+
+    KLObject* m_pCopyObject;
+};
+
+// The copy protocol. Assignment copies nothing.
+class KLCopying
+{
+public:
+    virtual KLObject* copyWithZone(KLZone* pZone);
+    KLCopying& operator=(const KLCopying&) { return *this; }
+
+protected:
+    KLCopying() = default;
+    KLCopying(const KLCopying&) = default;
+    ~KLCopying() = default;
+};
+
+class KLObject : public KLCopying
+{
+public:
+    // Unique number of the object; the first object ever constructed gets 1.
+    unsigned int m_uID;
+    // Handle of the object in a script engine; only a script engine sets it.
+    int m_nScriptID;
+
+    KLObject();
+    // A copy is a new object: it takes its own id and starts with one reference, whatever
+    // the source's counts are.
+    KLObject(const KLObject& other);
+    // Assignment copies the data of derived classes only. The target keeps its own id,
+    // script handle, reference count and autorelease count: taking over another object's
+    // counts would leak it or have it freed while still referenced.
+    KLObject& operator=(const KLObject& other);
+
+    KLObject* copyWithZone(KLZone* pZone) override;
+    virtual ~KLObject();
+    virtual bool isEqual(const KLObject* pObject);
+    virtual void acceptVisitor(KLDataVisitor& visitor);
+    virtual void update(float dt);
+
+    void retain();
+    void release();
+    KLObject* autorelease();
+    unsigned int retainCount() const { return m_uReference; }
+    // How many times the object waits in an autorelease pool.
+    unsigned int getAutoreleaseCount() const { return m_uAutoReleaseCount; }
+    // A new object owned by the caller (not autoreleased), or null when the class cannot be copied.
+    KLObject* copy();
+
+protected:
+    unsigned int m_uReference;
+    unsigned int m_uAutoReleaseCount;
+
+    friend class KLAutoreleasePool;
+};
+
+} // namespace kiln

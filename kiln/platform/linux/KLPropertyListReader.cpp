@@ -1,0 +1,904 @@
+#include "kiln/platform/linux/KLPropertyListReader.h"
+
+#include "kiln/base/KLArray.h"
+#include "kiln/base/KLDictionary.h"
+#include "kiln/base/KLString.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace kiln
+{
+
+namespace
+{
+
+// Deeper nesting is refused; no file of the engine comes close.
+const int kMaxDepth = 256;
+// A binary list may reference one container from many places, and each reference becomes
+// a copy; without a bound a few hundred bytes could expand into billions of objects. A
+// list may convert this many values plus a generous number per object it stores.
+const uint64_t kBaseValueBudget = 65536;
+const uint64_t kValuesPerObject = 64;
+
+// ---- numbers as text, independent of the process locale ----
+
+std::string unsignedText(uint64_t value)
+{
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string signedText(int64_t value)
+{
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return std::string(buffer, result.ptr);
+}
+
+// Shortest text that reads back as the same value ("0.5", "2", "0.1").
+template <typename Real> std::string realText(Real value)
+{
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return std::string(buffer, result.ptr);
+}
+
+void appendUtf8(std::string& out, uint32_t code)
+{
+    if (code < 0x80)
+    {
+        out += static_cast<char>(code);
+    }
+    else if (code < 0x800)
+    {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    else if (code < 0x10000)
+    {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    else
+    {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Adds a converted value to a container, which then holds its only reference.
+void addToDictionary(KLDictionary* dict, KLObject* value, const std::string& key)
+{
+    if (value != nullptr)
+    {
+        dict->setObject(value, key);
+        value->release();
+    }
+}
+
+void addToArray(KLArray* array, KLObject* value)
+{
+    if (value != nullptr)
+    {
+        array->addObject(value);
+        value->release();
+    }
+}
+
+// ---- XML ----
+
+class XmlReader
+{
+public:
+    XmlReader(const char* data, size_t size) : m_p(data), m_end(data + size) {}
+
+    KLObject* readDocument()
+    {
+        // A zero byte is never valid XML.
+        if (std::memchr(m_p, 0, static_cast<size_t>(m_end - m_p)) != nullptr)
+        {
+            return nullptr;
+        }
+        if (startsWith("\xEF\xBB\xBF"))
+        {
+            m_p += 3;
+        }
+        if (!skipMisc())
+        {
+            return nullptr;
+        }
+        if (startsWith("<!DOCTYPE") && !(skipDoctype() && skipMisc()))
+        {
+            return nullptr;
+        }
+        Tag tag;
+        if (!readOpenTag(tag))
+        {
+            return nullptr;
+        }
+        KLObject* root = nullptr;
+        bool ok;
+        if (tag.name == "plist")
+        {
+            ok = !tag.empty && skipMisc() && readOpenTag(tag) && readValue(tag, 0, &root) && skipMisc() &&
+                 readCloseTag("plist");
+        }
+        else
+        {
+            ok = readValue(tag, 0, &root);
+        }
+        ok = ok && skipMisc() && m_p == m_end;
+        if (!ok && root != nullptr)
+        {
+            root->release();
+            root = nullptr;
+        }
+        return root;
+    }
+
+private:
+    struct Tag
+    {
+        std::string name;
+        bool empty = false; // written as <name/>
+    };
+
+    bool startsWith(const char* text) const
+    {
+        size_t length = std::strlen(text);
+        return static_cast<size_t>(m_end - m_p) >= length && std::memcmp(m_p, text, length) == 0;
+    }
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    static bool isNameChar(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
+               c == '-' || c == '.';
+    }
+
+    // Moves past `terminator`; false when the input ends first.
+    bool skipPast(const char* terminator)
+    {
+        size_t length = std::strlen(terminator);
+        for (; static_cast<size_t>(m_end - m_p) >= length; ++m_p)
+        {
+            if (std::memcmp(m_p, terminator, length) == 0)
+            {
+                m_p += length;
+                return true;
+            }
+        }
+        m_p = m_end;
+        return false;
+    }
+
+    // Whitespace, comments and processing instructions.
+    bool skipMisc()
+    {
+        for (;;)
+        {
+            while (m_p < m_end && isSpace(*m_p))
+            {
+                ++m_p;
+            }
+            if (startsWith("<!--"))
+            {
+                m_p += 4;
+                if (!skipPast("-->"))
+                {
+                    return false;
+                }
+            }
+            else if (startsWith("<?"))
+            {
+                if (!skipPast("?>"))
+                {
+                    return false;
+                }
+            }
+            else
+            {
+                return true;
+            }
+        }
+    }
+
+    // The document type declaration is not interpreted, only skipped (with its internal subset).
+    bool skipDoctype()
+    {
+        int brackets = 0;
+        for (; m_p < m_end; ++m_p)
+        {
+            if (*m_p == '[')
+            {
+                ++brackets;
+            }
+            else if (*m_p == ']')
+            {
+                --brackets;
+            }
+            else if (*m_p == '>' && brackets <= 0)
+            {
+                ++m_p;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool readOpenTag(Tag& tag)
+    {
+        if (m_p >= m_end || *m_p != '<' || m_p + 1 >= m_end || !isNameChar(m_p[1]))
+        {
+            return false;
+        }
+        tag.empty = false;
+        const char* start = ++m_p;
+        while (m_p < m_end && isNameChar(*m_p))
+        {
+            ++m_p;
+        }
+        tag.name.assign(start, m_p);
+        // Attributes are ignored; quoted values may hold '>'.
+        char quote = 0;
+        for (; m_p < m_end; ++m_p)
+        {
+            if (quote != 0)
+            {
+                quote = *m_p == quote ? 0 : quote;
+            }
+            else if (*m_p == '"' || *m_p == '\'')
+            {
+                quote = *m_p;
+            }
+            else if (*m_p == '>')
+            {
+                tag.empty = m_p[-1] == '/';
+                ++m_p;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool readCloseTag(const char* name)
+    {
+        if (!startsWith("</"))
+        {
+            return false;
+        }
+        m_p += 2;
+        size_t length = std::strlen(name);
+        if (static_cast<size_t>(m_end - m_p) < length || std::memcmp(m_p, name, length) != 0)
+        {
+            return false;
+        }
+        m_p += length;
+        while (m_p < m_end && isSpace(*m_p))
+        {
+            ++m_p;
+        }
+        if (m_p >= m_end || *m_p != '>')
+        {
+            return false;
+        }
+        ++m_p;
+        return true;
+    }
+
+    bool readEntity(std::string& out)
+    {
+        const char* semicolon = static_cast<const char*>(std::memchr(m_p, ';', static_cast<size_t>(m_end - m_p)));
+        if (semicolon == nullptr || semicolon - m_p > 12)
+        {
+            return false;
+        }
+        std::string name(m_p + 1, semicolon);
+        m_p = semicolon + 1;
+        static const struct
+        {
+            const char* name;
+            char value;
+        } named[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+        for (const auto& entity : named)
+        {
+            if (name == entity.name)
+            {
+                out += entity.value;
+                return true;
+            }
+        }
+        if (name.size() < 2 || name[0] != '#')
+        {
+            return false;
+        }
+        bool hex = name[1] == 'x' || name[1] == 'X';
+        const char* first = name.c_str() + (hex ? 2 : 1);
+        const char* last = name.c_str() + name.size();
+        uint32_t code = 0;
+        auto result = std::from_chars(first, last, code, hex ? 16 : 10);
+        if (first == last || result.ec != std::errc() || result.ptr != last || code == 0 || code > 0x10FFFF ||
+            (code >= 0xD800 && code <= 0xDFFF))
+        {
+            return false;
+        }
+        appendUtf8(out, code);
+        return true;
+    }
+
+    // Character data up to the closing tag of `name`, with entities, CDATA and comments.
+    bool readText(const char* name, std::string& out)
+    {
+        while (m_p < m_end)
+        {
+            if (*m_p == '&')
+            {
+                if (!readEntity(out))
+                {
+                    return false;
+                }
+            }
+            else if (startsWith("<![CDATA["))
+            {
+                const char* start = m_p + 9;
+                m_p = start;
+                if (!skipPast("]]>"))
+                {
+                    return false;
+                }
+                out.append(start, m_p - 3);
+            }
+            else if (startsWith("<!--"))
+            {
+                m_p += 4;
+                if (!skipPast("-->"))
+                {
+                    return false;
+                }
+            }
+            else if (*m_p == '<')
+            {
+                return readCloseTag(name);
+            }
+            else
+            {
+                out += *m_p++;
+            }
+        }
+        return false;
+    }
+
+    bool readElementText(const Tag& tag, std::string& out) { return tag.empty || readText(tag.name.c_str(), out); }
+
+    static std::string trimmed(const std::string& text)
+    {
+        size_t first = 0;
+        size_t last = text.size();
+        while (first < last && isSpace(text[first]))
+        {
+            ++first;
+        }
+        while (last > first && isSpace(text[last - 1]))
+        {
+            --last;
+        }
+        return text.substr(first, last - first);
+    }
+
+    // Decimal or 0x-hexadecimal, optionally signed, within the 64-bit ranges.
+    static bool integerText(const std::string& raw, std::string& out)
+    {
+        std::string text = trimmed(raw);
+        size_t at = 0;
+        bool negative = false;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        {
+            negative = text[at] == '-';
+            ++at;
+        }
+        int base = 10;
+        if (text.size() - at > 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X'))
+        {
+            base = 16;
+            at += 2;
+        }
+        const char* first = text.c_str() + at;
+        const char* last = text.c_str() + text.size();
+        uint64_t magnitude = 0;
+        auto result = std::from_chars(first, last, magnitude, base);
+        if (first == last || result.ec != std::errc() || result.ptr != last)
+        {
+            return false;
+        }
+        if (!negative)
+        {
+            out = unsignedText(magnitude);
+            return true;
+        }
+        if (magnitude > (uint64_t(1) << 63))
+        {
+            return false;
+        }
+        out = magnitude == 0 ? "0" : "-" + unsignedText(magnitude);
+        return true;
+    }
+
+    static bool realValueText(const std::string& raw, std::string& out)
+    {
+        std::string text = trimmed(raw);
+        size_t at = !text.empty() && text[0] == '+' ? 1 : 0;
+        const char* first = text.c_str() + at;
+        const char* last = text.c_str() + text.size();
+        double value = 0.0;
+        auto result = std::from_chars(first, last, value);
+        if (first == last || result.ec != std::errc() || result.ptr != last)
+        {
+            return false;
+        }
+        out = realText(value);
+        return true;
+    }
+
+    // One value whose opening tag has been read. *out stays null for values that are dropped.
+    bool readValue(const Tag& tag, int depth, KLObject** out)
+    {
+        *out = nullptr;
+        if (depth > kMaxDepth)
+        {
+            return false;
+        }
+        const std::string& name = tag.name;
+        if (name == "dict")
+        {
+            KLDictionary* dict = new KLDictionary();
+            *out = dict;
+            return tag.empty || readDictionaryBody(dict, depth);
+        }
+        if (name == "array")
+        {
+            KLArray* array = new KLArray();
+            *out = array;
+            return tag.empty || readArrayBody(array, depth);
+        }
+        std::string text;
+        if (!readElementText(tag, text))
+        {
+            return false;
+        }
+        if (name == "string")
+        {
+            *out = new KLString(text);
+            return true;
+        }
+        if (name == "true" || name == "false")
+        {
+            if (!trimmed(text).empty())
+            {
+                return false;
+            }
+            *out = new KLString(name == "true" ? "1" : "0");
+            return true;
+        }
+        std::string number;
+        if (name == "integer" || name == "real")
+        {
+            if (!(name == "integer" ? integerText(text, number) : realValueText(text, number)))
+            {
+                return false;
+            }
+            *out = new KLString(number);
+            return true;
+        }
+        // Dates and data have no engine counterpart.
+        return name == "date" || name == "data";
+    }
+
+    bool readDictionaryBody(KLDictionary* dict, int depth)
+    {
+        for (;;)
+        {
+            if (!skipMisc())
+            {
+                return false;
+            }
+            if (startsWith("</"))
+            {
+                return readCloseTag("dict");
+            }
+            Tag keyTag;
+            std::string key;
+            if (!readOpenTag(keyTag) || keyTag.name != "key" || !readElementText(keyTag, key) || !skipMisc())
+            {
+                return false;
+            }
+            Tag valueTag;
+            KLObject* value = nullptr;
+            bool ok = readOpenTag(valueTag) && readValue(valueTag, depth + 1, &value);
+            if (!ok)
+            {
+                if (value != nullptr)
+                {
+                    value->release();
+                }
+                return false;
+            }
+            addToDictionary(dict, value, key);
+        }
+    }
+
+    bool readArrayBody(KLArray* array, int depth)
+    {
+        for (;;)
+        {
+            if (!skipMisc())
+            {
+                return false;
+            }
+            if (startsWith("</"))
+            {
+                return readCloseTag("array");
+            }
+            Tag valueTag;
+            KLObject* value = nullptr;
+            bool ok = readOpenTag(valueTag) && readValue(valueTag, depth + 1, &value);
+            if (!ok)
+            {
+                if (value != nullptr)
+                {
+                    value->release();
+                }
+                return false;
+            }
+            addToArray(array, value);
+        }
+    }
+
+    const char* m_p;
+    const char* m_end;
+};
+
+// ---- binary ("bplist00") ----
+
+class BinaryReader
+{
+public:
+    BinaryReader(const unsigned char* data, size_t size) : m_data(data), m_size(size) {}
+
+    KLObject* readDocument()
+    {
+        const size_t kHeader = 8;
+        const size_t kTrailer = 32;
+        if (m_size < kHeader + kTrailer || std::memcmp(m_data, "bplist00", kHeader) != 0)
+        {
+            return nullptr;
+        }
+        m_end = m_size - kTrailer;
+        const unsigned char* trailer = m_data + m_end;
+        m_offsetWidth = trailer[6];
+        m_refWidth = trailer[7];
+        m_objectCount = bigEndian(trailer + 8, 8);
+        uint64_t top = bigEndian(trailer + 16, 8);
+        m_tableOffset = bigEndian(trailer + 24, 8);
+        if (m_offsetWidth < 1 || m_offsetWidth > 8 || m_refWidth < 1 || m_refWidth > 8 || m_objectCount == 0 ||
+            top >= m_objectCount || m_tableOffset < kHeader || m_tableOffset >= m_end ||
+            m_objectCount > (m_end - m_tableOffset) / m_offsetWidth)
+        {
+            return nullptr;
+        }
+        m_valueBudget = kBaseValueBudget + kValuesPerObject * m_objectCount;
+        KLObject* root = nullptr;
+        if (!readObject(top, 0, &root) && root != nullptr)
+        {
+            root->release();
+            root = nullptr;
+        }
+        return root;
+    }
+
+private:
+    static uint64_t bigEndian(const unsigned char* bytes, size_t width)
+    {
+        uint64_t value = 0;
+        for (size_t i = 0; i < width; ++i)
+        {
+            value = (value << 8) | bytes[i];
+        }
+        return value;
+    }
+
+    bool objectStart(uint64_t index, size_t& at) const
+    {
+        if (index >= m_objectCount)
+        {
+            return false;
+        }
+        uint64_t offset = bigEndian(m_data + m_tableOffset + index * m_offsetWidth, m_offsetWidth);
+        if (offset < 8 || offset >= m_end)
+        {
+            return false;
+        }
+        at = static_cast<size_t>(offset);
+        return true;
+    }
+
+    // The element count of an object whose marker is at `at`; `at` moves to its contents.
+    bool readCount(size_t& at, uint64_t& count) const
+    {
+        count = m_data[at] & 0x0F;
+        ++at;
+        if (count != 0x0F)
+        {
+            return true;
+        }
+        // Larger counts follow as an integer object of 1, 2, 4 or 8 bytes.
+        if (at >= m_end || (m_data[at] >> 4) != 0x1 || (m_data[at] & 0x0F) > 3)
+        {
+            return false;
+        }
+        size_t width = size_t(1) << (m_data[at] & 0x0F);
+        if (width > m_end - at - 1)
+        {
+            return false;
+        }
+        count = bigEndian(m_data + at + 1, width);
+        at += 1 + width;
+        return count <= m_end;
+    }
+
+    bool fits(size_t at, uint64_t count, size_t width) const { return count <= (m_end - at) / width; }
+
+    bool readRef(size_t at, uint64_t& index) const
+    {
+        index = bigEndian(m_data + at, m_refWidth);
+        return index < m_objectCount;
+    }
+
+    // Text of a string object (ASCII bytes, or UTF-16 big-endian turned into UTF-8).
+    bool readString(size_t at, std::string& out) const
+    {
+        unsigned int kind = m_data[at] >> 4;
+        uint64_t count = 0;
+        if ((kind != 0x5 && kind != 0x6) || !readCount(at, count) || !fits(at, count, kind == 0x5 ? 1 : 2))
+        {
+            return false;
+        }
+        if (kind == 0x5)
+        {
+            out.assign(reinterpret_cast<const char*>(m_data + at), static_cast<size_t>(count));
+            return true;
+        }
+        out.clear();
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            uint32_t unit = static_cast<uint32_t>(bigEndian(m_data + at + 2 * i, 2));
+            if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count)
+            {
+                uint32_t low = static_cast<uint32_t>(bigEndian(m_data + at + 2 * (i + 1), 2));
+                if (low >= 0xDC00 && low <= 0xDFFF)
+                {
+                    appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                    ++i;
+                    continue;
+                }
+            }
+            // A lone surrogate becomes the replacement character.
+            appendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
+        }
+        return true;
+    }
+
+    bool readInteger(size_t at, std::string& out) const
+    {
+        size_t width = size_t(1) << (m_data[at] & 0x0F);
+        ++at;
+        if ((m_data[at - 1] & 0x0F) > 4 || width > m_end - at)
+        {
+            return false;
+        }
+        if (width < 8)
+        {
+            out = unsignedText(bigEndian(m_data + at, width)); // 1, 2 and 4 bytes are unsigned
+        }
+        else if (width == 8)
+        {
+            out = signedText(static_cast<int64_t>(bigEndian(m_data + at, 8)));
+        }
+        else
+        {
+            // 128 bits: only values that also fit 64 bits are representable.
+            uint64_t high = bigEndian(m_data + at, 8);
+            uint64_t low = bigEndian(m_data + at + 8, 8);
+            if (high == 0)
+            {
+                out = unsignedText(low);
+            }
+            else if (high == ~uint64_t(0) && (low >> 63) != 0)
+            {
+                out = signedText(static_cast<int64_t>(low));
+            }
+            else
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool readReal(size_t at, std::string& out) const
+    {
+        unsigned int size = m_data[at] & 0x0F;
+        ++at;
+        if (size == 2 && 4 <= m_end - at)
+        {
+            uint32_t bits = static_cast<uint32_t>(bigEndian(m_data + at, 4));
+            float value;
+            std::memcpy(&value, &bits, sizeof(value));
+            out = realText(value);
+            return true;
+        }
+        if (size == 3 && 8 <= m_end - at)
+        {
+            uint64_t bits = bigEndian(m_data + at, 8);
+            double value;
+            std::memcpy(&value, &bits, sizeof(value));
+            out = realText(value);
+            return true;
+        }
+        return false;
+    }
+
+    // One object into a new engine object; *out stays null for values that are dropped.
+    bool readObject(uint64_t index, int depth, KLObject** out)
+    {
+        *out = nullptr;
+        size_t at = 0;
+        if (m_valueBudget == 0 || depth > kMaxDepth || !objectStart(index, at))
+        {
+            return false;
+        }
+        --m_valueBudget;
+        unsigned char marker = m_data[at];
+        std::string text;
+        switch (marker >> 4)
+        {
+        case 0x0:
+            if (marker == 0x08 || marker == 0x09)
+            {
+                *out = new KLString(marker == 0x09 ? "1" : "0");
+                return true;
+            }
+            return marker == 0x00 || marker == 0x0F; // null and fill: nothing to convert
+        case 0x1:
+            if (!readInteger(at, text))
+            {
+                return false;
+            }
+            *out = new KLString(text);
+            return true;
+        case 0x2:
+            if (!readReal(at, text))
+            {
+                return false;
+            }
+            *out = new KLString(text);
+            return true;
+        case 0x3: // date
+            return marker == 0x33 && 8 <= m_end - at - 1;
+        case 0x4: // data
+        {
+            uint64_t count = 0;
+            return readCount(at, count) && fits(at, count, 1);
+        }
+        case 0x5:
+        case 0x6:
+            if (!readString(at, text))
+            {
+                return false;
+            }
+            *out = new KLString(text);
+            return true;
+        case 0x8: // uid
+            return (marker & 0x0F) + 1u <= m_end - at - 1;
+        case 0xA:
+            return readArray(at, depth, out);
+        case 0xD:
+            return readDictionary(at, depth, out);
+        default:
+            return false;
+        }
+    }
+
+    bool readArray(size_t at, int depth, KLObject** out)
+    {
+        uint64_t count = 0;
+        if (!readCount(at, count) || !fits(at, count, m_refWidth))
+        {
+            return false;
+        }
+        KLArray* array = new KLArray();
+        *out = array;
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            uint64_t index = 0;
+            KLObject* value = nullptr;
+            if (!readRef(at + i * m_refWidth, index) || !readObject(index, depth + 1, &value))
+            {
+                if (value != nullptr)
+                {
+                    value->release();
+                }
+                return false;
+            }
+            addToArray(array, value);
+        }
+        return true;
+    }
+
+    bool readDictionary(size_t at, int depth, KLObject** out)
+    {
+        uint64_t count = 0;
+        if (!readCount(at, count) || count > m_end || !fits(at, 2 * count, m_refWidth))
+        {
+            return false;
+        }
+        KLDictionary* dict = new KLDictionary();
+        *out = dict;
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            uint64_t keyIndex = 0;
+            uint64_t valueIndex = 0;
+            size_t keyAt = 0;
+            std::string key;
+            if (!readRef(at + i * m_refWidth, keyIndex) || !readRef(at + (count + i) * m_refWidth, valueIndex) ||
+                !objectStart(keyIndex, keyAt) || !readString(keyAt, key))
+            {
+                return false;
+            }
+            KLObject* value = nullptr;
+            if (!readObject(valueIndex, depth + 1, &value))
+            {
+                if (value != nullptr)
+                {
+                    value->release();
+                }
+                return false;
+            }
+            addToDictionary(dict, value, key);
+        }
+        return true;
+    }
+
+    const unsigned char* m_data;
+    size_t m_size;
+    size_t m_end = 0; // start of the trailer: no object reaches past it
+    size_t m_offsetWidth = 0;
+    size_t m_refWidth = 0;
+    uint64_t m_objectCount = 0;
+    uint64_t m_tableOffset = 0;
+    uint64_t m_valueBudget = 0;
+};
+
+} // namespace
+
+KLObject* klPropertyListRead(const unsigned char* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+    {
+        return nullptr;
+    }
+    if (size >= 8 && std::memcmp(data, "bplist", 6) == 0)
+    {
+        return BinaryReader(data, size).readDocument();
+    }
+    return XmlReader(reinterpret_cast<const char*>(data), size).readDocument();
+}
+
+} // namespace kiln
