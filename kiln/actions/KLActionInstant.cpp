@@ -1,0 +1,125 @@
+#include "kiln/actions/KLActionInstant.h"
+
+#include "kiln/actions/KLActionInterval.h"
+#include "kiln/script/KLScriptSupport.h"
+
+namespace kiln
+{
+
+// ---- KLActionInstant -----------------------------------------------------------------------
+
+KLActionInstant::KLActionInstant() = default;
+
+KLActionInstant::~KLActionInstant() = default;
+
+KLObject* KLActionInstant::copyWithZone(KLZone* pZone)
+{
+    KLActionCopySlot<KLActionInstant> slot(pZone);
+    KLFiniteTimeAction::copyWithZone(slot.zone());
+    return slot.object();
+}
+
+void KLActionInstant::update(float /*t*/) {}
+
+bool KLActionInstant::isDone()
+{
+    return true;
+}
+
+void KLActionInstant::step(float /*dt*/)
+{
+    update(1.0f);
+}
+
+KLFiniteTimeAction* KLActionInstant::reverse()
+{
+    KLObject* copy = this->copy();
+    copy->autorelease();
+    return static_cast<KLFiniteTimeAction*>(copy);
+}
+
+// ---- KLCallFunc ----------------------------------------------------------------------------
+
+KLCallFunc::KLCallFunc() : m_pSelectorTarget(nullptr), m_nScriptHandler(0), m_pCallFunc(nullptr) {}
+
+KLCallFunc::~KLCallFunc()
+{
+    if (m_nScriptHandler != 0)
+    {
+        if (KLScriptEngineProtocol* engine = KLScriptEngineManager::sharedManager()->getScriptEngine())
+        {
+            engine->removeScriptHandler(m_nScriptHandler);
+        }
+    }
+    if (m_pSelectorTarget != nullptr)
+    {
+        m_pSelectorTarget->release();
+    }
+}
+
+KLCallFunc* KLCallFunc::create(KLObject* target, SEL_CallFunc selector)
+{
+    KLCallFunc* action = new KLCallFunc();
+    if (!action->initWithTarget(target))
+    {
+        delete action;
+        return nullptr;
+    }
+    action->m_pCallFunc = selector;
+    action->autorelease();
+    return action;
+}
+
+bool KLCallFunc::initWithTarget(KLObject* target)
+{
+    if (target != nullptr)
+    {
+        target->retain();
+    }
+    if (m_pSelectorTarget != nullptr)
+    {
+        m_pSelectorTarget->release();
+    }
+    m_pSelectorTarget = target;
+    return true;
+}
+
+KLObject* KLCallFunc::copyWithZone(KLZone* pZone)
+{
+    KLActionCopySlot<KLCallFunc> slot(pZone);
+    KLActionInstant::copyWithZone(slot.zone());
+
+    KLCallFunc* copy = slot.object();
+    copy->initWithTarget(m_pSelectorTarget);
+    copy->m_pCallFunc = m_pCallFunc;
+    if (m_nScriptHandler > 0)
+    {
+        if (KLScriptEngineProtocol* engine = KLScriptEngineManager::sharedManager()->getScriptEngine())
+        {
+            copy->m_nScriptHandler = engine->reallocateScriptHandler(m_nScriptHandler);
+        }
+    }
+    return copy;
+}
+
+void KLCallFunc::update(float /*t*/)
+{
+    execute();
+}
+
+void KLCallFunc::execute()
+{
+    if (m_pCallFunc != nullptr && m_pSelectorTarget != nullptr)
+    {
+        (m_pSelectorTarget->*m_pCallFunc)();
+    }
+    if (m_nScriptHandler != 0)
+    {
+        if (KLScriptEngineProtocol* engine = KLScriptEngineManager::sharedManager()->getScriptEngine())
+        {
+            engine->executeCallFuncActionEvent(this);
+        }
+    }
+}
+
+} // namespace kiln

@@ -1,0 +1,282 @@
+// The table cannot be left half-built: running out of memory in it ends the process.
+#define uthash_fatal(msg) std::exit(-1)
+
+#include "kiln/actions/KLActionManager.h"
+
+#include "kiln/actions/KLAction.h"
+#include "kiln/base/KLArray.h"
+#include "kiln/nodes/KLNode.h"
+
+#include <cstdlib>
+#include <uthash.h>
+
+namespace kiln
+{
+
+// The actions of one target. Holds one reference to the target and one to each action.
+struct tHashElement
+{
+    // In order of addition; allocated by the first add.
+    klArray* actions;
+    KLObject* target;
+    // Position of the walk in update.
+    unsigned int actionIndex;
+    // The action being stepped, else null.
+    KLAction* currentAction;
+    // The current action was removed during its own step; the manager holds an extra
+    // reference to it until the step returns.
+    bool currentActionSalvaged;
+    bool paused;
+    UT_hash_handle hh;
+};
+
+namespace
+{
+
+tHashElement* newElement()
+{
+    void* p = std::calloc(1, sizeof(tHashElement));
+    if (p == nullptr)
+    {
+        std::exit(-1);
+    }
+    return static_cast<tHashElement*>(p);
+}
+
+KLObject* objectOf(KLNode* node)
+{
+    return node;
+}
+
+} // namespace
+
+KLActionManager::KLActionManager() : m_pTargets(nullptr), m_pCurrentTarget(nullptr), m_bCurrentTargetSalvaged(false) {}
+
+KLActionManager::~KLActionManager()
+{
+    // Not inside a frame step any more, so every removal below deletes its entry at once.
+    m_pCurrentTarget = nullptr;
+    while (m_pTargets != nullptr)
+    {
+        removeAllActionsFromTarget(m_pTargets->target);
+    }
+}
+
+void KLActionManager::deleteHashElement(tHashElement* element)
+{
+    if (m_pCurrentTarget == element)
+    {
+        m_pCurrentTarget = nullptr;
+    }
+    KLObject* target = element->target;
+    // Unlinked first: releasing an action or the target may reach the manager again, and
+    // must not find this entry half-freed.
+    HASH_DEL(m_pTargets, element);
+    klArrayFree(element->actions);
+    std::free(element);
+    target->release();
+}
+
+void KLActionManager::actionAllocWithHashElement(tHashElement* element)
+{
+    if (element->actions == nullptr)
+    {
+        element->actions = klArrayNew(4);
+    }
+    else if (element->actions->count == element->actions->capacity)
+    {
+        klArrayDoubleCapacity(element->actions);
+    }
+}
+
+void KLActionManager::addAction(KLAction* action, KLNode* target, bool paused)
+{
+    if (action == nullptr || target == nullptr)
+    {
+        return;
+    }
+
+    KLObject* object = objectOf(target);
+    tHashElement* element = nullptr;
+    HASH_FIND_PTR(m_pTargets, &object, element);
+    if (element == nullptr)
+    {
+        element = newElement();
+        element->paused = paused;
+        element->target = object;
+        object->retain();
+        HASH_ADD_PTR(m_pTargets, target, element);
+    }
+
+    actionAllocWithHashElement(element);
+    klArrayAppendObject(element->actions, action);
+    action->startWithTarget(target);
+}
+
+void KLActionManager::removeAllActionsFromTarget(KLObject* target)
+{
+    if (target == nullptr)
+    {
+        return;
+    }
+    tHashElement* element = nullptr;
+    HASH_FIND_PTR(m_pTargets, &target, element);
+    if (element == nullptr)
+    {
+        return;
+    }
+
+    if (element->currentAction != nullptr && !element->currentActionSalvaged &&
+        klArrayContainsObject(element->actions, element->currentAction))
+    {
+        element->currentAction->retain();
+        element->currentActionSalvaged = true;
+    }
+
+    if (element == m_pCurrentTarget)
+    {
+        // The entry is being walked: it stays, empty, until the end of its turn.
+        klArrayRemoveAllObjects(element->actions);
+        m_bCurrentTargetSalvaged = true;
+    }
+    else
+    {
+        // Releases the actions last to first, like emptying the list would.
+        deleteHashElement(element);
+    }
+}
+
+void KLActionManager::removeAction(KLAction* action)
+{
+    if (action == nullptr)
+    {
+        return;
+    }
+    KLObject* target = objectOf(action->getOriginalTarget());
+    tHashElement* element = nullptr;
+    HASH_FIND_PTR(m_pTargets, &target, element);
+    if (element == nullptr)
+    {
+        return;
+    }
+    unsigned int index = klArrayGetIndexOfObject(element->actions, action);
+    if (index != KL_INVALID_INDEX)
+    {
+        removeActionAtIndex(index, element);
+    }
+}
+
+void KLActionManager::removeActionAtIndex(unsigned int index, tHashElement* element)
+{
+    KLObject* action = element->actions->items[index];
+    if (action == element->currentAction && !element->currentActionSalvaged)
+    {
+        action->retain();
+        element->currentActionSalvaged = true;
+    }
+
+    // The list's reference is dropped last, once the entry is consistent again: releasing the
+    // action may destroy it, and its destruction may reach the manager.
+    klArrayRemoveObjectAtIndex(element->actions, index, false);
+
+    // Keeps the walk in update on the action that follows: from 0 the index wraps to
+    // 0xFFFFFFFF, which the walk's increment turns back into 0.
+    if (element->actionIndex >= index)
+    {
+        --element->actionIndex;
+    }
+
+    if (element->actions->count == 0)
+    {
+        if (element == m_pCurrentTarget)
+        {
+            m_bCurrentTargetSalvaged = true;
+        }
+        else
+        {
+            deleteHashElement(element);
+        }
+    }
+
+    action->release();
+}
+
+void KLActionManager::pauseTarget(KLObject* target)
+{
+    tHashElement* element = nullptr;
+    HASH_FIND_PTR(m_pTargets, &target, element);
+    if (element != nullptr)
+    {
+        element->paused = true;
+    }
+}
+
+void KLActionManager::resumeTarget(KLObject* target)
+{
+    tHashElement* element = nullptr;
+    HASH_FIND_PTR(m_pTargets, &target, element);
+    if (element != nullptr)
+    {
+        element->paused = false;
+    }
+}
+
+void KLActionManager::update(float dt)
+{
+    tHashElement* element = m_pTargets;
+    while (element != nullptr)
+    {
+        m_pCurrentTarget = element;
+        m_bCurrentTargetSalvaged = false;
+
+        if (!element->paused)
+        {
+            // The count is read before every round: actions added to this target meanwhile
+            // run in the same pass, after the others.
+            for (element->actionIndex = 0; element->actionIndex < element->actions->count; ++element->actionIndex)
+            {
+                KLAction* action = static_cast<KLAction*>(element->actions->items[element->actionIndex]);
+                if (action == nullptr)
+                {
+                    continue;
+                }
+                element->currentAction = action;
+                element->currentActionSalvaged = false;
+
+                action->step(dt);
+
+                // An action removed during its own step is asked nothing more.
+                if (!element->currentActionSalvaged && action->isDone())
+                {
+                    action->stop();
+                    // Removed by its own stop, it is salvaged like one removed in its step.
+                    if (!element->currentActionSalvaged)
+                    {
+                        // Cleared first, so that the removal does not salvage it.
+                        element->currentAction = nullptr;
+                        removeAction(action);
+                    }
+                }
+                if (element->currentActionSalvaged)
+                {
+                    element->currentActionSalvaged = false;
+                    // Drops the reference taken at its removal; the action may go here.
+                    action->release();
+                }
+                element->currentAction = nullptr;
+            }
+        }
+
+        // Read only now: entries deleted during the turn are unlinked already, and this one is
+        // never deleted during its own turn.
+        tHashElement* next = static_cast<tHashElement*>(element->hh.next);
+        if (m_bCurrentTargetSalvaged && element->actions->count == 0)
+        {
+            deleteHashElement(element);
+        }
+        element = next;
+    }
+    m_pCurrentTarget = nullptr;
+}
+
+} // namespace kiln

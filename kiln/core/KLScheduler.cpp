@@ -1,0 +1,609 @@
+// The tables cannot be left half-built: running out of memory in them ends the process.
+#define uthash_fatal(msg) std::exit(-1)
+
+#include "kiln/core/KLScheduler.h"
+
+#include "kiln/base/KLArray.h"
+
+#include <cstdlib>
+#include <uthash.h>
+#include <utlist.h>
+
+namespace kiln
+{
+
+// One per-frame update in a priority list. The list is doubly linked; the head's prev
+// points to the tail.
+struct tListEntry
+{
+    tListEntry* prev;
+    tListEntry* next;
+    KLObject* target;
+    int priority;
+    bool paused;
+    bool markedForDeletion;
+};
+
+// The update-table entry of a target: holds one reference to the target.
+struct tHashUpdateEntry
+{
+    tListEntry** list;
+    tListEntry* entry;
+    KLObject* target;
+    UT_hash_handle hh;
+};
+
+// The timer-table entry of a target: holds one reference to the target.
+struct tHashTimerEntry
+{
+    klArray* timers;
+    KLObject* target;
+    // Position of the walk in update.
+    unsigned int timerIndex;
+    KLTimer* currentTimer;
+    bool currentTimerSalvaged;
+    bool paused;
+    UT_hash_handle hh;
+};
+
+namespace
+{
+
+template <typename T> T* newRecord()
+{
+    void* p = std::calloc(1, sizeof(T));
+    if (p == nullptr)
+    {
+        std::exit(-1);
+    }
+    return static_cast<T*>(p);
+}
+
+} // namespace
+
+// ---- KLTimer -------------------------------------------------------------------------------
+
+KLTimer::KLTimer()
+    : m_pTarget(nullptr), m_fElapsed(-1.0f), m_bRunForever(false), m_bUseDelay(false), m_uTimesExecuted(0),
+      m_uRepeat(0), m_fDelay(0.0f), m_fInterval(0.0f), m_pfnSelector(nullptr), m_nScriptHandler(0),
+      m_pScheduler(nullptr)
+{
+}
+
+bool KLTimer::initWithTarget(KLScheduler* scheduler, KLObject* target, SEL_SCHEDULE selector, float interval,
+                             unsigned int repeat, float delay)
+{
+    m_pScheduler = scheduler;
+    m_pTarget = target;
+    m_pfnSelector = selector;
+    m_fElapsed = -1.0f;
+    m_fInterval = interval;
+    m_fDelay = delay;
+    m_bUseDelay = delay > 0.0f;
+    m_uRepeat = repeat;
+    m_bRunForever = repeat == kKLRepeatForever;
+    return true;
+}
+
+void KLTimer::fire()
+{
+    if (m_pTarget != nullptr && m_pfnSelector != nullptr)
+    {
+        (m_pTarget->*m_pfnSelector)(m_fElapsed);
+    }
+}
+
+void KLTimer::update(float dt)
+{
+    if (m_fElapsed == -1.0f)
+    {
+        // The frame in which the timer was scheduled does not count.
+        m_fElapsed = 0.0f;
+        m_uTimesExecuted = 0;
+        return;
+    }
+
+    if (m_bRunForever && !m_bUseDelay)
+    {
+        m_fElapsed += dt;
+        if (m_fElapsed >= m_fInterval)
+        {
+            fire();
+            m_fElapsed = 0.0f;
+        }
+        return;
+    }
+
+    m_fElapsed += dt;
+    if (m_bUseDelay)
+    {
+        if (m_fElapsed >= m_fDelay)
+        {
+            fire();
+            m_fElapsed -= m_fDelay;
+            ++m_uTimesExecuted;
+            m_bUseDelay = false;
+        }
+    }
+    else if (m_fElapsed >= m_fInterval)
+    {
+        fire();
+        m_fElapsed = 0.0f;
+        ++m_uTimesExecuted;
+    }
+
+    if (!m_bRunForever && m_uTimesExecuted > m_uRepeat && m_pScheduler != nullptr)
+    {
+        m_pScheduler->unscheduleTimer(this, m_pTarget);
+    }
+}
+
+// ---- KLScheduler ---------------------------------------------------------------------------
+
+KLScheduler::KLScheduler()
+    : m_fTimeScale(1.0f), m_pUpdatesNegList(nullptr), m_pUpdates0List(nullptr), m_pUpdatesPosList(nullptr),
+      m_pHashForUpdates(nullptr), m_pHashForTimers(nullptr), m_pCurrentTarget(nullptr), m_bCurrentTargetSalvaged(false),
+      m_bUpdateHashLocked(false), m_pScriptHandlerEntries(nullptr)
+{
+}
+
+KLScheduler::~KLScheduler()
+{
+    unscheduleAll();
+    if (m_pScriptHandlerEntries != nullptr)
+    {
+        m_pScriptHandlerEntries->release();
+    }
+}
+
+void KLScheduler::removeHashElement(tHashTimerEntry* element)
+{
+    if (m_pCurrentTarget == element)
+    {
+        m_pCurrentTarget = nullptr;
+    }
+    KLObject* target = element->target;
+    HASH_DEL(m_pHashForTimers, element);
+    klArrayFree(element->timers);
+    std::free(element);
+    // Last, so that a target destroyed by this release finds the tables consistent.
+    target->release();
+}
+
+void KLScheduler::scheduleSelector(SEL_SCHEDULE selector, KLObject* target, float interval, unsigned int repeat,
+                                   float delay, bool paused)
+{
+    if (target == nullptr || selector == nullptr)
+    {
+        return;
+    }
+
+    tHashTimerEntry* element = nullptr;
+    HASH_FIND_PTR(m_pHashForTimers, &target, element);
+    if (element == nullptr)
+    {
+        element = newRecord<tHashTimerEntry>();
+        element->target = target;
+        element->timers = klArrayNew(10);
+        element->paused = paused;
+        target->retain();
+        HASH_ADD_PTR(m_pHashForTimers, target, element);
+    }
+    else
+    {
+        for (unsigned int i = 0; i < element->timers->count; ++i)
+        {
+            KLTimer* timer = static_cast<KLTimer*>(element->timers->items[i]);
+            if (timer->getSelector() == selector)
+            {
+                timer->setInterval(interval);
+                return;
+            }
+        }
+    }
+
+    KLTimer* timer = new KLTimer();
+    timer->initWithTarget(this, target, selector, interval, repeat, delay);
+    klArrayAppendObjectWithResize(element->timers, timer);
+    timer->release();
+}
+
+void KLScheduler::removeTimerAt(tHashTimerEntry* element, unsigned int index)
+{
+    KLTimer* timer = static_cast<KLTimer*>(element->timers->items[index]);
+    if (timer == element->currentTimer && !element->currentTimerSalvaged)
+    {
+        // The timer is in its own step: it lives until that step ends.
+        timer->retain();
+        element->currentTimerSalvaged = true;
+    }
+
+    klArrayRemoveObjectAtIndex(element->timers, index, true);
+
+    // Keeps the walk in update on the timer that followed the removed one. At 0 the index
+    // wraps and the walk's increment brings it back to 0.
+    if (index <= element->timerIndex)
+    {
+        --element->timerIndex;
+    }
+
+    if (element->timers->count == 0)
+    {
+        if (m_pCurrentTarget == element)
+        {
+            m_bCurrentTargetSalvaged = true;
+        }
+        else
+        {
+            removeHashElement(element);
+        }
+    }
+}
+
+void KLScheduler::unscheduleSelector(SEL_SCHEDULE selector, KLObject* target)
+{
+    if (target == nullptr || selector == nullptr)
+    {
+        return;
+    }
+
+    tHashTimerEntry* element = nullptr;
+    HASH_FIND_PTR(m_pHashForTimers, &target, element);
+    if (element == nullptr)
+    {
+        return;
+    }
+
+    for (unsigned int i = 0; i < element->timers->count; ++i)
+    {
+        KLTimer* timer = static_cast<KLTimer*>(element->timers->items[i]);
+        if (timer->getSelector() == selector)
+        {
+            removeTimerAt(element, i);
+            return;
+        }
+    }
+}
+
+void KLScheduler::unscheduleTimer(KLTimer* timer, KLObject* target)
+{
+    // By identity rather than by selector: when the callback has already unscheduled this
+    // timer and scheduled the same selector again, the new timer must stay.
+    tHashTimerEntry* element = nullptr;
+    HASH_FIND_PTR(m_pHashForTimers, &target, element);
+    if (element == nullptr)
+    {
+        return;
+    }
+    unsigned int index = klArrayGetIndexOfObject(element->timers, timer);
+    if (index != KL_INVALID_INDEX)
+    {
+        removeTimerAt(element, index);
+    }
+}
+
+void KLScheduler::appendIn(tListEntry** list, KLObject* target, bool paused)
+{
+    tListEntry* listElement = newRecord<tListEntry>();
+    listElement->target = target;
+    listElement->paused = paused;
+    listElement->markedForDeletion = false;
+    DL_APPEND(*list, listElement);
+
+    tHashUpdateEntry* hashElement = newRecord<tHashUpdateEntry>();
+    hashElement->target = target;
+    hashElement->list = list;
+    hashElement->entry = listElement;
+    target->retain();
+    HASH_ADD_PTR(m_pHashForUpdates, target, hashElement);
+}
+
+void KLScheduler::priorityIn(tListEntry** list, KLObject* target, int priority, bool paused)
+{
+    tListEntry* listElement = newRecord<tListEntry>();
+    listElement->target = target;
+    listElement->priority = priority;
+    listElement->paused = paused;
+    listElement->markedForDeletion = false;
+
+    tListEntry* before = nullptr;
+    tListEntry* element = nullptr;
+    DL_FOREACH(*list, element)
+    {
+        if (priority < element->priority)
+        {
+            before = element;
+            break;
+        }
+    }
+    if (before != nullptr)
+    {
+        DL_PREPEND_ELEM(*list, before, listElement);
+    }
+    else
+    {
+        DL_APPEND(*list, listElement);
+    }
+
+    tHashUpdateEntry* hashElement = newRecord<tHashUpdateEntry>();
+    hashElement->target = target;
+    hashElement->list = list;
+    hashElement->entry = listElement;
+    target->retain();
+    HASH_ADD_PTR(m_pHashForUpdates, target, hashElement);
+}
+
+void KLScheduler::scheduleUpdateForTarget(KLObject* target, int priority, bool paused)
+{
+    if (target == nullptr)
+    {
+        return;
+    }
+
+    tHashUpdateEntry* hashElement = nullptr;
+    HASH_FIND_PTR(m_pHashForUpdates, &target, hashElement);
+    if (hashElement != nullptr)
+    {
+        hashElement->entry->paused = paused;
+        hashElement->entry->markedForDeletion = false;
+        return;
+    }
+
+    if (priority == 0)
+    {
+        appendIn(&m_pUpdates0List, target, paused);
+    }
+    else if (priority < 0)
+    {
+        priorityIn(&m_pUpdatesNegList, target, priority, paused);
+    }
+    else
+    {
+        priorityIn(&m_pUpdatesPosList, target, priority, paused);
+    }
+}
+
+void KLScheduler::removeUpdateFromHash(tListEntry* entry)
+{
+    tHashUpdateEntry* element = nullptr;
+    KLObject* target = entry->target;
+    HASH_FIND_PTR(m_pHashForUpdates, &target, element);
+    if (element == nullptr)
+    {
+        return;
+    }
+
+    DL_DELETE(*element->list, element->entry);
+    std::free(element->entry);
+    HASH_DEL(m_pHashForUpdates, element);
+    std::free(element);
+    // Last, so that a target destroyed by this release finds the tables consistent.
+    target->release();
+}
+
+void KLScheduler::unscheduleUpdateForTarget(const KLObject* target)
+{
+    if (target == nullptr)
+    {
+        return;
+    }
+
+    tHashUpdateEntry* element = nullptr;
+    const void* key = target;
+    HASH_FIND_PTR(m_pHashForUpdates, &key, element);
+    if (element == nullptr)
+    {
+        return;
+    }
+    if (m_bUpdateHashLocked)
+    {
+        element->entry->markedForDeletion = true;
+    }
+    else
+    {
+        removeUpdateFromHash(element->entry);
+    }
+}
+
+void KLScheduler::unscheduleAllForTarget(KLObject* target)
+{
+    if (target == nullptr)
+    {
+        return;
+    }
+
+    tHashTimerEntry* element = nullptr;
+    HASH_FIND_PTR(m_pHashForTimers, &target, element);
+    if (element != nullptr)
+    {
+        if (element->currentTimer != nullptr && !element->currentTimerSalvaged &&
+            klArrayContainsObject(element->timers, element->currentTimer))
+        {
+            element->currentTimer->retain();
+            element->currentTimerSalvaged = true;
+        }
+        klArrayRemoveAllObjects(element->timers);
+
+        if (m_pCurrentTarget == element)
+        {
+            m_bCurrentTargetSalvaged = true;
+        }
+        else
+        {
+            removeHashElement(element);
+        }
+    }
+
+    unscheduleUpdateForTarget(target);
+}
+
+void KLScheduler::unscheduleAllWithMinPriority(int minPriority)
+{
+    tHashTimerEntry* element = m_pHashForTimers;
+    while (element != nullptr)
+    {
+        tHashTimerEntry* next = static_cast<tHashTimerEntry*>(element->hh.next);
+        unscheduleAllForTarget(element->target);
+        element = next;
+    }
+
+    tListEntry* entry = nullptr;
+    tListEntry* tmp = nullptr;
+    if (minPriority < 0)
+    {
+        DL_FOREACH_SAFE(m_pUpdatesNegList, entry, tmp)
+        {
+            if (entry->priority >= minPriority)
+            {
+                unscheduleUpdateForTarget(entry->target);
+            }
+        }
+    }
+    if (minPriority <= 0)
+    {
+        DL_FOREACH_SAFE(m_pUpdates0List, entry, tmp)
+        {
+            unscheduleUpdateForTarget(entry->target);
+        }
+    }
+    DL_FOREACH_SAFE(m_pUpdatesPosList, entry, tmp)
+    {
+        if (entry->priority >= minPriority)
+        {
+            unscheduleUpdateForTarget(entry->target);
+        }
+    }
+
+    if (m_pScriptHandlerEntries != nullptr)
+    {
+        m_pScriptHandlerEntries->removeAllObjects();
+    }
+}
+
+void KLScheduler::unscheduleAll()
+{
+    unscheduleAllWithMinPriority(kKLPrioritySystem);
+}
+
+void KLScheduler::pauseTarget(KLObject* target)
+{
+    if (target == nullptr)
+    {
+        return;
+    }
+    tHashTimerEntry* timerElement = nullptr;
+    HASH_FIND_PTR(m_pHashForTimers, &target, timerElement);
+    if (timerElement != nullptr)
+    {
+        timerElement->paused = true;
+    }
+    tHashUpdateEntry* updateElement = nullptr;
+    HASH_FIND_PTR(m_pHashForUpdates, &target, updateElement);
+    if (updateElement != nullptr)
+    {
+        updateElement->entry->paused = true;
+    }
+}
+
+void KLScheduler::resumeTarget(KLObject* target)
+{
+    if (target == nullptr)
+    {
+        return;
+    }
+    tHashTimerEntry* timerElement = nullptr;
+    HASH_FIND_PTR(m_pHashForTimers, &target, timerElement);
+    if (timerElement != nullptr)
+    {
+        timerElement->paused = false;
+    }
+    tHashUpdateEntry* updateElement = nullptr;
+    HASH_FIND_PTR(m_pHashForUpdates, &target, updateElement);
+    if (updateElement != nullptr)
+    {
+        updateElement->entry->paused = false;
+    }
+}
+
+void KLScheduler::updateList(tListEntry* list, float dt)
+{
+    // Entries are never freed while the table is locked, so the saved next one stays valid.
+    tListEntry* entry = nullptr;
+    tListEntry* tmp = nullptr;
+    DL_FOREACH_SAFE(list, entry, tmp)
+    {
+        if (!entry->paused && !entry->markedForDeletion)
+        {
+            entry->target->update(dt);
+        }
+    }
+}
+
+void KLScheduler::removeMarkedIn(tListEntry* list)
+{
+    tListEntry* entry = nullptr;
+    tListEntry* tmp = nullptr;
+    DL_FOREACH_SAFE(list, entry, tmp)
+    {
+        if (entry->markedForDeletion)
+        {
+            removeUpdateFromHash(entry);
+        }
+    }
+}
+
+void KLScheduler::update(float dt)
+{
+    m_bUpdateHashLocked = true;
+
+    if (m_fTimeScale != 1.0f)
+    {
+        dt *= m_fTimeScale;
+    }
+
+    updateList(m_pUpdatesNegList, dt);
+    updateList(m_pUpdates0List, dt);
+    updateList(m_pUpdatesPosList, dt);
+
+    for (tHashTimerEntry* element = m_pHashForTimers; element != nullptr;)
+    {
+        m_pCurrentTarget = element;
+        m_bCurrentTargetSalvaged = false;
+
+        if (!element->paused)
+        {
+            // The count is read every round: callbacks add and remove timers.
+            for (element->timerIndex = 0; element->timerIndex < element->timers->count; ++element->timerIndex)
+            {
+                element->currentTimer = static_cast<KLTimer*>(element->timers->items[element->timerIndex]);
+                element->currentTimerSalvaged = false;
+
+                element->currentTimer->update(dt);
+
+                if (element->currentTimerSalvaged)
+                {
+                    element->currentTimer->release();
+                }
+                element->currentTimer = nullptr;
+            }
+        }
+
+        tHashTimerEntry* next = static_cast<tHashTimerEntry*>(element->hh.next);
+        if (m_bCurrentTargetSalvaged && element->timers->count == 0)
+        {
+            removeHashElement(element);
+        }
+        element = next;
+    }
+    m_pCurrentTarget = nullptr;
+
+    // Script-engine schedules would be advanced here; without a script engine none exist.
+
+    removeMarkedIn(m_pUpdatesNegList);
+    removeMarkedIn(m_pUpdates0List);
+    removeMarkedIn(m_pUpdatesPosList);
+
+    m_bUpdateHashLocked = false;
+}
+
+} // namespace kiln

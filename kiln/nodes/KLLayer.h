@@ -1,0 +1,227 @@
+#pragma once
+// Layers: nodes that take input, and the coloured layers. A layer registers with the touch
+// dispatcher, the accelerometer and the keypad dispatcher only while it is running (between
+// onEnter and onExit), so its registrations follow its presence on the stage; the dispatchers
+// keep a registered layer alive.
+
+#include "kiln/base/KLTypes.h"
+#include "kiln/input/KLAccelerometerDelegate.h"
+#include "kiln/input/KLKeypadDelegate.h"
+#include "kiln/input/KLTouchDelegateProtocol.h"
+#include "kiln/nodes/KLNode.h"
+#include "kiln/nodes/KLNodeRGBA.h"
+#include "kiln/nodes/KLProtocols.h"
+
+#include <climits>
+
+namespace kiln
+{
+
+class KLScriptHandlerEntry;
+class KLTouchScriptHandlerEntry;
+
+// How a layer takes touches.
+enum
+{
+    // Sets of touches, as a standard delegate at priority 0.
+    kKLTouchesAllAtOnce = 0,
+    // One touch at a time, as a swallowing targeted delegate at the layer's touch priority.
+    kKLTouchesOneByOne = 1,
+};
+
+class KLLayer : public KLNode, public KLTouchDelegate, public KLAccelerometerDelegate, public KLKeypadDelegate
+{
+public:
+    KLLayer();
+    // Releases the script handler entries.
+    ~KLLayer() override;
+
+    // A new layer of the window's size, autoreleased; null when init fails.
+    static KLLayer* create();
+
+    // Takes the window size as content size; touch and accelerometer off, without unregistering.
+    bool init() override;
+    // Registers for touches before the children enter, so a parent layer is registered before
+    // its child layers; then the accelerometer and the keypad.
+    void onEnter() override;
+    void onEnterTransitionDidFinish() override;
+    // Unregisters everything, then leaves the stage.
+    void onExit() override;
+
+    // Claims every touch when no script engine says otherwise.
+    bool klTouchBegan(KLTouch* pTouch, KLEvent* pEvent) override;
+    void klTouchMoved(KLTouch* pTouch, KLEvent* pEvent) override;
+    void klTouchEnded(KLTouch* pTouch, KLEvent* pEvent) override;
+    void klTouchCancelled(KLTouch* pTouch, KLEvent* pEvent) override;
+    void klTouchesBegan(KLSet* pTouches, KLEvent* pEvent) override;
+    void klTouchesMoved(KLSet* pTouches, KLEvent* pEvent) override;
+    void klTouchesEnded(KLSet* pTouches, KLEvent* pEvent) override;
+    void klTouchesCancelled(KLSet* pTouches, KLEvent* pEvent) override;
+
+    void didAccelerate(KLAcceleration* pAccelerationValue) override;
+
+    // Registers this layer with the director's touch dispatcher according to its touch mode
+    // (or its script touch handler, when one is set).
+    virtual void registerWithTouchDispatcher();
+    virtual void registerScriptTouchHandler(int nHandler, bool bIsMultiTouches = false, int nPriority = INT_MIN,
+                                            bool bSwallowsTouches = false);
+    virtual void unregisterScriptTouchHandler();
+
+    virtual bool isTouchEnabled() const;
+    // A running layer registers or unregisters at once; otherwise the switch takes effect in onEnter.
+    virtual void setTouchEnabled(bool value);
+    // kKLTouchesAllAtOnce or kKLTouchesOneByOne; re-registers when touch is enabled.
+    virtual void setTouchMode(int mode);
+    virtual int getTouchMode() const;
+    // Priority of the one-touch-at-a-time registration; re-registers when touch is enabled.
+    virtual void setTouchPriority(int priority);
+    virtual int getTouchPriority() const;
+
+    virtual bool isAccelerometerEnabled() const;
+    virtual void setAccelerometerEnabled(bool value);
+    // Passed on only while the accelerometer is enabled and the layer runs.
+    virtual void setAccelerometerInterval(double interval);
+
+    virtual bool isKeypadEnabled() const;
+    virtual void setKeypadEnabled(bool value);
+
+    void keyBackClicked() override;
+    void keyMenuClicked() override;
+
+protected:
+    bool m_bTouchEnabled;
+    bool m_bAccelerometerEnabled;
+    bool m_bKeypadEnabled;
+    KLTouchScriptHandlerEntry* m_pScriptTouchHandlerEntry;
+    KLScriptHandlerEntry* m_pScriptKeypadHandlerEntry;
+    KLScriptHandlerEntry* m_pScriptAccelerateHandlerEntry;
+    int m_nTouchPriority;
+    int m_eTouchMode;
+
+private:
+    KLLayer(const KLLayer&) = delete;
+    KLLayer& operator=(const KLLayer&) = delete;
+};
+
+// A layer with colour and opacity, following the cascade rules of KLNodeRGBA.
+class KLLayerRGBA : public KLLayer, public KLRGBAProtocol
+{
+public:
+    KLLayerRGBA();
+    ~KLLayerRGBA() override;
+
+    bool init() override;
+
+    GLubyte getOpacity() const override;
+    GLubyte getDisplayedOpacity() const override;
+    void setOpacity(GLubyte opacity) override;
+    void updateDisplayedOpacity(GLubyte parentOpacity) override;
+    bool isCascadeOpacityEnabled() const override;
+    void setCascadeOpacityEnabled(bool cascadeOpacityEnabled) override;
+    const klColor3B& getColor() const override;
+    const klColor3B& getDisplayedColor() const override;
+    void setColor(const klColor3B& color) override;
+    void updateDisplayedColor(const klColor3B& parentColor) override;
+    bool isCascadeColorEnabled() const override;
+    void setCascadeColorEnabled(bool cascadeColorEnabled) override;
+    void setOpacityModifyRGB(bool bValue) override;
+    bool isOpacityModifyRGB() const override;
+
+protected:
+    GLubyte m_uDisplayedOpacity;
+    GLubyte m_uRealOpacity;
+    klColor3B m_tDisplayedColor;
+    klColor3B m_tRealColor;
+    bool m_bCascadeOpacityEnabled;
+    bool m_bCascadeColorEnabled;
+
+private:
+    KLLayerRGBA(const KLLayerRGBA&) = delete;
+    KLLayerRGBA& operator=(const KLLayerRGBA&) = delete;
+};
+
+// A solid-colour rectangle over the layer's content size.
+class KLLayerColor : public KLLayerRGBA, public KLBlendProtocol
+{
+public:
+    KLLayerColor();
+    ~KLLayerColor() override;
+
+    // A transparent black layer covering the window, autoreleased; null when init fails.
+    static KLLayerColor* create();
+    // A layer of the colour covering the window, autoreleased.
+    static KLLayerColor* create(const klColor4B& color);
+
+    // Transparent black over the window.
+    bool init() override;
+    // Keeps the rectangle's corners on the content size.
+    void setContentSize(const KLSize& size) override;
+    void draw() override;
+
+    void setOpacity(GLubyte opacity) override;
+    void setColor(const klColor3B& color) override;
+
+    virtual bool initWithColor(const klColor4B& color, GLfloat width, GLfloat height);
+    // Covering the window.
+    virtual bool initWithColor(const klColor4B& color);
+    _ccBlendFunc getBlendFunc() const override;
+    void setBlendFunc(_ccBlendFunc blendFunc) override;
+    // Recomputes the corner colours from the displayed colour and opacity.
+    virtual void updateColor();
+
+protected:
+    // Triangle-strip order: (0, 0), (w, 0), (0, h), (w, h).
+    klVertex2F m_pSquareVertices[4];
+    klColor4F m_pSquareColors[4];
+    _ccBlendFunc m_tBlendFunc;
+
+private:
+    KLLayerColor(const KLLayerColor&) = delete;
+    KLLayerColor& operator=(const KLLayerColor&) = delete;
+};
+
+// The colour layer's rectangle with a linear gradient from the start colour (the layer's own
+// colour) to the end colour along a vector.
+class KLLayerGradient : public KLLayerColor
+{
+public:
+    KLLayerGradient();
+    ~KLLayerGradient() override;
+
+    // Opaque black to opaque black, downwards; autoreleased, null when init fails.
+    static KLLayerGradient* create();
+
+    bool init() override;
+    void updateColor() override;
+
+    using KLLayerColor::initWithColor;
+    // Downwards: along (0, -1).
+    virtual bool initWithColor(const klColor4B& start, const klColor4B& end);
+    virtual bool initWithColor(const klColor4B& start, const klColor4B& end, const KLPoint& v);
+    virtual const klColor3B& getStartColor() const;
+    virtual void setStartColor(const klColor3B& color);
+    virtual const klColor3B& getEndColor() const;
+    virtual void setEndColor(const klColor3B& color);
+    virtual GLubyte getStartOpacity() const;
+    virtual void setStartOpacity(GLubyte opacity);
+    virtual GLubyte getEndOpacity() const;
+    virtual void setEndOpacity(GLubyte opacity);
+    virtual const KLPoint& getVector() const;
+    virtual void setVector(const KLPoint& alongVector);
+    // When on, a diagonal vector still reaches the corners fully.
+    virtual void setCompressedInterpolation(bool compress);
+    virtual bool isCompressedInterpolation() const;
+
+protected:
+    klColor3B m_endColor;
+    GLubyte m_cStartOpacity;
+    GLubyte m_cEndOpacity;
+    KLPoint m_AlongVector;
+    bool m_bCompressedInterpolation;
+
+private:
+    KLLayerGradient(const KLLayerGradient&) = delete;
+    KLLayerGradient& operator=(const KLLayerGradient&) = delete;
+};
+
+} // namespace kiln

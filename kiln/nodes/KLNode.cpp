@@ -1,0 +1,1219 @@
+#include "kiln/nodes/KLNode.h"
+
+#include "kiln/actions/KLActionManager.h"
+#include "kiln/base/KLArray.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/core/KLScheduler.h"
+#include "kiln/gl/KLCamera.h"
+#include "kiln/gl/KLGLProgram.h"
+#include "kiln/gl/KLGrid.h"
+#include "kiln/kazmath/kmGLMatrix.h"
+#include "kiln/nodes/KLComponentContainer.h"
+#include "kiln/script/KLScriptSupport.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace kiln
+{
+
+namespace
+{
+// Stamps nodes as they are added or reordered; the first stamp is 1.
+unsigned int s_globalOrderOfArrival = 1;
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+KLScriptEngineProtocol* scriptEngine()
+{
+    return KLScriptEngineManager::sharedManager()->getScriptEngine();
+}
+
+inline KLNode* childAt(const KLArray* children, unsigned int index)
+{
+    return static_cast<KLNode*>(children->objectAtIndex(index));
+}
+
+// A child stays alive across its visit even when something removes it from the tree meanwhile.
+inline void visitRetained(KLNode* child)
+{
+    child->retain();
+    child->visit();
+    child->release();
+}
+} // namespace
+
+KLNode::KLNode()
+    : m_fRotationX(0.0f), m_fRotationY(0.0f), m_fScaleX(1.0f), m_fScaleY(1.0f), m_fVertexZ(0.0f),
+      m_obPosition(KLPointZero), m_fSkewX(0.0f), m_fSkewY(0.0f), m_obAnchorPointInPoints(KLPointZero),
+      m_obAnchorPoint(KLPointZero), m_obContentSize(KLSizeZero),
+      m_sAdditionalTransform(KLAffineTransformMakeIdentity()), m_sTransform(KLAffineTransformMakeIdentity()),
+      m_sInverse(KLAffineTransformMakeIdentity()), m_pCamera(nullptr), m_pGrid(nullptr), m_nZOrder(0),
+      m_pChildren(nullptr), m_pParent(nullptr), m_nTag(kKLNodeTagInvalid), m_pUserData(nullptr), m_pUserObject(nullptr),
+      m_pShaderProgram(nullptr), m_eGLServerState(0), m_uOrderOfArrival(0), m_pScheduler(nullptr),
+      m_pActionManager(nullptr), m_bRunning(false), m_bTransformDirty(true), m_bInverseDirty(true),
+      m_bAdditionalTransformDirty(false), m_bVisible(true), m_bIgnoreAnchorPointForPosition(false),
+      m_bReorderChildDirty(false), m_nScriptHandler(0), m_nUpdateScriptHandler(0), m_eScriptType(0),
+      m_pComponentContainer(nullptr)
+{
+    KLDirector* director = KLDirector::sharedDirector();
+    m_pActionManager = director->getActionManager();
+    if (m_pActionManager != nullptr)
+    {
+        m_pActionManager->retain();
+    }
+    m_pScheduler = director->getScheduler();
+    if (m_pScheduler != nullptr)
+    {
+        m_pScheduler->retain();
+    }
+    KLScriptEngineProtocol* engine = scriptEngine();
+    m_eScriptType = engine != nullptr ? engine->getScriptType() : 0;
+    m_pComponentContainer = new KLComponentContainer(this);
+}
+
+KLNode::~KLNode()
+{
+    unregisterScriptHandler();
+    if (m_nUpdateScriptHandler != 0)
+    {
+        if (KLScriptEngineProtocol* engine = scriptEngine())
+        {
+            engine->removeScriptHandler(m_nUpdateScriptHandler);
+        }
+        m_nUpdateScriptHandler = 0;
+    }
+
+    // Removing the components unschedules this node's update through the scheduler, so the
+    // components go while the node still holds its scheduler.
+    if (m_pComponentContainer != nullptr)
+    {
+        m_pComponentContainer->removeAll();
+        delete m_pComponentContainer;
+        m_pComponentContainer = nullptr;
+    }
+
+    if (m_pActionManager != nullptr)
+    {
+        m_pActionManager->release();
+    }
+    if (m_pScheduler != nullptr)
+    {
+        m_pScheduler->release();
+    }
+    if (m_pCamera != nullptr)
+    {
+        m_pCamera->release();
+    }
+    if (m_pGrid != nullptr)
+    {
+        m_pGrid->release();
+    }
+    if (m_pShaderProgram != nullptr)
+    {
+        m_pShaderProgram->release();
+    }
+    if (m_pUserObject != nullptr)
+    {
+        m_pUserObject->release();
+    }
+
+    if (m_pChildren != nullptr)
+    {
+        KLObject* object = nullptr;
+        KLARRAY_FOREACH(m_pChildren, object)
+        {
+            static_cast<KLNode*>(object)->m_pParent = nullptr;
+        }
+        m_pChildren->release();
+    }
+}
+
+KLNode* KLNode::create()
+{
+    KLNode* node = new KLNode();
+    if (!node->init())
+    {
+        delete node;
+        return nullptr;
+    }
+    node->autorelease();
+    return node;
+}
+
+void KLNode::update(float dt)
+{
+    if (m_nUpdateScriptHandler != 0)
+    {
+        if (KLScriptEngineProtocol* engine = scriptEngine())
+        {
+            engine->executeSchedule(m_nUpdateScriptHandler, dt, this);
+        }
+    }
+    if (!m_pComponentContainer->isEmpty())
+    {
+        m_pComponentContainer->visit(dt);
+    }
+}
+
+bool KLNode::init()
+{
+    return true;
+}
+
+void KLNode::setTransformDirty()
+{
+    m_bTransformDirty = true;
+    m_bInverseDirty = true;
+}
+
+// --- Properties --------------------------------------------------------------------------------
+
+void KLNode::setZOrder(int nZOrder)
+{
+    _setZOrder(nZOrder);
+    if (m_pParent != nullptr)
+    {
+        m_pParent->reorderChild(this, nZOrder);
+    }
+}
+
+void KLNode::_setZOrder(int z)
+{
+    m_nZOrder = z;
+}
+
+int KLNode::getZOrder() const
+{
+    return m_nZOrder;
+}
+
+void KLNode::setVertexZ(float vertexZ)
+{
+    m_fVertexZ = vertexZ;
+}
+
+float KLNode::getVertexZ() const
+{
+    return m_fVertexZ;
+}
+
+void KLNode::setScaleX(float fScaleX)
+{
+    m_fScaleX = fScaleX;
+    setTransformDirty();
+}
+
+float KLNode::getScaleX() const
+{
+    return m_fScaleX;
+}
+
+void KLNode::setScaleY(float fScaleY)
+{
+    m_fScaleY = fScaleY;
+    setTransformDirty();
+}
+
+float KLNode::getScaleY() const
+{
+    return m_fScaleY;
+}
+
+void KLNode::setScale(float scale)
+{
+    m_fScaleX = m_fScaleY = scale;
+    setTransformDirty();
+}
+
+float KLNode::getScale() const
+{
+    return m_fScaleX;
+}
+
+void KLNode::setScale(float fScaleX, float fScaleY)
+{
+    m_fScaleX = fScaleX;
+    m_fScaleY = fScaleY;
+    setTransformDirty();
+}
+
+void KLNode::setPosition(const KLPoint& position)
+{
+    m_obPosition = position;
+    setTransformDirty();
+}
+
+const KLPoint& KLNode::getPosition() const
+{
+    return m_obPosition;
+}
+
+void KLNode::setPosition(float x, float y)
+{
+    setPosition(KLPoint(x, y));
+}
+
+void KLNode::getPosition(float* x, float* y) const
+{
+    *x = m_obPosition.x;
+    *y = m_obPosition.y;
+}
+
+void KLNode::setPositionX(float x)
+{
+    setPosition(KLPoint(x, m_obPosition.y));
+}
+
+float KLNode::getPositionX() const
+{
+    return m_obPosition.x;
+}
+
+void KLNode::setPositionY(float y)
+{
+    setPosition(KLPoint(m_obPosition.x, y));
+}
+
+float KLNode::getPositionY() const
+{
+    return m_obPosition.y;
+}
+
+void KLNode::setSkewX(float fSkewX)
+{
+    m_fSkewX = fSkewX;
+    setTransformDirty();
+}
+
+float KLNode::getSkewX() const
+{
+    return m_fSkewX;
+}
+
+void KLNode::setSkewY(float fSkewY)
+{
+    m_fSkewY = fSkewY;
+    setTransformDirty();
+}
+
+float KLNode::getSkewY() const
+{
+    return m_fSkewY;
+}
+
+void KLNode::setAnchorPoint(const KLPoint& point)
+{
+    if (point.equals(m_obAnchorPoint))
+    {
+        return;
+    }
+    m_obAnchorPoint = point;
+    m_obAnchorPointInPoints =
+        KLPoint(m_obContentSize.width * m_obAnchorPoint.x, m_obContentSize.height * m_obAnchorPoint.y);
+    setTransformDirty();
+}
+
+const KLPoint& KLNode::getAnchorPoint() const
+{
+    return m_obAnchorPoint;
+}
+
+const KLPoint& KLNode::getAnchorPointInPoints() const
+{
+    return m_obAnchorPointInPoints;
+}
+
+void KLNode::setContentSize(const KLSize& contentSize)
+{
+    if (contentSize.equals(m_obContentSize))
+    {
+        return;
+    }
+    m_obContentSize = contentSize;
+    m_obAnchorPointInPoints =
+        KLPoint(m_obContentSize.width * m_obAnchorPoint.x, m_obContentSize.height * m_obAnchorPoint.y);
+    setTransformDirty();
+}
+
+const KLSize& KLNode::getContentSize() const
+{
+    return m_obContentSize;
+}
+
+void KLNode::setVisible(bool visible)
+{
+    m_bVisible = visible;
+}
+
+bool KLNode::isVisible() const
+{
+    return m_bVisible;
+}
+
+void KLNode::setRotation(float fRotation)
+{
+    m_fRotationX = m_fRotationY = fRotation;
+    setTransformDirty();
+}
+
+float KLNode::getRotation() const
+{
+    return m_fRotationX;
+}
+
+void KLNode::setRotationX(float fRotationX)
+{
+    m_fRotationX = fRotationX;
+    setTransformDirty();
+}
+
+float KLNode::getRotationX() const
+{
+    return m_fRotationX;
+}
+
+void KLNode::setRotationY(float fRotationY)
+{
+    m_fRotationY = fRotationY;
+    setTransformDirty();
+}
+
+float KLNode::getRotationY() const
+{
+    return m_fRotationY;
+}
+
+void KLNode::setOrderOfArrival(unsigned int uOrderOfArrival)
+{
+    m_uOrderOfArrival = uOrderOfArrival;
+}
+
+unsigned int KLNode::getOrderOfArrival() const
+{
+    return m_uOrderOfArrival;
+}
+
+void KLNode::setGLServerState(int glServerState)
+{
+    m_eGLServerState = glServerState;
+}
+
+int KLNode::getGLServerState() const
+{
+    return m_eGLServerState;
+}
+
+void KLNode::ignoreAnchorPointForPosition(bool ignore)
+{
+    if (ignore != m_bIgnoreAnchorPointForPosition)
+    {
+        m_bIgnoreAnchorPointForPosition = ignore;
+        setTransformDirty();
+    }
+}
+
+bool KLNode::isIgnoreAnchorPointForPosition() const
+{
+    return m_bIgnoreAnchorPointForPosition;
+}
+
+// --- Children ----------------------------------------------------------------------------------
+
+void KLNode::childrenAlloc()
+{
+    m_pChildren = new KLArray();
+    m_pChildren->initWithCapacity(4);
+}
+
+bool KLNode::isSelfOrAncestor(const KLNode* node) const
+{
+    for (const KLNode* p = this; p != nullptr; p = p->m_pParent)
+    {
+        if (p == node)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void KLNode::addChild(KLNode* child)
+{
+    if (child == nullptr)
+    {
+        return;
+    }
+    addChild(child, child->getZOrder(), child->getTag());
+}
+
+void KLNode::addChild(KLNode* child, int zOrder)
+{
+    if (child == nullptr)
+    {
+        return;
+    }
+    addChild(child, zOrder, child->getTag());
+}
+
+void KLNode::addChild(KLNode* child, int zOrder, int tag)
+{
+    // A node in two child lists, or in its own subtree, would be entered, visited and released
+    // twice or forever.
+    if (child == nullptr || child->m_pParent != nullptr || isSelfOrAncestor(child))
+    {
+        return;
+    }
+    if (m_pChildren == nullptr)
+    {
+        childrenAlloc();
+    }
+    m_bReorderChildDirty = true;
+    m_pChildren->addObject(child);
+    child->_setZOrder(zOrder);
+    child->m_nTag = tag;
+    child->setParent(this);
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+    if (m_bRunning)
+    {
+        child->onEnter();
+        child->onEnterTransitionDidFinish();
+    }
+}
+
+KLNode* KLNode::getChildByTag(int tag)
+{
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(m_pChildren, object)
+    {
+        KLNode* child = static_cast<KLNode*>(object);
+        if (child->m_nTag == tag)
+        {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+KLArray* KLNode::getChildren() const
+{
+    return m_pChildren;
+}
+
+unsigned int KLNode::getChildrenCount() const
+{
+    return m_pChildren != nullptr ? m_pChildren->count() : 0;
+}
+
+void KLNode::setParent(KLNode* parent)
+{
+    m_pParent = parent;
+}
+
+KLNode* KLNode::getParent() const
+{
+    return m_pParent;
+}
+
+void KLNode::removeFromParent()
+{
+    removeFromParentAndCleanup(true);
+}
+
+void KLNode::removeFromParentAndCleanup(bool cleanup)
+{
+    if (m_pParent != nullptr)
+    {
+        m_pParent->removeChild(this, cleanup);
+    }
+}
+
+void KLNode::removeChild(KLNode* child)
+{
+    removeChild(child, true);
+}
+
+void KLNode::removeChild(KLNode* child, bool cleanup)
+{
+    if (m_pChildren == nullptr || child == nullptr)
+    {
+        return;
+    }
+    if (m_pChildren->containsObject(child))
+    {
+        detachChild(child, cleanup);
+    }
+}
+
+void KLNode::detachChild(KLNode* child, bool doCleanup)
+{
+    // The exit callbacks may remove the child themselves; it must outlive them.
+    child->retain();
+    if (m_bRunning)
+    {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (doCleanup)
+    {
+        child->cleanup();
+    }
+    child->setParent(nullptr);
+    m_pChildren->removeObject(child);
+    child->release();
+}
+
+void KLNode::removeChildByTag(int tag)
+{
+    removeChildByTag(tag, true);
+}
+
+void KLNode::removeChildByTag(int tag, bool cleanup)
+{
+    KLNode* child = getChildByTag(tag);
+    if (child != nullptr)
+    {
+        removeChild(child, cleanup);
+    }
+}
+
+void KLNode::removeAllChildren()
+{
+    removeAllChildrenWithCleanup(true);
+}
+
+void KLNode::removeAllChildrenWithCleanup(bool cleanup)
+{
+    if (m_pChildren == nullptr || m_pChildren->count() == 0)
+    {
+        return;
+    }
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(m_pChildren, object)
+    {
+        KLNode* child = static_cast<KLNode*>(object);
+        child->retain();
+        if (m_bRunning)
+        {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        if (cleanup)
+        {
+            child->cleanup();
+        }
+        child->setParent(nullptr);
+        child->release();
+    }
+    m_pChildren->removeAllObjects();
+}
+
+void KLNode::reorderChild(KLNode* child, int zOrder)
+{
+    if (child == nullptr)
+    {
+        return;
+    }
+    m_bReorderChildDirty = true;
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+    child->_setZOrder(zOrder);
+}
+
+void KLNode::sortAllChildren()
+{
+    if (!m_bReorderChildDirty)
+    {
+        return;
+    }
+    // Insertion sort: stable, and linear on the nearly sorted arrays that frames produce.
+    KLObject** items = m_pChildren->m_pData->items;
+    const unsigned int count = m_pChildren->count();
+    for (unsigned int i = 1; i < count; ++i)
+    {
+        KLObject* item = items[i];
+        KLNode* node = static_cast<KLNode*>(item);
+        unsigned int j = i;
+        while (j > 0)
+        {
+            KLNode* before = static_cast<KLNode*>(items[j - 1]);
+            if (node->m_nZOrder < before->m_nZOrder ||
+                (node->m_nZOrder == before->m_nZOrder && node->m_uOrderOfArrival < before->m_uOrderOfArrival))
+            {
+                items[j] = items[j - 1];
+                --j;
+            }
+            else
+            {
+                break;
+            }
+        }
+        items[j] = item;
+    }
+    m_bReorderChildDirty = false;
+}
+
+// --- Owned objects -----------------------------------------------------------------------------
+
+KLGridBase* KLNode::getGrid() const
+{
+    return m_pGrid;
+}
+
+void KLNode::setGrid(KLGridBase* pGrid)
+{
+    if (pGrid != nullptr)
+    {
+        pGrid->retain();
+    }
+    if (m_pGrid != nullptr)
+    {
+        m_pGrid->release();
+    }
+    m_pGrid = pGrid;
+}
+
+int KLNode::getTag() const
+{
+    return m_nTag;
+}
+
+void KLNode::setTag(int nTag)
+{
+    m_nTag = nTag;
+}
+
+void* KLNode::getUserData() const
+{
+    return m_pUserData;
+}
+
+void KLNode::setUserData(void* pUserData)
+{
+    m_pUserData = pUserData;
+}
+
+KLObject* KLNode::getUserObject() const
+{
+    return m_pUserObject;
+}
+
+void KLNode::setUserObject(KLObject* pUserObject)
+{
+    if (pUserObject != nullptr)
+    {
+        pUserObject->retain();
+    }
+    if (m_pUserObject != nullptr)
+    {
+        m_pUserObject->release();
+    }
+    m_pUserObject = pUserObject;
+}
+
+KLGLProgram* KLNode::getShaderProgram() const
+{
+    return m_pShaderProgram;
+}
+
+void KLNode::setShaderProgram(KLGLProgram* pShaderProgram)
+{
+    if (pShaderProgram != nullptr)
+    {
+        pShaderProgram->retain();
+    }
+    if (m_pShaderProgram != nullptr)
+    {
+        m_pShaderProgram->release();
+    }
+    m_pShaderProgram = pShaderProgram;
+}
+
+KLCamera* KLNode::getCamera()
+{
+    if (m_pCamera == nullptr)
+    {
+        m_pCamera = new KLCamera();
+    }
+    return m_pCamera;
+}
+
+bool KLNode::isRunning() const
+{
+    return m_bRunning;
+}
+
+// --- Script hooks ------------------------------------------------------------------------------
+
+void KLNode::registerScriptHandler(int handler)
+{
+    unregisterScriptHandler();
+    m_nScriptHandler = handler;
+}
+
+void KLNode::unregisterScriptHandler()
+{
+    if (m_nScriptHandler != 0)
+    {
+        if (KLScriptEngineProtocol* engine = scriptEngine())
+        {
+            engine->removeScriptHandler(m_nScriptHandler);
+        }
+        m_nScriptHandler = 0;
+    }
+}
+
+void KLNode::sendScriptNodeEvent(int event)
+{
+    if (m_eScriptType == 0)
+    {
+        return;
+    }
+    if (KLScriptEngineProtocol* engine = scriptEngine())
+    {
+        engine->executeNodeEvent(this, static_cast<KLScriptNodeEvent>(event));
+    }
+}
+
+// --- Lifecycle ---------------------------------------------------------------------------------
+
+void KLNode::onEnter()
+{
+    m_bRunning = true;
+    sendScriptNodeEvent(kKLNodeOnEnter);
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(m_pChildren, object)
+    {
+        KLNode* child = static_cast<KLNode*>(object);
+        if (!child->m_bRunning)
+        {
+            child->onEnter();
+        }
+    }
+    if (m_pScheduler != nullptr)
+    {
+        m_pScheduler->resumeTarget(this);
+    }
+    if (m_pActionManager != nullptr)
+    {
+        m_pActionManager->resumeTarget(this);
+    }
+}
+
+void KLNode::onEnterTransitionDidFinish()
+{
+    sendScriptNodeEvent(kKLNodeOnEnterTransitionDidFinish);
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(m_pChildren, object)
+    {
+        static_cast<KLNode*>(object)->onEnterTransitionDidFinish();
+    }
+}
+
+void KLNode::onExitTransitionDidStart()
+{
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(m_pChildren, object)
+    {
+        static_cast<KLNode*>(object)->onExitTransitionDidStart();
+    }
+    sendScriptNodeEvent(kKLNodeOnExitTransitionDidStart);
+}
+
+void KLNode::onExit()
+{
+    if (m_pScheduler != nullptr)
+    {
+        m_pScheduler->pauseTarget(this);
+    }
+    if (m_pActionManager != nullptr)
+    {
+        m_pActionManager->pauseTarget(this);
+    }
+    m_bRunning = false;
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(m_pChildren, object)
+    {
+        static_cast<KLNode*>(object)->onExit();
+    }
+    sendScriptNodeEvent(kKLNodeOnExit);
+}
+
+void KLNode::cleanup()
+{
+    stopAllActions();
+    if (m_pScheduler != nullptr)
+    {
+        m_pScheduler->unscheduleAllForTarget(this);
+    }
+    sendScriptNodeEvent(kKLNodeOnCleanup);
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(m_pChildren, object)
+    {
+        static_cast<KLNode*>(object)->cleanup();
+    }
+}
+
+// --- Drawing -----------------------------------------------------------------------------------
+
+void KLNode::draw() {}
+
+void KLNode::visit()
+{
+    if (!m_bVisible)
+    {
+        return;
+    }
+    kmGLPushMatrix();
+    if (m_pGrid != nullptr && m_pGrid->isActive())
+    {
+        m_pGrid->beforeDraw();
+    }
+    transform();
+
+    if (m_pChildren != nullptr && m_pChildren->count() > 0)
+    {
+        sortAllChildren();
+        // The count is read again at every step: children added meanwhile are visited in
+        // this same pass.
+        unsigned int i = 0;
+        for (; i < m_pChildren->count(); ++i)
+        {
+            KLNode* child = childAt(m_pChildren, i);
+            if (child == nullptr || child->m_nZOrder >= 0)
+            {
+                break;
+            }
+            visitRetained(child);
+        }
+        draw();
+        for (; i < m_pChildren->count(); ++i)
+        {
+            KLNode* child = childAt(m_pChildren, i);
+            if (child != nullptr)
+            {
+                visitRetained(child);
+            }
+        }
+    }
+    else
+    {
+        draw();
+    }
+
+    // Siblings added after this visit, at the same z, sort after this node.
+    m_uOrderOfArrival = 0;
+
+    if (m_pGrid != nullptr && m_pGrid->isActive())
+    {
+        m_pGrid->afterDraw(this);
+    }
+    kmGLPopMatrix();
+}
+
+void KLNode::transform()
+{
+    kmMat4 transform4x4;
+    const KLAffineTransform t = nodeToParentTransform();
+    CGAffineToGL(t, transform4x4.mat);
+    transform4x4.mat[14] = m_fVertexZ;
+    kmGLMultMatrix(&transform4x4);
+
+    if (m_pCamera != nullptr && !(m_pGrid != nullptr && m_pGrid->isActive()))
+    {
+        const bool translate = m_obAnchorPointInPoints.x != 0.0f || m_obAnchorPointInPoints.y != 0.0f;
+        if (translate)
+        {
+            kmGLTranslatef(m_obAnchorPointInPoints.x, m_obAnchorPointInPoints.y, 0.0f);
+        }
+        m_pCamera->locate();
+        if (translate)
+        {
+            kmGLTranslatef(-m_obAnchorPointInPoints.x, -m_obAnchorPointInPoints.y, 0.0f);
+        }
+    }
+}
+
+void KLNode::transformAncestors()
+{
+    if (m_pParent != nullptr)
+    {
+        m_pParent->transformAncestors();
+        m_pParent->transform();
+    }
+}
+
+KLRect KLNode::boundingBox()
+{
+    const KLRect rect(0.0f, 0.0f, m_obContentSize.width, m_obContentSize.height);
+    return KLRectApplyAffineTransform(rect, nodeToParentTransform());
+}
+
+// --- Scheduler and actions ---------------------------------------------------------------------
+
+void KLNode::setActionManager(KLActionManager* actionManager)
+{
+    if (actionManager == m_pActionManager)
+    {
+        return;
+    }
+    if (m_pActionManager != nullptr)
+    {
+        m_pActionManager->removeAllActionsFromTarget(this);
+    }
+    if (actionManager != nullptr)
+    {
+        actionManager->retain();
+    }
+    if (m_pActionManager != nullptr)
+    {
+        m_pActionManager->release();
+    }
+    m_pActionManager = actionManager;
+}
+
+KLActionManager* KLNode::getActionManager() const
+{
+    return m_pActionManager;
+}
+
+void KLNode::setScheduler(KLScheduler* scheduler)
+{
+    if (scheduler == m_pScheduler)
+    {
+        return;
+    }
+    if (m_pScheduler != nullptr)
+    {
+        m_pScheduler->unscheduleAllForTarget(this);
+    }
+    if (scheduler != nullptr)
+    {
+        scheduler->retain();
+    }
+    if (m_pScheduler != nullptr)
+    {
+        m_pScheduler->release();
+    }
+    m_pScheduler = scheduler;
+}
+
+KLScheduler* KLNode::getScheduler() const
+{
+    return m_pScheduler;
+}
+
+KLAction* KLNode::runAction(KLAction* action)
+{
+    if (action == nullptr || m_pActionManager == nullptr)
+    {
+        return action;
+    }
+    m_pActionManager->addAction(action, this, !m_bRunning);
+    return action;
+}
+
+void KLNode::stopAllActions()
+{
+    if (m_pActionManager != nullptr)
+    {
+        m_pActionManager->removeAllActionsFromTarget(this);
+    }
+}
+
+void KLNode::stopAction(KLAction* action)
+{
+    if (m_pActionManager != nullptr)
+    {
+        m_pActionManager->removeAction(action);
+    }
+}
+
+void KLNode::scheduleUpdate()
+{
+    scheduleUpdateWithPriority(0);
+}
+
+void KLNode::scheduleUpdateWithPriority(int priority)
+{
+    if (m_pScheduler != nullptr)
+    {
+        m_pScheduler->scheduleUpdateForTarget(this, priority, !m_bRunning);
+    }
+}
+
+void KLNode::unscheduleUpdate()
+{
+    if (m_pScheduler != nullptr)
+    {
+        m_pScheduler->unscheduleUpdateForTarget(this);
+    }
+    if (m_nUpdateScriptHandler != 0)
+    {
+        if (KLScriptEngineProtocol* engine = scriptEngine())
+        {
+            engine->removeScriptHandler(m_nUpdateScriptHandler);
+        }
+        m_nUpdateScriptHandler = 0;
+    }
+}
+
+void KLNode::schedule(SEL_SCHEDULE selector)
+{
+    if (m_pScheduler != nullptr)
+    {
+        m_pScheduler->scheduleSelector(selector, this, 0.0f, kKLRepeatForever, 0.0f, !m_bRunning);
+    }
+}
+
+void KLNode::unschedule(SEL_SCHEDULE selector)
+{
+    if (selector == nullptr || m_pScheduler == nullptr)
+    {
+        return;
+    }
+    m_pScheduler->unscheduleSelector(selector, this);
+}
+
+// --- Transforms --------------------------------------------------------------------------------
+
+void KLNode::updateTransform()
+{
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(m_pChildren, object)
+    {
+        static_cast<KLNode*>(object)->updateTransform();
+    }
+}
+
+KLAffineTransform KLNode::nodeToParentTransform()
+{
+    if (!m_bTransformDirty)
+    {
+        return m_sTransform;
+    }
+
+    float x = m_obPosition.x;
+    float y = m_obPosition.y;
+    if (m_bIgnoreAnchorPointForPosition)
+    {
+        x += m_obAnchorPointInPoints.x;
+        y += m_obAnchorPointInPoints.y;
+    }
+
+    // Rotation X turns the node's Y axis, rotation Y its X axis; clockwise for positive angles.
+    float cx = 1.0f;
+    float sx = 0.0f;
+    float cy = 1.0f;
+    float sy = 0.0f;
+    if (m_fRotationX != 0.0f || m_fRotationY != 0.0f)
+    {
+        const float radiansX = -m_fRotationX * kDegreesToRadians;
+        const float radiansY = -m_fRotationY * kDegreesToRadians;
+        cx = std::cos(radiansX);
+        sx = std::sin(radiansX);
+        cy = std::cos(radiansY);
+        sy = std::sin(radiansY);
+    }
+
+    const bool needsSkew = m_fSkewX != 0.0f || m_fSkewY != 0.0f;
+    const float ax = m_obAnchorPointInPoints.x;
+    const float ay = m_obAnchorPointInPoints.y;
+    const bool hasAnchor = !m_obAnchorPointInPoints.equals(KLPointZero);
+
+    // Without skew the anchor offset folds into the translation; with skew it is applied
+    // after the skew below.
+    if (!needsSkew && hasAnchor)
+    {
+        x += cy * -ax * m_fScaleX + -sx * -ay * m_fScaleY;
+        y += sy * -ax * m_fScaleX + cx * -ay * m_fScaleY;
+    }
+
+    m_sTransform = KLAffineTransformMake(cy * m_fScaleX, sy * m_fScaleX, -sx * m_fScaleY, cx * m_fScaleY, x, y);
+
+    if (needsSkew)
+    {
+        const KLAffineTransform skewMatrix = KLAffineTransformMake(
+            1.0f, std::tan(m_fSkewY * kDegreesToRadians), std::tan(m_fSkewX * kDegreesToRadians), 1.0f, 0.0f, 0.0f);
+        m_sTransform = KLAffineTransformConcat(skewMatrix, m_sTransform);
+        if (hasAnchor)
+        {
+            m_sTransform = KLAffineTransformTranslate(m_sTransform, -ax, -ay);
+        }
+    }
+
+    if (m_bAdditionalTransformDirty)
+    {
+        m_sTransform = KLAffineTransformConcat(m_sTransform, m_sAdditionalTransform);
+        m_bAdditionalTransformDirty = false;
+    }
+
+    m_bTransformDirty = false;
+    return m_sTransform;
+}
+
+KLAffineTransform KLNode::parentToNodeTransform()
+{
+    if (m_bInverseDirty)
+    {
+        m_sInverse = KLAffineTransformInvert(nodeToParentTransform());
+        m_bInverseDirty = false;
+    }
+    return m_sInverse;
+}
+
+KLAffineTransform KLNode::nodeToWorldTransform()
+{
+    KLAffineTransform t = nodeToParentTransform();
+    for (KLNode* p = getParent(); p != nullptr; p = p->getParent())
+    {
+        t = KLAffineTransformConcat(t, p->nodeToParentTransform());
+    }
+    return t;
+}
+
+KLAffineTransform KLNode::worldToNodeTransform()
+{
+    return KLAffineTransformInvert(nodeToWorldTransform());
+}
+
+KLPoint KLNode::convertToNodeSpace(const KLPoint& worldPoint)
+{
+    return KLPointApplyAffineTransform(worldPoint, worldToNodeTransform());
+}
+
+KLPoint KLNode::convertToWorldSpace(const KLPoint& nodePoint)
+{
+    return KLPointApplyAffineTransform(nodePoint, nodeToWorldTransform());
+}
+
+void KLNode::setAdditionalTransform(const KLAffineTransform& additionalTransform)
+{
+    m_sAdditionalTransform = additionalTransform;
+    m_bAdditionalTransformDirty = true;
+    // The cached inverse belongs to the transform that is about to change.
+    setTransformDirty();
+}
+
+// --- Components --------------------------------------------------------------------------------
+
+bool KLNode::addComponent(KLComponent* pComponent)
+{
+    return m_pComponentContainer->add(pComponent);
+}
+
+bool KLNode::removeComponent(const char* pName)
+{
+    return m_pComponentContainer->remove(pName);
+}
+
+bool KLNode::removeComponent(KLComponent* pComponent)
+{
+    return m_pComponentContainer->remove(pComponent);
+}
+
+void KLNode::removeAllComponents()
+{
+    m_pComponentContainer->removeAll();
+}
+
+} // namespace kiln

@@ -1,0 +1,276 @@
+#pragma once
+// The scene-graph node. A node has a 2D transform (position, anchor point, rotation about X
+// and Y, scale, skew and an optional extra affine transform), an ordered list of retained
+// children sorted by z-order and order of arrival, a weak parent, and a running state between
+// onEnter and onExit. Each frame the director visits the running scene: every visible node
+// pushes the model-view matrix, applies its transform, visits its negative-z children, draws
+// itself, visits the other children and pops the matrix. Scheduling and actions go through
+// the director's scheduler and action manager. Main thread only.
+
+#include "kiln/base/KLAffineTransform.h"
+#include "kiln/base/KLGeometry.h"
+#include "kiln/base/KLObject.h"
+#include "kiln/base/KLSelectors.h"
+
+namespace kiln
+{
+
+class KLAction;
+class KLActionManager;
+class KLArray;
+class KLCamera;
+class KLComponent;
+class KLComponentContainer;
+class KLGLProgram;
+class KLGridBase;
+class KLScheduler;
+
+// Tag of a node that was given none.
+constexpr int kKLNodeTagInvalid = -1;
+
+class KLNode : public KLObject
+{
+public:
+    KLNode();
+    ~KLNode() override;
+
+    // A new node, autoreleased; null when init fails.
+    static KLNode* create();
+
+    // Runs the update script handler, if any, then updates the components. Called only while
+    // someone scheduled the node's update.
+    void update(float dt) override;
+    virtual bool init();
+
+    // Stores the z-order and has the parent re-sort this node at its next visit.
+    virtual void setZOrder(int nZOrder);
+    // Stores the z-order only.
+    virtual void _setZOrder(int z);
+    virtual int getZOrder() const;
+
+    // Written into the Z translation of the node's matrix; does not dirty the transform.
+    virtual void setVertexZ(float vertexZ);
+    virtual float getVertexZ() const;
+
+    virtual void setScaleX(float fScaleX);
+    virtual float getScaleX() const;
+    virtual void setScaleY(float fScaleY);
+    virtual float getScaleY() const;
+    // Both axes.
+    virtual void setScale(float scale);
+    // Scale X; nothing checks that the axes agree.
+    virtual float getScale() const;
+    virtual void setScale(float fScaleX, float fScaleY);
+
+    // Every position change, whichever setter is used, goes through this one.
+    virtual void setPosition(const KLPoint& position);
+    virtual const KLPoint& getPosition() const;
+    virtual void setPosition(float x, float y);
+    virtual void getPosition(float* x, float* y) const;
+    virtual void setPositionX(float x);
+    virtual float getPositionX() const;
+    virtual void setPositionY(float y);
+    virtual float getPositionY() const;
+
+    virtual void setSkewX(float fSkewX);
+    virtual float getSkewX() const;
+    virtual void setSkewY(float fSkewY);
+    virtual float getSkewY() const;
+
+    // Normalised: (0, 0) is the bottom-left corner of the content, (1, 1) the top-right.
+    // Setting the current value again changes nothing.
+    virtual void setAnchorPoint(const KLPoint& point);
+    virtual const KLPoint& getAnchorPoint() const;
+    virtual const KLPoint& getAnchorPointInPoints() const;
+    // Setting the current value again changes nothing.
+    virtual void setContentSize(const KLSize& contentSize);
+    virtual const KLSize& getContentSize() const;
+
+    virtual void setVisible(bool visible);
+    virtual bool isVisible() const;
+    // Degrees, clockwise; sets rotation X and Y alike.
+    virtual void setRotation(float fRotation);
+    // Rotation X.
+    virtual float getRotation() const;
+    virtual void setRotationX(float fRotationX);
+    virtual float getRotationX() const;
+    virtual void setRotationY(float fRotationY);
+    virtual float getRotationY() const;
+
+    virtual void setOrderOfArrival(unsigned int uOrderOfArrival);
+    virtual unsigned int getOrderOfArrival() const;
+    virtual void setGLServerState(int glServerState);
+    virtual int getGLServerState() const;
+    // When true the position places the node's bottom-left corner instead of its anchor point.
+    virtual void ignoreAnchorPointForPosition(bool ignore);
+    virtual bool isIgnoreAnchorPointForPosition() const;
+
+    // A null child, a child that has a parent already, and this node or one of its ancestors
+    // are refused: nothing happens. An accepted child is retained; when this node is running,
+    // the child enters the stage at once.
+    virtual void addChild(KLNode* child);
+    virtual void addChild(KLNode* child, int zOrder);
+    virtual void addChild(KLNode* child, int zOrder, int tag);
+    // The first child in order with the tag, or null.
+    virtual KLNode* getChildByTag(int tag);
+
+    // Null before the first child is added.
+    virtual KLArray* getChildren() const;
+    virtual unsigned int getChildrenCount() const;
+    // Not retained.
+    virtual void setParent(KLNode* parent);
+    virtual KLNode* getParent() const;
+
+    virtual void removeFromParent();
+    virtual void removeFromParentAndCleanup(bool cleanup);
+    // Nothing for a node that is not a child. A running child leaves the stage first; with
+    // cleanup its actions and schedules go too.
+    virtual void removeChild(KLNode* child);
+    virtual void removeChild(KLNode* child, bool cleanup);
+    virtual void removeChildByTag(int tag);
+    virtual void removeChildByTag(int tag, bool cleanup);
+    virtual void removeAllChildren();
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    // Takes effect at the next visit; the child then sorts after its equals in z-order.
+    virtual void reorderChild(KLNode* child, int zOrder);
+    // Sorts the children by z-order, then order of arrival, when an order changed.
+    virtual void sortAllChildren();
+
+    virtual KLGridBase* getGrid() const;
+    // Retained.
+    virtual void setGrid(KLGridBase* pGrid);
+    virtual int getTag() const;
+    virtual void setTag(int nTag);
+    // Not owned.
+    virtual void* getUserData() const;
+    virtual void setUserData(void* pUserData);
+    virtual KLObject* getUserObject() const;
+    // Retained.
+    virtual void setUserObject(KLObject* pUserObject);
+    virtual KLGLProgram* getShaderProgram() const;
+    // Retained.
+    virtual void setShaderProgram(KLGLProgram* pShaderProgram);
+    // Created on the first call and owned by the node.
+    virtual KLCamera* getCamera();
+    virtual bool isRunning() const;
+
+    virtual void registerScriptHandler(int handler);
+    virtual void unregisterScriptHandler();
+
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExit();
+    virtual void onExitTransitionDidStart();
+    // Stops the actions and schedules of the node and of its whole subtree.
+    virtual void cleanup();
+    virtual void draw();
+    virtual void visit();
+
+    // The content rectangle transformed into the parent's space (axis-aligned bounds).
+    virtual KLRect boundingBox();
+
+    virtual void setActionManager(KLActionManager* actionManager);
+    virtual KLActionManager* getActionManager() const;
+    virtual void setScheduler(KLScheduler* scheduler);
+    virtual KLScheduler* getScheduler() const;
+
+    // Lets the children recompute what they derive from their transform.
+    virtual void updateTransform();
+    virtual KLAffineTransform nodeToParentTransform();
+    virtual KLAffineTransform parentToNodeTransform();
+    virtual KLAffineTransform nodeToWorldTransform();
+    virtual KLAffineTransform worldToNodeTransform();
+
+    virtual bool addComponent(KLComponent* pComponent);
+    virtual bool removeComponent(const char* pName);
+    virtual bool removeComponent(KLComponent* pComponent);
+    virtual void removeAllComponents();
+
+    // Starts the action on this node, paused while the node is not running; returns it.
+    KLAction* runAction(KLAction* action);
+    void stopAllActions();
+    void stopAction(KLAction* action);
+
+    // Per-frame update of this node, paused while the node is not running.
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    void unscheduleUpdate();
+    // The selector every frame without end, paused while the node is not running.
+    void schedule(SEL_SCHEDULE selector);
+    void unschedule(SEL_SCHEDULE selector);
+
+    KLPoint convertToNodeSpace(const KLPoint& worldPoint);
+    KLPoint convertToWorldSpace(const KLPoint& nodePoint);
+
+    // Concatenated after the node's own transform at its next recomputation only.
+    void setAdditionalTransform(const KLAffineTransform& additionalTransform);
+
+    // Multiplies the node's transform onto the current matrix, then applies its camera.
+    void transform();
+    // Applies the transforms of the ancestors, outermost first, but not the node's own.
+    void transformAncestors();
+
+protected:
+    void childrenAlloc();
+    // Leaves the stage when running, cleans up when asked, forgets the parent, and is released.
+    void detachChild(KLNode* child, bool doCleanup);
+    void setTransformDirty();
+    void sendScriptNodeEvent(int event);
+    // Whether `node` is this node or one of its ancestors.
+    bool isSelfOrAncestor(const KLNode* node) const;
+
+    float m_fRotationX;
+    float m_fRotationY;
+    float m_fScaleX;
+    float m_fScaleY;
+    float m_fVertexZ;
+    KLPoint m_obPosition;
+    float m_fSkewX;
+    float m_fSkewY;
+    // Anchor point × content size.
+    KLPoint m_obAnchorPointInPoints;
+    KLPoint m_obAnchorPoint;
+    KLSize m_obContentSize;
+    KLAffineTransform m_sAdditionalTransform;
+    KLAffineTransform m_sTransform;
+    KLAffineTransform m_sInverse;
+    KLCamera* m_pCamera;
+    KLGridBase* m_pGrid;
+    int m_nZOrder;
+    KLArray* m_pChildren;
+    KLNode* m_pParent;
+    int m_nTag;
+    void* m_pUserData;
+    KLObject* m_pUserObject;
+    KLGLProgram* m_pShaderProgram;
+    int m_eGLServerState;
+    // Stamp of the global arrival counter; breaks ties of the z sort.
+    unsigned int m_uOrderOfArrival;
+    KLScheduler* m_pScheduler;
+    KLActionManager* m_pActionManager;
+    bool m_bRunning;
+    bool m_bTransformDirty;
+    bool m_bInverseDirty;
+    // The additional transform is still to be concatenated.
+    bool m_bAdditionalTransformDirty;
+    bool m_bVisible;
+    bool m_bIgnoreAnchorPointForPosition;
+    bool m_bReorderChildDirty;
+    int m_nScriptHandler;
+    int m_nUpdateScriptHandler;
+    // The installed script engine's type, 0 when there is none.
+    int m_eScriptType;
+    KLComponentContainer* m_pComponentContainer;
+
+private:
+    KLNode(const KLNode&) = delete;
+    KLNode& operator=(const KLNode&) = delete;
+};
+
+// The component-wise sum of two points.
+inline KLPoint klpAddPoints(const KLPoint& a, const KLPoint& b)
+{
+    return KLPoint(a.x + b.x, a.y + b.y);
+}
+
+} // namespace kiln

@@ -1,0 +1,312 @@
+#include "kiln/platform/KLEGLViewProtocol.h"
+
+#include "kiln/base/KLDictionary.h"
+#include "kiln/base/KLInteger.h"
+#include "kiln/base/KLSet.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/gl/klGLFrame.h"
+#include "kiln/input/EGLTouchDelegate.h"
+#include "kiln/input/KLTouch.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kiln
+{
+
+namespace
+{
+
+// The touch entry's state is shared by the whole process: the platform has one touch screen.
+KLTouch* s_pTouches[kKLMaxTouches] = {};
+// Bit i is set while slot i holds a touch.
+unsigned int s_indexBitsUsed = 0;
+// Native touch id -> KLInteger slot index. Created on first use and kept for the process.
+KLDictionary* s_pTouchesIntegerDict = nullptr;
+
+KLDictionary* touchesIntegerDict()
+{
+    if (s_pTouchesIntegerDict == nullptr)
+    {
+        s_pTouchesIntegerDict = new KLDictionary();
+    }
+    return s_pTouchesIntegerDict;
+}
+
+// The lowest free slot, which is then taken; -1 when all are in use.
+int getUnUsedIndex()
+{
+    for (int i = 0; i < kKLMaxTouches; ++i)
+    {
+        if ((s_indexBitsUsed & (1u << i)) == 0)
+        {
+            s_indexBitsUsed |= 1u << i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void removeUsedIndexBit(int index)
+{
+    if (index >= 0 && index < kKLMaxTouches)
+    {
+        s_indexBitsUsed &= ~(1u << index);
+    }
+}
+
+// The slot of a live native id, or -1.
+int slotOfId(int id)
+{
+    KLInteger* pIndex = static_cast<KLInteger*>(touchesIntegerDict()->objectForKey(static_cast<intptr_t>(id)));
+    return pIndex != nullptr ? pIndex->getValue() : -1;
+}
+
+} // namespace
+
+KLEGLViewProtocol::KLEGLViewProtocol()
+    : m_pDelegate(nullptr), m_obScreenSize(KLSizeZero), m_obDesignResolutionSize(KLSizeZero),
+      m_obViewPortRect(KLRectZero), m_szViewName{}, m_fScaleX(1.0f), m_fScaleY(1.0f),
+      m_eResolutionPolicy(kResolutionUnKnown)
+{
+}
+
+KLEGLViewProtocol::~KLEGLViewProtocol() {}
+
+void KLEGLViewProtocol::setIMEKeyboardState(bool /*bOpen*/) {}
+
+const KLSize& KLEGLViewProtocol::getFrameSize() const
+{
+    return m_obScreenSize;
+}
+
+void KLEGLViewProtocol::setFrameSize(float width, float height)
+{
+    m_obScreenSize = KLSize(width, height);
+    m_obDesignResolutionSize = m_obScreenSize;
+}
+
+KLSize KLEGLViewProtocol::getVisibleSize() const
+{
+    if (m_eResolutionPolicy == kResolutionNoBorder)
+    {
+        return KLSize(m_obScreenSize.width / m_fScaleX, m_obScreenSize.height / m_fScaleY);
+    }
+    return m_obDesignResolutionSize;
+}
+
+KLPoint KLEGLViewProtocol::getVisibleOrigin() const
+{
+    if (m_eResolutionPolicy == kResolutionNoBorder)
+    {
+        return KLPoint((m_obDesignResolutionSize.width - m_obScreenSize.width / m_fScaleX) / 2,
+                       (m_obDesignResolutionSize.height - m_obScreenSize.height / m_fScaleY) / 2);
+    }
+    return KLPointZero;
+}
+
+void KLEGLViewProtocol::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy)
+{
+    if (width == 0.0f || height == 0.0f)
+    {
+        return;
+    }
+
+    m_obDesignResolutionSize = KLSize(width, height);
+    m_fScaleX = m_obScreenSize.width / m_obDesignResolutionSize.width;
+    m_fScaleY = m_obScreenSize.height / m_obDesignResolutionSize.height;
+
+    switch (resolutionPolicy)
+    {
+    case kResolutionNoBorder:
+        m_fScaleX = m_fScaleY = std::max(m_fScaleX, m_fScaleY);
+        break;
+    case kResolutionShowAll:
+        m_fScaleX = m_fScaleY = std::min(m_fScaleX, m_fScaleY);
+        break;
+    case kResolutionFixedHeight:
+        m_fScaleX = m_fScaleY;
+        m_obDesignResolutionSize.width = std::ceil(m_obScreenSize.width / m_fScaleX);
+        break;
+    case kResolutionFixedWidth:
+        m_fScaleY = m_fScaleX;
+        m_obDesignResolutionSize.height = std::ceil(m_obScreenSize.height / m_fScaleY);
+        break;
+    default:
+        break;
+    }
+
+    const float viewPortW = m_obDesignResolutionSize.width * m_fScaleX;
+    const float viewPortH = m_obDesignResolutionSize.height * m_fScaleY;
+    m_obViewPortRect =
+        KLRect((m_obScreenSize.width - viewPortW) / 2, (m_obScreenSize.height - viewPortH) / 2, viewPortW, viewPortH);
+
+    m_eResolutionPolicy = resolutionPolicy;
+
+    KLDirector* pDirector = KLDirector::sharedDirector();
+    pDirector->m_obWinSizeInPoints = getDesignResolutionSize();
+    pDirector->createStatsLabel();
+    pDirector->setGLDefaultValues();
+}
+
+const KLSize& KLEGLViewProtocol::getDesignResolutionSize() const
+{
+    return m_obDesignResolutionSize;
+}
+
+void KLEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate)
+{
+    m_pDelegate = pDelegate;
+}
+
+void KLEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h)
+{
+    klGLViewport(static_cast<int>(x * m_fScaleX + m_obViewPortRect.origin.x),
+                 static_cast<int>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<int>(w * m_fScaleX),
+                 static_cast<int>(h * m_fScaleY));
+}
+
+void KLEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h)
+{
+    glScissor(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
+              static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<GLsizei>(w * m_fScaleX),
+              static_cast<GLsizei>(h * m_fScaleY));
+}
+
+bool KLEGLViewProtocol::isScissorEnabled()
+{
+    return glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE;
+}
+
+KLRect KLEGLViewProtocol::getScissorRect()
+{
+    // Without a current context GL leaves the box untouched: it then reads as zero.
+    GLfloat params[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glGetFloatv(GL_SCISSOR_BOX, params);
+    return KLRect((params[0] - m_obViewPortRect.origin.x) / m_fScaleX,
+                  (params[1] - m_obViewPortRect.origin.y) / m_fScaleY, params[2] / m_fScaleX, params[3] / m_fScaleY);
+}
+
+void KLEGLViewProtocol::setViewName(const char* pszViewName)
+{
+    if (pszViewName != nullptr && pszViewName[0] != '\0')
+    {
+        std::strncpy(m_szViewName, pszViewName, sizeof(m_szViewName) - 1);
+        m_szViewName[sizeof(m_szViewName) - 1] = '\0';
+    }
+}
+
+void KLEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float ys[])
+{
+    KLSet* pSet = new KLSet();
+    for (int i = 0; i < num; ++i)
+    {
+        const int id = ids[i];
+        if (slotOfId(id) >= 0)
+        {
+            continue;
+        }
+        const int slot = getUnUsedIndex();
+        if (slot < 0)
+        {
+            // All slots in use: this finger is never mapped, so its moves and end are ignored.
+            continue;
+        }
+        KLTouch* pTouch = new KLTouch();
+        s_pTouches[slot] = pTouch;
+        pTouch->setTouchInfo(slot, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
+                             (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
+
+        KLInteger* pIndex = new KLInteger(slot);
+        touchesIntegerDict()->setObject(pIndex, static_cast<intptr_t>(id));
+        pIndex->release();
+        pSet->addObject(pTouch);
+    }
+
+    if (pSet->count() > 0 && m_pDelegate != nullptr)
+    {
+        m_pDelegate->touchesBegan(pSet, nullptr);
+    }
+    pSet->release();
+}
+
+void KLEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float ys[])
+{
+    KLSet* pSet = new KLSet();
+    for (int i = 0; i < num; ++i)
+    {
+        const int slot = slotOfId(ids[i]);
+        if (slot < 0)
+        {
+            continue;
+        }
+        KLTouch* pTouch = s_pTouches[slot];
+        if (pTouch == nullptr)
+        {
+            pSet->release();
+            return;
+        }
+        pTouch->setTouchInfo(slot, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
+                             (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
+        pSet->addObject(pTouch);
+    }
+
+    if (pSet->count() > 0 && m_pDelegate != nullptr)
+    {
+        m_pDelegate->touchesMoved(pSet, nullptr);
+    }
+    pSet->release();
+}
+
+void KLEGLViewProtocol::getSetOfTouchesEndOrCancel(KLSet& set, int num, int ids[], float xs[], float ys[])
+{
+    for (int i = 0; i < num; ++i)
+    {
+        const int id = ids[i];
+        const int slot = slotOfId(id);
+        if (slot < 0)
+        {
+            continue;
+        }
+        KLTouch* pTouch = s_pTouches[slot];
+        if (pTouch == nullptr)
+        {
+            return;
+        }
+        pTouch->setTouchInfo(slot, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
+                             (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
+        // The set takes over: the touch lives on while the handlers run.
+        set.addObject(pTouch);
+        pTouch->release();
+        s_pTouches[slot] = nullptr;
+        removeUsedIndexBit(slot);
+        touchesIntegerDict()->removeObjectForKey(static_cast<intptr_t>(id));
+    }
+}
+
+void KLEGLViewProtocol::handleTouchesEnd(int num, int ids[], float xs[], float ys[])
+{
+    KLSet* pSet = new KLSet();
+    getSetOfTouchesEndOrCancel(*pSet, num, ids, xs, ys);
+    if (m_pDelegate != nullptr)
+    {
+        m_pDelegate->touchesEnded(pSet, nullptr);
+    }
+    pSet->release();
+}
+
+void KLEGLViewProtocol::handleTouchesCancel(int num, int ids[], float xs[], float ys[])
+{
+    KLSet* pSet = new KLSet();
+    getSetOfTouchesEndOrCancel(*pSet, num, ids, xs, ys);
+    if (m_pDelegate != nullptr)
+    {
+        m_pDelegate->touchesCancelled(pSet, nullptr);
+    }
+    pSet->release();
+}
+
+} // namespace kiln

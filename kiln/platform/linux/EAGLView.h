@@ -1,0 +1,192 @@
+#pragma once
+// The platform view: it owns the renderer (GL context and framebuffer), brings touches into
+// the engine and presents frames. The engine always draws into the view's own framebuffer;
+// without a window that is all (screenshots read it back), and in a window (SDL2, when a
+// display exists) presenting copies the colour buffer into the window. Touches come from the
+// window's mouse and touch-screen events or from an input script; every touch that began
+// gets its end or cancel, since an open touch keeps one of the engine's five touch slots.
+// Main thread only.
+
+#include "kiln/base/KLGeometry.h"
+#include "kiln/base/KLObject.h"
+#include "kiln/platform/linux/KLES2Renderer.h"
+#include "kiln/platform/linux/KLInputScript.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kiln
+{
+
+// One touch as the platform reports it: a small id, stable while the finger is down, and its
+// location in the view's points (origin top left).
+struct EAGLTouch
+{
+    int id;
+    float x;
+    float y;
+};
+
+// The colour formats of the view's drawable.
+extern const char* const kEAGLColorFormat565;
+extern const char* const kEAGLColorFormatRGBA8;
+
+class EAGLView : public KLObject
+{
+public:
+    // Autoreleased views; null when the GL set-up fails. The short forms use an RGB565
+    // drawable without depth buffer, no preserved backbuffer, no share group and no
+    // multisampling.
+    static EAGLView* viewWithFrame(const KLRect& frame);
+    static EAGLView* viewWithFrame(const KLRect& frame, const char* format);
+    static EAGLView* viewWithFrame(const KLRect& frame, const char* format, unsigned int depth);
+    static EAGLView* viewWithFrame(const KLRect& frame, const char* format, unsigned int depth, bool retained,
+                                   void* sharegroup, bool multisampling, unsigned int samples);
+
+    EAGLView();
+    ~EAGLView() override;
+
+    bool initWithFrame(const KLRect& frame);
+    bool initWithFrame(const KLRect& frame, const char* format);
+    // The full initialiser: on success the view is the shared view.
+    bool initWithFrame(const KLRect& frame, const char* format, unsigned int depth, bool retained, void* sharegroup,
+                       bool multisampling, unsigned int samples);
+
+    // The last view whose GL set-up succeeded (null once it is destroyed).
+    static EAGLView* sharedEGLView();
+
+    const KLRect& frame() const { return m_frame; }
+    // The frame at the origin.
+    KLRect bounds() const { return KLRect(0, 0, m_frame.size.width, m_frame.size.height); }
+    // Bounds × the content scale factor, in pixels.
+    int getWidth() const;
+    int getHeight() const;
+    // The backing size in pixels, as of the last layout.
+    KLSize surfaceSize() const { return m_size; }
+    const char* pixelFormat() const { return m_pixelformat.c_str(); }
+    unsigned int depthFormat() const { return m_depthFormat; }
+    // The EGL context.
+    void* context() const { return m_context; }
+    bool multiSampling() const { return m_bMultiSampling; }
+    void setMultiSampling(bool multiSampling) { m_bMultiSampling = multiSampling; }
+    KLES2Renderer* renderer() const { return m_pRenderer; }
+
+    // "EAGLColorFormat565" gives GL_RGB565; any other text GL_RGBA8_OES.
+    static unsigned int convertPixelFormat(const char* pixelFormat);
+    KLPoint convertPointFromViewToSurface(const KLPoint& point) const;
+    KLRect convertRectFromViewToSurface(const KLRect& rect) const;
+
+    // Pixels per point; 1 on this platform's screens.
+    float contentScaleFactor() const { return m_fContentScaleFactor; }
+    void setContentScaleFactor(float contentScaleFactor);
+    // The next pass of the run loop lays the view out again.
+    void setNeedsLayout() { m_bNeedsLayout = true; }
+    // Resizes the buffers to the layer and takes the new backing size.
+    void layoutSubviews();
+    // Resolves multisampling and presents the colour buffer (into the window, if any).
+    void swapBuffers();
+    // Makes the view's context current.
+    bool makeCurrent();
+
+    // The text keyboard. No keyboard is shown on this platform yet: the requests are taken
+    // and the keyboard stays hidden.
+    bool becomeFirstResponder();
+    bool resignFirstResponder();
+    bool isKeyboardShown() const { return m_bKeyboardShown; }
+
+    // Platform touches, at most ten per call. While the keyboard is shown, a began touch
+    // only dismisses it and other phases are dropped.
+    void touchesBegan(const EAGLTouch* touches, int count);
+    void touchesMoved(const EAGLTouch* touches, int count);
+    void touchesEnded(const EAGLTouch* touches, int count);
+    void touchesCancelled(const EAGLTouch* touches, int count);
+    // Cancels every touch that began and has not ended (focus lost, quit, view removed).
+    void cancelAllTouches();
+    // The number of touches that began and have not ended.
+    std::size_t openTouchCount() const { return m_openTouches.size(); }
+
+    // Called with the application's lifecycle events (window focus, minimising, an input
+    // script). Null: nobody listens.
+    void setLifecycleHandler(void (*handler)(KLLifecycleEvent)) { m_pLifecycleHandler = handler; }
+    // Passes a lifecycle event on; leaving the foreground cancels the open touches first.
+    void deliverLifecycleEvent(KLLifecycleEvent event);
+    // The script played before each frame; the view owns it. Null removes it.
+    void setInputScript(std::unique_ptr<KLInputScript> script) { m_pInputScript = std::move(script); }
+    KLInputScript* inputScript() const { return m_pInputScript.get(); }
+
+    // Puts the view on the screen: in a window titled `title` when a display exists. False
+    // when no window could be opened; the view then goes on without one.
+    bool addToWindow(const char* title);
+    bool isInWindow() const { return m_pWindow != nullptr; }
+    // Takes the view off the screen: open touches are cancelled and the window closes.
+    void removeFromSuperview();
+    // Whether the window was closed by its user.
+    bool isQuitRequested() const { return m_bQuitRequested; }
+    // Handles the window's pending events: touches, focus, minimising, closing.
+    void pollEvents();
+
+    // The colour buffer as 8-bit RGBA, rows top to bottom. False without GL.
+    bool readPixels(std::vector<std::uint8_t>& rgba, int* width, int* height);
+    // Writes the colour buffer to a PNG file. False when it cannot be read or written.
+    bool saveScreenshot(const char* path);
+
+    // The frame pump's hooks: the shared view's context made current, and the run loop's
+    // work between frames (pending layout, window events, the input script).
+    static void makeSharedContextCurrent();
+    static void runLoopSource();
+
+private:
+    EAGLView(const EAGLView&) = delete;
+    EAGLView& operator=(const EAGLView&) = delete;
+
+    struct OpenTouch
+    {
+        int id;
+        float x;
+        float y;
+    };
+
+    bool setupSurfaceWithSharegroup(void* sharegroup);
+    // Hands touches to the engine's view in pixels.
+    void forwardTouches(int phase, const EAGLTouch* touches, int count);
+    void rememberTouches(int phase, const EAGLTouch* touches, int count);
+    void presentToWindow();
+    void closeWindow();
+    void handleWindowEvent(const void* event);
+    int fingerTouchId(std::int64_t fingerId, bool create);
+    void forgetFinger(std::int64_t fingerId);
+
+    KLES2Renderer* m_pRenderer;
+    void* m_context;
+    std::string m_pixelformat;
+    unsigned int m_depthFormat;
+    bool m_bPreserveBackbuffer;
+    KLSize m_size;
+    bool m_bMultiSampling;
+    unsigned int m_requestedSamples;
+
+    KLRect m_frame;
+    float m_fContentScaleFactor;
+    bool m_bNeedsLayout;
+    bool m_bKeyboardShown;
+    bool m_bFirstResponder;
+
+    std::vector<OpenTouch> m_openTouches;
+    // Touch-screen fingers that are down: the platform's finger id and the touch id it got.
+    std::vector<std::pair<std::int64_t, int>> m_fingers;
+    bool m_bMouseDown;
+    void (*m_pLifecycleHandler)(KLLifecycleEvent);
+    std::unique_ptr<KLInputScript> m_pInputScript;
+
+    void* m_pWindow;
+    bool m_bQuitRequested;
+    // The window's state as the application last heard it.
+    bool m_bWindowActive;
+    bool m_bWindowMinimised;
+    // Scratch for presenting: one frame of RGBA pixels, kept between frames.
+    std::vector<std::uint8_t> m_presentPixels;
+};
+
+} // namespace kiln

@@ -1,0 +1,18 @@
+#include "kiln/platform/KLAccelerometer.h"
+
+#include "kiln/platform/linux/AccelerometerDispatcher.h"
+
+namespace kiln
+{
+
+void KLAccelerometer::setDelegate(KLAccelerometerDelegate* pDelegate)
+{
+    AccelerometerDispatcher::sharedAccelerometerDispather()->addDelegate(pDelegate);
+}
+
+void KLAccelerometer::setAccelerometerInterval(float interval)
+{
+    AccelerometerDispatcher::sharedAccelerometerDispather()->setAccelerometerInterval(interval);
+}
+
+} // namespace kiln

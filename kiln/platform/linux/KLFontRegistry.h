@@ -1,0 +1,61 @@
+#pragma once
+// The fonts that text rasterising can use, found by name. A font file becomes known by its
+// file stem, its family name, its family and style ("JLinXin Regular") and its PostScript
+// name, compared without regard to case; a font name that is itself a font file name
+// (".ttf", ".otf", ".ttc") is registered on first use, resolved through the file utilities.
+// Any other name falls back to the system font, DejaVu Sans. Characters that the chosen font
+// lacks are taken from DejaVu Sans and then from Droid Sans Fallback (CJK). Faces stay open
+// for the life of the process. Main thread only.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kiln
+{
+
+class KLFontRegistry
+{
+public:
+    // The single instance; it lives until the process ends.
+    static KLFontRegistry* sharedFontRegistry();
+
+    // Makes a font file known under its names. The path is a resource name or an absolute
+    // path. False when the file is missing or no font FreeType can read.
+    bool registerFontFile(const std::string& path);
+
+    // The face for a font name as labels give it (a font name or a font file name); the
+    // system font when the name is unknown; null only when not even the system font exists.
+    FT_Face faceForName(const char* fontName);
+
+    // The faces to try, in order, for a character the chosen face lacks.
+    const std::vector<FT_Face>& fallbackFaces();
+
+    FT_Library library() const { return m_library; }
+
+    // The last path component without its extension: "font/msyh_0.ttf" gives "msyh_0".
+    static std::string fontStem(const std::string& name);
+
+private:
+    KLFontRegistry();
+    KLFontRegistry(const KLFontRegistry&) = delete;
+    KLFontRegistry& operator=(const KLFontRegistry&) = delete;
+
+    // The cached face of a full path; null when it cannot be opened.
+    FT_Face openFace(const std::string& fullPath);
+    FT_Face systemFace();
+    void addName(const std::string& name, const std::string& fullPath);
+
+    FT_Library m_library;
+    // Lower-case name -> full path.
+    std::map<std::string, std::string> m_pathsByName;
+    // Full path -> face, or null for a file that failed to open (not tried again).
+    std::map<std::string, FT_Face> m_facesByPath;
+    std::vector<FT_Face> m_fallbacks;
+    bool m_bFallbacksLoaded;
+};
+
+} // namespace kiln

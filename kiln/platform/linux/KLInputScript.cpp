@@ -1,0 +1,263 @@
+#include "kiln/platform/linux/KLInputScript.h"
+
+#include "kiln/platform/linux/EAGLView.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string_view>
+#include <system_error>
+
+namespace kiln
+{
+
+namespace
+{
+
+// Touches of one platform event at most, as a touch screen reports them.
+constexpr std::size_t kMaxTouchesPerEvent = 10;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// Splits [begin, end) at blanks into at most `max` fields; false when there are more.
+bool splitFields(const char* begin, const char* end, std::string_view* fields, std::size_t max, std::size_t* count)
+{
+    *count = 0;
+    const char* p = begin;
+    while (true)
+    {
+        while (p < end && isBlank(*p))
+        {
+            ++p;
+        }
+        if (p == end)
+        {
+            return true;
+        }
+        const char* start = p;
+        while (p < end && !isBlank(*p))
+        {
+            ++p;
+        }
+        if (*count == max)
+        {
+            return false;
+        }
+        fields[(*count)++] = std::string_view(start, static_cast<std::size_t>(p - start));
+    }
+}
+
+template <typename T> bool parseNumber(std::string_view field, T* value)
+{
+    const char* first = field.data();
+    const char* last = first + field.size();
+    const std::from_chars_result result = std::from_chars(first, last, *value);
+    return result.ec == std::errc() && result.ptr == last;
+}
+
+bool parseCoordinate(std::string_view field, float* value)
+{
+    return parseNumber(field, value) && std::isfinite(*value);
+}
+
+} // namespace
+
+bool KLInputScript::loadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+    {
+        m_events.clear();
+        m_errorLine = 0;
+        m_nextEvent = 0;
+        m_nextFrame = 0;
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+    {
+        m_events.clear();
+        return false;
+    }
+    return parse(text.data(), text.size());
+}
+
+bool KLInputScript::parse(const char* text, std::size_t length)
+{
+    m_events.clear();
+    m_errorLine = 0;
+    m_nextEvent = 0;
+    m_nextFrame = 0;
+
+    const char* p = text;
+    const char* end = text + length;
+    std::size_t line = 0;
+    while (p < end)
+    {
+        ++line;
+        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (lineEnd == nullptr)
+        {
+            lineEnd = end;
+        }
+        if (!parseLine(p, lineEnd))
+        {
+            m_events.clear();
+            m_errorLine = line;
+            return false;
+        }
+        p = lineEnd < end ? lineEnd + 1 : end;
+    }
+    return true;
+}
+
+bool KLInputScript::parseLine(const char* begin, const char* end)
+{
+    const char* first = begin;
+    while (first < end && isBlank(*first))
+    {
+        ++first;
+    }
+    if (first == end || *first == '#')
+    {
+        return true;
+    }
+    std::string_view fields[5];
+    std::size_t count = 0;
+    if (!splitFields(first, end, fields, 5, &count))
+    {
+        return false;
+    }
+
+    Event event{};
+    if (!parseNumber(fields[0], &event.frame))
+    {
+        return false;
+    }
+    if (!m_events.empty() && event.frame < m_events.back().frame)
+    {
+        return false;
+    }
+    if (count < 2)
+    {
+        return false;
+    }
+
+    static const struct
+    {
+        const char* name;
+        KLLifecycleEvent event;
+    } kLifecycleNames[] = {
+        {"resign", KLLifecycleEvent::Resign},
+        {"active", KLLifecycleEvent::Active},
+        {"background", KLLifecycleEvent::Background},
+        {"foreground", KLLifecycleEvent::Foreground},
+    };
+    for (const auto& entry : kLifecycleNames)
+    {
+        if (fields[1] == entry.name)
+        {
+            if (count != 2)
+            {
+                return false;
+            }
+            event.kind = Kind::Lifecycle;
+            event.lifecycle = entry.event;
+            m_events.push_back(event);
+            return true;
+        }
+    }
+
+    static const struct
+    {
+        const char* name;
+        Kind kind;
+    } kPhaseNames[] = {
+        {"began", Kind::Began},
+        {"moved", Kind::Moved},
+        {"ended", Kind::Ended},
+        {"cancelled", Kind::Cancelled},
+    };
+    for (const auto& entry : kPhaseNames)
+    {
+        if (fields[1] == entry.name)
+        {
+            if (count != 5 || !parseNumber(fields[2], &event.id) || event.id < 0 || event.id > kMaxScriptTouchId ||
+                !parseCoordinate(fields[3], &event.x) || !parseCoordinate(fields[4], &event.y))
+            {
+                return false;
+            }
+            event.kind = entry.kind;
+            m_events.push_back(event);
+            return true;
+        }
+    }
+    return false;
+}
+
+void KLInputScript::deliverTouches(EAGLView& view, std::size_t first, std::size_t last)
+{
+    EAGLTouch touches[kMaxTouchesPerEvent];
+    const float scale = view.contentScaleFactor();
+    const int count = static_cast<int>(last - first);
+    for (int i = 0; i < count; ++i)
+    {
+        const Event& event = m_events[first + static_cast<std::size_t>(i)];
+        // Script positions are pixels; the view reports touches in its own points.
+        touches[i] = EAGLTouch{event.id, event.x / scale, event.y / scale};
+    }
+    switch (m_events[first].kind)
+    {
+    case Kind::Began:
+        view.touchesBegan(touches, count);
+        break;
+    case Kind::Moved:
+        view.touchesMoved(touches, count);
+        break;
+    case Kind::Ended:
+        view.touchesEnded(touches, count);
+        break;
+    case Kind::Cancelled:
+        view.touchesCancelled(touches, count);
+        break;
+    case Kind::Lifecycle:
+        break;
+    }
+}
+
+void KLInputScript::playNextFrame(EAGLView& view)
+{
+    const std::uint32_t frame = m_nextFrame;
+    // The last frame number stays put: nothing can be scheduled after it anyway.
+    if (m_nextFrame < std::numeric_limits<std::uint32_t>::max())
+    {
+        ++m_nextFrame;
+    }
+    while (m_nextEvent < m_events.size() && m_events[m_nextEvent].frame == frame)
+    {
+        const Event& event = m_events[m_nextEvent];
+        if (event.kind == Kind::Lifecycle)
+        {
+            ++m_nextEvent;
+            view.deliverLifecycleEvent(event.lifecycle);
+            continue;
+        }
+        std::size_t last = m_nextEvent + 1;
+        while (last < m_events.size() && last - m_nextEvent < kMaxTouchesPerEvent && m_events[last].frame == frame &&
+               m_events[last].kind == event.kind)
+        {
+            ++last;
+        }
+        const std::size_t first = m_nextEvent;
+        m_nextEvent = last;
+        deliverTouches(view, first, last);
+    }
+}
+
+} // namespace kiln

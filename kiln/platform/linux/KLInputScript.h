@@ -1,0 +1,94 @@
+#pragma once
+// A script of timed touches and application lifecycle events, played into the GL view of a
+// run without a window (or beside one). One event a line:
+//
+//   <frame> began|moved|ended|cancelled <id> <x> <y>
+//   <frame> resign|active|background|foreground
+//
+// <frame> counts the frames of the run from 0; the events of a frame reach the view before
+// that frame is drawn, in file order, and frames may not go backwards. <id> is a touch id
+// chosen by the script (0 to 1073741823); x and y are window pixels, origin top left.
+// Consecutive touch lines of the same frame and phase form one platform event (at most ten
+// touches; an eleventh starts the next event). Blank lines and lines starting with '#' are
+// ignored. Main thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kiln
+{
+
+class EAGLView;
+
+// What the application is told when it leaves or returns to the foreground.
+enum class KLLifecycleEvent
+{
+    // About to stop being the active application (a dialog, focus lost).
+    Resign,
+    // Active again.
+    Active,
+    // Moved to the background (minimised).
+    Background,
+    // Back from the background.
+    Foreground,
+};
+
+class KLInputScript
+{
+public:
+    enum class Kind
+    {
+        Began,
+        Moved,
+        Ended,
+        Cancelled,
+        Lifecycle,
+    };
+
+    struct Event
+    {
+        std::uint32_t frame;
+        Kind kind;
+        // Touch events only.
+        int id;
+        float x;
+        float y;
+        // Lifecycle events only.
+        KLLifecycleEvent lifecycle;
+    };
+
+    // The largest touch id a script may use; larger ids belong to the platform's own devices.
+    static constexpr int kMaxScriptTouchId = (1 << 30) - 1;
+
+    // Reads and parses a file. False when it cannot be read or a line is malformed; the
+    // script is then empty.
+    bool loadFile(const std::string& path);
+    // Parses script text. False on the first malformed line (see errorLine); the script is
+    // then empty.
+    bool parse(const char* text, std::size_t length);
+
+    // The 1-based line of the last parse error; 0 when the last parse succeeded.
+    std::size_t errorLine() const { return m_errorLine; }
+    const std::vector<Event>& events() const { return m_events; }
+
+    // Hands the events of the next frame to the view and moves on by one frame.
+    void playNextFrame(EAGLView& view);
+    // The frame playNextFrame plays next.
+    std::uint32_t nextFrame() const { return m_nextFrame; }
+    // Whether every event has been played.
+    bool isFinished() const { return m_nextEvent >= m_events.size(); }
+
+private:
+    bool parseLine(const char* begin, const char* end);
+    // Delivers the touch events [first, last), which share a frame and a phase.
+    void deliverTouches(EAGLView& view, std::size_t first, std::size_t last);
+
+    std::vector<Event> m_events;
+    std::size_t m_errorLine = 0;
+    std::size_t m_nextEvent = 0;
+    std::uint32_t m_nextFrame = 0;
+};
+
+} // namespace kiln

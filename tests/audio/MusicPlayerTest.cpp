@@ -1,0 +1,220 @@
+// The music player on a loopback device: what it renders is what a listener would hear.
+
+#include "audio/platform/linux/SEAudioPlayer.h"
+#include "audio/platform/linux/SEAudioSession.h"
+#include "audio/platform/linux/SENotificationCenter.h"
+#include "audio/platform/linux/SEOpenALDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace KilnAudio::platform;
+
+namespace
+{
+
+const std::string kFixtures = std::string(ORLUNE_FIXTURES) + "sound/";
+
+// Largest absolute sample of a render of stereo frames. A change reaches the mixer one render
+// call later and fades in over the next, so two renders before the measured one let it settle.
+int renderedPeak(ALCdevice* device, int frames = 1024)
+{
+    std::vector<std::int16_t> samples(static_cast<size_t>(frames) * 2);
+    for (int render = 0; render < 3; ++render)
+    {
+        EXPECT_TRUE(SEOpenALDevice::renderSamples(device, samples.data(), frames));
+    }
+    int peak = 0;
+    for (std::int16_t sample : samples)
+    {
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    return peak;
+}
+
+// The mixer dithers its 16-bit output, so silence is a peak of a step or two.
+constexpr int kSilence = 4;
+constexpr int kAudible = 1000;
+
+// Waits for a state the player's own thread brings about; fails after two seconds.
+bool eventually(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 200; ++i)
+    {
+        if (condition())
+        {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+struct RecordingDelegate : SEAudioPlayerDelegate
+{
+    int finished = 0;
+    int began = 0;
+    int ended = 0;
+    void audioPlayerDidFinishPlaying(SEAudioPlayer*, bool) override { ++finished; }
+    void audioPlayerBeginInterruption(SEAudioPlayer*) override { ++began; }
+    void audioPlayerEndInterruption(SEAudioPlayer*) override { ++ended; }
+};
+
+class MusicPlayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SEOpenALDevice::setOutput(SEOpenALDevice::kLoopbackDevice);
+        SEAudioSession::sharedInstance()->reset();
+        SEMainThreadQueue::sharedQueue()->drain();
+        ASSERT_NE(SEMusicOutput::context(), nullptr);
+        device = alcGetContextsDevice(SEMusicOutput::context());
+    }
+    void TearDown() override
+    {
+        SEMainThreadQueue::sharedQueue()->drain();
+        SEAudioSession::sharedInstance()->reset();
+        SEOpenALDevice::setOutput(SEOpenALDevice::kDefaultDevice);
+    }
+
+    ALCdevice* device = nullptr;
+};
+
+TEST_F(MusicPlayerTest, TransportAndVolumeShapeTheRenderedSound)
+{
+    auto player = SEAudioPlayer::createWithContentsOfFile(kFixtures + "music_tone.wav");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->numberOfChannels(), 1);
+    EXPECT_EQ(player->sampleRate(), 22050);
+    EXPECT_NEAR(player->duration(), 0.4, 0.001);
+    EXPECT_LE(renderedPeak(device), kSilence) << "nothing plays before play";
+
+    ASSERT_TRUE(player->play());
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_GT(renderedPeak(device), kAudible);
+
+    player->setVolume(0.0f);
+    EXPECT_LE(renderedPeak(device), kSilence);
+    player->setVolume(1.0f);
+    EXPECT_GT(renderedPeak(device), kAudible);
+
+    player->pause();
+    EXPECT_FALSE(player->isPlaying());
+    const double pausedAt = player->currentTime();
+    EXPECT_GT(pausedAt, 0.05);
+    EXPECT_LE(renderedPeak(device), kSilence);
+    EXPECT_DOUBLE_EQ(player->currentTime(), pausedAt) << "a paused player keeps its place";
+
+    ASSERT_TRUE(player->play());
+    EXPECT_GT(renderedPeak(device), kAudible);
+
+    player->stop();
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_LE(renderedPeak(device), kSilence);
+    EXPECT_GT(player->currentTime(), pausedAt) << "stop keeps the position too";
+
+    player->setCurrentTime(0.0);
+    EXPECT_DOUBLE_EQ(player->currentTime(), 0.0);
+    ASSERT_TRUE(player->play());
+    EXPECT_GT(renderedPeak(device), kAudible);
+}
+
+TEST_F(MusicPlayerTest, DecodesCompressedMusic)
+{
+    auto player = SEAudioPlayer::createWithContentsOfFile(kFixtures + "music_tone.mp3");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->numberOfChannels(), 2);
+    EXPECT_EQ(player->sampleRate(), 44100);
+    ASSERT_TRUE(player->play());
+    EXPECT_GT(renderedPeak(device), kAudible);
+}
+
+TEST_F(MusicPlayerTest, FilesThatDoNotPlayGiveNoPlayer)
+{
+    const std::string cases[] = {
+        "", kFixtures + "music_missing.mp3", kFixtures + "music_not_audio.mp3",
+        kFixtures, // a directory
+    };
+    for (const std::string& path : cases)
+    {
+        EXPECT_EQ(SEAudioPlayer::createWithContentsOfFile(path), nullptr) << path;
+    }
+}
+
+TEST_F(MusicPlayerTest, WithoutADeviceNoPlayerIsMade)
+{
+    SEOpenALDevice::setOutput(SEOpenALDevice::kNoDevice);
+    EXPECT_EQ(SEMusicOutput::context(), nullptr);
+    EXPECT_EQ(SEAudioPlayer::createWithContentsOfFile(kFixtures + "music_tone.wav"), nullptr);
+}
+
+// Renders in steps, giving the player's thread time to refill between them.
+void renderSeconds(ALCdevice* device, double seconds, int* lastPeak)
+{
+    const int step = 2205; // 50 ms of output
+    for (int done = 0; done < static_cast<int>(seconds * 44100); done += step)
+    {
+        *lastPeak = renderedPeak(device, step);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+}
+
+TEST_F(MusicPlayerTest, LoopingKeepsPlayingAndAFinishedTrackIsReportedOnTheMainThread)
+{
+    RecordingDelegate delegate;
+    auto player = SEAudioPlayer::createWithContentsOfFile(kFixtures + "music_tone.wav");
+    ASSERT_NE(player, nullptr);
+    player->setDelegate(&delegate);
+
+    player->setNumberOfLoops(-1);
+    ASSERT_TRUE(player->play());
+    int peak = 0;
+    renderSeconds(device, 1.2, &peak); // three passes of the 0.4 s file
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_GT(peak, kAudible);
+
+    // Once more to the end of the file, then no further loop.
+    player->setNumberOfLoops(0);
+    renderSeconds(device, 1.2, &peak);
+    ASSERT_TRUE(eventually([&] { return !player->isPlaying(); }));
+    EXPECT_LE(renderedPeak(device), kSilence);
+    EXPECT_DOUBLE_EQ(player->currentTime(), 0.0) << "a finished track goes back to its start";
+
+    EXPECT_EQ(delegate.finished, 0) << "the report waits for the main thread";
+    SEMainThreadQueue::sharedQueue()->drain();
+    EXPECT_EQ(delegate.finished, 1);
+}
+
+TEST_F(MusicPlayerTest, ASessionInterruptionPausesOnlyPlayingPlayers)
+{
+    RecordingDelegate playingDelegate;
+    RecordingDelegate idleDelegate;
+    auto playing = SEAudioPlayer::createWithContentsOfFile(kFixtures + "music_tone.wav");
+    auto idle = SEAudioPlayer::createWithContentsOfFile(kFixtures + "music_tone.mp3");
+    ASSERT_NE(playing, nullptr);
+    ASSERT_NE(idle, nullptr);
+    playing->setDelegate(&playingDelegate);
+    idle->setDelegate(&idleDelegate);
+    playing->setNumberOfLoops(-1);
+    ASSERT_TRUE(playing->play());
+
+    SEAudioSession::sharedInstance()->beginInterruption();
+    EXPECT_FALSE(playing->isPlaying());
+    EXPECT_LE(renderedPeak(device), kSilence);
+    SEAudioSession::sharedInstance()->endInterruption();
+
+    EXPECT_EQ(playingDelegate.began, 1);
+    EXPECT_EQ(playingDelegate.ended, 1);
+    EXPECT_EQ(idleDelegate.began + idleDelegate.ended, 0);
+    EXPECT_FALSE(playing->isPlaying()) << "whether to play again is the delegate's choice";
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#pragma once
+// Helpers of the sound-engine tests: an engine on a loopback device (sources stay playing
+// until samples are rendered, so tests need no wall clock), PCM made in memory, and reads of
+// a source's OpenAL state.
+
+#include "audio/SESoundEngine.h"
+#include "audio/platform/linux/SEOpenALDevice.h"
+
+#include <AL/al.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace soundtest
+{
+
+using KilnAudio::platform::SEOpenALDevice;
+using KilnAudio::platform::SESoundEngine;
+
+// Opens an engine on the given output; the output choice goes back to the default afterwards.
+inline SESoundEngine* makeEngine(SEOpenALDevice::Output output = SEOpenALDevice::kLoopbackDevice)
+{
+    SEOpenALDevice::setOutput(output);
+    auto* engine = new SESoundEngine();
+    SEOpenALDevice::setOutput(SEOpenALDevice::kDefaultDevice);
+    return engine;
+}
+
+// A 440 Hz sine, 16-bit mono.
+inline std::vector<std::int16_t> sine16(int frames, int rate = 22050)
+{
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+    {
+        samples[static_cast<std::size_t>(i)] =
+            static_cast<std::int16_t>(12000.0 * std::sin(2.0 * M_PI * 440.0 * i / rate));
+    }
+    return samples;
+}
+
+// Loads frames of the sine into a sound id as mono 16-bit at 22050 Hz.
+inline bool loadSine(SESoundEngine* engine, int soundId, int frames)
+{
+    auto samples = sine16(frames);
+    return engine->loadBufferFromData(soundId, samples.data(), AL_FORMAT_MONO16,
+                                      static_cast<int>(samples.size() * sizeof(std::int16_t)), 22050);
+}
+
+inline ALint sourceState(ALuint source)
+{
+    ALint state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state;
+}
+
+// The byte size of the buffer a source holds (0 for none).
+inline ALint attachedBufferSize(ALuint source)
+{
+    ALint buffer = 0;
+    alGetSourcei(source, AL_BUFFER, &buffer);
+    if (buffer == 0)
+    {
+        return 0;
+    }
+    ALint size = 0;
+    alGetBufferi(static_cast<ALuint>(buffer), AL_SIZE, &size);
+    return size;
+}
+
+// Renders frames of the engine's loopback output; true when a sample stands above the
+// one-or-two-step dither noise of 16-bit output.
+inline bool renderHasSound(SESoundEngine* engine, int frames)
+{
+    std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2, 0);
+    ALCdevice* device = alcGetContextsDevice(engine->openALContext());
+    if (!SEOpenALDevice::renderSamples(device, out.data(), frames))
+    {
+        return false;
+    }
+    for (std::int16_t sample : out)
+    {
+        if (sample > 64 || sample < -64)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace soundtest

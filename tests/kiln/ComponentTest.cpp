@@ -1,0 +1,193 @@
+#include "kiln/core/KLDirector.h"
+#include "kiln/core/KLScheduler.h"
+#include "kiln/nodes/KLComponent.h"
+#include "kiln/nodes/KLComponentContainer.h"
+#include "kiln/nodes/KLNode.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace kiln;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace
+{
+
+using Log = std::vector<std::string>;
+
+class RecComponent : public KLComponent
+{
+public:
+    RecComponent(const char* name, Log* log) : m_log(log) { setName(name); }
+    ~RecComponent() override { m_log->push_back(std::string(getName()) + ".dtor"); }
+    void onEnter() override { m_log->push_back(std::string(getName()) + ".enter"); }
+    void onExit() override { m_log->push_back(std::string(getName()) + ".exit"); }
+    void update(float /*dt*/) override { m_log->push_back(std::string(getName()) + ".update"); }
+
+private:
+    Log* m_log;
+};
+
+class UpdateCounter : public KLNode
+{
+public:
+    void update(float dt) override
+    {
+        ++updates;
+        KLNode::update(dt);
+    }
+    int updates = 0;
+};
+
+class ComponentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { owner->onEnter(); }
+    void TearDown() override
+    {
+        owner->onExit();
+        owner->release();
+        for (RecComponent* c : components)
+        {
+            c->release();
+        }
+    }
+
+    RecComponent* component(const char* name)
+    {
+        RecComponent* c = new RecComponent(name, &log);
+        components.push_back(c);
+        return c;
+    }
+
+    void tick() { KLDirector::sharedDirector()->getScheduler()->update(0.1f); }
+
+    Log log;
+    UpdateCounter* owner = new UpdateCounter();
+    std::vector<RecComponent*> components;
+};
+
+TEST_F(ComponentTest, AddAttachesOnceUnderEachName)
+{
+    RecComponent* first = component("a");
+    RecComponent* second = component("a");
+
+    EXPECT_TRUE(owner->addComponent(first));
+    EXPECT_FALSE(owner->addComponent(second));
+    EXPECT_FALSE(owner->addComponent(nullptr));
+
+    EXPECT_THAT(log, ElementsAre("a.enter"));
+    EXPECT_EQ(first->getOwner(), owner);
+    EXPECT_EQ(second->getOwner(), nullptr);
+    EXPECT_EQ(first->retainCount(), 2u);
+    EXPECT_EQ(second->retainCount(), 1u);
+}
+
+TEST_F(ComponentTest, RemoveByNameDetachesOnlyKnownNames)
+{
+    RecComponent* a = component("a");
+    owner->addComponent(a);
+    log.clear();
+
+    EXPECT_FALSE(owner->removeComponent("b"));
+    EXPECT_FALSE(owner->removeComponent(static_cast<const char*>(nullptr)));
+    EXPECT_THAT(log, IsEmpty());
+
+    EXPECT_TRUE(owner->removeComponent("a"));
+    EXPECT_THAT(log, ElementsAre("a.exit"));
+    EXPECT_EQ(a->getOwner(), nullptr);
+    EXPECT_EQ(a->retainCount(), 1u);
+    EXPECT_FALSE(owner->removeComponent("a"));
+}
+
+TEST_F(ComponentTest, RemoveByObjectAnswersTrueOnceTheContainerHasHeldAny)
+{
+    RecComponent* a = component("a");
+    RecComponent* stranger = component("x");
+
+    EXPECT_FALSE(owner->removeComponent(stranger)); // no table yet
+
+    owner->addComponent(a);
+    log.clear();
+    EXPECT_TRUE(owner->removeComponent(stranger));
+    EXPECT_THAT(log, IsEmpty());
+
+    EXPECT_TRUE(owner->removeComponent(a));
+    EXPECT_THAT(log, ElementsAre("a.exit"));
+    EXPECT_EQ(a->getOwner(), nullptr);
+    EXPECT_EQ(a->retainCount(), 1u);
+}
+
+TEST_F(ComponentTest, GetFindsByName)
+{
+    KLComponentContainer container(owner);
+    EXPECT_EQ(container.get("a"), nullptr);
+    EXPECT_TRUE(container.isEmpty());
+
+    RecComponent* a = component("a");
+    container.add(a);
+    EXPECT_EQ(container.get("a"), a);
+    EXPECT_EQ(container.get(nullptr), nullptr);
+    EXPECT_EQ(container.get("ab"), nullptr);
+    EXPECT_FALSE(container.isEmpty());
+    container.removeAll();
+}
+
+TEST_F(ComponentTest, ScheduledNodeUpdatesItsComponentsInOrderUntilAllAreRemoved)
+{
+    owner->addComponent(component("b"));
+    owner->addComponent(component("a"));
+    owner->scheduleUpdate();
+    log.clear();
+
+    tick();
+    EXPECT_THAT(log, ElementsAre("b.update", "a.update"));
+
+    log.clear();
+    owner->removeAllComponents();
+    EXPECT_THAT(log, ElementsAre("b.exit", "a.exit"));
+    EXPECT_TRUE(owner->removeComponent(components[0])); // the emptied table remains
+
+    // Removing the components unschedules the node's own update as well.
+    const int updates = owner->updates;
+    tick();
+    EXPECT_EQ(owner->updates, updates);
+}
+
+TEST_F(ComponentTest, RemoveAllWithoutComponentsLeavesTheSchedulerAlone)
+{
+    owner->scheduleUpdate();
+    owner->removeAllComponents();
+    tick();
+    EXPECT_EQ(owner->updates, 1);
+}
+
+TEST_F(ComponentTest, ComponentRemovingItselfDuringItsUpdateStaysAliveUntilItReturns)
+{
+    class SelfRemover : public KLComponent
+    {
+    public:
+        void update(float /*dt*/) override
+        {
+            getOwner()->removeComponent(this);
+            ++updates; // touches the object after its removal
+        }
+        int updates = 0;
+    };
+    SelfRemover* remover = new SelfRemover();
+    remover->setName("r");
+    owner->addComponent(remover);
+    remover->release(); // the container holds the only reference
+    owner->scheduleUpdate();
+
+    tick();
+    tick();
+    EXPECT_EQ(owner->updates, 2);
+}
+
+} // namespace

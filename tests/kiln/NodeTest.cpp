@@ -1,0 +1,821 @@
+#include "kiln/actions/KLAction.h"
+#include "kiln/base/KLArray.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/core/KLScheduler.h"
+#include "kiln/gl/KLCamera.h"
+#include "kiln/gl/KLGrid.h"
+#include "kiln/kazmath/kmGLMatrix.h"
+#include "kiln/nodes/KLComponent.h"
+#include "kiln/nodes/KLNode.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace kiln;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace
+{
+
+using Log = std::vector<std::string>;
+
+// Logs its lifecycle calls and draws as "<name>.<call>" and can run a hook from its draw.
+class RecNode : public KLNode
+{
+public:
+    RecNode(std::string name, Log* log) : m_name(std::move(name)), m_log(log) {}
+    ~RecNode() override { record("dtor"); }
+
+    void onEnter() override
+    {
+        record("enter");
+        KLNode::onEnter();
+    }
+    void onEnterTransitionDidFinish() override
+    {
+        record("enterDone");
+        KLNode::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override
+    {
+        record("exitStart");
+        KLNode::onExitTransitionDidStart();
+    }
+    void onExit() override
+    {
+        record("exit");
+        KLNode::onExit();
+    }
+    void cleanup() override
+    {
+        record("cleanup");
+        KLNode::cleanup();
+    }
+    void draw() override
+    {
+        record("draw");
+        kmGLGetMatrix(KM_GL_MODELVIEW, &drawMatrix);
+        if (onDraw)
+        {
+            onDraw();
+        }
+    }
+    void update(float dt) override
+    {
+        record("update");
+        KLNode::update(dt);
+    }
+    void tick(float /*dt*/) { record("tick"); }
+
+    std::function<void()> onDraw;
+    kmMat4 drawMatrix{};
+
+    using KLNode::m_bInverseDirty;
+    using KLNode::m_bTransformDirty;
+
+private:
+    void record(const char* what)
+    {
+        if (m_log != nullptr)
+        {
+            m_log->push_back(m_name + "." + what);
+        }
+    }
+
+    std::string m_name;
+    Log* m_log;
+};
+
+// The names of the log entries that end in ".draw", in order.
+std::vector<std::string> drawOrder(const Log& log)
+{
+    std::vector<std::string> names;
+    for (const std::string& entry : log)
+    {
+        const std::string suffix = ".draw";
+        if (entry.size() > suffix.size() && entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0)
+        {
+            names.push_back(entry.substr(0, entry.size() - suffix.size()));
+        }
+    }
+    return names;
+}
+
+// Steps the director's scheduler, which also steps the action manager.
+void tickScheduler(float dt = 0.1f)
+{
+    KLDirector::sharedDirector()->getScheduler()->update(dt);
+}
+
+class NodeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLLoadIdentity();
+    }
+
+    // A node owned by the fixture; released at the end of the test.
+    RecNode* node(const std::string& name)
+    {
+        RecNode* n = new RecNode(name, &log);
+        owned.push_back(n);
+        return n;
+    }
+
+    void TearDown() override
+    {
+        for (RecNode* n : owned)
+        {
+            n->release();
+        }
+    }
+
+    Log log;
+    std::vector<RecNode*> owned;
+};
+
+// --- Children order ------------------------------------------------------------------------------
+
+// One step of a children-order scenario on parent "P".
+struct OrderStep
+{
+    enum Kind
+    {
+        Add,     // add child `name` at z
+        Reorder, // parent's reorderChild(name, z)
+        SetZ,    // child's setZOrder(z)
+        Visit,   // visit the parent; the expected draw order follows
+    } kind;
+    std::string name;
+    int z;
+    std::vector<std::string> drawn;
+};
+
+struct OrderCase
+{
+    const char* title;
+    std::vector<OrderStep> steps;
+};
+
+std::ostream& operator<<(std::ostream& os, const OrderCase& c)
+{
+    return os << c.title;
+}
+
+const OrderCase kOrderCases[] = {
+    {"EqualZKeepsOrderOfAddition",
+     {{OrderStep::Add, "A", 0, {}}, {OrderStep::Add, "B", 0, {}}, {OrderStep::Visit, "", 0, {"P", "A", "B"}}}},
+    {"ReorderToTheSameZMovesBehindItsEquals",
+     {{OrderStep::Add, "A", 0, {}},
+      {OrderStep::Add, "B", 0, {}},
+      {OrderStep::Reorder, "A", 0, {}},
+      {OrderStep::Visit, "", 0, {"P", "B", "A"}}}},
+    {"NegativeZDrawsBeforeTheParentZeroAfter",
+     {{OrderStep::Add, "A", 0, {}}, {OrderStep::Add, "B", -1, {}}, {OrderStep::Visit, "", 0, {"B", "P", "A"}}}},
+    {"SortsByZThenArrival",
+     {{OrderStep::Add, "A", 2, {}},
+      {OrderStep::Add, "B", -3, {}},
+      {OrderStep::Add, "C", 1, {}},
+      {OrderStep::Add, "D", -3, {}},
+      {OrderStep::Visit, "", 0, {"B", "D", "P", "C", "A"}}}},
+    {"SetZOrderTakesEffectAtTheNextVisit",
+     {{OrderStep::Add, "A", 0, {}},
+      {OrderStep::Add, "B", 1, {}},
+      {OrderStep::Visit, "", 0, {"P", "A", "B"}},
+      {OrderStep::SetZ, "A", 2, {}},
+      {OrderStep::Visit, "", 0, {"P", "B", "A"}},
+      {OrderStep::SetZ, "A", -1, {}},
+      {OrderStep::Visit, "", 0, {"A", "P", "B"}}}},
+};
+
+class NodeOrder : public NodeTest, public ::testing::WithParamInterface<OrderCase>
+{
+};
+
+TEST_P(NodeOrder, DrawsChildrenInZThenArrivalOrder)
+{
+    RecNode* parent = node("P");
+    std::map<std::string, RecNode*> children;
+    for (const OrderStep& step : GetParam().steps)
+    {
+        switch (step.kind)
+        {
+        case OrderStep::Add:
+            children[step.name] = node(step.name);
+            parent->addChild(children[step.name], step.z);
+            break;
+        case OrderStep::Reorder:
+            parent->reorderChild(children[step.name], step.z);
+            break;
+        case OrderStep::SetZ:
+            children[step.name]->setZOrder(step.z);
+            break;
+        case OrderStep::Visit:
+            log.clear();
+            parent->visit();
+            EXPECT_THAT(drawOrder(log), ElementsAreArray(step.drawn));
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NodeOrder, ::testing::ValuesIn(kOrderCases),
+                         [](const ::testing::TestParamInfo<OrderCase>& info) { return info.param.title; });
+
+TEST_F(NodeTest, InvisibleNodeDrawsNothingAndKeepsItsArrivalStamp)
+{
+    RecNode* root = node("R");
+    RecNode* hidden = node("H");
+    RecNode* inner = node("I");
+    root->addChild(hidden);
+    hidden->addChild(inner);
+    const unsigned int innerStamp = inner->getOrderOfArrival();
+    hidden->setVisible(false);
+
+    root->visit();
+
+    EXPECT_THAT(drawOrder(log), ElementsAre("R"));
+    // A visited node's stamp is reset, so siblings added later at the same z sort after it.
+    EXPECT_NE(hidden->getOrderOfArrival(), 0u);
+    EXPECT_EQ(inner->getOrderOfArrival(), innerStamp);
+    EXPECT_EQ(root->getOrderOfArrival(), 0u);
+}
+
+TEST_F(NodeTest, ChildrenAddedDuringTheVisitAreVisitedInTheSamePass)
+{
+    RecNode* parent = node("P");
+    RecNode* a = node("A");
+    RecNode* late = node("L");
+    parent->addChild(a);
+    a->onDraw = [&] { parent->addChild(late); };
+
+    parent->visit();
+
+    EXPECT_THAT(drawOrder(log), ElementsAre("P", "A", "L"));
+}
+
+TEST_F(NodeTest, TagLookupAndRemovalByTag)
+{
+    RecNode* parent = node("P");
+    RecNode* a = node("A");
+    RecNode* b = node("B");
+    parent->addChild(a, 0, 7);
+    parent->addChild(b, 0, 7);
+
+    EXPECT_EQ(parent->getChildByTag(7), a);
+    EXPECT_EQ(parent->getChildByTag(8), nullptr);
+    parent->removeChildByTag(7);
+    EXPECT_EQ(parent->getChildByTag(7), b);
+    parent->removeChildByTag(99); // nothing
+    EXPECT_EQ(parent->getChildrenCount(), 1u);
+}
+
+// --- Refused additions -------------------------------------------------------------------------
+
+struct RefusedCase
+{
+    const char* title;
+    // Builds the tree: root <- mid <- leaf, plus "other" with no parent; returns (parent, child).
+    std::function<std::pair<KLNode*, KLNode*>(KLNode* root, KLNode* mid, KLNode* leaf, KLNode* other)> pick;
+};
+
+std::ostream& operator<<(std::ostream& os, const RefusedCase& c)
+{
+    return os << c.title;
+}
+
+const RefusedCase kRefusedCases[] = {
+    {"NullChild", [](KLNode*, KLNode*, KLNode*, KLNode* other) { return std::make_pair(other, nullptr); }},
+    {"ChildOfAnotherParent", [](KLNode*, KLNode*, KLNode* leaf, KLNode* other) { return std::make_pair(other, leaf); }},
+    {"ChildAddedTwice", [](KLNode*, KLNode* mid, KLNode* leaf, KLNode*) { return std::make_pair(mid, leaf); }},
+    {"NodeToItself", [](KLNode*, KLNode*, KLNode*, KLNode* other) { return std::make_pair(other, other); }},
+    {"AncestorToDescendant", [](KLNode* root, KLNode*, KLNode* leaf, KLNode*) { return std::make_pair(leaf, root); }},
+};
+
+class NodeRefusedAdd : public NodeTest, public ::testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P(NodeRefusedAdd, LeavesTheTreeUntouched)
+{
+    RecNode* root = node("R");
+    RecNode* mid = node("M");
+    RecNode* leaf = node("L");
+    RecNode* other = node("O");
+    root->addChild(mid);
+    mid->addChild(leaf);
+    root->onEnter();
+    log.clear();
+
+    auto [parent, child] = GetParam().pick(root, mid, leaf, other);
+    const unsigned int childRefs = child != nullptr ? child->retainCount() : 0;
+    parent->addChild(child, 3, 42);
+    parent->addChild(child, 3);
+    parent->addChild(child);
+
+    EXPECT_THAT(log, IsEmpty());
+    EXPECT_EQ(root->getParent(), nullptr);
+    EXPECT_EQ(mid->getParent(), root);
+    EXPECT_EQ(leaf->getParent(), mid);
+    EXPECT_EQ(other->getParent(), nullptr);
+    EXPECT_EQ(root->getChildrenCount(), 1u);
+    EXPECT_EQ(mid->getChildrenCount(), 1u);
+    EXPECT_EQ(leaf->getChildrenCount(), 0u);
+    EXPECT_EQ(other->getChildrenCount(), 0u);
+    if (child != nullptr)
+    {
+        EXPECT_EQ(child->retainCount(), childRefs);
+        EXPECT_NE(child->getTag(), 42);
+    }
+    root->onExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NodeRefusedAdd, ::testing::ValuesIn(kRefusedCases),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.title; });
+
+// --- Lifecycle ---------------------------------------------------------------------------------
+
+TEST_F(NodeTest, EnterExitAndCleanupReachTheSubtreeInOrder)
+{
+    RecNode* root = node("R");
+    RecNode* child = new RecNode("C", &log);
+    RecNode* grandchild = new RecNode("G", &log);
+    child->addChild(grandchild);
+    grandchild->release();
+
+    root->onEnter();
+    root->onEnterTransitionDidFinish();
+    log.clear();
+
+    // A child added to a running parent enters at once.
+    root->addChild(child);
+    child->release();
+    EXPECT_TRUE(child->isRunning());
+    EXPECT_TRUE(grandchild->isRunning());
+    EXPECT_THAT(log, ElementsAre("C.enter", "G.enter", "C.enterDone", "G.enterDone"));
+
+    log.clear();
+    root->removeChild(child, true);
+    EXPECT_THAT(log, ElementsAre("C.exitStart", "G.exitStart", "C.exit", "G.exit", "C.cleanup", "G.cleanup", "C.dtor",
+                                 "G.dtor"));
+}
+
+TEST_F(NodeTest, OnEnterSkipsChildrenThatAreAlreadyRunning)
+{
+    RecNode* root = node("R");
+    RecNode* a = node("A");
+    root->addChild(a);
+    a->onEnter();
+    log.clear();
+
+    root->onEnter();
+
+    EXPECT_THAT(log, ElementsAre("R.enter"));
+}
+
+TEST_F(NodeTest, RemoveAllChildrenLeavesEachChildThenReleasesThem)
+{
+    RecNode* root = node("R");
+    for (const char* name : {"A", "B"})
+    {
+        RecNode* child = new RecNode(name, &log);
+        root->addChild(child);
+        child->release();
+    }
+    root->onEnter();
+    log.clear();
+
+    root->removeAllChildrenWithCleanup(false);
+
+    EXPECT_THAT(log, ElementsAre("A.exitStart", "A.exit", "B.exitStart", "B.exit", "B.dtor", "A.dtor"));
+    EXPECT_EQ(root->getChildrenCount(), 0u);
+}
+
+TEST_F(NodeTest, RemovalWithoutCleanupKeepsTimersPausedUntilTheChildEntersAgain)
+{
+    RecNode* root = node("R");
+    RecNode* child = node("C");
+    root->onEnter();
+    root->addChild(child);
+    child->scheduleUpdate();
+    child->schedule(schedule_selector(RecNode::tick));
+    tickScheduler(); // a new timer starts counting at its first update
+
+    log.clear();
+    tickScheduler();
+    EXPECT_THAT(log, ElementsAre("C.update", "C.tick"));
+
+    root->removeChild(child, false);
+    log.clear();
+    tickScheduler();
+    EXPECT_THAT(log, IsEmpty());
+
+    root->addChild(child);
+    log.clear();
+    tickScheduler();
+    EXPECT_THAT(log, ElementsAre("C.update", "C.tick"));
+
+    root->removeChild(child, true);
+    root->addChild(child);
+    log.clear();
+    tickScheduler();
+    EXPECT_THAT(log, IsEmpty());
+    root->onExit();
+}
+
+TEST_F(NodeTest, SchedulesMadeBeforeEnteringArePausedUntilOnEnter)
+{
+    RecNode* n = node("N");
+    n->scheduleUpdate();
+    tickScheduler();
+    EXPECT_THAT(log, IsEmpty());
+
+    n->onEnter();
+    log.clear();
+    tickScheduler();
+    EXPECT_THAT(log, ElementsAre("N.update"));
+
+    n->unschedule(nullptr); // ignored
+    n->unscheduleUpdate();
+    log.clear();
+    tickScheduler();
+    EXPECT_THAT(log, IsEmpty());
+    n->onExit();
+}
+
+// Counts its frame steps; never finishes.
+class CountingAction : public KLAction
+{
+public:
+    bool isDone() override { return false; }
+    void step(float /*dt*/) override { ++steps; }
+    int steps = 0;
+};
+
+TEST_F(NodeTest, ActionsRunOnlyWhileTheNodeRunsAndStopWithCleanup)
+{
+    RecNode* n = node("N");
+    CountingAction* action = new CountingAction();
+    EXPECT_EQ(n->runAction(action), action);
+
+    tickScheduler();
+    EXPECT_EQ(action->steps, 0);
+
+    n->onEnter();
+    tickScheduler();
+    EXPECT_EQ(action->steps, 1);
+
+    n->onExit();
+    tickScheduler();
+    EXPECT_EQ(action->steps, 1);
+
+    n->onEnter();
+    n->cleanup();
+    tickScheduler();
+    EXPECT_EQ(action->steps, 1);
+    EXPECT_EQ(action->retainCount(), 1u); // the manager let go of it
+    action->release();
+    n->onExit();
+}
+
+// --- Removal while visiting --------------------------------------------------------------------
+
+TEST_F(NodeTest, ChildRemovedDuringItsOwnDrawLivesUntilItsVisitEnds)
+{
+    RecNode* parent = node("P");
+    RecNode* child = new RecNode("C", &log);
+    RecNode* grandchild = new RecNode("G", &log);
+    child->addChild(grandchild);
+    grandchild->release();
+    parent->addChild(child);
+    child->release(); // the parent holds the only reference
+    child->onDraw = [child] { child->removeFromParent(); };
+
+    parent->visit();
+
+    EXPECT_THAT(log, ElementsAre("P.draw", "C.draw", "C.cleanup", "G.cleanup", "G.draw", "C.dtor", "G.dtor"));
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+}
+
+TEST_F(NodeTest, SiblingsRemovedDuringAVisitAreNotVisitedAfterwards)
+{
+    RecNode* parent = node("P");
+    RecNode* a = new RecNode("A", &log);
+    RecNode* b = new RecNode("B", &log);
+    parent->addChild(a);
+    parent->addChild(b);
+    a->release();
+    b->release();
+    a->onDraw = [parent] { parent->removeAllChildren(); };
+
+    parent->visit();
+
+    EXPECT_THAT(drawOrder(log), ElementsAre("P", "A"));
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+}
+
+// --- Transforms --------------------------------------------------------------------------------
+
+struct TransformCase
+{
+    const char* title;
+    std::function<void(KLNode*)> setup;
+    KLAffineTransform expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const TransformCase& c)
+{
+    return os << c.title;
+}
+
+const TransformCase kTransformCases[] = {
+    {"Identity", [](KLNode*) {}, {1, 0, 0, 1, 0, 0}},
+    {"Rotation90TurnsClockwise", [](KLNode* n) { n->setRotation(90); }, {0, -1, 1, 0, 0, 0}},
+    {"RotationXOnlyTurnsTheYAxis", [](KLNode* n) { n->setRotationX(90); }, {1, 0, 1, 0, 0, 0}},
+    {"RotationYOnlyTurnsTheXAxis", [](KLNode* n) { n->setRotationY(90); }, {0, -1, 0, 1, 0, 0}},
+    {"ScaleAroundTheAnchor",
+     [](KLNode* n)
+     {
+         n->setContentSize(KLSize(10, 10));
+         n->setAnchorPoint(KLPoint(0.5f, 0.5f));
+         n->setScale(2, 3);
+         n->setPosition(100, 50);
+     },
+     {2, 0, 0, 3, 90, 35}},
+    {"RotationAroundTheAnchor",
+     [](KLNode* n)
+     {
+         n->setContentSize(KLSize(10, 20));
+         n->setAnchorPoint(KLPoint(0.5f, 0.5f));
+         n->setRotation(90);
+     },
+     // The anchor (5, 10) must stay at the position: (5, 10) -> (10 - 10, -5 + 5).
+     {0, -1, 1, 0, -10, 5}},
+    {"SkewX", [](KLNode* n) { n->setSkewX(45); }, {1, 0, 1, 1, 0, 0}},
+    {"SkewYWithAnchorAppliedAfterTheSkew",
+     [](KLNode* n)
+     {
+         n->setContentSize(KLSize(20, 40));
+         n->setAnchorPoint(KLPoint(0.5f, 0.5f));
+         n->setSkewY(45);
+         n->setPosition(7, 0);
+     },
+     // skew (1, 1, 0, 1) then translate by -(10, 20) before it: tx = 7 - 10, ty = -10 - 20.
+     {1, 1, 0, 1, -3, -30}},
+    {"IgnoreAnchorPlacesTheCorner",
+     [](KLNode* n)
+     {
+         n->setContentSize(KLSize(100, 100));
+         n->setAnchorPoint(KLPoint(0.5f, 0.5f));
+         n->ignoreAnchorPointForPosition(true);
+     },
+     {1, 0, 0, 1, 0, 0}},
+    {"AnchorOffsetWithoutIgnore",
+     [](KLNode* n)
+     {
+         n->setContentSize(KLSize(100, 100));
+         n->setAnchorPoint(KLPoint(0.5f, 0.5f));
+     },
+     {1, 0, 0, 1, -50, -50}},
+    {"AdditionalTransformConcatenatedAfter",
+     [](KLNode* n)
+     {
+         n->setScale(2);
+         n->setAdditionalTransform(KLAffineTransformMake(1, 0, 0, 1, 10, 0));
+     },
+     {2, 0, 0, 2, 10, 0}},
+};
+
+class NodeTransform : public NodeTest, public ::testing::WithParamInterface<TransformCase>
+{
+};
+
+void expectTransform(const KLAffineTransform& actual, const KLAffineTransform& expected)
+{
+    const float eps = 1e-5f;
+    EXPECT_NEAR(actual.a, expected.a, eps);
+    EXPECT_NEAR(actual.b, expected.b, eps);
+    EXPECT_NEAR(actual.c, expected.c, eps);
+    EXPECT_NEAR(actual.d, expected.d, eps);
+    EXPECT_NEAR(actual.tx, expected.tx, 1e-4f);
+    EXPECT_NEAR(actual.ty, expected.ty, 1e-4f);
+}
+
+TEST_P(NodeTransform, MatchesTheHandComputedMatrix)
+{
+    RecNode* n = node("N");
+    GetParam().setup(n);
+    expectTransform(n->nodeToParentTransform(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NodeTransform, ::testing::ValuesIn(kTransformCases),
+                         [](const ::testing::TestParamInfo<TransformCase>& info) { return info.param.title; });
+
+TEST_F(NodeTest, AdditionalTransformIsPartOfOneRecomputationOnly)
+{
+    RecNode* n = node("N");
+    EXPECT_EQ(n->parentToNodeTransform().tx, 0.0f);
+
+    n->setAdditionalTransform(KLAffineTransformMake(1, 0, 0, 1, 10, 0));
+    EXPECT_EQ(n->nodeToParentTransform().tx, 10.0f);
+    EXPECT_EQ(n->nodeToParentTransform().tx, 10.0f); // cached, still included
+    // The inverse follows the transform that now includes the additional one.
+    EXPECT_EQ(n->parentToNodeTransform().tx, -10.0f);
+
+    n->setPosition(5, 0);
+    EXPECT_EQ(n->nodeToParentTransform().tx, 5.0f);
+    EXPECT_EQ(n->parentToNodeTransform().tx, -5.0f);
+}
+
+TEST_F(NodeTest, SettersMarkTheCacheDirtyButEqualAnchorAndSizeDoNot)
+{
+    RecNode* n = node("N");
+    n->setContentSize(KLSize(10, 10));
+    n->setAnchorPoint(KLPoint(0.5f, 0.5f));
+    n->parentToNodeTransform();
+    ASSERT_FALSE(n->m_bTransformDirty);
+    ASSERT_FALSE(n->m_bInverseDirty);
+
+    n->setAnchorPoint(KLPoint(std::nextafter(0.5f, 1.0f), 0.5f)); // equal within FLT_EPSILON
+    n->setContentSize(KLSize(10, 10));
+    n->setVertexZ(3);
+    EXPECT_FALSE(n->m_bTransformDirty);
+    EXPECT_FALSE(n->m_bInverseDirty);
+
+    const std::vector<std::function<void()>> setters = {
+        [n] { n->setPositionX(1); },
+        [n] { n->setScaleY(2); },
+        [n] { n->setSkewX(1); },
+        [n] { n->setRotationY(3); },
+        [n] { n->ignoreAnchorPointForPosition(true); },
+    };
+    for (const auto& set : setters)
+    {
+        set();
+        EXPECT_TRUE(n->m_bTransformDirty);
+        EXPECT_TRUE(n->m_bInverseDirty);
+        n->parentToNodeTransform();
+    }
+    EXPECT_EQ(n->getAnchorPointInPoints().x, 5.0f);
+}
+
+TEST_F(NodeTest, ScaleAndPositionAccessors)
+{
+    RecNode* n = node("N");
+    n->setScale(2, 3);
+    EXPECT_EQ(n->getScale(), 2.0f);
+    n->setPosition(4, 5);
+    n->setPositionY(6);
+    float x = 0;
+    float y = 0;
+    n->getPosition(&x, &y);
+    EXPECT_EQ(x, 4.0f);
+    EXPECT_EQ(y, 6.0f);
+}
+
+TEST_F(NodeTest, WorldAndNodeSpaceConversionsFollowTheAncestors)
+{
+    RecNode* parent = node("P");
+    RecNode* child = node("C");
+    parent->setPosition(100, 100);
+    parent->setRotation(90);
+    child->setPosition(10, 0);
+    child->setScale(2);
+    parent->addChild(child);
+
+    const KLPoint world = child->convertToWorldSpace(KLPoint(1, 0));
+    EXPECT_NEAR(world.x, 100.0f, 1e-4f);
+    EXPECT_NEAR(world.y, 88.0f, 1e-4f);
+
+    const KLPoint local = child->convertToNodeSpace(KLPoint(100, 88));
+    EXPECT_NEAR(local.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(local.y, 0.0f, 1e-4f);
+}
+
+TEST_F(NodeTest, BoundingBoxIsTheTransformedContentRect)
+{
+    RecNode* n = node("N");
+    n->setContentSize(KLSize(10, 20));
+    n->setRotation(90);
+    n->setPosition(3, 4);
+
+    const KLRect box = n->boundingBox();
+    EXPECT_NEAR(box.origin.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(box.origin.y, -6.0f, 1e-4f);
+    EXPECT_NEAR(box.size.width, 20.0f, 1e-4f);
+    EXPECT_NEAR(box.size.height, 10.0f, 1e-4f);
+}
+
+// --- Visit and the matrix stack ----------------------------------------------------------------
+
+TEST_F(NodeTest, VisitAppliesTheTransformsOfTheAncestorsAndRestoresTheStack)
+{
+    RecNode* parent = node("P");
+    RecNode* child = node("C");
+    parent->setPosition(10, 20);
+    child->setPosition(5, 5);
+    child->setVertexZ(7);
+    parent->addChild(child);
+
+    parent->visit();
+
+    EXPECT_FLOAT_EQ(parent->drawMatrix.mat[12], 10.0f);
+    EXPECT_FLOAT_EQ(child->drawMatrix.mat[12], 15.0f);
+    EXPECT_FLOAT_EQ(child->drawMatrix.mat[13], 25.0f);
+    EXPECT_FLOAT_EQ(child->drawMatrix.mat[14], 7.0f);
+
+    kmMat4 after;
+    kmGLGetMatrix(KM_GL_MODELVIEW, &after);
+    kmMat4 identity;
+    kmMat4Identity(&identity);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(after.mat[i], identity.mat[i]);
+    }
+}
+
+TEST_F(NodeTest, CameraAppliesAroundTheAnchorUnlessAGridIsActive)
+{
+    RecNode* n = node("N");
+    n->setContentSize(KLSize(10, 10));
+    n->setAnchorPoint(KLPoint(0.5f, 0.5f));
+    n->visit();
+    const kmMat4 plain = n->drawMatrix;
+
+    // A camera at its defaults changes nothing.
+    KLCamera* camera = n->getCamera();
+    EXPECT_EQ(n->getCamera(), camera);
+    n->visit();
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_NEAR(n->drawMatrix.mat[i], plain.mat[i], 1e-6f) << i;
+    }
+
+    // A camera looking from the side turns the drawing.
+    camera->setEyeXYZ(1, 0, 0);
+    n->visit();
+    EXPECT_FALSE(camera->isDirty());
+    EXPECT_GT(std::abs(n->drawMatrix.mat[0] - plain.mat[0]), 0.5f);
+
+    // With an active grid the camera step is skipped.
+    KLGridBase* grid = new KLGridBase();
+    grid->setActive(true);
+    n->setGrid(grid);
+    grid->release();
+    n->visit();
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_NEAR(n->drawMatrix.mat[i], plain.mat[i], 1e-6f) << i;
+    }
+}
+
+// --- Destruction -------------------------------------------------------------------------------
+
+class ExitProbe : public KLComponent
+{
+public:
+    void onExit() override { ++exits; }
+    int exits = 0;
+};
+
+TEST_F(NodeTest, DestructorRemovesComponentsBeforeLettingGoOfItsScheduler)
+{
+    RecNode* n = new RecNode("N", nullptr);
+    KLScheduler* scheduler = new KLScheduler();
+    n->setScheduler(scheduler);
+    scheduler->release(); // the node holds the only reference
+
+    ExitProbe* component = new ExitProbe();
+    component->setName("probe");
+    ASSERT_TRUE(n->addComponent(component));
+
+    n->release(); // unschedules through the scheduler while it is still alive
+
+    EXPECT_EQ(component->exits, 1);
+    EXPECT_EQ(component->getOwner(), nullptr);
+    EXPECT_EQ(component->retainCount(), 1u);
+    component->release();
+}
+
+TEST_F(NodeTest, DestroyedParentLeavesSurvivingChildrenWithoutAParent)
+{
+    RecNode* parent = new RecNode("P", nullptr);
+    RecNode* child = node("C");
+    parent->addChild(child);
+    parent->release();
+    EXPECT_EQ(child->getParent(), nullptr);
+    EXPECT_EQ(child->retainCount(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,378 @@
+// The touch entry of the GL view: native ids to five touch slots, positions to design points,
+// the platform view's guarantee that every began touch gets its end or cancel, and the input
+// script that feeds touches and lifecycle events into runs without a window.
+
+#include "kiln/base/KLSet.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/input/EGLTouchDelegate.h"
+#include "kiln/input/KLTouch.h"
+#include "kiln/platform/KLEGLView.h"
+#include "kiln/platform/KLEGLViewProtocol.h"
+#include "kiln/platform/linux/EAGLView.h"
+#include "kiln/platform/linux/KLInputScript.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace kiln;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace
+{
+
+// Records every delivery as "<phase>:<slot ids>" and keeps the touches of the last one.
+class Recorder : public EGLTouchDelegate
+{
+public:
+    ~Recorder() override { clearLast(); }
+
+    void touchesBegan(KLSet* touches, KLEvent* pEvent) override { record("began", touches, pEvent); }
+    void touchesMoved(KLSet* touches, KLEvent* pEvent) override { record("moved", touches, pEvent); }
+    void touchesEnded(KLSet* touches, KLEvent* pEvent) override { record("ended", touches, pEvent); }
+    void touchesCancelled(KLSet* touches, KLEvent* pEvent) override { record("cancelled", touches, pEvent); }
+
+    // The touch of a slot in the last delivery, or null.
+    KLTouch* lastTouch(int slot) const
+    {
+        for (KLTouch* touch : last)
+        {
+            if (touch->getID() == slot)
+            {
+                return touch;
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<std::string> log;
+    std::vector<KLTouch*> last;
+    bool sawEvent = false;
+
+private:
+    void clearLast()
+    {
+        for (KLTouch* touch : last)
+        {
+            touch->release();
+        }
+        last.clear();
+    }
+
+    void record(const char* phase, KLSet* touches, KLEvent* pEvent)
+    {
+        sawEvent = sawEvent || pEvent != nullptr;
+        clearLast();
+        std::vector<int> ids;
+        for (KLSetIterator it = touches->begin(); it != touches->end(); ++it)
+        {
+            KLTouch* touch = static_cast<KLTouch*>(*it);
+            touch->retain();
+            last.push_back(touch);
+            ids.push_back(touch->getID());
+        }
+        std::sort(ids.begin(), ids.end());
+        std::string entry = std::string(phase) + ":";
+        for (std::size_t i = 0; i < ids.size(); ++i)
+        {
+            entry += (i == 0 ? "" : ",") + std::to_string(ids[i]);
+        }
+        log.push_back(entry);
+    }
+};
+
+// The protocol alone: the touch entry needs no GL.
+class BareView : public KLEGLViewProtocol
+{
+public:
+    void end() override {}
+    bool isOpenGLReady() override { return false; }
+    void swapBuffers() override {}
+};
+
+// Frame 640 x 1136 showing a 320 x 480 design area whole: scale 2, viewport (0, 88, 640, 960).
+class TouchEntryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view.setFrameSize(640, 1136);
+        view.setDesignResolutionSize(320, 480, kResolutionShowAll);
+        view.setTouchDelegate(&recorder);
+    }
+
+    void TearDown() override
+    {
+        // Whatever is still down goes, so the process-wide slots start empty for the next test.
+        int ids[] = {10, 11, 12, 13, 14, 15, 16, 17, 20, 21, 22, 23};
+        float zeros[12] = {};
+        view.setTouchDelegate(nullptr);
+        view.handleTouchesCancel(12, ids, zeros, zeros);
+        KLDirector::sharedDirector()->purgeDirector();
+    }
+
+    void begin(std::vector<int> ids)
+    {
+        std::vector<float> xs(ids.size(), 0.0f);
+        view.handleTouchesBegin(static_cast<int>(ids.size()), ids.data(), xs.data(), xs.data());
+    }
+    void move(std::vector<int> ids)
+    {
+        std::vector<float> xs(ids.size(), 0.0f);
+        view.handleTouchesMove(static_cast<int>(ids.size()), ids.data(), xs.data(), xs.data());
+    }
+    void end(std::vector<int> ids)
+    {
+        std::vector<float> xs(ids.size(), 0.0f);
+        view.handleTouchesEnd(static_cast<int>(ids.size()), ids.data(), xs.data(), xs.data());
+    }
+
+    BareView view;
+    Recorder recorder;
+};
+
+} // namespace
+
+TEST_F(TouchEntryTest, SixFingersFillFiveSlotsAndTheSixthIsIgnoredForItsWholeLife)
+{
+    begin({10, 11, 12, 13, 14, 15});
+    move({10, 11, 12, 13, 14, 15});
+    end({15});
+    end({10, 11, 12, 13, 14});
+    // With every slot free again the next finger takes slot 0.
+    begin({16});
+
+    EXPECT_THAT(recorder.log,
+                ElementsAre("began:0,1,2,3,4", "moved:0,1,2,3,4", "ended:", "ended:0,1,2,3,4", "began:0"));
+    EXPECT_FALSE(recorder.sawEvent);
+}
+
+TEST_F(TouchEntryTest, UnknownAndRepeatedIdsAreSkipped)
+{
+    // An end or cancel of an id nobody knows still reaches the delegate, with an empty set.
+    end({99});
+    int unknown = 98;
+    float zero = 0.0f;
+    view.handleTouchesCancel(1, &unknown, &zero, &zero);
+    // A move of an unknown id and a begin of a live one deliver nothing.
+    begin({10});
+    move({99});
+    begin({10});
+
+    EXPECT_THAT(recorder.log, ElementsAre("ended:", "cancelled:", "began:0"));
+}
+
+TEST_F(TouchEntryTest, ALiftedFingerFreesItsSlotForTheNextFinger)
+{
+    begin({10, 11, 12});
+    end({11});
+    begin({13});
+    begin({14});
+
+    EXPECT_THAT(recorder.log, ElementsAre("began:0,1,2", "ended:1", "began:1", "began:3"));
+}
+
+TEST_F(TouchEntryTest, PositionsArriveInDesignPointsWithStartAndPreviousPoints)
+{
+    int id = 10;
+    float x = 100.0f;
+    float y = 288.0f;
+    view.handleTouchesBegin(1, &id, &x, &y);
+    KLTouch* touch = recorder.lastTouch(0);
+    ASSERT_NE(touch, nullptr);
+    EXPECT_FLOAT_EQ(touch->getLocationInView().x, 50.0f);
+    EXPECT_FLOAT_EQ(touch->getLocationInView().y, 100.0f);
+    EXPECT_FLOAT_EQ(touch->getStartLocationInView().x, 50.0f);
+    EXPECT_FLOAT_EQ(touch->getStartLocationInView().y, 100.0f);
+    EXPECT_FLOAT_EQ(touch->getPreviousLocationInView().x, 0.0f);
+    EXPECT_FLOAT_EQ(touch->getPreviousLocationInView().y, 0.0f);
+
+    x = 120.0f;
+    y = 308.0f;
+    view.handleTouchesMove(1, &id, &x, &y);
+    x = 140.0f;
+    y = 328.0f;
+    view.handleTouchesEnd(1, &id, &x, &y);
+    ASSERT_EQ(recorder.lastTouch(0), touch);
+    EXPECT_FLOAT_EQ(touch->getLocationInView().x, 70.0f);
+    EXPECT_FLOAT_EQ(touch->getLocationInView().y, 120.0f);
+    EXPECT_FLOAT_EQ(touch->getPreviousLocationInView().x, 60.0f);
+    EXPECT_FLOAT_EQ(touch->getPreviousLocationInView().y, 110.0f);
+    EXPECT_FLOAT_EQ(touch->getStartLocationInView().x, 50.0f);
+    EXPECT_FLOAT_EQ(touch->getStartLocationInView().y, 100.0f);
+    // The view let go of the ended touch: only the recorder holds it now.
+    EXPECT_EQ(touch->retainCount(), 1u);
+}
+
+// The platform view, with a real (headless) GL context, in front of the engine's view.
+class PlatformTouchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platformView = new EAGLView();
+        ASSERT_TRUE(platformView->initWithFrame(KLRect(0, 0, 320, 480)));
+        platformView->setLifecycleHandler(&PlatformTouchTest::onLifecycle);
+        s_lifecycle = &lifecycle;
+        // A fresh engine view takes the platform view's pixel size as frame and design size.
+        delete KLEGLView::sharedOpenGLView();
+        glView = KLEGLView::sharedOpenGLView();
+        ASSERT_EQ(glView->getFrameSize().width, 320.0f);
+        ASSERT_EQ(glView->getDesignResolutionSize().height, 480.0f);
+        glView->setTouchDelegate(&recorder);
+    }
+
+    void TearDown() override
+    {
+        platformView->cancelAllTouches();
+        glView->setTouchDelegate(nullptr);
+        platformView->release();
+        s_lifecycle = nullptr;
+    }
+
+    static void onLifecycle(KLLifecycleEvent event) { s_lifecycle->push_back(event); }
+
+    static std::vector<KLLifecycleEvent>* s_lifecycle;
+    EAGLView* platformView = nullptr;
+    KLEGLView* glView = nullptr;
+    Recorder recorder;
+    std::vector<KLLifecycleEvent> lifecycle;
+};
+
+std::vector<KLLifecycleEvent>* PlatformTouchTest::s_lifecycle = nullptr;
+
+TEST_F(PlatformTouchTest, CancellingAllTouchesEndsEveryBeganTouchAndLeaksNoSlot)
+{
+    // Six fingers, one lifted; the five left (one of them never got a slot) are cancelled.
+    const EAGLTouch down[] = {{1, 10, 10}, {2, 20, 20}, {3, 30, 30}, {4, 40, 40}, {5, 50, 50}, {6, 60, 60}};
+    platformView->touchesBegan(down, 6);
+    platformView->touchesEnded(&down[0], 1);
+    EXPECT_EQ(platformView->openTouchCount(), 5u);
+
+    platformView->cancelAllTouches();
+    EXPECT_EQ(platformView->openTouchCount(), 0u);
+    platformView->cancelAllTouches();
+
+    // Every slot is free again: five new fingers all get one.
+    const EAGLTouch again[] = {{7, 1, 1}, {8, 2, 2}, {9, 3, 3}, {10, 4, 4}, {11, 5, 5}};
+    platformView->touchesBegan(again, 5);
+
+    EXPECT_THAT(recorder.log, ElementsAre("began:0,1,2,3,4", "ended:0", "cancelled:1,2,3,4", "began:0,1,2,3,4"));
+}
+
+TEST_F(PlatformTouchTest, LeavingTheForegroundCancelsOpenTouchesBeforeTheApplicationHears)
+{
+    const EAGLTouch finger{1, 100, 200};
+    platformView->touchesBegan(&finger, 1);
+    platformView->deliverLifecycleEvent(KLLifecycleEvent::Resign);
+    platformView->deliverLifecycleEvent(KLLifecycleEvent::Active);
+    platformView->touchesBegan(&finger, 1);
+    platformView->removeFromSuperview();
+
+    EXPECT_THAT(recorder.log, ElementsAre("began:0", "cancelled:0", "began:0", "cancelled:0"));
+    EXPECT_THAT(lifecycle, ElementsAre(KLLifecycleEvent::Resign, KLLifecycleEvent::Active));
+    KLTouch* touch = recorder.lastTouch(0);
+    ASSERT_NE(touch, nullptr);
+    EXPECT_FLOAT_EQ(touch->getLocationInView().x, 100.0f);
+    EXPECT_FLOAT_EQ(touch->getLocationInView().y, 200.0f);
+}
+
+TEST_F(PlatformTouchTest, ScriptPlaysEachFramesEventsBeforeThatFrameInGroups)
+{
+    const char* text = "# two fingers down together, one moves, both lift\n"
+                       "0 began 1 10 20\n"
+                       "0 began 2 30 40\n"
+                       "\n"
+                       "2 moved 1 12 22\r\n"
+                       "2 resign\n"
+                       "2 active\n"
+                       "  3\tbegan 3 5 5\n"
+                       "3 ended 3 5 5\n"
+                       "4 ended 2 30 40\n";
+    std::unique_ptr<KLInputScript> script(new KLInputScript());
+    ASSERT_TRUE(script->parse(text, std::strlen(text)));
+    ASSERT_EQ(script->events().size(), 8u);
+    platformView->setInputScript(std::move(script));
+
+    std::vector<std::string> perFrame;
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        recorder.log.clear();
+        EAGLView::runLoopSource();
+        std::string joined;
+        for (const std::string& entry : recorder.log)
+        {
+            joined += (joined.empty() ? "" : " ") + entry;
+        }
+        perFrame.push_back(joined);
+    }
+
+    // The resign of frame 2 cancels both open fingers, so frame 4's end finds nobody.
+    EXPECT_THAT(perFrame, ElementsAre("began:0,1", "", "moved:0 cancelled:0,1", "began:0 ended:0", "ended:"));
+    EXPECT_THAT(lifecycle, ElementsAre(KLLifecycleEvent::Resign, KLLifecycleEvent::Active));
+    EXPECT_TRUE(platformView->inputScript()->isFinished());
+}
+
+TEST(InputScript, EventsCarryTheirFrameKindIdAndPosition)
+{
+    KLInputScript script;
+    const char* text = "5 cancelled 1073741823 -1.5 2e2\n7 background\n7 foreground";
+    ASSERT_TRUE(script.parse(text, std::strlen(text)));
+    ASSERT_EQ(script.events().size(), 3u);
+    const KLInputScript::Event& touch = script.events()[0];
+    EXPECT_EQ(touch.frame, 5u);
+    EXPECT_EQ(touch.kind, KLInputScript::Kind::Cancelled);
+    EXPECT_EQ(touch.id, KLInputScript::kMaxScriptTouchId);
+    EXPECT_FLOAT_EQ(touch.x, -1.5f);
+    EXPECT_FLOAT_EQ(touch.y, 200.0f);
+    EXPECT_EQ(script.events()[1].lifecycle, KLLifecycleEvent::Background);
+    EXPECT_EQ(script.events()[2].lifecycle, KLLifecycleEvent::Foreground);
+    EXPECT_EQ(script.errorLine(), 0u);
+}
+
+struct BadScript
+{
+    const char* text;
+    std::size_t line;
+};
+
+void PrintTo(const BadScript& bad, std::ostream* os)
+{
+    *os << "line " << bad.line;
+}
+
+class InputScriptErrors : public ::testing::TestWithParam<BadScript>
+{
+};
+
+TEST_P(InputScriptErrors, AMalformedLineFailsTheWholeScriptAtThatLine)
+{
+    KLInputScript script;
+    const BadScript& bad = GetParam();
+    EXPECT_FALSE(script.parse(bad.text, std::strlen(bad.text)));
+    EXPECT_EQ(script.errorLine(), bad.line);
+    EXPECT_THAT(script.events(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, InputScriptErrors,
+                         ::testing::Values(BadScript{"0 began 1 2\n", 1}, BadScript{"0 began 1 2 3 4\n", 1},
+                                           BadScript{"0 tapped 1 2 3\n", 1}, BadScript{"x began 1 2 3\n", 1},
+                                           BadScript{"-1 began 1 2 3\n", 1}, BadScript{"0 began -1 2 3\n", 1},
+                                           BadScript{"0 began 1073741824 2 3\n", 1}, BadScript{"0 began 1 nan 3\n", 1},
+                                           BadScript{"0 began 1 2 inf\n", 1}, BadScript{"0 began 1 2,5 3\n", 1},
+                                           BadScript{"0 resign now\n", 1}, BadScript{"4294967296 resign\n", 1},
+                                           BadScript{"0\n", 1}, BadScript{"# ok\n3 active\n2 resign\n", 3}),
+                         [](const ::testing::TestParamInfo<BadScript>& info) { return std::to_string(info.index); });
+
+TEST(InputScript, AMissingFileFails)
+{
+    KLInputScript script;
+    EXPECT_FALSE(script.loadFile(ORLUNE_FIXTURES "no/such/script.txt"));
+    EXPECT_THAT(script.events(), IsEmpty());
+}
