@@ -19,6 +19,8 @@
 #include "kiln/platform/KLApplication.h"
 #include "kiln/platform/KLEGLViewProtocol.h"
 #include "kiln/platform/KLFileUtils.h"
+#include "kiln/textures/KLTexture2D.h"
+#include "kiln/textures/KLTextureCache.h"
 
 #include <cmath>
 #include <cstring>
@@ -35,9 +37,14 @@ constexpr double kDefaultFramesPerSecond = 60.0;
 constexpr double kPausedAnimationInterval = 1.0 / 4;
 constexpr unsigned int kClearColorAndDepth = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
 
-// Texture settings read at start-up and handed to the texture class once it joins the engine.
-void setDefaultTexturePixelFormat(int /*format*/) {}
-void setPVRImagesHavePremultipliedAlpha(bool /*premultiplied*/) {}
+void setDefaultTexturePixelFormat(int format)
+{
+    KLTexture2D::setDefaultAlphaPixelFormat(static_cast<KLTexture2DPixelFormat>(format));
+}
+void setPVRImagesHavePremultipliedAlpha(bool premultiplied)
+{
+    KLTexture2D::PVRImagesHavePremultipliedAlpha(premultiplied);
+}
 
 // The caches the purge empties, in the order they have to go. Each takes its cache's purge
 // call once that cache joins the engine; until then there is nothing to empty.
@@ -45,7 +52,7 @@ void purgeCachedBitmapFontConfigurations() {}
 void freeDrawPrimitives() { klDrawFree(); }
 void purgeSharedAnimationCache() {}
 void purgeSharedSpriteFrameCache() {}
-void purgeSharedTextureCache() {}
+void purgeSharedTextureCache() { KLTextureCache::purgeSharedTextureCache(); }
 void purgeSharedShaderCache() { KLShaderCache::purgeSharedShaderCache(); }
 void purgeSharedUserDefault() {}
 void invalidateGLStateCache() { klGLInvalidateStateCache(); }
