@@ -33,5 +33,11 @@ function(orlune_tests folder module)
   target_compile_options(${exe} PRIVATE -Wall -Wextra)
   target_compile_definitions(${exe} PRIVATE
     ORLUNE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/")
-  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)
+  if(ORLUNE_SANITIZE)
+    # Under the sanitizers a process start costs far more than most tests, so the whole
+    # program runs as one test; the normal build still runs every test in a process of its own.
+    add_test(NAME ${exe} COMMAND ${exe})
+  else()
+    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

@@ -14,6 +14,9 @@ namespace
 {
 // The width and height fields hold 16 bits.
 constexpr unsigned long kLargestSide = 0xFFFF;
+// No GPU this engine runs on takes a texture larger than 16384 x 16384; until the real limit is
+// known this keeps a lying header from asking for gigabytes before decoding even starts.
+constexpr unsigned long kLargestArea = 16384ul * 16384ul;
 } // namespace
 
 KLImage::KLImage()
@@ -28,7 +31,8 @@ KLImage::~KLImage()
 
 bool KLImage::isAllowedSize(unsigned long width, unsigned long height)
 {
-    if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide)
+    if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide ||
+        width * height > kLargestArea)
     {
         return false;
     }

@@ -264,8 +264,8 @@ std::vector<unsigned char> makeBlackPng(unsigned long width, unsigned long heigh
     return png;
 }
 
-// Sides beyond the 16-bit size fields are refused from the header, even when the GPU's
-// limit is not known yet; a side that fits decodes.
+// Sides beyond the 16-bit size fields, and areas beyond the largest texture any GPU takes, are
+// refused from the header, even when the GPU's limit is not known yet; a side that fits decodes.
 TEST_F(ImageTest, SidesBeyondSixteenBitsAreRefused)
 {
     struct Case
@@ -274,7 +274,8 @@ TEST_F(ImageTest, SidesBeyondSixteenBitsAreRefused)
         unsigned long height;
         bool accepted;
     };
-    for (const Case& c : {Case{65535, 1, true}, Case{65536, 1, false}, Case{1, 70000, false}})
+    for (const Case& c : {Case{65535, 1, true}, Case{65536, 1, false}, Case{1, 70000, false},
+                          Case{16385, 16385, false}})
     {
         std::vector<unsigned char> png = makeBlackPng(c.width, c.height);
         KLImage* image = new KLImage();
