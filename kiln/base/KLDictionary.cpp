@@ -134,68 +134,58 @@ void KLDictionary::removeElement(KLDictElement* pElement)
     pObject->release();
 }
 
-void KLDictionary::setObject(KLObject* pObject, const std::string& key)
+bool KLDictionary::claimKeyType(KLDictType type)
 {
-    if (pObject == nullptr)
-    {
-        return;
-    }
     if (m_eDictType == kKLDictUnknown)
     {
-        m_eDictType = kKLDictStr;
+        m_eDictType = type;
     }
     // One table holds one kind of key; mixing them would make keys unreadable.
-    if (m_eDictType != kKLDictStr)
+    return m_eDictType == type;
+}
+
+void KLDictionary::putElement(KLDictElement* pFound, KLDictElement* pFresh)
+{
+    if (pFound == nullptr)
+    {
+        appendElement(pFresh);
+        return;
+    }
+    // The old value is kept alive until the new one is in: it may be what owns the new one.
+    KLObject* pOld = pFound->m_pObject;
+    pOld->retain();
+    removeElement(pFound);
+    appendElement(pFresh);
+    pOld->release();
+}
+
+void KLDictionary::setObject(KLObject* pObject, const std::string& key)
+{
+    if (pObject == nullptr || !claimKeyType(kKLDictStr))
     {
         return;
     }
     const char* text = key.c_str();
     KLDictElement* pElement = findElement(text, std::strlen(text));
-    if (pElement == nullptr)
-    {
-        appendElement(new KLDictElement(text, pObject));
-        return;
-    }
-    KLObject* pOld = pElement->m_pObject;
-    if (pOld == pObject)
+    if (pElement != nullptr && pElement->m_pObject == pObject)
     {
         return;
     }
-    pOld->retain();
-    removeElement(pElement);
-    appendElement(new KLDictElement(text, pObject));
-    pOld->release();
+    putElement(pElement, new KLDictElement(text, pObject));
 }
 
 void KLDictionary::setObject(KLObject* pObject, intptr_t key)
 {
-    if (pObject == nullptr)
-    {
-        return;
-    }
-    if (m_eDictType == kKLDictUnknown)
-    {
-        m_eDictType = kKLDictInt;
-    }
-    if (m_eDictType != kKLDictInt)
+    if (pObject == nullptr || !claimKeyType(kKLDictInt))
     {
         return;
     }
     KLDictElement* pElement = findElement(key);
-    if (pElement == nullptr)
-    {
-        appendElement(new KLDictElement(key, pObject));
-        return;
-    }
-    KLObject* pOld = pElement->m_pObject;
-    if (pOld == pObject)
+    if (pElement != nullptr && pElement->m_pObject == pObject)
     {
         return;
     }
-    pOld->retain();
-    removeElement(pElement);
-    appendElement(new KLDictElement(key, pObject));
-    pOld->release();
+    putElement(pElement, new KLDictElement(key, pObject));
 }
 
 void KLDictionary::removeObjectForKey(const std::string& key)

@@ -97,6 +97,10 @@ private:
     KLDictElement* findElement(intptr_t key) const;
     void appendElement(KLDictElement* pElement);
     void removeElement(KLDictElement* pElement);
+    // Fixes the table's key kind on first use; false when the table holds the other kind.
+    bool claimKeyType(KLDictType type);
+    // Puts pFresh in pFound's place, or adds it when pFound is null.
+    void putElement(KLDictElement* pFound, KLDictElement* pFresh);
 
     KLDictType m_eDictType;
 };

@@ -59,6 +59,16 @@ template <typename T> T* newRecord()
     return static_cast<T*>(p);
 }
 
+tListEntry* newUpdateEntry(KLObject* target, int priority, bool paused)
+{
+    tListEntry* listElement = newRecord<tListEntry>();
+    listElement->target = target;
+    listElement->priority = priority;
+    listElement->paused = paused;
+    listElement->markedForDeletion = false;
+    return listElement;
+}
+
 } // namespace
 
 // ---- KLTimer -------------------------------------------------------------------------------
@@ -282,14 +292,9 @@ void KLScheduler::unscheduleTimer(KLTimer* timer, KLObject* target)
     }
 }
 
-void KLScheduler::appendIn(tListEntry** list, KLObject* target, bool paused)
+void KLScheduler::hashUpdateEntry(tListEntry** list, tListEntry* listElement)
 {
-    tListEntry* listElement = newRecord<tListEntry>();
-    listElement->target = target;
-    listElement->paused = paused;
-    listElement->markedForDeletion = false;
-    DL_APPEND(*list, listElement);
-
+    KLObject* target = listElement->target;
     tHashUpdateEntry* hashElement = newRecord<tHashUpdateEntry>();
     hashElement->target = target;
     hashElement->list = list;
@@ -298,13 +303,16 @@ void KLScheduler::appendIn(tListEntry** list, KLObject* target, bool paused)
     HASH_ADD_PTR(m_pHashForUpdates, target, hashElement);
 }
 
+void KLScheduler::appendIn(tListEntry** list, KLObject* target, bool paused)
+{
+    tListEntry* listElement = newUpdateEntry(target, 0, paused);
+    DL_APPEND(*list, listElement);
+    hashUpdateEntry(list, listElement);
+}
+
 void KLScheduler::priorityIn(tListEntry** list, KLObject* target, int priority, bool paused)
 {
-    tListEntry* listElement = newRecord<tListEntry>();
-    listElement->target = target;
-    listElement->priority = priority;
-    listElement->paused = paused;
-    listElement->markedForDeletion = false;
+    tListEntry* listElement = newUpdateEntry(target, priority, paused);
 
     tListEntry* before = nullptr;
     tListEntry* element = nullptr;
@@ -324,13 +332,7 @@ void KLScheduler::priorityIn(tListEntry** list, KLObject* target, int priority, 
     {
         DL_APPEND(*list, listElement);
     }
-
-    tHashUpdateEntry* hashElement = newRecord<tHashUpdateEntry>();
-    hashElement->target = target;
-    hashElement->list = list;
-    hashElement->entry = listElement;
-    target->retain();
-    HASH_ADD_PTR(m_pHashForUpdates, target, hashElement);
+    hashUpdateEntry(list, listElement);
 }
 
 void KLScheduler::scheduleUpdateForTarget(KLObject* target, int priority, bool paused)
@@ -447,36 +449,33 @@ void KLScheduler::unscheduleAllWithMinPriority(int minPriority)
         element = next;
     }
 
-    tListEntry* entry = nullptr;
-    tListEntry* tmp = nullptr;
+    // Each list holds one sign of priority only, so a list wholly below the bound is passed over.
     if (minPriority < 0)
     {
-        DL_FOREACH_SAFE(m_pUpdatesNegList, entry, tmp)
-        {
-            if (entry->priority >= minPriority)
-            {
-                unscheduleUpdateForTarget(entry->target);
-            }
-        }
+        unscheduleUpdatesIn(m_pUpdatesNegList, minPriority);
     }
     if (minPriority <= 0)
     {
-        DL_FOREACH_SAFE(m_pUpdates0List, entry, tmp)
-        {
-            unscheduleUpdateForTarget(entry->target);
-        }
+        unscheduleUpdatesIn(m_pUpdates0List, minPriority);
     }
-    DL_FOREACH_SAFE(m_pUpdatesPosList, entry, tmp)
+    unscheduleUpdatesIn(m_pUpdatesPosList, minPriority);
+
+    if (m_pScriptHandlerEntries != nullptr)
+    {
+        m_pScriptHandlerEntries->removeAllObjects();
+    }
+}
+
+void KLScheduler::unscheduleUpdatesIn(tListEntry* list, int minPriority)
+{
+    tListEntry* entry = nullptr;
+    tListEntry* tmp = nullptr;
+    DL_FOREACH_SAFE(list, entry, tmp)
     {
         if (entry->priority >= minPriority)
         {
             unscheduleUpdateForTarget(entry->target);
         }
-    }
-
-    if (m_pScriptHandlerEntries != nullptr)
-    {
-        m_pScriptHandlerEntries->removeAllObjects();
     }
 }
 
@@ -487,25 +486,15 @@ void KLScheduler::unscheduleAll()
 
 void KLScheduler::pauseTarget(KLObject* target)
 {
-    if (target == nullptr)
-    {
-        return;
-    }
-    tHashTimerEntry* timerElement = nullptr;
-    HASH_FIND_PTR(m_pHashForTimers, &target, timerElement);
-    if (timerElement != nullptr)
-    {
-        timerElement->paused = true;
-    }
-    tHashUpdateEntry* updateElement = nullptr;
-    HASH_FIND_PTR(m_pHashForUpdates, &target, updateElement);
-    if (updateElement != nullptr)
-    {
-        updateElement->entry->paused = true;
-    }
+    setTargetPaused(target, true);
 }
 
 void KLScheduler::resumeTarget(KLObject* target)
+{
+    setTargetPaused(target, false);
+}
+
+void KLScheduler::setTargetPaused(KLObject* target, bool paused)
 {
     if (target == nullptr)
     {
@@ -515,13 +504,13 @@ void KLScheduler::resumeTarget(KLObject* target)
     HASH_FIND_PTR(m_pHashForTimers, &target, timerElement);
     if (timerElement != nullptr)
     {
-        timerElement->paused = false;
+        timerElement->paused = paused;
     }
     tHashUpdateEntry* updateElement = nullptr;
     HASH_FIND_PTR(m_pHashForUpdates, &target, updateElement);
     if (updateElement != nullptr)
     {
-        updateElement->entry->paused = false;
+        updateElement->entry->paused = paused;
     }
 }
 

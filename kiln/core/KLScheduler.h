@@ -115,8 +115,12 @@ private:
     void removeUpdateFromHash(tListEntry* entry);
     void priorityIn(tListEntry** list, KLObject* target, int priority, bool paused);
     void appendIn(tListEntry** list, KLObject* target, bool paused);
+    // Files a new list entry under its target in the update table; the table keeps the target alive.
+    void hashUpdateEntry(tListEntry** list, tListEntry* listElement);
     void updateList(tListEntry* list, float dt);
     void removeMarkedIn(tListEntry* list);
+    void unscheduleUpdatesIn(tListEntry* list, int minPriority);
+    void setTargetPaused(KLObject* target, bool paused);
 
     float m_fTimeScale;
     tListEntry* m_pUpdatesNegList;

@@ -1,28 +1,16 @@
 #include "kiln/input/KLKeypadHandler.h"
 
+#include "kiln/input/KLHandlerDelegate.h"
 #include "kiln/input/KLKeypadDelegate.h"
 
 namespace kiln
 {
 
-namespace
-{
-
-KLObject* objectOf(KLKeypadDelegate* pDelegate)
-{
-    return dynamic_cast<KLObject*>(pDelegate);
-}
-
-} // namespace
-
 KLKeypadHandler::KLKeypadHandler() : m_pDelegate(nullptr) {}
 
 KLKeypadHandler::~KLKeypadHandler()
 {
-    if (m_pDelegate != nullptr)
-    {
-        objectOf(m_pDelegate)->release();
-    }
+    klReleaseHandlerDelegate(m_pDelegate);
 }
 
 KLKeypadHandler* KLKeypadHandler::handlerWithDelegate(KLKeypadDelegate* pDelegate)
@@ -39,18 +27,7 @@ KLKeypadHandler* KLKeypadHandler::handlerWithDelegate(KLKeypadDelegate* pDelegat
 
 bool KLKeypadHandler::initWithDelegate(KLKeypadDelegate* pDelegate)
 {
-    KLObject* pObject = objectOf(pDelegate);
-    if (pObject == nullptr)
-    {
-        return false;
-    }
-    pObject->retain();
-    if (m_pDelegate != nullptr)
-    {
-        objectOf(m_pDelegate)->release();
-    }
-    m_pDelegate = pDelegate;
-    return true;
+    return klRetainHandlerDelegate(m_pDelegate, pDelegate);
 }
 
 } // namespace kiln

@@ -1,44 +1,25 @@
 #include "kiln/input/KLTouchHandler.h"
 
 #include "kiln/base/KLSet.h"
+#include "kiln/input/KLHandlerDelegate.h"
 #include "kiln/input/KLTouchDelegateProtocol.h"
 
 namespace kiln
 {
 
-namespace
-{
-
-KLObject* objectOf(KLTouchDelegate* pDelegate)
-{
-    return dynamic_cast<KLObject*>(pDelegate);
-}
-
-} // namespace
-
 KLTouchHandler::KLTouchHandler() : m_pDelegate(nullptr), m_nPriority(0) {}
 
 KLTouchHandler::~KLTouchHandler()
 {
-    if (m_pDelegate != nullptr)
-    {
-        objectOf(m_pDelegate)->release();
-    }
+    klReleaseHandlerDelegate(m_pDelegate);
 }
 
 bool KLTouchHandler::initWithDelegate(KLTouchDelegate* pDelegate, int nPriority)
 {
-    KLObject* pObject = objectOf(pDelegate);
-    if (pObject == nullptr)
+    if (!klRetainHandlerDelegate(m_pDelegate, pDelegate))
     {
         return false;
     }
-    pObject->retain();
-    if (m_pDelegate != nullptr)
-    {
-        objectOf(m_pDelegate)->release();
-    }
-    m_pDelegate = pDelegate;
     m_nPriority = nPriority;
     return true;
 }

@@ -92,6 +92,16 @@ void addToArray(KLArray* array, KLObject* value)
     }
 }
 
+// A container that fails to read drops the value it was reading, if one was made before the fault.
+bool dropPartial(KLObject* value)
+{
+    if (value != nullptr)
+    {
+        value->release();
+    }
+    return false;
+}
+
 // ---- XML ----
 
 class XmlReader
@@ -501,6 +511,13 @@ private:
         return name == "date" || name == "data";
     }
 
+    // Reads one element of a dict or array body, one level deeper than its container.
+    bool readChildValue(int depth, KLObject** out)
+    {
+        Tag valueTag;
+        return readOpenTag(valueTag) && readValue(valueTag, depth + 1, out);
+    }
+
     bool readDictionaryBody(KLDictionary* dict, int depth)
     {
         for (;;)
@@ -519,16 +536,10 @@ private:
             {
                 return false;
             }
-            Tag valueTag;
             KLObject* value = nullptr;
-            bool ok = readOpenTag(valueTag) && readValue(valueTag, depth + 1, &value);
-            if (!ok)
+            if (!readChildValue(depth, &value))
             {
-                if (value != nullptr)
-                {
-                    value->release();
-                }
-                return false;
+                return dropPartial(value);
             }
             addToDictionary(dict, value, key);
         }
@@ -546,16 +557,10 @@ private:
             {
                 return readCloseTag("array");
             }
-            Tag valueTag;
             KLObject* value = nullptr;
-            bool ok = readOpenTag(valueTag) && readValue(valueTag, depth + 1, &value);
-            if (!ok)
+            if (!readChildValue(depth, &value))
             {
-                if (value != nullptr)
-                {
-                    value->release();
-                }
-                return false;
+                return dropPartial(value);
             }
             addToArray(array, value);
         }
@@ -831,11 +836,7 @@ private:
             KLObject* value = nullptr;
             if (!readRef(at + i * m_refWidth, index) || !readObject(index, depth + 1, &value))
             {
-                if (value != nullptr)
-                {
-                    value->release();
-                }
-                return false;
+                return dropPartial(value);
             }
             addToArray(array, value);
         }
@@ -865,11 +866,7 @@ private:
             KLObject* value = nullptr;
             if (!readObject(valueIndex, depth + 1, &value))
             {
-                if (value != nullptr)
-                {
-                    value->release();
-                }
-                return false;
+                return dropPartial(value);
             }
             addToDictionary(dict, value, key);
         }
