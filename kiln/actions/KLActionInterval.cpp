@@ -1,7 +1,11 @@
 #include "kiln/actions/KLActionInterval.h"
 
+#include "kiln/base/KLArray.h"
 #include "kiln/nodes/KLNode.h"
 #include "kiln/nodes/KLNodeRGBA.h"
+#include "kiln/sprites/KLAnimation.h"
+#include "kiln/sprites/KLSprite.h"
+#include "kiln/sprites/KLSpriteFrame.h"
 
 #include <cfloat>
 #include <cmath>
@@ -559,6 +563,205 @@ void KLDelayTime::update(float /*t*/) {}
 KLActionInterval* KLDelayTime::reverse()
 {
     return KLDelayTime::create(m_fDuration);
+}
+
+// ---- KLAnimate ------------------------------------------------------------------------------
+
+KLAnimate::KLAnimate() : m_pAnimation(nullptr), m_nNextFrame(0), m_pOrigFrame(nullptr), m_uExecutedLoops(0) {}
+
+KLAnimate::~KLAnimate()
+{
+    if (m_pAnimation != nullptr)
+    {
+        m_pAnimation->release();
+    }
+    if (m_pOrigFrame != nullptr)
+    {
+        m_pOrigFrame->release();
+    }
+}
+
+KLAnimate* KLAnimate::create(KLAnimation* pAnimation)
+{
+    KLAnimate* action = new KLAnimate();
+    if (!action->initWithAnimation(pAnimation))
+    {
+        action->release();
+        return nullptr;
+    }
+    action->autorelease();
+    return action;
+}
+
+bool KLAnimate::initWithAnimation(KLAnimation* pAnimation)
+{
+    if (pAnimation == nullptr)
+    {
+        return false;
+    }
+    const float singleDuration = pAnimation->getDuration();
+    KLActionInterval::initWithDuration(singleDuration * static_cast<float>(pAnimation->getLoops()));
+
+    m_nNextFrame = 0;
+    setAnimation(pAnimation);
+    if (m_pOrigFrame != nullptr)
+    {
+        m_pOrigFrame->release();
+        m_pOrigFrame = nullptr;
+    }
+    m_uExecutedLoops = 0;
+
+    // Each frame's start within one loop, as a fraction of the loop.
+    KLArray* frames = pAnimation->getFrames();
+    m_splitTimes.clear();
+    m_splitTimes.reserve(klArrayCountOf(frames));
+    const float newUnitOfTimeValue = singleDuration / pAnimation->getTotalDelayUnits();
+    float accumUnitsOfTime = 0.0f;
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(frames, object)
+    {
+        const KLAnimationFrame* frame = static_cast<KLAnimationFrame*>(object);
+        m_splitTimes.push_back((accumUnitsOfTime * newUnitOfTimeValue) / singleDuration);
+        accumUnitsOfTime += frame->getDelayUnits();
+    }
+    return true;
+}
+
+KLAnimation* KLAnimate::getAnimation()
+{
+    return m_pAnimation;
+}
+
+void KLAnimate::setAnimation(KLAnimation* pAnimation)
+{
+    if (m_pAnimation == pAnimation)
+    {
+        return;
+    }
+    if (pAnimation != nullptr)
+    {
+        pAnimation->retain();
+    }
+    if (m_pAnimation != nullptr)
+    {
+        m_pAnimation->release();
+    }
+    m_pAnimation = pAnimation;
+}
+
+KLObject* KLAnimate::copyWithZone(KLZone* pZone)
+{
+    KLActionCopySlot<KLAnimate> slot(pZone);
+    KLActionInterval::copyWithZone(slot.zone());
+    if (m_pAnimation != nullptr)
+    {
+        KLAnimation* animation = static_cast<KLAnimation*>(m_pAnimation->copy());
+        slot.object()->initWithAnimation(animation);
+        animation->release();
+    }
+    return slot.object();
+}
+
+void KLAnimate::startWithTarget(KLNode* pTarget)
+{
+    KLActionInterval::startWithTarget(pTarget);
+    if (m_pOrigFrame != nullptr)
+    {
+        m_pOrigFrame->release();
+        m_pOrigFrame = nullptr;
+    }
+    KLSprite* sprite = dynamic_cast<KLSprite*>(pTarget);
+    if (sprite != nullptr && m_pAnimation != nullptr && m_pAnimation->getRestoreOriginalFrame())
+    {
+        m_pOrigFrame = sprite->displayFrame();
+        m_pOrigFrame->retain();
+    }
+    m_nNextFrame = 0;
+    m_uExecutedLoops = 0;
+}
+
+void KLAnimate::stop()
+{
+    if (m_pAnimation != nullptr && m_pAnimation->getRestoreOriginalFrame() && m_pOrigFrame != nullptr)
+    {
+        if (KLSprite* sprite = dynamic_cast<KLSprite*>(m_pTarget))
+        {
+            sprite->setDisplayFrame(m_pOrigFrame);
+        }
+    }
+    KLActionInterval::stop();
+}
+
+void KLAnimate::update(float t)
+{
+    if (m_pAnimation == nullptr)
+    {
+        return;
+    }
+    if (t < 1.0f)
+    {
+        t *= static_cast<float>(m_pAnimation->getLoops());
+        // Ease wrappers may pass a negative progress, and a progress just below 1 times
+        // 2^32 - 1 loops rounds up to 2^32: neither converts to an unsigned number.
+        unsigned int loopNumber = 0;
+        if (t >= 4294967295.0f)
+        {
+            loopNumber = 0xFFFFFFFFu;
+        }
+        else if (t > 0.0f)
+        {
+            loopNumber = static_cast<unsigned int>(t);
+        }
+        if (loopNumber > m_uExecutedLoops)
+        {
+            m_nNextFrame = 0;
+            ++m_uExecutedLoops;
+        }
+        t = std::fmod(t, 1.0f);
+    }
+
+    KLSprite* sprite = dynamic_cast<KLSprite*>(m_pTarget);
+    if (sprite == nullptr)
+    {
+        return;
+    }
+    KLArray* frames = m_pAnimation->getFrames();
+    const unsigned int numberOfFrames = klArrayCountOf(frames);
+    const unsigned int numberOfSplits = static_cast<unsigned int>(m_splitTimes.size());
+    for (unsigned int i = static_cast<unsigned int>(m_nNextFrame); i < numberOfFrames && i < numberOfSplits; ++i)
+    {
+        if (m_splitTimes[i] > t)
+        {
+            break;
+        }
+        const KLAnimationFrame* frame = static_cast<KLAnimationFrame*>(frames->objectAtIndex(i));
+        sprite->setDisplayFrame(frame->getSpriteFrame());
+        m_nNextFrame = static_cast<int>(i) + 1;
+    }
+}
+
+KLActionInterval* KLAnimate::reverse()
+{
+    if (m_pAnimation == nullptr)
+    {
+        return nullptr;
+    }
+    KLArray* oldFrames = m_pAnimation->getFrames();
+    KLArray* newFrames = KLArray::createWithCapacity(klArrayCountOf(oldFrames));
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH_REVERSE(oldFrames, object)
+    {
+        KLObject* copy = object->copy();
+        if (copy != nullptr)
+        {
+            newFrames->addObject(copy);
+            copy->release();
+        }
+    }
+    KLAnimation* animation =
+        KLAnimation::createWithAnimationFrames(newFrames, m_pAnimation->getDelayPerUnit(), m_pAnimation->getLoops());
+    animation->setRestoreOriginalFrame(m_pAnimation->getRestoreOriginalFrame());
+    return KLAnimate::create(animation);
 }
 
 } // namespace kiln

@@ -8,8 +8,13 @@
 #include "kiln/base/KLGeometry.h"
 #include "kiln/base/KLTypes.h"
 
+#include <vector>
+
 namespace kiln
 {
+
+class KLAnimation;
+class KLSpriteFrame;
 
 // The first step of every action's copy: the object that a subclass's copy hands in through
 // the zone, or a new T with a zone of its own, so that each base class can fill in its part.
@@ -241,6 +246,44 @@ public:
     KLObject* copyWithZone(KLZone* pZone) override;
     void update(float t) override;
     KLActionInterval* reverse() override;
+};
+
+// Plays an animation's frames on a sprite: each frame is shown from its start within the loop
+// (its split time, a fraction of one loop) until the next one's. A step that passes several
+// frames shows each in turn and leaves the last one. With the animation's restore flag, the
+// frame the sprite showed at the start comes back when the action stops. Targets that are
+// not sprites are left alone.
+class KLAnimate : public KLActionInterval
+{
+public:
+    KLAnimate();
+    // Releases the animation and any kept original frame.
+    ~KLAnimate() override;
+
+    // Null for a null animation.
+    static KLAnimate* create(KLAnimation* pAnimation);
+    // The duration is the animation's duration times its loops. False for a null animation.
+    bool initWithAnimation(KLAnimation* pAnimation);
+
+    // Plays a copy of the animation.
+    KLObject* copyWithZone(KLZone* pZone) override;
+    void update(float t) override;
+    void startWithTarget(KLNode* pTarget) override;
+    // Shows the original frame again when the animation asks for it.
+    void stop() override;
+    // Copies of the frames in reverse order, with the same timing, loops and restore flag.
+    KLActionInterval* reverse() override;
+
+    virtual KLAnimation* getAnimation();
+    // Retains the new animation, releases the old.
+    virtual void setAnimation(KLAnimation* pAnimation);
+
+protected:
+    KLAnimation* m_pAnimation;
+    std::vector<float> m_splitTimes;
+    int m_nNextFrame;
+    KLSpriteFrame* m_pOrigFrame;
+    unsigned int m_uExecutedLoops;
 };
 
 } // namespace kiln

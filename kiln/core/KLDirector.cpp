@@ -5,6 +5,7 @@
 #include "kiln/base/KLAutoreleasePool.h"
 #include "kiln/core/KLConfiguration.h"
 #include "kiln/core/KLScheduler.h"
+#include "kiln/core/KLStatsImage.h"
 #include "kiln/draw_nodes/klDrawingPrimitives.h"
 #include "kiln/gl/KLShaderCache.h"
 #include "kiln/gl/klGLFrame.h"
@@ -14,15 +15,21 @@
 #include "kiln/kazmath/kmGLMatrix.h"
 #include "kiln/kazmath/kmMat4.h"
 #include "kiln/kazmath/kmVec3.h"
+#include "kiln/labels/KLBMFontConfiguration.h"
+#include "kiln/labels/KLLabelAtlas.h"
 #include "kiln/nodes/KLScene.h"
 #include "kiln/platform/KLAccelerometer.h"
 #include "kiln/platform/KLApplication.h"
 #include "kiln/platform/KLEGLViewProtocol.h"
 #include "kiln/platform/KLFileUtils.h"
+#include "kiln/sprites/KLAnimationCache.h"
+#include "kiln/sprites/KLSpriteFrameCache.h"
+#include "kiln/platform/KLImage.h"
 #include "kiln/textures/KLTexture2D.h"
 #include "kiln/textures/KLTextureCache.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace kiln
@@ -46,12 +53,11 @@ void setPVRImagesHavePremultipliedAlpha(bool premultiplied)
     KLTexture2D::PVRImagesHavePremultipliedAlpha(premultiplied);
 }
 
-// The caches the purge empties, in the order they have to go. Each takes its cache's purge
-// call once that cache joins the engine; until then there is nothing to empty.
-void purgeCachedBitmapFontConfigurations() {}
+// The caches the purge empties, in the order they have to go.
+void purgeCachedBitmapFontConfigurations() { FNTConfigRemoveCache(); }
 void freeDrawPrimitives() { klDrawFree(); }
-void purgeSharedAnimationCache() {}
-void purgeSharedSpriteFrameCache() {}
+void purgeSharedAnimationCache() { KLAnimationCache::purgeSharedAnimationCache(); }
+void purgeSharedSpriteFrameCache() { KLSpriteFrameCache::purgeSharedSpriteFrameCache(); }
 void purgeSharedTextureCache() { KLTextureCache::purgeSharedTextureCache(); }
 void purgeSharedShaderCache() { KLShaderCache::purgeSharedShaderCache(); }
 void purgeSharedUserDefault() {}
@@ -628,18 +634,101 @@ void KLDirector::calculateDeltaTime()
 
 void KLDirector::createStatsLabel()
 {
-    // The statistics labels join once atlas labels exist in the engine.
+    if (m_pFPSLabel != nullptr && m_pSPFLabel != nullptr)
+    {
+        releaseStatsLabels();
+        KLTextureCache::sharedTextureCache()->removeTextureForKey("kl_fps_images");
+        KLFileUtils::sharedFileUtils()->purgeCachedEntries();
+    }
+
+    const KLTexture2DPixelFormat currentFormat = KLTexture2D::defaultAlphaPixelFormat();
+    KLTexture2D::setDefaultAlphaPixelFormat(kKLTexture2DPixelFormat_RGBA4444);
+
+    KLTexture2D* texture = nullptr;
+    KLImage* image = new KLImage();
+    if (image->initWithImageData(const_cast<unsigned char*>(kStatsImagePNG), static_cast<int>(kStatsImagePNGLength),
+                                 KLImage::kImageFormatPNG))
+    {
+        texture = KLTextureCache::sharedTextureCache()->addUIImage(image, "kl_fps_images");
+    }
+    image->release();
+    if (texture == nullptr)
+    {
+        // Without the glyph image there is nothing to show the statistics with.
+        KLTexture2D::setDefaultAlphaPixelFormat(currentFormat);
+        return;
+    }
+
+    float factor = 1.0f;
+    if (m_pobOpenGLView != nullptr)
+    {
+        factor = m_pobOpenGLView->getDesignResolutionSize().height / 320.0f;
+    }
+
+    KLLabelAtlas** labels[3] = {&m_pFPSLabel, &m_pSPFLabel, &m_pDrawsLabel};
+    const char* texts[3] = {"00.0", "0.000", "000"};
+    for (int k = 0; k < 3; ++k)
+    {
+        KLLabelAtlas* label = new KLLabelAtlas();
+        label->setIgnoreContentScaleFactor(true);
+        label->initWithString(texts[k], texture, 12, 32, '.');
+        label->setScale(factor);
+        *labels[k] = label;
+    }
+
+    KLTexture2D::setDefaultAlphaPixelFormat(currentFormat);
+
+    const KLPoint origin = getVisibleOrigin();
+    m_pDrawsLabel->setPosition(KLPoint(origin.x, origin.y + 34.0f * factor));
+    m_pSPFLabel->setPosition(KLPoint(origin.x, origin.y + 17.0f * factor));
+    m_pFPSLabel->setPosition(origin);
 }
 
 void KLDirector::showStats()
 {
-    // The statistics labels join once atlas labels exist in the engine.
+    ++m_uFrames;
+    m_fAccumDt += m_fDeltaTime;
+
+    if (m_bDisplayStats && m_pFPSLabel != nullptr && m_pSPFLabel != nullptr && m_pDrawsLabel != nullptr)
+    {
+        if (m_fAccumDt > 0.5f)
+        {
+            std::snprintf(m_pszFPS, sizeof(m_pszFPS), "%.3f", static_cast<double>(m_fSecondsPerFrame));
+            m_pSPFLabel->setString(m_pszFPS);
+
+            m_fFrameRate = static_cast<float>(m_uFrames) / m_fAccumDt;
+            m_uFrames = 0;
+            m_fAccumDt = 0.0f;
+
+            std::snprintf(m_pszFPS, sizeof(m_pszFPS), "%.1f", static_cast<double>(m_fFrameRate));
+            m_pFPSLabel->setString(m_pszFPS);
+
+            std::snprintf(m_pszFPS, sizeof(m_pszFPS), "%4lu", static_cast<unsigned long>(drawCallCounter));
+            m_pDrawsLabel->setString(m_pszFPS);
+        }
+        m_pDrawsLabel->visit();
+        m_pFPSLabel->visit();
+        m_pSPFLabel->visit();
+        // Counted afresh for every frame whose statistics are shown; the game, which hides
+        // them, keeps its own count.
+        drawCallCounter = 0;
+    }
 }
 
 void KLDirector::releaseStatsLabels()
 {
-    // Nothing creates the labels before atlas labels exist in the engine; the release of the
-    // three labels belongs here together with their creation.
+    if (m_pFPSLabel != nullptr)
+    {
+        m_pFPSLabel->release();
+    }
+    if (m_pSPFLabel != nullptr)
+    {
+        m_pSPFLabel->release();
+    }
+    if (m_pDrawsLabel != nullptr)
+    {
+        m_pDrawsLabel->release();
+    }
     m_pFPSLabel = nullptr;
     m_pSPFLabel = nullptr;
     m_pDrawsLabel = nullptr;

@@ -1,0 +1,290 @@
+#include "kiln/base/KLArray.h"
+#include "kiln/sprites/KLSprite.h"
+#include "kiln/sprites/KLSpriteBatchNode.h"
+#include "kiln/textures/KLTexture2D.h"
+#include "kiln/textures/KLTextureAtlas.h"
+#include "kiln/textures/KLTextureCache.h"
+#include "tests/kiln/TextureTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace kiln;
+using kiln::test::TextureGLTest;
+
+namespace
+{
+
+const klColor4B kRed = {255, 0, 0, 255};
+const klColor4B kGreen = {0, 255, 0, 255};
+const klColor4B kBlue = {0, 0, 255, 255};
+
+// Solid cells of the fixture sheet (16 × 8 pixels; see make_sprites.py).
+const KLRect kRedCell(0, 0, 4, 4);
+const KLRect kGreenCell(4, 0, 4, 4);
+const KLRect kBlueCell(0, 4, 4, 4);
+
+std::string fixture(const char* name)
+{
+    return std::string(ORLUNE_FIXTURES) + name;
+}
+
+class SpriteBatchNodeTest : public TextureGLTest
+{
+protected:
+    void SetUp() override
+    {
+        TextureGLTest::SetUp();
+        if (HasFatalFailure())
+        {
+            return;
+        }
+        m_texture = KLTextureCache::sharedTextureCache()->addImage(fixture("sprites/sheet.png").c_str());
+        ASSERT_NE(m_texture, nullptr);
+    }
+
+    KLSprite* cell(const KLRect& rect, KLTexture2D* texture = nullptr)
+    {
+        KLSprite* sprite = new KLSprite();
+        EXPECT_TRUE(sprite->initWithTexture(texture != nullptr ? texture : m_texture, rect));
+        sprite->autorelease();
+        return sprite;
+    }
+
+    static std::vector<KLSprite*> descendants(KLSpriteBatchNode* batch)
+    {
+        std::vector<KLSprite*> result;
+        KLObject* object = nullptr;
+        KLARRAY_FOREACH(batch->getDescendants(), object)
+        {
+            result.push_back(static_cast<KLSprite*>(object));
+        }
+        return result;
+    }
+
+    static bool collapsed(const klV3F_C4B_T2F_Quad& quad)
+    {
+        for (const klV3F_C4B_T2F* v : {&quad.tl, &quad.bl, &quad.tr, &quad.br})
+        {
+            if (v->vertices.x != 0.0f || v->vertices.y != 0.0f || v->vertices.z != 0.0f)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    KLTexture2D* m_texture = nullptr;
+};
+
+TEST_F(SpriteBatchNodeTest, DrawsNegativeZChildrenBeforeTheirParentAndTheOthersAfterInOneCall)
+{
+    // A blue parent over (24..40)², a red child at z -1 over (16..32)², a green one at z 1
+    // over (32..48)².
+    KLSprite* parent = cell(kBlueCell);
+    parent->setScale(4.0f);
+    parent->setPosition(KLPoint(32, 32));
+    KLSprite* below = cell(kRedCell);
+    below->setPosition(KLPoint(0, 0));
+    KLSprite* above = cell(kGreenCell);
+    above->setPosition(KLPoint(4, 4));
+    parent->addChild(below, -1);
+    parent->addChild(above, 1);
+
+    KLSpriteBatchNode* batch = KLSpriteBatchNode::createWithTexture(m_texture);
+    ASSERT_NE(batch, nullptr);
+    batch->addChild(parent);
+    EXPECT_EQ(descendants(batch), (std::vector<KLSprite*>{parent, below, above}));
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 3u);
+
+    const unsigned int draws = drawCallCounter;
+    batch->visit();
+    EXPECT_EQ(drawCallCounter, draws + 1);
+    EXPECT_EQ(descendants(batch), (std::vector<KLSprite*>{below, parent, above}));
+    for (unsigned int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(descendants(batch)[i]->getAtlasIndex(), i);
+    }
+    EXPECT_TRUE(pixelNear(20, 20, kRed));
+    EXPECT_TRUE(pixelNear(28, 28, kBlue)) << "the parent covers its negative-z child";
+    EXPECT_TRUE(pixelNear(36, 36, kGreen)) << "the positive-z child covers the parent";
+    EXPECT_TRUE(pixelNear(44, 44, kGreen));
+
+    // Moved above its sibling, the red child now covers the parent.
+    parent->reorderChild(below, 2);
+    clear(klColor4BMake(0, 0, 0, 255));
+    batch->visit();
+    EXPECT_EQ(descendants(batch), (std::vector<KLSprite*>{parent, above, below}));
+    EXPECT_TRUE(pixelNear(28, 28, kRed));
+    EXPECT_TRUE(pixelNear(36, 28, kBlue));
+}
+
+TEST_F(SpriteBatchNodeTest, RemovingASpriteMovesTheLaterOnesDown)
+{
+    KLSpriteBatchNode* batch = KLSpriteBatchNode::createWithTexture(m_texture);
+    ASSERT_NE(batch, nullptr);
+    KLSprite* first = cell(kRedCell);
+    KLSprite* second = cell(kGreenCell);
+    KLSprite* third = cell(kBlueCell);
+    for (KLSprite* sprite : {first, second, third})
+    {
+        batch->addChild(sprite);
+    }
+    first->retain();
+    batch->removeChild(first, true);
+
+    EXPECT_EQ(descendants(batch), (std::vector<KLSprite*>{second, third}));
+    EXPECT_EQ(second->getAtlasIndex(), 0u);
+    EXPECT_EQ(third->getAtlasIndex(), 1u);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 2u);
+    EXPECT_EQ(first->getBatchNode(), nullptr);
+    EXPECT_EQ(first->getAtlasIndex(), KLSpriteIndexNotInitialized);
+    first->release();
+
+    batch->removeAllChildrenWithCleanup(true);
+    EXPECT_TRUE(descendants(batch).empty());
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0u);
+    EXPECT_EQ(second->getBatchNode(), nullptr);
+}
+
+TEST_F(SpriteBatchNodeTest, AtlasGrowsByAThirdAndRefusesSpritesBeyondWhatItAddresses)
+{
+    KLSpriteBatchNode* batch = KLSpriteBatchNode::createWithTexture(m_texture, 0);
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->getTextureAtlas()->getCapacity(), 29u);
+    for (int i = 0; i < 30; ++i)
+    {
+        batch->addChild(cell(kRedCell));
+    }
+    EXPECT_EQ(batch->getTextureAtlas()->getCapacity(), 40u);
+
+    // One growth from just below the limit stops at the limit; the sprite after that is refused.
+    KLSpriteBatchNode* full = KLSpriteBatchNode::createWithTexture(m_texture, kKLTextureAtlasMaxQuads - 4);
+    ASSERT_NE(full, nullptr);
+    for (unsigned int i = 0; i < kKLTextureAtlasMaxQuads; ++i)
+    {
+        full->addChild(cell(kRedCell));
+    }
+    EXPECT_EQ(full->getTextureAtlas()->getCapacity(), kKLTextureAtlasMaxQuads);
+    KLSprite* extra = cell(kRedCell);
+    full->addChild(extra);
+    EXPECT_EQ(extra->getParent(), nullptr);
+    EXPECT_EQ(extra->getBatchNode(), nullptr);
+    EXPECT_EQ(full->getChildrenCount(), kKLTextureAtlasMaxQuads);
+    EXPECT_EQ(full->getTextureAtlas()->getTotalQuads(), kKLTextureAtlasMaxQuads);
+
+    // A sprite with a child, the child finding no room: neither stays.
+    KLSprite* parent = cell(kRedCell);
+    parent->addChild(cell(kRedCell));
+    KLSpriteBatchNode* almost = KLSpriteBatchNode::createWithTexture(m_texture, kKLTextureAtlasMaxQuads);
+    ASSERT_NE(almost, nullptr);
+    for (unsigned int i = 0; i + 1 < kKLTextureAtlasMaxQuads; ++i)
+    {
+        almost->addChild(cell(kRedCell));
+    }
+    almost->addChild(parent);
+    EXPECT_EQ(parent->getParent(), nullptr);
+    EXPECT_EQ(parent->getBatchNode(), nullptr);
+    EXPECT_EQ(almost->getTextureAtlas()->getTotalQuads(), kKLTextureAtlasMaxQuads - 1);
+    EXPECT_EQ(almost->getDescendants()->count(), kKLTextureAtlasMaxQuads - 1);
+}
+
+TEST_F(SpriteBatchNodeTest, RefusesWhatItCannotDraw)
+{
+    EXPECT_EQ(KLSpriteBatchNode::createWithTexture(nullptr), nullptr);
+    EXPECT_EQ(KLSpriteBatchNode::create(fixture("sprites/no_such_image.png").c_str()), nullptr);
+    EXPECT_EQ(KLSpriteBatchNode::createWithTexture(m_texture, kKLTextureAtlasMaxQuads + 1), nullptr);
+
+    KLSpriteBatchNode* batch = KLSpriteBatchNode::create(fixture("sprites/sheet.png").c_str());
+    ASSERT_NE(batch, nullptr);
+    batch->addChild(KLNode::create());
+    KLSprite* white = KLSprite::create();
+    batch->addChild(white);
+    KLSprite* mixed = cell(kRedCell);
+    mixed->addChild(KLSprite::create());
+    batch->addChild(mixed);
+    EXPECT_EQ(batch->getChildrenCount(), 0u);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0u);
+
+    // A batched sprite takes only sprites on the batch's texture, and keeps its texture.
+    KLSprite* sprite = cell(kRedCell);
+    batch->addChild(sprite);
+    sprite->addChild(KLSprite::create());
+    EXPECT_EQ(sprite->getChildrenCount(), 0u);
+    sprite->setTexture(white->getTexture());
+    EXPECT_EQ(sprite->getTexture(), m_texture);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 1u);
+}
+
+TEST_F(SpriteBatchNodeTest, BlendFollowsTheTexturesAlphaKind)
+{
+    KLTexture2D* premultiplied = KLTextureCache::sharedTextureCache()->addImage(fixture("images/rgba4x4.png").c_str());
+    ASSERT_NE(premultiplied, nullptr);
+    ASSERT_TRUE(premultiplied->hasPremultipliedAlpha());
+    ASSERT_FALSE(m_texture->hasPremultipliedAlpha());
+
+    KLSpriteBatchNode* onPremultiplied = KLSpriteBatchNode::createWithTexture(premultiplied);
+    ASSERT_NE(onPremultiplied, nullptr);
+    EXPECT_EQ(onPremultiplied->getBlendFunc().src, static_cast<GLenum>(GL_ONE));
+
+    KLSpriteBatchNode* onStraight = KLSpriteBatchNode::createWithTexture(m_texture);
+    ASSERT_NE(onStraight, nullptr);
+    EXPECT_EQ(onStraight->getBlendFunc().src, static_cast<GLenum>(GL_SRC_ALPHA));
+    onStraight->setTexture(premultiplied);
+    EXPECT_EQ(onStraight->getTexture(), premultiplied);
+    EXPECT_EQ(onStraight->getBlendFunc().src, static_cast<GLenum>(GL_SRC_ALPHA));
+    EXPECT_EQ(onStraight->getBlendFunc().dst, static_cast<GLenum>(GL_ONE_MINUS_SRC_ALPHA));
+}
+
+TEST_F(SpriteBatchNodeTest, ChangedSpritesRewriteTheirQuadsAndHiddenOnesCollapse)
+{
+    KLSpriteBatchNode* batch = KLSpriteBatchNode::createWithTexture(m_texture);
+    ASSERT_NE(batch, nullptr);
+    KLSprite* parent = cell(kBlueCell);
+    KLSprite* child = cell(kRedCell);
+    parent->addChild(child);
+    batch->addChild(parent);
+    batch->visit();
+    EXPECT_FALSE(parent->isDirty());
+    EXPECT_FALSE(child->isDirty());
+    KLTextureAtlas* atlas = batch->getTextureAtlas();
+    const unsigned int p = parent->getAtlasIndex();
+    const unsigned int c = child->getAtlasIndex();
+
+    // Moving the parent dirties its subtree; the next draw writes the moved quads.
+    parent->setPosition(KLPoint(10, 20));
+    EXPECT_TRUE(parent->isDirty());
+    EXPECT_TRUE(child->isDirty());
+    batch->visit();
+    EXPECT_FALSE(child->isDirty());
+    // The parent's 4 × 4 quad, anchored at its centre, now starts at (8, 18).
+    EXPECT_FLOAT_EQ(atlas->getQuads()[p].bl.vertices.x, 8.0f);
+    EXPECT_FLOAT_EQ(atlas->getQuads()[p].bl.vertices.y, 18.0f);
+
+    // A colour change of a placed sprite reaches the atlas at once.
+    child->setColor(klColor3BMake(0, 255, 0));
+    EXPECT_EQ(atlas->getQuads()[c].tl.colors.r, 0);
+    EXPECT_EQ(atlas->getQuads()[c].tl.colors.g, 255);
+
+    // Hidden, the parent and the child below it collapse; shown again, they come back.
+    parent->setVisible(false);
+    batch->visit();
+    EXPECT_TRUE(collapsed(atlas->getQuads()[p]));
+    EXPECT_TRUE(collapsed(atlas->getQuads()[c]));
+    parent->setVisible(true);
+    batch->visit();
+    EXPECT_FALSE(collapsed(atlas->getQuads()[p]));
+    EXPECT_FALSE(collapsed(atlas->getQuads()[c]));
+
+    // An invisible batch node neither draws nor updates its sprites.
+    batch->setVisible(false);
+    parent->setPosition(KLPoint(30, 30));
+    const unsigned int draws = drawCallCounter;
+    batch->visit();
+    EXPECT_EQ(drawCallCounter, draws);
+    EXPECT_TRUE(parent->isDirty());
+}
+
+} // namespace
