@@ -1,21 +1,17 @@
 // bench-module: kiln_core
 // N moving 32 × 32 sprites of one texture in batch nodes (at most 16,000 per node), moved and
-// redrawn every frame into a 640 × 960 headless framebuffer (surfaceless EGL, RGB565 colour
-// like the game's view). One iteration is one frame, finished on the GPU.
+// redrawn every frame on the engine's 640 × 960 headless view. One iteration is one frame,
+// finished on the GPU.
 
-#include "kiln/core/KLConfiguration.h"
-#include "kiln/gl/KLShaderCache.h"
-#include "kiln/gl/klGLStateCache.h"
-#include "kiln/kazmath/kmGLMatrix.h"
-#include "kiln/kazmath/kmMat4.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/KLImage.h"
+#include "kiln/platform/linux/EAGLView.h"
 #include "kiln/sprites/KLSprite.h"
 #include "kiln/sprites/KLSpriteBatchNode.h"
 #include "kiln/textures/KLTexture2D.h"
 #include "kiln/textures/KLTextureCache.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <benchmark/benchmark.h>
@@ -32,18 +28,8 @@ constexpr int kHeight = 960;
 constexpr int kSpriteSide = 32;
 constexpr unsigned int kSpritesPerBatch = 16000;
 
-const char* glString(unsigned int name)
-{
-    return reinterpret_cast<const char*>(glGetString(name));
-}
-
-void glInteger(unsigned int name, int* value)
-{
-    *value = 0;
-    glGetIntegerv(name, value);
-}
-
-// The context and its framebuffer are made once and kept for the process.
+// The game's own headless view (RGB565 colour, depth 24 + stencil 8) attached to the director
+// with a 2D projection over the whole 640 × 960 frame; made once and kept for the process.
 bool makeHeadlessTarget()
 {
     static bool tried = false;
@@ -53,61 +39,26 @@ bool makeHeadlessTarget()
         return ready;
     }
     tried = true;
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (getPlatformDisplay == nullptr)
+    kiln::EAGLView* view = kiln::EAGLView::viewWithFrame(kiln::KLRect(0, 0, kWidth, kHeight),
+                                                         kiln::kEAGLColorFormat565, GL_DEPTH24_STENCIL8_OES, false,
+                                                         nullptr, false, 0);
+    if (view == nullptr)
     {
         return false;
     }
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    EGLint major = 0;
-    EGLint minor = 0;
-    if (display == EGL_NO_DISPLAY || eglInitialize(display, &major, &minor) != EGL_TRUE ||
-        eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE)
+    view->retain();
+    kiln::KLEGLView* glView = kiln::KLEGLView::sharedOpenGLView();
+    if (!glView->isOpenGLReady())
     {
         return false;
     }
-    const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-    if (context == EGL_NO_CONTEXT || eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) != EGL_TRUE)
-    {
-        return false;
-    }
-
-    GLuint framebuffer = 0;
-    GLuint color = 0;
-    GLuint depthStencil = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glGenRenderbuffers(1, &depthStencil);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    {
-        return false;
-    }
-    glViewport(0, 0, kWidth, kHeight);
-
-    // Textures refuse images until the maximum texture size is known.
-    kiln::KLConfiguration::setGLQueries({glString, glInteger});
-    kiln::KLConfiguration::sharedConfiguration()->gatherGPUInfo();
+    kiln::KLDirector* director = kiln::KLDirector::sharedDirector();
+    director->setOpenGLView(glView);
+    glView->setDesignResolutionSize(kWidth, kHeight, kiln::kResolutionExactFit);
+    director->setProjection(kiln::kKLDirectorProjection2D);
     while (glGetError() != GL_NO_ERROR)
     {
     }
-
-    kmGLMatrixMode(KM_GL_PROJECTION);
-    kmGLLoadIdentity();
-    kmMat4 ortho;
-    kmMat4OrthographicProjection(&ortho, 0, kWidth, 0, kHeight, -1024, 1024);
-    kmGLMultMatrix(&ortho);
-    kmGLMatrixMode(KM_GL_MODELVIEW);
-    kmGLLoadIdentity();
     ready = true;
     return true;
 }
