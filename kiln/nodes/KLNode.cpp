@@ -621,7 +621,7 @@ void KLNode::reorderChild(KLNode* child, int zOrder)
 
 void KLNode::sortAllChildren()
 {
-    if (!m_bReorderChildDirty)
+    if (!m_bReorderChildDirty || m_pChildren == nullptr)
     {
         return;
     }
