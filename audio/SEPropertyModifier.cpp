@@ -52,8 +52,7 @@ float SEFloatInterpolator::interpolate(float t) const
 // --- Modifier --------------------------------------------------------------------------
 
 SEPropertyModifier::SEPropertyModifier(SEObject* theTarget, int type, float startVal, float endVal)
-    : m_interpolator(new SEFloatInterpolator(type, startVal, endVal)), m_startValue(startVal), m_endValue(endVal),
-      m_target(theTarget)
+    : m_interpolator(new SEFloatInterpolator(type, startVal, endVal)), m_target(theTarget)
 {
     if (m_target != nullptr)
     {
@@ -77,33 +76,11 @@ void SEPropertyModifier::modify(float t)
         _setTargetProperty(m_interpolator->interpolate(t));
         return;
     }
-    _setTargetProperty(m_endValue);
+    _setTargetProperty(m_interpolator->end());
     if (m_stopTargetWhenComplete)
     {
         _stopTarget();
     }
-}
-
-void SEPropertyModifier::setStartValue(float startValue)
-{
-    m_startValue = startValue;
-    m_interpolator->setStart(startValue);
-}
-
-void SEPropertyModifier::setEndValue(float endValue)
-{
-    m_endValue = endValue;
-    m_interpolator->setEnd(endValue);
-}
-
-int SEPropertyModifier::interpolationType() const
-{
-    return m_interpolator->interpolationType();
-}
-
-void SEPropertyModifier::setInterpolationType(int type)
-{
-    m_interpolator->setInterpolationType(type);
 }
 
 void SEPropertyModifier::_setTargetProperty(float) {}

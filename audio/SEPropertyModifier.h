@@ -53,12 +53,12 @@ public:
 
     void modify(float t);
 
-    float startValue() const { return m_startValue; }
-    void setStartValue(float startValue);
-    float endValue() const { return m_endValue; }
-    void setEndValue(float endValue);
-    int interpolationType() const;
-    void setInterpolationType(int type);
+    float startValue() const { return m_interpolator->start(); }
+    void setStartValue(float startValue) { m_interpolator->setStart(startValue); }
+    float endValue() const { return m_interpolator->end(); }
+    void setEndValue(float endValue) { m_interpolator->setEnd(endValue); }
+    int interpolationType() const { return m_interpolator->interpolationType(); }
+    void setInterpolationType(int type) { m_interpolator->setInterpolationType(type); }
     bool stopTargetWhenComplete() const { return m_stopTargetWhenComplete; }
     void setStopTargetWhenComplete(bool stop) { m_stopTargetWhenComplete = stop; }
 
@@ -74,8 +74,6 @@ protected:
 
 private:
     SEFloatInterpolator* m_interpolator;
-    float m_startValue;
-    float m_endValue;
     SEObject* m_target;
     bool m_stopTargetWhenComplete = false;
 };

@@ -771,14 +771,10 @@ void SESoundEngine::setSourceGroupEnabled(int sourceGroupId, bool enabled)
     {
         return;
     }
+    m_sourceGroups[sourceGroupId].refusing = enabled;
     if (enabled)
     {
-        m_sourceGroups[sourceGroupId].refusing = true;
         stopSourceGroup(sourceGroupId);
-    }
-    else
-    {
-        m_sourceGroups[sourceGroupId].refusing = false;
     }
 }
 

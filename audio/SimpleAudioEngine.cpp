@@ -1,6 +1,7 @@
 #include "audio/SimpleAudioEngine.h"
 
 #include "audio/platform/linux/SimpleAudioEnginePlatform.h"
+#include "kiln/base/TypeInfo.h"
 #include "kiln/platform/KLFileUtils.h"
 
 #include <string>
@@ -22,11 +23,7 @@ std::string fullPath(const char* filePath)
 float clampVolume(float volume)
 {
     const float upper = volume < 1.0f ? volume : 1.0f;
-    if (upper > 0.0f)
-    {
-        return volume < 1.0f ? volume : 1.0f;
-    }
-    return 0.0f;
+    return upper > 0.0f ? upper : 0.0f;
 }
 
 platform::SimpleAudioEngine* platformEngine()
@@ -113,17 +110,7 @@ void SimpleAudioEngine::stopAllEffects()
 
 long SimpleAudioEngine::getClassTypeInfo()
 {
-    std::uint32_t hash = 0;
-    for (const char* p = typeid(SimpleAudioEngine).name(); *p != '\0'; ++p)
-    {
-        std::uint32_t c = static_cast<unsigned char>(*p);
-        if (c >= 'a' && c <= 'z')
-        {
-            c -= 'a' - 'A';
-        }
-        hash = (hash * 16777619u) ^ (c & 0xFFu);
-    }
-    return static_cast<long>(hash);
+    return kiln::klTypeNameHash(typeid(SimpleAudioEngine).name());
 }
 
 } // namespace KilnAudio

@@ -4,6 +4,7 @@
 
 #include "kiln/actions/KLAction.h"
 #include "kiln/actions/KLActionManager.h"
+#include "kiln/nodes/KLNode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,15 +29,14 @@ private:
 void BM_UpdateTenThousandTargets(benchmark::State& state)
 {
     auto* manager = new kiln::KLActionManager();
-    std::vector<kiln::KLObject*> targets;
+    std::vector<kiln::KLNode*> targets;
     targets.reserve(kTargets);
     for (int i = 0; i < kTargets; ++i)
     {
-        auto* target = new kiln::KLObject();
+        auto* target = new kiln::KLNode();
         targets.push_back(target);
         auto* action = new Endless();
-        // The manager only keys and retains its targets; a plain object stands in for a node.
-        manager->addAction(action, reinterpret_cast<kiln::KLNode*>(target), false);
+        manager->addAction(action, target, false);
         action->release();
     }
 
@@ -47,7 +47,7 @@ void BM_UpdateTenThousandTargets(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTargets);
 
     manager->release();
-    for (kiln::KLObject* target : targets)
+    for (kiln::KLNode* target : targets)
     {
         target->release();
     }

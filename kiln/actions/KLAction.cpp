@@ -11,25 +11,11 @@ KLAction::~KLAction() = default;
 
 KLObject* KLAction::copyWithZone(KLZone* pZone)
 {
-    // A subclass hands in its own, already constructed copy; otherwise this class makes one.
-    KLZone* pNewZone = nullptr;
-    KLAction* pCopy = nullptr;
-    if (pZone != nullptr && pZone->m_pCopyObject != nullptr)
-    {
-        pCopy = static_cast<KLAction*>(pZone->m_pCopyObject);
-    }
-    else
-    {
-        pCopy = new KLAction();
-        pZone = pNewZone = new KLZone(pCopy);
-    }
-
-    KLObject::copyWithZone(pZone);
+    KLActionCopySlot<KLAction> slot(pZone);
+    KLObject::copyWithZone(slot.zone());
     // Targets and progress stay behind: the copy is a fresh, unstarted action.
-    pCopy->m_nTag = m_nTag;
-
-    delete pNewZone;
-    return pCopy;
+    slot.object()->m_nTag = m_nTag;
+    return slot.object();
 }
 
 void KLAction::update(float /*progress*/) {}
@@ -61,23 +47,10 @@ KLObject* KLFiniteTimeAction::copyWithZone(KLZone* pZone)
 {
     // Without its own copy a finite-time action would come back as a bare KLAction, smaller
     // than the class its callers take it for.
-    KLZone* pNewZone = nullptr;
-    KLFiniteTimeAction* pCopy = nullptr;
-    if (pZone != nullptr && pZone->m_pCopyObject != nullptr)
-    {
-        pCopy = static_cast<KLFiniteTimeAction*>(pZone->m_pCopyObject);
-    }
-    else
-    {
-        pCopy = new KLFiniteTimeAction();
-        pZone = pNewZone = new KLZone(pCopy);
-    }
-
-    KLAction::copyWithZone(pZone);
-    pCopy->m_fDuration = m_fDuration;
-
-    delete pNewZone;
-    return pCopy;
+    KLActionCopySlot<KLFiniteTimeAction> slot(pZone);
+    KLAction::copyWithZone(slot.zone());
+    slot.object()->m_fDuration = m_fDuration;
+    return slot.object();
 }
 
 KLFiniteTimeAction* KLFiniteTimeAction::reverse()

@@ -1,6 +1,5 @@
 #include "kiln/actions/KLActionInstant.h"
 
-#include "kiln/actions/KLActionInterval.h"
 #include "kiln/script/KLScriptSupport.h"
 
 namespace kiln

@@ -16,38 +16,6 @@ namespace kiln
 class KLAnimation;
 class KLSpriteFrame;
 
-// The first step of every action's copy: the object that a subclass's copy hands in through
-// the zone, or a new T with a zone of its own, so that each base class can fill in its part.
-template <class T> class KLActionCopySlot
-{
-public:
-    explicit KLActionCopySlot(KLZone* pZone)
-    {
-        if (pZone != nullptr && pZone->m_pCopyObject != nullptr)
-        {
-            m_pCopy = static_cast<T*>(pZone->m_pCopyObject);
-            m_pZone = pZone;
-        }
-        else
-        {
-            m_pCopy = new T();
-            m_ownZone.m_pCopyObject = m_pCopy;
-            m_pZone = &m_ownZone;
-        }
-    }
-
-    T* object() const { return m_pCopy; }
-    KLZone* zone() const { return m_pZone; }
-
-private:
-    KLActionCopySlot(const KLActionCopySlot&) = delete;
-    KLActionCopySlot& operator=(const KLActionCopySlot&) = delete;
-
-    T* m_pCopy;
-    KLZone* m_pZone;
-    KLZone m_ownZone;
-};
-
 class KLActionInterval : public KLFiniteTimeAction
 {
 public:

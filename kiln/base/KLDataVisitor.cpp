@@ -14,6 +14,19 @@
 namespace kiln
 {
 
+namespace
+{
+
+// The text of a member, rendered by a printer of its own at the members' indent.
+std::string render(KLObject* p, int indentLevel)
+{
+    KLPrettyPrinter printer(indentLevel);
+    p->acceptVisitor(printer);
+    return printer.getResult();
+}
+
+} // namespace
+
 void KLDataVisitor::visit(const KLBool* p)
 {
     visitObject(p);
@@ -122,9 +135,7 @@ void KLPrettyPrinter::visit(const KLArray* p)
         std::snprintf(index, sizeof(index), "%02u: ", i);
         m_sResult += m_sIndentStr;
         m_sResult += index;
-        KLPrettyPrinter v(m_nIndentLevel);
-        pObj->acceptVisitor(v);
-        m_sResult += v.getResult();
+        m_sResult += render(pObj, m_nIndentLevel);
         ++i;
     }
     setIndentLevel(m_nIndentLevel - 1);
@@ -153,9 +164,7 @@ void KLPrettyPrinter::visit(const KLDictionary* p)
         m_sResult += m_sIndentStr;
         m_sResult += pElement->getStrKey();
         m_sResult += ": ";
-        KLPrettyPrinter v(m_nIndentLevel);
-        pElement->getObject()->acceptVisitor(v);
-        m_sResult += v.getResult();
+        m_sResult += render(pElement->getObject(), m_nIndentLevel);
     }
     setIndentLevel(m_nIndentLevel - 1);
 
@@ -181,9 +190,7 @@ void KLPrettyPrinter::visit(const KLSet* p)
         }
         first = false;
         m_sResult += m_sIndentStr;
-        KLPrettyPrinter v(m_nIndentLevel);
-        (*it)->acceptVisitor(v);
-        m_sResult += v.getResult();
+        m_sResult += render(*it, m_nIndentLevel);
     }
     setIndentLevel(m_nIndentLevel - 1);
 

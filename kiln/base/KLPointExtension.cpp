@@ -8,17 +8,12 @@ namespace kiln
 
 float klpLength(const KLPoint& p)
 {
-    return std::sqrt(p.x * p.x + p.y * p.y);
+    return p.getLength();
 }
 
 KLPoint klpNormalize(const KLPoint& p)
 {
-    const float length = klpLength(p);
-    if (length == 0.0f)
-    {
-        return KLPoint(1.0f, 0.0f);
-    }
-    return p / length;
+    return p.normalize();
 }
 
 float klpToAngle(const KLPoint& p)

@@ -7,8 +7,6 @@
 #include "kiln/base/KLString.h"
 #include "kiln/base/KLVersion.h"
 
-#include <cstring>
-
 namespace kiln
 {
 

@@ -44,40 +44,21 @@ constexpr double kDefaultFramesPerSecond = 60.0;
 constexpr double kPausedAnimationInterval = 1.0 / 4;
 constexpr unsigned int kClearColorAndDepth = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
 
-void setDefaultTexturePixelFormat(int format)
-{
-    KLTexture2D::setDefaultAlphaPixelFormat(static_cast<KLTexture2DPixelFormat>(format));
-}
-void setPVRImagesHavePremultipliedAlpha(bool premultiplied)
-{
-    KLTexture2D::PVRImagesHavePremultipliedAlpha(premultiplied);
-}
-
-// The caches the purge empties, in the order they have to go.
-void purgeCachedBitmapFontConfigurations() { FNTConfigRemoveCache(); }
-void freeDrawPrimitives() { klDrawFree(); }
-void purgeSharedAnimationCache() { KLAnimationCache::purgeSharedAnimationCache(); }
-void purgeSharedSpriteFrameCache() { KLSpriteFrameCache::purgeSharedSpriteFrameCache(); }
-void purgeSharedTextureCache() { KLTextureCache::purgeSharedTextureCache(); }
-void purgeSharedShaderCache() { KLShaderCache::purgeSharedShaderCache(); }
-void purgeSharedUserDefault() {}
-void invalidateGLStateCache() { klGLInvalidateStateCache(); }
-
-// "rgba8888", "rgba4444" and "rgba5551" as the texture class's pixel-format values; -1 for
-// any other text (the texture default then stays as it is).
+// "rgba8888", "rgba4444" and "rgba5551" as texture pixel formats; -1 for any other text (the
+// texture default then stays as it is).
 int pixelFormatForName(const char* name)
 {
     if (std::strcmp(name, "rgba8888") == 0)
     {
-        return 0;
+        return kKLTexture2DPixelFormat_RGBA8888;
     }
     if (std::strcmp(name, "rgba4444") == 0)
     {
-        return 6;
+        return kKLTexture2DPixelFormat_RGBA4444;
     }
     if (std::strcmp(name, "rgba5551") == 0)
     {
-        return 7;
+        return kKLTexture2DPixelFormat_RGB5A1;
     }
     return -1;
 }
@@ -89,6 +70,26 @@ template <typename T> void releaseAndClear(T*& pObject)
         pObject->release();
         pObject = nullptr;
     }
+}
+
+// Retaining first keeps the object alive when it is assigned again.
+template <typename T> void assignRetained(T*& pSlot, T* pObject)
+{
+    if (pObject != nullptr)
+    {
+        pObject->retain();
+    }
+    if (pSlot != nullptr)
+    {
+        pSlot->release();
+    }
+    pSlot = pObject;
+}
+
+float secondsBetween(const kl_timeval& earlier, const kl_timeval& later)
+{
+    return static_cast<float>(later.tv_sec - earlier.tv_sec) +
+           static_cast<float>(later.tv_usec - earlier.tv_usec) / 1000000.0f;
 }
 
 } // namespace
@@ -199,10 +200,10 @@ void KLDirector::setDefaultValues()
     int pixelFormat = pixelFormatForName(conf->getCString("kiln.texture.pixel_format_for_png", "rgba8888"));
     if (pixelFormat >= 0)
     {
-        setDefaultTexturePixelFormat(pixelFormat);
+        KLTexture2D::setDefaultAlphaPixelFormat(static_cast<KLTexture2DPixelFormat>(pixelFormat));
     }
 
-    setPVRImagesHavePremultipliedAlpha(conf->getBool("kiln.texture.pvrv2_has_alpha_premultiplied", false));
+    KLTexture2D::PVRImagesHavePremultipliedAlpha(conf->getBool("kiln.texture.pvrv2_has_alpha_premultiplied", false));
 }
 
 KLDirector::~KLDirector()
@@ -240,18 +241,7 @@ KLScheduler* KLDirector::getScheduler()
 
 void KLDirector::setScheduler(KLScheduler* pScheduler)
 {
-    if (m_pScheduler != pScheduler)
-    {
-        if (pScheduler != nullptr)
-        {
-            pScheduler->retain();
-        }
-        if (m_pScheduler != nullptr)
-        {
-            m_pScheduler->release();
-        }
-        m_pScheduler = pScheduler;
-    }
+    assignRetained(m_pScheduler, pScheduler);
 }
 
 KLActionManager* KLDirector::getActionManager()
@@ -261,18 +251,7 @@ KLActionManager* KLDirector::getActionManager()
 
 void KLDirector::setActionManager(KLActionManager* pActionManager)
 {
-    if (m_pActionManager != pActionManager)
-    {
-        if (pActionManager != nullptr)
-        {
-            pActionManager->retain();
-        }
-        if (m_pActionManager != nullptr)
-        {
-            m_pActionManager->release();
-        }
-        m_pActionManager = pActionManager;
-    }
+    assignRetained(m_pActionManager, pActionManager);
 }
 
 KLTouchDispatcher* KLDirector::getTouchDispatcher()
@@ -282,18 +261,7 @@ KLTouchDispatcher* KLDirector::getTouchDispatcher()
 
 void KLDirector::setTouchDispatcher(KLTouchDispatcher* pTouchDispatcher)
 {
-    if (m_pTouchDispatcher != pTouchDispatcher)
-    {
-        if (pTouchDispatcher != nullptr)
-        {
-            pTouchDispatcher->retain();
-        }
-        if (m_pTouchDispatcher != nullptr)
-        {
-            m_pTouchDispatcher->release();
-        }
-        m_pTouchDispatcher = pTouchDispatcher;
-    }
+    assignRetained(m_pTouchDispatcher, pTouchDispatcher);
 }
 
 KLKeypadDispatcher* KLDirector::getKeypadDispatcher()
@@ -303,16 +271,7 @@ KLKeypadDispatcher* KLDirector::getKeypadDispatcher()
 
 void KLDirector::setKeypadDispatcher(KLKeypadDispatcher* pKeypadDispatcher)
 {
-    // Retaining first keeps the dispatcher alive when it is set again.
-    if (pKeypadDispatcher != nullptr)
-    {
-        pKeypadDispatcher->retain();
-    }
-    if (m_pKeypadDispatcher != nullptr)
-    {
-        m_pKeypadDispatcher->release();
-    }
-    m_pKeypadDispatcher = pKeypadDispatcher;
+    assignRetained(m_pKeypadDispatcher, pKeypadDispatcher);
 }
 
 KLAccelerometer* KLDirector::getAccelerometer()
@@ -336,15 +295,7 @@ float KLDirector::getDeltaTime()
 
 void KLDirector::setNotificationNode(KLNode* node)
 {
-    if (node != nullptr)
-    {
-        node->retain();
-    }
-    if (m_pNotificationNode != nullptr)
-    {
-        m_pNotificationNode->release();
-    }
-    m_pNotificationNode = node;
+    assignRetained(m_pNotificationNode, node);
 }
 
 void KLDirector::runWithScene(KLScene* pScene)
@@ -604,8 +555,7 @@ void KLDirector::drawScene()
     {
         kl_timeval now;
         getTimeOfDay(&now, nullptr);
-        m_fSecondsPerFrame = static_cast<float>(now.tv_sec - m_sLastUpdate.tv_sec) +
-                             static_cast<float>(now.tv_usec - m_sLastUpdate.tv_usec) / 1000000.0f;
+        m_fSecondsPerFrame = secondsBetween(m_sLastUpdate, now);
     }
 }
 
@@ -621,8 +571,7 @@ void KLDirector::calculateDeltaTime()
     }
     else
     {
-        m_fDeltaTime = static_cast<float>(now.tv_sec - m_sLastUpdate.tv_sec) +
-                       static_cast<float>(now.tv_usec - m_sLastUpdate.tv_usec) / 1000000.0f;
+        m_fDeltaTime = secondsBetween(m_sLastUpdate, now);
         if (m_fDeltaTime < 0.0f)
         {
             m_fDeltaTime = 0.0f;
@@ -717,21 +666,9 @@ void KLDirector::showStats()
 
 void KLDirector::releaseStatsLabels()
 {
-    if (m_pFPSLabel != nullptr)
-    {
-        m_pFPSLabel->release();
-    }
-    if (m_pSPFLabel != nullptr)
-    {
-        m_pSPFLabel->release();
-    }
-    if (m_pDrawsLabel != nullptr)
-    {
-        m_pDrawsLabel->release();
-    }
-    m_pFPSLabel = nullptr;
-    m_pSPFLabel = nullptr;
-    m_pDrawsLabel = nullptr;
+    releaseAndClear(m_pFPSLabel);
+    releaseAndClear(m_pSPFLabel);
+    releaseAndClear(m_pDrawsLabel);
 }
 
 void KLDirector::purgeDirector()
@@ -756,16 +693,16 @@ void KLDirector::purgeDirector()
 
     releaseStatsLabels();
 
-    purgeCachedBitmapFontConfigurations();
-    freeDrawPrimitives();
-    purgeSharedAnimationCache();
-    purgeSharedSpriteFrameCache();
-    purgeSharedTextureCache();
-    purgeSharedShaderCache();
+    // The caches, in the order they have to go.
+    FNTConfigRemoveCache();
+    klDrawFree();
+    KLAnimationCache::purgeSharedAnimationCache();
+    KLSpriteFrameCache::purgeSharedSpriteFrameCache();
+    KLTextureCache::purgeSharedTextureCache();
+    KLShaderCache::purgeSharedShaderCache();
     KLFileUtils::purgeFileUtils();
     KLConfiguration::purgeConfiguration();
-    purgeSharedUserDefault();
-    invalidateGLStateCache();
+    klGLInvalidateStateCache();
 
     if (m_pobOpenGLView != nullptr)
     {

@@ -76,6 +76,19 @@ void* copyOrDie(const GLvoid* data, unsigned int bytes)
     std::memcpy(copy, data, bytes);
     return copy;
 }
+
+// Forgets every remembered uniform value.
+void freeUniformCache(tHashUniformEntry*& cache)
+{
+    tHashUniformEntry* entry = nullptr;
+    tHashUniformEntry* tmp = nullptr;
+    HASH_ITER(hh, cache, entry, tmp)
+    {
+        HASH_DEL(cache, entry);
+        std::free(entry->value);
+        std::free(entry);
+    }
+}
 } // namespace
 
 KLGLProgram::KLGLProgram()
@@ -89,14 +102,7 @@ KLGLProgram::~KLGLProgram()
     {
         klGLDeleteProgram(m_uProgram);
     }
-    tHashUniformEntry* entry = nullptr;
-    tHashUniformEntry* tmp = nullptr;
-    HASH_ITER(hh, m_pHashForUniforms, entry, tmp)
-    {
-        HASH_DEL(m_pHashForUniforms, entry);
-        std::free(entry->value);
-        std::free(entry);
-    }
+    freeUniformCache(m_pHashForUniforms);
 }
 
 bool KLGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray)
@@ -122,14 +128,7 @@ bool KLGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray, 
         glAttachShader(m_uProgram, m_uFragShader);
     }
 
-    tHashUniformEntry* entry = nullptr;
-    tHashUniformEntry* tmp = nullptr;
-    HASH_ITER(hh, m_pHashForUniforms, entry, tmp)
-    {
-        HASH_DEL(m_pHashForUniforms, entry);
-        std::free(entry->value);
-        std::free(entry);
-    }
+    freeUniformCache(m_pHashForUniforms);
     return true;
 }
 

@@ -57,6 +57,14 @@ void initialise()
     gState.initialised = true;
 }
 
+void ensureInitialised()
+{
+    if (!gState.initialised)
+    {
+        initialise();
+    }
+}
+
 MatrixStack* stackForMode(kmGLEnum mode)
 {
     switch (mode)
@@ -74,10 +82,7 @@ MatrixStack* stackForMode(kmGLEnum mode)
 
 kmMat4* top()
 {
-    if (!gState.initialised)
-    {
-        initialise();
-    }
+    ensureInitialised();
     return &gState.current->items[gState.current->count - 1];
 }
 
@@ -85,10 +90,7 @@ kmMat4* top()
 
 void kmGLMatrixMode(kmGLEnum mode)
 {
-    if (!gState.initialised)
-    {
-        initialise();
-    }
+    ensureInitialised();
     if (MatrixStack* stack = stackForMode(mode))
     {
         gState.current = stack;
@@ -159,10 +161,7 @@ void kmGLScalef(float x, float y, float z)
 
 void kmGLGetMatrix(kmGLEnum mode, kmMat4* pOut)
 {
-    if (!gState.initialised)
-    {
-        initialise();
-    }
+    ensureInitialised();
     const MatrixStack* stack = stackForMode(mode);
     if (stack == nullptr)
     {

@@ -4,7 +4,6 @@
 #include "kiln/base/KLDictionary.h"
 #include "kiln/platform/KLFileUtils.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +47,6 @@ bool readLong(const std::string& line, const char* key, long* out)
     }
     const char* begin = value.c_str();
     char* end = nullptr;
-    errno = 0;
     const long parsed = std::strtol(begin, &end, 10);
     if (end == begin)
     {
@@ -74,6 +72,12 @@ bool readFloat(const std::string& line, const char* key, float* out)
     }
     *out = static_cast<float>(parsed);
     return true;
+}
+
+// The first character in the high 16 bits, the second in the low ones.
+uint32_t kerningKey(uint32_t first, uint32_t second)
+{
+    return (first << 16) | (second & 0xFFFFu);
 }
 
 } // namespace
@@ -251,8 +255,8 @@ void KLBMFontConfiguration::parseKerningEntry(const std::string& line)
     {
         return;
     }
-    const uint32_t key = (static_cast<uint32_t>(first) << 16) | (static_cast<uint32_t>(second) & 0xFFFFu);
-    m_pKerningDictionary[key] = static_cast<int>(amount);
+    m_pKerningDictionary[kerningKey(static_cast<uint32_t>(first), static_cast<uint32_t>(second))] =
+        static_cast<int>(amount);
 }
 
 const klBMFontDef* KLBMFontConfiguration::definitionFor(unsigned int charID) const
@@ -263,8 +267,7 @@ const klBMFontDef* KLBMFontConfiguration::definitionFor(unsigned int charID) con
 
 int KLBMFontConfiguration::kerningAmount(unsigned short first, unsigned short second) const
 {
-    const uint32_t key = (static_cast<uint32_t>(first) << 16) | (static_cast<uint32_t>(second) & 0xFFFFu);
-    const auto it = m_pKerningDictionary.find(key);
+    const auto it = m_pKerningDictionary.find(kerningKey(first, second));
     return it != m_pKerningDictionary.end() ? it->second : 0;
 }
 

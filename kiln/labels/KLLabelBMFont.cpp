@@ -290,19 +290,16 @@ void KLLabelBMFont::setCString(const char* label)
 
 void KLLabelBMFont::updateString(const unsigned short* text, bool needUpdateLabel)
 {
-    if (needUpdateLabel)
-    {
-        m_sInitialString = fromUnits(text);
-    }
-    else
-    {
-        m_sString = fromUnits(text);
-    }
     // The string laid out is the initial string after an update, as updateLabel starts again
     // from it anyway.
     if (needUpdateLabel)
     {
+        m_sInitialString = fromUnits(text);
         m_sString = m_sInitialString;
+    }
+    else
+    {
+        m_sString = fromUnits(text);
     }
 
     KLObject* child = nullptr;
@@ -321,8 +318,7 @@ void KLLabelBMFont::updateString(const unsigned short* text, bool needUpdateLabe
 
 void KLLabelBMFont::updateLabel()
 {
-    const std::u16string initial = m_sInitialString;
-    std::vector<unsigned short> units(initial.begin(), initial.end());
+    std::vector<unsigned short> units(m_sInitialString.begin(), m_sInitialString.end());
     units.push_back(0);
     updateString(units.data(), false);
 
@@ -338,7 +334,8 @@ void KLLabelBMFont::updateLabel()
 
 void KLLabelBMFont::breakLines()
 {
-    const std::u16string str = m_sString;
+    // Read only until the loop ends; updateString replaces it after.
+    const std::u16string& str = m_sString;
     const size_t stringLength = str.size();
     const float scaleX = getScaleX();
     std::vector<unsigned short> multiline;
@@ -483,7 +480,7 @@ void KLLabelBMFont::breakLines()
 
 void KLLabelBMFont::alignLines()
 {
-    const std::u16string str = m_sString;
+    const std::u16string& str = m_sString;
     const size_t length = str.size();
     const float contentWidth = getContentSize().width;
     int lineNumber = 0;

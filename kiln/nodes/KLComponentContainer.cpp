@@ -9,6 +9,19 @@
 namespace kiln
 {
 
+namespace
+{
+void detachComponent(KLDictionary* components, KLComponent* pCom, const std::string& key)
+{
+    // The dictionary may hold the last reference; onExit must still find the component alive.
+    pCom->retain();
+    pCom->onExit();
+    pCom->setOwner(nullptr);
+    components->removeObjectForKey(key);
+    pCom->release();
+}
+} // namespace
+
 KLComponentContainer::KLComponentContainer(KLNode* pNode) : m_pComponents(nullptr), m_pOwner(pNode) {}
 
 KLComponentContainer::~KLComponentContainer()
@@ -56,12 +69,7 @@ bool KLComponentContainer::remove(const char* pName)
     {
         return false;
     }
-    // The dictionary may hold the last reference; onExit must still find the component alive.
-    pCom->retain();
-    pCom->onExit();
-    pCom->setOwner(nullptr);
-    m_pComponents->removeObjectForKey(std::string(pName));
-    pCom->release();
+    detachComponent(m_pComponents, pCom, std::string(pName));
     return true;
 }
 
@@ -76,12 +84,7 @@ bool KLComponentContainer::remove(KLComponent* pCom)
     {
         if (pElement->getObject() == pCom)
         {
-            std::string key(pElement->getStrKey());
-            pCom->retain();
-            pCom->onExit();
-            pCom->setOwner(nullptr);
-            m_pComponents->removeObjectForKey(key);
-            pCom->release();
+            detachComponent(m_pComponents, pCom, std::string(pElement->getStrKey()));
             break;
         }
     }

@@ -16,9 +16,10 @@ namespace kiln
 
 namespace
 {
-KLScriptEngineProtocol* scriptEngine()
+// The script engine that handles a layer's events, or null for a layer no script drives.
+KLScriptEngineProtocol* scriptEngineFor(int scriptType)
 {
-    return KLScriptEngineManager::sharedManager()->getScriptEngine();
+    return scriptType != 0 ? KLScriptEngineManager::sharedManager()->getScriptEngine() : nullptr;
 }
 } // namespace
 
@@ -307,123 +308,90 @@ void KLLayer::onEnterTransitionDidFinish()
 
 bool KLLayer::klTouchBegan(KLTouch* pTouch, KLEvent* /*pEvent*/)
 {
-    if (m_eScriptType != 0)
+    if (KLScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType))
     {
-        if (KLScriptEngineProtocol* engine = scriptEngine())
-        {
-            return engine->executeLayerTouchEvent(this, kKLScriptTouchBegan, pTouch) != 0;
-        }
+        return engine->executeLayerTouchEvent(this, kKLScriptTouchBegan, pTouch) != 0;
     }
     return true;
 }
 
 void KLLayer::klTouchMoved(KLTouch* pTouch, KLEvent* /*pEvent*/)
 {
-    if (m_eScriptType != 0)
+    if (KLScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType))
     {
-        if (KLScriptEngineProtocol* engine = scriptEngine())
-        {
-            engine->executeLayerTouchEvent(this, kKLScriptTouchMoved, pTouch);
-        }
+        engine->executeLayerTouchEvent(this, kKLScriptTouchMoved, pTouch);
     }
 }
 
 void KLLayer::klTouchEnded(KLTouch* pTouch, KLEvent* /*pEvent*/)
 {
-    if (m_eScriptType != 0)
+    if (KLScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType))
     {
-        if (KLScriptEngineProtocol* engine = scriptEngine())
-        {
-            engine->executeLayerTouchEvent(this, kKLScriptTouchEnded, pTouch);
-        }
+        engine->executeLayerTouchEvent(this, kKLScriptTouchEnded, pTouch);
     }
 }
 
 void KLLayer::klTouchCancelled(KLTouch* pTouch, KLEvent* /*pEvent*/)
 {
-    if (m_eScriptType != 0)
+    if (KLScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType))
     {
-        if (KLScriptEngineProtocol* engine = scriptEngine())
-        {
-            engine->executeLayerTouchEvent(this, kKLScriptTouchCancelled, pTouch);
-        }
+        engine->executeLayerTouchEvent(this, kKLScriptTouchCancelled, pTouch);
     }
 }
 
 void KLLayer::klTouchesBegan(KLSet* pTouches, KLEvent* /*pEvent*/)
 {
-    if (m_eScriptType != 0)
+    if (KLScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType))
     {
-        if (KLScriptEngineProtocol* engine = scriptEngine())
-        {
-            engine->executeLayerTouchesEvent(this, kKLScriptTouchBegan, pTouches);
-        }
+        engine->executeLayerTouchesEvent(this, kKLScriptTouchBegan, pTouches);
     }
 }
 
 void KLLayer::klTouchesMoved(KLSet* pTouches, KLEvent* /*pEvent*/)
 {
-    if (m_eScriptType != 0)
+    if (KLScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType))
     {
-        if (KLScriptEngineProtocol* engine = scriptEngine())
-        {
-            engine->executeLayerTouchesEvent(this, kKLScriptTouchMoved, pTouches);
-        }
+        engine->executeLayerTouchesEvent(this, kKLScriptTouchMoved, pTouches);
     }
 }
 
 void KLLayer::klTouchesEnded(KLSet* pTouches, KLEvent* /*pEvent*/)
 {
-    if (m_eScriptType != 0)
+    if (KLScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType))
     {
-        if (KLScriptEngineProtocol* engine = scriptEngine())
-        {
-            engine->executeLayerTouchesEvent(this, kKLScriptTouchEnded, pTouches);
-        }
+        engine->executeLayerTouchesEvent(this, kKLScriptTouchEnded, pTouches);
     }
 }
 
 void KLLayer::klTouchesCancelled(KLSet* pTouches, KLEvent* /*pEvent*/)
 {
-    if (m_eScriptType != 0)
+    if (KLScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType))
     {
-        if (KLScriptEngineProtocol* engine = scriptEngine())
-        {
-            engine->executeLayerTouchesEvent(this, kKLScriptTouchCancelled, pTouches);
-        }
+        engine->executeLayerTouchesEvent(this, kKLScriptTouchCancelled, pTouches);
     }
 }
 
 void KLLayer::didAccelerate(KLAcceleration* pAccelerationValue)
 {
-    if (m_eScriptType != 0)
+    if (KLScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType))
     {
-        if (KLScriptEngineProtocol* engine = scriptEngine())
-        {
-            engine->executeAccelerometerEvent(this, pAccelerationValue);
-        }
+        engine->executeAccelerometerEvent(this, pAccelerationValue);
     }
 }
 
 void KLLayer::keyBackClicked()
 {
-    if (m_eScriptType != 0)
+    if (KLScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType))
     {
-        if (KLScriptEngineProtocol* engine = scriptEngine())
-        {
-            engine->executeLayerKeypadEvent(this, kKLScriptKeypadBackClicked);
-        }
+        engine->executeLayerKeypadEvent(this, kKLScriptKeypadBackClicked);
     }
 }
 
 void KLLayer::keyMenuClicked()
 {
-    if (m_eScriptType != 0)
+    if (KLScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType))
     {
-        if (KLScriptEngineProtocol* engine = scriptEngine())
-        {
-            engine->executeLayerKeypadEvent(this, kKLScriptKeypadMenuClicked);
-        }
+        engine->executeLayerKeypadEvent(this, kKLScriptKeypadMenuClicked);
     }
 }
 

@@ -11,7 +11,6 @@
 #include "kiln/nodes/KLComponentContainer.h"
 #include "kiln/script/KLScriptSupport.h"
 
-#include <cfloat>
 #include <cmath>
 
 namespace kiln

@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstring>
-#include <string>
 
 namespace kiln
 {
@@ -64,10 +63,8 @@ bool KLImage::initWithImageFile(const char* strPath, EImageFormat imageType)
     {
         return false;
     }
-    KLFileUtils* fileUtils = KLFileUtils::sharedFileUtils();
-    const std::string fullPath = fileUtils->fullPathForFilename(strPath);
     unsigned long size = 0;
-    unsigned char* bytes = fileUtils->getFileData(fullPath.c_str(), "rb", &size);
+    unsigned char* bytes = KLFileUtils::sharedFileUtils()->getFileData(strPath, "rb", &size);
     bool ok = false;
     // The length travels as an int; a file too large for it cannot be an image we load.
     if (bytes != nullptr && size > 0 && size <= static_cast<unsigned long>(INT_MAX))

@@ -32,7 +32,7 @@ const unsigned int kFullyEncryptedWords = 512;
 const unsigned int kEncryptedWordDistance = 64;
 
 // Key material of encrypted KLZ containers; process-wide and touched on the main thread only.
-unsigned int s_encryptionKey[4] = {0, 0, 0, 0};
+uint32_t s_encryptionKey[4] = {0, 0, 0, 0};
 uint32_t s_keyStream[kKeyStreamWords];
 bool s_keyStreamReady = false;
 
@@ -101,8 +101,7 @@ void prepareKeyStream()
         return;
     // The stream is the enciphered form of a zero block; only the key makes it secret.
     std::memset(s_keyStream, 0, sizeof(s_keyStream));
-    uint32_t key[4] = {s_encryptionKey[0], s_encryptionKey[1], s_encryptionKey[2], s_encryptionKey[3]};
-    encipherXXTEA(s_keyStream, kKeyStreamWords, key);
+    encipherXXTEA(s_keyStream, kKeyStreamWords, s_encryptionKey);
     s_keyStreamReady = true;
 }
 

@@ -11,13 +11,6 @@ namespace kiln
 namespace
 {
 
-enum class Decoded
-{
-    Ok,
-    Exhausted, // the sequence runs past the end of the input
-    Illegal,
-};
-
 // Trailing bytes announced by a lead byte; leads of 5 and 6 bytes are counted so that they
 // are stepped over as one (ill-formed) sequence.
 int trailingBytes(unsigned char lead)
@@ -76,24 +69,20 @@ bool isLegalSequence(const unsigned char* s, int length)
     return s[0] <= 0xF4;
 }
 
-// Decodes the sequence at `p`; advances `p` past it only when it is well formed.
-Decoded decodeNext(const unsigned char*& p, const unsigned char* end, uint32_t& codePoint)
+// Decodes the sequence at `p`; advances `p` past it only when it is well formed. False when
+// the sequence runs past the end of the input or is not well formed.
+bool decodeNext(const unsigned char*& p, const unsigned char* end, uint32_t& codePoint)
 {
     const int extra = trailingBytes(*p);
-    if (extra >= end - p)
-        return Decoded::Exhausted;
-    if (!isLegalSequence(p, extra + 1))
-        return Decoded::Illegal;
+    if (extra >= end - p || !isLegalSequence(p, extra + 1))
+        return false;
     static const uint32_t leadMask[4] = {0x7F, 0x1F, 0x0F, 0x07};
     uint32_t c = p[0] & leadMask[extra];
     for (int i = 1; i <= extra; ++i)
         c = (c << 6) | (p[i] & 0x3F);
-    // The table already excludes these; kept so that strictness does not hang on it.
-    if (c >= 0xD800 && c <= 0xDFFF)
-        return Decoded::Illegal;
     codePoint = c;
     p += extra + 1;
-    return Decoded::Ok;
+    return true;
 }
 
 void writeUnit(char*& target, const char* targetEnd, const void* unit, size_t size)
@@ -112,7 +101,7 @@ bool convert(unsigned width, const unsigned char*& source, const unsigned char* 
     {
         const unsigned char* start = source;
         uint32_t c = 0;
-        if (decodeNext(source, end, c) != Decoded::Ok)
+        if (!decodeNext(source, end, c))
             return false;
         if (width == 1)
         {

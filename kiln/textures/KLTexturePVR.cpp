@@ -210,7 +210,6 @@ bool KLTexturePVR::initWithContentsOfFile(const char* path)
         return false;
     }
 
-    reset();
     const KLPVRSupport support = KLPVRSupport::fromConfiguration();
     const bool ok = unpackPVRData(data, static_cast<unsigned long>(length), support) && createGLTexture(support);
     delete[] data;

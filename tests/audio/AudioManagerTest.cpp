@@ -8,11 +8,12 @@
 #include "audio/platform/linux/SENotificationCenter.h"
 #include "audio/platform/linux/SEOpenALDevice.h"
 
+#include "SoundTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include <vector>
 
 using namespace KilnAudio::platform;
+using soundtest::copyFile;
 
 namespace
 {
@@ -27,13 +29,6 @@ namespace
 const std::string kFixtures = std::string(ORLUNE_FIXTURES) + "sound/";
 const std::string kMusic = kFixtures + "music_tone.wav";
 const std::string kOtherMusic = kFixtures + "music_tone.mp3";
-
-void copyFile(const std::string& from, const std::string& to)
-{
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary);
-    out << in.rdbuf();
-}
 
 void renderMusic(int frames)
 {

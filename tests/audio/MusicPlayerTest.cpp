@@ -5,43 +5,26 @@
 #include "audio/platform/linux/SENotificationCenter.h"
 #include "audio/platform/linux/SEOpenALDevice.h"
 
+#include "SoundTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace KilnAudio::platform;
+using soundtest::kAudible;
+using soundtest::kSilence;
+using soundtest::renderedPeak;
 
 namespace
 {
 
 const std::string kFixtures = std::string(ORLUNE_FIXTURES) + "sound/";
-
-// Largest absolute sample of a render of stereo frames. A change reaches the mixer one render
-// call later and fades in over the next, so two renders before the measured one let it settle.
-int renderedPeak(ALCdevice* device, int frames = 1024)
-{
-    std::vector<std::int16_t> samples(static_cast<size_t>(frames) * 2);
-    for (int render = 0; render < 3; ++render)
-    {
-        EXPECT_TRUE(SEOpenALDevice::renderSamples(device, samples.data(), frames));
-    }
-    int peak = 0;
-    for (std::int16_t sample : samples)
-    {
-        peak = std::max(peak, std::abs(static_cast<int>(sample)));
-    }
-    return peak;
-}
-
-// The mixer dithers its 16-bit output, so silence is a peak of a step or two.
-constexpr int kSilence = 4;
-constexpr int kAudible = 1000;
 
 // Waits for a state the player's own thread brings about; fails after two seconds.
 bool eventually(const std::function<bool()>& condition)

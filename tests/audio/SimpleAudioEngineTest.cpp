@@ -12,13 +12,14 @@
 #include "audio/platform/linux/SimpleAudioEnginePlatform.h"
 #include "kiln/platform/KLFileUtils.h"
 
+#include "SoundTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <typeinfo>
@@ -27,6 +28,10 @@
 
 using Facade = KilnAudio::SimpleAudioEngine;
 using namespace KilnAudio::platform;
+using soundtest::copyFile;
+using soundtest::kAudible;
+using soundtest::kSilence;
+using soundtest::renderedPeak;
 using PlatformEngine = KilnAudio::platform::SimpleAudioEngine;
 
 namespace
@@ -35,34 +40,6 @@ namespace
 const std::string kFixtures = std::string(ORLUNE_FIXTURES) + "sound/";
 constexpr unsigned int kRefused = 267312043;
 constexpr unsigned int kNoFreeSource = 267313068;
-constexpr int kSilence = 4; // the mixer dithers its 16-bit output
-constexpr int kAudible = 1000;
-
-void copyFile(const std::string& from, const std::string& to)
-{
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary);
-    out << in.rdbuf();
-}
-
-// Peak of a render after two settling renders (a change reaches the mixer one render later
-// and fades in over the next).
-int renderedPeak(ALCcontext* context)
-{
-    ALCdevice* device = alcGetContextsDevice(context);
-    std::vector<std::int16_t> samples(1024 * 2);
-    for (int render = 0; render < 3; ++render)
-    {
-        EXPECT_TRUE(SEOpenALDevice::renderSamples(device, samples.data(), 1024));
-    }
-    int peak = 0;
-    for (std::int16_t sample : samples)
-    {
-        peak = std::max(peak, std::abs(static_cast<int>(sample)));
-    }
-    return peak;
-}
-
 class SimpleAudioEngineTest : public ::testing::Test
 {
 protected:

@@ -1,15 +1,21 @@
 #pragma once
-// Helpers of the sound-engine tests: an engine on a loopback device (sources stay playing
-// until samples are rendered, so tests need no wall clock), PCM made in memory, and reads of
-// a source's OpenAL state.
+// Helpers of the audio tests: an engine on a loopback device (sources stay playing until
+// samples are rendered, so tests need no wall clock), PCM made in memory, reads of a source's
+// OpenAL state and peaks of rendered output.
 
 #include "audio/SESoundEngine.h"
 #include "audio/platform/linux/SEOpenALDevice.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace soundtest
@@ -86,6 +92,39 @@ inline bool renderHasSound(SESoundEngine* engine, int frames)
         }
     }
     return false;
+}
+
+// The mixer dithers its 16-bit output, so silence is a peak of a step or two.
+constexpr int kSilence = 4;
+constexpr int kAudible = 1000;
+
+// Largest absolute sample of a render of stereo frames. A change reaches the mixer one render
+// call later and fades in over the next, so two renders before the measured one let it settle.
+inline int renderedPeak(ALCdevice* device, int frames = 1024)
+{
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * 2);
+    for (int render = 0; render < 3; ++render)
+    {
+        EXPECT_TRUE(SEOpenALDevice::renderSamples(device, samples.data(), frames));
+    }
+    int peak = 0;
+    for (std::int16_t sample : samples)
+    {
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    return peak;
+}
+
+inline int renderedPeak(ALCcontext* context)
+{
+    return renderedPeak(alcGetContextsDevice(context));
+}
+
+inline void copyFile(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
 }
 
 } // namespace soundtest

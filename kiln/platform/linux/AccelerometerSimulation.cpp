@@ -1,6 +1,7 @@
 #include "kiln/platform/linux/AccelerometerSimulation.h"
 
 #include "kiln/base/KLCLocale.h"
+#include "kiln/support/klUTF8.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -25,57 +26,15 @@ unsigned short s_defaultPort = AccelerometerSimulation::kDefaultPort;
 // After a failing receive the thread waits this long before it tries again.
 constexpr int kErrorBackoffMs = 100;
 
-bool isContinuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
 // Well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates, nothing above
 // U+10FFFF.
-bool isWellFormedUtf8(const unsigned char* s, std::size_t n)
+bool isWellFormedUtf8(const char* s, std::size_t n)
 {
-    std::size_t i = 0;
-    while (i < n)
-    {
-        const unsigned char c = s[i];
-        if (c < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            length = 2;
-        else if (c >= 0xE0 && c <= 0xEF)
-        {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        }
-        else if (c >= 0xF0 && c <= 0xF4)
-        {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        }
-        else
-            return false;
-        if (n - i < length || s[i + 1] < low || s[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k < length; ++k)
-        {
-            if (!isContinuation(s[i + k]))
-                return false;
-        }
-        i += length;
-    }
-    return true;
+    // Width 1 only validates and copies; the copy needs one byte per source byte.
+    char scratch[AccelerometerSimulation::kMaxDatagramSize];
+    char* cursor = scratch;
+    const unsigned char* error = nullptr;
+    return ConvertUTF8toWide(1, std::string(s, n), cursor, error);
 }
 
 bool isBlank(char c)
@@ -161,7 +120,7 @@ std::optional<KLAcceleration> parseAccelerometerDatagram(const char* data, std::
         size = AccelerometerSimulation::kMaxDatagramSize;
     if (const void* zero = std::memchr(data, '\0', size))
         size = static_cast<std::size_t>(static_cast<const char*>(zero) - data);
-    if (!isWellFormedUtf8(reinterpret_cast<const unsigned char*>(data), size))
+    if (!isWellFormedUtf8(data, size))
         return KLAcceleration{0.0, 0.0, 0.0, 0.0};
 
     // values[0] is the time stamp, then x, y, z.

@@ -329,11 +329,6 @@ bool KLFileUtilsIOS::isFileExist(const std::string& strFilePath)
     return !resourcePath(strFilePath.substr(0, slash + 1), strFilePath.substr(slash + 1)).empty();
 }
 
-bool KLFileUtilsIOS::isAbsolutePath(const std::string& strPath)
-{
-    return !strPath.empty() && strPath[0] == '/';
-}
-
 std::string KLFileUtilsIOS::getFullPathForDirectoryAndFilename(const std::string& strDirectory,
                                                                const std::string& strFilename)
 {
@@ -377,9 +372,8 @@ KLArray* KLFileUtilsIOS::createArrayWithData(const unsigned char* data, size_t s
 
 KLDictionary* KLFileUtilsIOS::createCCDictionaryWithContentsOfFile(const std::string& filename)
 {
-    std::string fullPath = fullPathForFilename(filename.c_str());
     unsigned long size = 0;
-    unsigned char* data = getFileData(fullPath.c_str(), "rb", &size);
+    unsigned char* data = getFileData(filename.c_str(), "rb", &size);
     if (data == nullptr)
     {
         return nullptr;
@@ -391,9 +385,8 @@ KLDictionary* KLFileUtilsIOS::createCCDictionaryWithContentsOfFile(const std::st
 
 KLArray* KLFileUtilsIOS::createCCArrayWithContentsOfFile(const std::string& filename)
 {
-    std::string fullPath = fullPathForFilename(filename.c_str());
     unsigned long size = 0;
-    unsigned char* data = getFileData(fullPath.c_str(), "rb", &size);
+    unsigned char* data = getFileData(filename.c_str(), "rb", &size);
     KLArray* array = data != nullptr ? createArrayWithData(data, size) : nullptr;
     delete[] data;
     return array != nullptr ? array : new KLArray();

@@ -18,7 +18,6 @@ class KLFileUtilsIOS : public KLFileUtils
 public:
     std::string getWritablePath() override;
     bool isFileExist(const std::string& strFilePath) override;
-    bool isAbsolutePath(const std::string& strPath) override;
     std::string getFullPathForDirectoryAndFilename(const std::string& strDirectory,
                                                    const std::string& strFilename) override;
     KLDictionary* createCCDictionaryWithContentsOfFile(const std::string& filename) override;

@@ -25,22 +25,9 @@ const uint64_t kValuesPerObject = 64;
 
 // ---- numbers as text, independent of the process locale ----
 
-std::string unsignedText(uint64_t value)
-{
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    return std::string(buffer, result.ptr);
-}
-
-std::string signedText(int64_t value)
-{
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    return std::string(buffer, result.ptr);
-}
-
-// Shortest text that reads back as the same value ("0.5", "2", "0.1").
-template <typename Real> std::string realText(Real value)
+// Integers in decimal; reals as the shortest text that reads back as the same value ("0.5",
+// "2", "0.1").
+template <typename Number> std::string numberText(Number value)
 {
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
@@ -430,14 +417,14 @@ private:
         }
         if (!negative)
         {
-            out = unsignedText(magnitude);
+            out = numberText(magnitude);
             return true;
         }
         if (magnitude > (uint64_t(1) << 63))
         {
             return false;
         }
-        out = magnitude == 0 ? "0" : "-" + unsignedText(magnitude);
+        out = magnitude == 0 ? "0" : "-" + numberText(magnitude);
         return true;
     }
 
@@ -453,7 +440,7 @@ private:
         {
             return false;
         }
-        out = realText(value);
+        out = numberText(value);
         return true;
     }
 
@@ -710,11 +697,11 @@ private:
         }
         if (width < 8)
         {
-            out = unsignedText(bigEndian(m_data + at, width)); // 1, 2 and 4 bytes are unsigned
+            out = numberText(bigEndian(m_data + at, width)); // 1, 2 and 4 bytes are unsigned
         }
         else if (width == 8)
         {
-            out = signedText(static_cast<int64_t>(bigEndian(m_data + at, 8)));
+            out = numberText(static_cast<int64_t>(bigEndian(m_data + at, 8)));
         }
         else
         {
@@ -723,11 +710,11 @@ private:
             uint64_t low = bigEndian(m_data + at + 8, 8);
             if (high == 0)
             {
-                out = unsignedText(low);
+                out = numberText(low);
             }
             else if (high == ~uint64_t(0) && (low >> 63) != 0)
             {
-                out = signedText(static_cast<int64_t>(low));
+                out = numberText(static_cast<int64_t>(low));
             }
             else
             {
@@ -746,7 +733,7 @@ private:
             uint32_t bits = static_cast<uint32_t>(bigEndian(m_data + at, 4));
             float value;
             std::memcpy(&value, &bits, sizeof(value));
-            out = realText(value);
+            out = numberText(value);
             return true;
         }
         if (size == 3 && 8 <= m_end - at)
@@ -754,7 +741,7 @@ private:
             uint64_t bits = bigEndian(m_data + at, 8);
             double value;
             std::memcpy(&value, &bits, sizeof(value));
-            out = realText(value);
+            out = numberText(value);
             return true;
         }
         return false;
