@@ -11,12 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool keySet = []
     {
         const unsigned int key[4] = {0x01234567u, 0x89ABCDEFu, 0xFEDCBA98u, 0x76543210u};
-        kiln::ZipUtils::klSetCCZEncryptionKey(key);
+        kiln::ZipUtils::klSetKLZEncryptionKey(key);
         return true;
     }();
     (void)keySet;
     unsigned char* out = nullptr;
-    const int length = kiln::ZipUtils::klInflateCCZBuffer(data, size, &out);
+    const int length = kiln::ZipUtils::klInflateKLZBuffer(data, size, &out);
     if (length < -1 || (length > 0) != (out != nullptr))
         std::abort();
     volatile unsigned char sink = 0;

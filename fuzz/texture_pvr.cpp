@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int length = -1;
     if (size >= 4 && (std::memcmp(data, "KLZ!", 4) == 0 || std::memcmp(data, "KLZp", 4) == 0))
     {
-        length = kiln::ZipUtils::klInflateCCZBuffer(data, size, &inflated);
+        length = kiln::ZipUtils::klInflateKLZBuffer(data, size, &inflated);
     }
     else if (size >= 2 && data[0] == 0x1F && data[1] == 0x8B)
     {

@@ -52,7 +52,7 @@ KLDictionary* KLDictionary::createWithContentsOfFileThreadSafe(const char* pFile
     {
         return nullptr;
     }
-    return KLFileUtils::sharedFileUtils()->createCCDictionaryWithContentsOfFile(pFileName);
+    return KLFileUtils::sharedFileUtils()->createKLDictionaryWithContentsOfFile(pFileName);
 }
 
 KLDictionary* KLDictionary::createWithContentsOfFile(const char* pFileName)

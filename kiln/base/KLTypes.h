@@ -99,7 +99,7 @@ static_assert(sizeof(klV3F_C4B_T2F) == 24, "batched vertex layout");
 static_assert(sizeof(klV3F_C4B_T2F_Quad) == 96, "quad layout");
 
 // The source and destination GL blend factors.
-struct _ccBlendFunc
+struct _klBlendFunc
 {
     GLenum src;
     GLenum dst;

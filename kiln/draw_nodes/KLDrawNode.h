@@ -44,7 +44,7 @@ protected:
     unsigned int m_uBufferCapacity;
     GLsizei m_nBufferCount;
     klV2F_C4B_T2F* m_pBuffer;
-    _ccBlendFunc m_sBlendFunc;
+    _klBlendFunc m_sBlendFunc;
     bool m_bDirty;
 
 private:

@@ -37,7 +37,7 @@ bool KLAtlasNode::initWithTexture(KLTexture2D* texture, unsigned int tileWidth, 
     m_uItemHeight = tileHeight;
     m_tColorUnmodified = klColor3B{255, 255, 255};
     m_bIsOpacityModifyRGB = true;
-    m_tBlendFunc = _ccBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    m_tBlendFunc = _klBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
 
     KLTextureAtlas* atlas = new KLTextureAtlas();
     if (!atlas->initWithTexture(texture, itemsToRender))
@@ -173,7 +173,7 @@ void KLAtlasNode::updateBlendFunc()
     KLTexture2D* texture = getTexture();
     if (texture != nullptr && !texture->hasPremultipliedAlpha())
     {
-        m_tBlendFunc = _ccBlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+        m_tBlendFunc = _klBlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
     }
 }
 

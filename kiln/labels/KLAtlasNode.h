@@ -37,8 +37,8 @@ public:
     virtual KLTextureAtlas* getTextureAtlas() const { return m_pTextureAtlas; }
     // Retains the new atlas, releases the old.
     virtual void setTextureAtlas(KLTextureAtlas* textureAtlas);
-    _ccBlendFunc getBlendFunc() const override { return m_tBlendFunc; }
-    void setBlendFunc(_ccBlendFunc blendFunc) override { m_tBlendFunc = blendFunc; }
+    _klBlendFunc getBlendFunc() const override { return m_tBlendFunc; }
+    void setBlendFunc(_klBlendFunc blendFunc) override { m_tBlendFunc = blendFunc; }
     virtual unsigned int getQuadsToDraw() const { return m_uQuadsToDraw; }
     virtual void setQuadsToDraw(unsigned int quadsToDraw) { m_uQuadsToDraw = quadsToDraw; }
     // Fills the quads; nothing here.
@@ -64,7 +64,7 @@ protected:
     klColor3B m_tColorUnmodified;
     KLTextureAtlas* m_pTextureAtlas;
     bool m_bIsOpacityModifyRGB;
-    _ccBlendFunc m_tBlendFunc;
+    _klBlendFunc m_tBlendFunc;
     unsigned int m_uQuadsToDraw;
     GLint m_nUniformColor;
     bool m_bIgnoreContentScaleFactor;

@@ -157,9 +157,9 @@ bool KLLabelTTF::updateTexture()
     return true;
 }
 
-_ccFontDefinition KLLabelTTF::_prepareTextDefinition(bool adjustForResolution)
+_klFontDefinition KLLabelTTF::_prepareTextDefinition(bool adjustForResolution)
 {
-    _ccFontDefinition def;
+    _klFontDefinition def;
     const float s = adjustForResolution ? KLDirector::sharedDirector()->getContentScaleFactor() : 1.0f;
 
     def.m_fontSize = static_cast<int>(m_fFontSize * s);

@@ -46,7 +46,7 @@ public:
 
     // The settings the texture is rendered with; sizes in pixels when adjusting for the
     // content scale factor.
-    _ccFontDefinition _prepareTextDefinition(bool adjustForResolution);
+    _klFontDefinition _prepareTextDefinition(bool adjustForResolution);
 
 protected:
     // Renders the text into a new texture and shows all of it.

@@ -615,12 +615,12 @@ void KLLayerColor::setColor(const klColor3B& color)
     updateColor();
 }
 
-_ccBlendFunc KLLayerColor::getBlendFunc() const
+_klBlendFunc KLLayerColor::getBlendFunc() const
 {
     return m_tBlendFunc;
 }
 
-void KLLayerColor::setBlendFunc(_ccBlendFunc blendFunc)
+void KLLayerColor::setBlendFunc(_klBlendFunc blendFunc)
 {
     m_tBlendFunc = blendFunc;
 }

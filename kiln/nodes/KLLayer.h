@@ -164,8 +164,8 @@ public:
     virtual bool initWithColor(const klColor4B& color, GLfloat width, GLfloat height);
     // Covering the window.
     virtual bool initWithColor(const klColor4B& color);
-    _ccBlendFunc getBlendFunc() const override;
-    void setBlendFunc(_ccBlendFunc blendFunc) override;
+    _klBlendFunc getBlendFunc() const override;
+    void setBlendFunc(_klBlendFunc blendFunc) override;
     // Recomputes the corner colours from the displayed colour and opacity.
     virtual void updateColor();
 
@@ -173,7 +173,7 @@ protected:
     // Triangle-strip order: (0, 0), (w, 0), (0, h), (w, h).
     klVertex2F m_pSquareVertices[4];
     klColor4F m_pSquareColors[4];
-    _ccBlendFunc m_tBlendFunc;
+    _klBlendFunc m_tBlendFunc;
 
 private:
     KLLayerColor(const KLLayerColor&) = delete;

@@ -12,8 +12,8 @@ class KLTexture2D;
 class KLBlendProtocol
 {
 public:
-    virtual void setBlendFunc(_ccBlendFunc blendFunc) = 0;
-    virtual _ccBlendFunc getBlendFunc() const = 0;
+    virtual void setBlendFunc(_klBlendFunc blendFunc) = 0;
+    virtual _klBlendFunc getBlendFunc() const = 0;
 
 protected:
     // Nodes are destroyed through their own classes, never through these interfaces.

@@ -391,7 +391,7 @@ bool KLFileUtils::isPopupNotify()
     return s_popupNotify;
 }
 
-KLDictionary* KLFileUtils::createCCDictionaryWithContentsOfFile(const std::string& filename)
+KLDictionary* KLFileUtils::createKLDictionaryWithContentsOfFile(const std::string& filename)
 {
     (void)filename;
     return nullptr;
@@ -404,7 +404,7 @@ bool KLFileUtils::writeToFile(KLDictionary* dict, const std::string& fullPath)
     return false;
 }
 
-KLArray* KLFileUtils::createCCArrayWithContentsOfFile(const std::string& filename)
+KLArray* KLFileUtils::createKLArrayWithContentsOfFile(const std::string& filename)
 {
     (void)filename;
     return nullptr;

@@ -78,9 +78,9 @@ public:
                                                            const std::string& strFilename);
 
     // Property lists. The readers return an object with one reference that the caller owns.
-    virtual KLDictionary* createCCDictionaryWithContentsOfFile(const std::string& filename);
+    virtual KLDictionary* createKLDictionaryWithContentsOfFile(const std::string& filename);
     virtual bool writeToFile(KLDictionary* dict, const std::string& fullPath);
-    virtual KLArray* createCCArrayWithContentsOfFile(const std::string& filename);
+    virtual KLArray* createKLArrayWithContentsOfFile(const std::string& filename);
 
 protected:
     KLFileUtils();

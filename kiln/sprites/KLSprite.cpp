@@ -140,7 +140,7 @@ bool KLSprite::initWithTexture(KLTexture2D* pTexture, const KLRect& rect, bool r
     m_bRecursiveDirty = false;
     setDirty(false);
     m_bOpacityModifyRGB = true;
-    m_sBlendFunc = _ccBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    m_sBlendFunc = _klBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
     m_bFlipX = m_bFlipY = false;
     setAnchorPoint(KLPoint(0.5f, 0.5f));
     m_obOffsetPosition = KLPointZero;
@@ -250,22 +250,22 @@ void KLSprite::updateBlendFunc()
 {
     if (m_pobTexture != nullptr && m_pobTexture->hasPremultipliedAlpha())
     {
-        m_sBlendFunc = _ccBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+        m_sBlendFunc = _klBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
         setOpacityModifyRGB(true);
     }
     else
     {
-        m_sBlendFunc = _ccBlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+        m_sBlendFunc = _klBlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
         setOpacityModifyRGB(false);
     }
 }
 
-void KLSprite::setBlendFunc(_ccBlendFunc blendFunc)
+void KLSprite::setBlendFunc(_klBlendFunc blendFunc)
 {
     m_sBlendFunc = blendFunc;
 }
 
-_ccBlendFunc KLSprite::getBlendFunc() const
+_klBlendFunc KLSprite::getBlendFunc() const
 {
     return m_sBlendFunc;
 }

@@ -103,8 +103,8 @@ public:
     // Nothing in batched mode. A null texture is replaced by the white fallback texture.
     void setTexture(KLTexture2D* texture) override;
     KLTexture2D* getTexture() const override;
-    void setBlendFunc(_ccBlendFunc blendFunc) override;
-    _ccBlendFunc getBlendFunc() const override;
+    void setBlendFunc(_klBlendFunc blendFunc) override;
+    _klBlendFunc getBlendFunc() const override;
 
     virtual KLSpriteBatchNode* getBatchNode();
     // Not retained; null returns to self-rendering.
@@ -163,7 +163,7 @@ protected:
     bool m_bHasChildren;
     bool m_bShouldBeHidden;
     KLAffineTransform m_transformToBatch;
-    _ccBlendFunc m_sBlendFunc;
+    _klBlendFunc m_sBlendFunc;
     KLTexture2D* m_pobTexture;
     KLRect m_obRect;
     bool m_bRectRotated;

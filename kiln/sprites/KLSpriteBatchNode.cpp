@@ -23,8 +23,8 @@ bool sameTexture(KLTexture2D* a, KLTexture2D* b)
 }
 
 // Straight alpha blends by the source alpha; premultiplied colours already carry it.
-constexpr _ccBlendFunc kBlendPremultiplied{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
-constexpr _ccBlendFunc kBlendStraight{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+constexpr _klBlendFunc kBlendPremultiplied{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+constexpr _klBlendFunc kBlendStraight{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
 
 } // namespace
 
@@ -135,12 +135,12 @@ void KLSpriteBatchNode::setTexture(KLTexture2D* texture)
     }
 }
 
-void KLSpriteBatchNode::setBlendFunc(_ccBlendFunc blendFunc)
+void KLSpriteBatchNode::setBlendFunc(_klBlendFunc blendFunc)
 {
     m_blendFunc = blendFunc;
 }
 
-_ccBlendFunc KLSpriteBatchNode::getBlendFunc() const
+_klBlendFunc KLSpriteBatchNode::getBlendFunc() const
 {
     return m_blendFunc;
 }

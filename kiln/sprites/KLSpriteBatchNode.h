@@ -59,8 +59,8 @@ public:
 
     KLTexture2D* getTexture() const override;
     void setTexture(KLTexture2D* texture) override;
-    void setBlendFunc(_ccBlendFunc blendFunc) override;
-    _ccBlendFunc getBlendFunc() const override;
+    void setBlendFunc(_klBlendFunc blendFunc) override;
+    _klBlendFunc getBlendFunc() const override;
 
     KLTextureAtlas* getTextureAtlas() { return m_pobTextureAtlas; }
     // Every batched sprite in atlas order.
@@ -91,7 +91,7 @@ protected:
     bool increaseAtlasCapacity();
 
     KLTextureAtlas* m_pobTextureAtlas;
-    _ccBlendFunc m_blendFunc;
+    _klBlendFunc m_blendFunc;
     KLArray* m_pobDescendants;
 
 private:

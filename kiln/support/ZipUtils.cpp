@@ -26,7 +26,7 @@ const uint64_t kMaximumOutput = INT_MAX;
 // compressed size at hand is a lie, and is refused before anything is allocated for it.
 const uint64_t kDeflateMaximumRatio = 1032;
 
-const unsigned long kCCZHeaderLength = 16;
+const unsigned long kKLZHeaderLength = 16;
 const unsigned int kKeyStreamWords = 1024;
 const unsigned int kFullyEncryptedWords = 512;
 const unsigned int kEncryptedWordDistance = 64;
@@ -119,7 +119,7 @@ void storeWord(unsigned char* p, uint32_t word)
 
 // XORs the 32-bit words from offset 12 (the length field included) with the key stream:
 // the first 512 words all, then one word in every 64. A trailing partial word is left alone.
-void decryptCCZBody(unsigned char* data, unsigned long length)
+void decryptKLZBody(unsigned char* data, unsigned long length)
 {
     prepareKeyStream();
     unsigned char* words = data + 12;
@@ -273,12 +273,12 @@ int ZipUtils::klInflateGZipFile(const char* path, unsigned char** out)
     return static_cast<int>(offset);
 }
 
-int ZipUtils::klInflateCCZBuffer(const unsigned char* data, unsigned long dataLength, unsigned char** out)
+int ZipUtils::klInflateKLZBuffer(const unsigned char* data, unsigned long dataLength, unsigned char** out)
 {
     if (!out)
         return -1;
     *out = nullptr;
-    if (!data || dataLength < kCCZHeaderLength)
+    if (!data || dataLength < kKLZHeaderLength)
         return -1;
 
     const unsigned int compressionType = readBigEndian16(data + 4);
@@ -295,7 +295,7 @@ int ZipUtils::klInflateCCZBuffer(const unsigned char* data, unsigned long dataLe
         if (version != 0 || compressionType != 0 || !hasEncryptionKey())
             return -1;
         decrypted.assign(data, data + dataLength);
-        decryptCCZBody(decrypted.data(), dataLength);
+        decryptKLZBody(decrypted.data(), dataLength);
         header = decrypted.data();
     }
     else
@@ -304,10 +304,10 @@ int ZipUtils::klInflateCCZBuffer(const unsigned char* data, unsigned long dataLe
     }
 
     const uint64_t uncompressedLength = readBigEndian32(header + 12);
-    const unsigned long bodyLength = dataLength - kCCZHeaderLength;
+    const unsigned long bodyLength = dataLength - kKLZHeaderLength;
     if (uncompressedLength > kMaximumOutput || uncompressedLength > largestInflatedLength(bodyLength))
         return -1;
-    const unsigned char* body = header + kCCZHeaderLength;
+    const unsigned char* body = header + kKLZHeaderLength;
     if (uncompressedLength == 0)
     {
         // Nothing to hand back, but the body must still be a stream of nothing.
@@ -328,7 +328,7 @@ int ZipUtils::klInflateCCZBuffer(const unsigned char* data, unsigned long dataLe
     return static_cast<int>(uncompressedLength);
 }
 
-int ZipUtils::klInflateCCZFile(const char* resourceName, unsigned char** out)
+int ZipUtils::klInflateKLZFile(const char* resourceName, unsigned char** out)
 {
     if (!out)
         return -1;
@@ -342,12 +342,12 @@ int ZipUtils::klInflateCCZFile(const char* resourceName, unsigned char** out)
         delete[] data;
         return -1;
     }
-    const int result = klInflateCCZBuffer(data, size, out);
+    const int result = klInflateKLZBuffer(data, size, out);
     delete[] data;
     return result;
 }
 
-void ZipUtils::klSetCCZEncryptionKey(const unsigned int key[4])
+void ZipUtils::klSetKLZEncryptionKey(const unsigned int key[4])
 {
     for (int i = 0; i < 4; ++i)
         s_encryptionKey[i] = key[i];

@@ -29,18 +29,18 @@ public:
 
     // Reads a KLZ resource through the file utilities. Returns the uncompressed length of the
     // header, or -1 with a null output when the file cannot be read or is not a valid KLZ
-    // container (see klInflateCCZBuffer).
-    static int klInflateCCZFile(const char* resourceName, unsigned char** out);
+    // container (see klInflateKLZBuffer).
+    static int klInflateKLZFile(const char* resourceName, unsigned char** out);
 
     // The KLZ container held in memory. Rejected (-1, null output): fewer than 16 bytes, a
     // signature other than "KLZ!" and "KLZp", a compression type other than 0 (zlib), a
     // version above 2 ("KLZ!") or other than 0 ("KLZp"), an encrypted container while no key
     // is set, and a body that does not inflate to exactly the header's length.
-    static int klInflateCCZBuffer(const unsigned char* data, unsigned long dataLength, unsigned char** out);
+    static int klInflateKLZBuffer(const unsigned char* data, unsigned long dataLength, unsigned char** out);
 
     // Sets the 128-bit key of encrypted ("KLZp") containers; the key stream is derived from
     // it on the next use. An all-zero key means "no key": encrypted containers are refused.
-    static void klSetCCZEncryptionKey(const unsigned int key[4]);
+    static void klSetKLZEncryptionKey(const unsigned int key[4]);
 };
 
 } // namespace kiln

@@ -12,9 +12,9 @@ namespace kiln
 {
 
 // A drop shadow under the text.
-struct _ccFontShadow
+struct _klFontShadow
 {
-    _ccFontShadow() : m_shadowEnabled(false), m_shadowOffset(0.0f, 0.0f), m_shadowBlur(0.0f), m_shadowOpacity(0.0f) {}
+    _klFontShadow() : m_shadowEnabled(false), m_shadowOffset(0.0f, 0.0f), m_shadowBlur(0.0f), m_shadowOpacity(0.0f) {}
 
     bool m_shadowEnabled;
     KLSize m_shadowOffset;
@@ -23,20 +23,20 @@ struct _ccFontShadow
 };
 
 // An outline around the glyphs.
-struct _ccFontStroke
+struct _klFontStroke
 {
-    _ccFontStroke() : m_strokeEnabled(false), m_strokeColor{0, 0, 0}, m_strokeSize(0.0f) {}
+    _klFontStroke() : m_strokeEnabled(false), m_strokeColor{0, 0, 0}, m_strokeSize(0.0f) {}
 
     bool m_strokeEnabled;
     klColor3B m_strokeColor;
     float m_strokeSize;
 };
 
-struct _ccFontDefinition
+struct _klFontDefinition
 {
     // The blur, opacity, stroke colour and stroke size have no defaults of their own; they
     // start at zero here so that no field is ever read uninitialised.
-    _ccFontDefinition()
+    _klFontDefinition()
         : m_fontSize(0), m_alignment(1), m_vertAlignment(0), m_dimensions(0.0f, 0.0f), m_fontFillColor{255, 255, 255}
     {
     }
@@ -47,8 +47,8 @@ struct _ccFontDefinition
     int m_vertAlignment;
     KLSize m_dimensions;
     klColor3B m_fontFillColor;
-    _ccFontShadow m_shadow;
-    _ccFontStroke m_stroke;
+    _klFontShadow m_shadow;
+    _klFontStroke m_stroke;
 };
 
 } // namespace kiln

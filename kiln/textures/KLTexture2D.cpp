@@ -330,7 +330,7 @@ bool KLTexture2D::initWithImage(KLImage* uiImage)
     return true;
 }
 
-bool KLTexture2D::initWithString(const char* text, const _ccFontDefinition& textDefinition)
+bool KLTexture2D::initWithString(const char* text, const _klFontDefinition& textDefinition)
 {
     if (text == nullptr)
     {

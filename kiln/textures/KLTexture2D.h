@@ -19,7 +19,7 @@ namespace kiln
 
 class KLGLProgram;
 class KLImage;
-struct _ccFontDefinition;
+struct _klFontDefinition;
 
 // The pixel formats a texture can hold; the values are stored in configuration and files.
 enum KLTexture2DPixelFormat : int32_t
@@ -89,7 +89,7 @@ public:
     bool initWithImage(KLImage* uiImage);
     // Rasterises the text with the font settings. False when the alignment cannot be mapped or
     // the text cannot be rendered.
-    bool initWithString(const char* text, const _ccFontDefinition& textDefinition);
+    bool initWithString(const char* text, const _klFontDefinition& textDefinition);
     // A PVR file, plain or wrapped in KLZ or gzip. The premultiplied flag is the process-wide
     // PVR setting, whatever the file says.
     bool initWithPVRFile(const char* file);

@@ -191,7 +191,7 @@ bool KLTexturePVR::initWithContentsOfFile(const char* path)
     long length = 0;
     if (name.find(".klz") != std::string::npos)
     {
-        length = ZipUtils::klInflateCCZFile(path, &data);
+        length = ZipUtils::klInflateKLZFile(path, &data);
     }
     else if (name.find(".gz") != std::string::npos)
     {

@@ -69,7 +69,7 @@ TEST_F(LabelTTFTest, TextDefinitionCarriesTheLabelsSettings)
 {
     KLLabelTTF* label = new KLLabelTTF();
     ASSERT_TRUE(label->initWithString("", "Helvetica", 12.6f, KLSize(30.0f, 20.0f), 2, 1));
-    const _ccFontDefinition def = label->_prepareTextDefinition(true);
+    const _klFontDefinition def = label->_prepareTextDefinition(true);
     EXPECT_EQ(def.m_fontSize, 12);
     EXPECT_EQ(def.m_fontName, "Helvetica");
     EXPECT_EQ(def.m_alignment, 2);

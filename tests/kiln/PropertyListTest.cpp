@@ -160,7 +160,7 @@ protected:
     // The dump of the dictionary read from a file; "null" when there is none.
     std::string readDictionary(const std::string& path)
     {
-        KLDictionary* dict = fu->createCCDictionaryWithContentsOfFile(path);
+        KLDictionary* dict = fu->createKLDictionaryWithContentsOfFile(path);
         std::string text = dump(dict);
         if (dict != nullptr)
         {
@@ -301,7 +301,7 @@ TEST_F(PropertyListTest, ArrayReader)
     };
     for (const Case& c : cases)
     {
-        KLArray* array = fu->createCCArrayWithContentsOfFile(c.file);
+        KLArray* array = fu->createKLArrayWithContentsOfFile(c.file);
         ASSERT_NE(array, nullptr) << c.file;
         EXPECT_EQ(dump(array), c.expected) << c.file;
         EXPECT_EQ(array->retainCount(), 1u);

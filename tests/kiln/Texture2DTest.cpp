@@ -242,7 +242,7 @@ TEST_F(Texture2DTest, ImagesWithoutDataOrAboveTheMaximumSizeAreRefused)
 
 TEST_F(Texture2DTest, TextureFromTextIsPremultipliedAndRefusesUnknownVerticalAlignment)
 {
-    _ccFontDefinition definition;
+    _klFontDefinition definition;
     definition.m_fontName = "Helvetica";
     definition.m_fontSize = 16;
     definition.m_stroke.m_strokeEnabled = true;
@@ -260,7 +260,7 @@ TEST_F(Texture2DTest, TextureFromTextIsPremultipliedAndRefusesUnknownVerticalAli
     definition.m_vertAlignment = 3;
     KLTexture2D* texture = new KLTexture2D();
     EXPECT_FALSE(texture->initWithString("Orlune", definition));
-    EXPECT_FALSE(texture->initWithString(nullptr, _ccFontDefinition()));
+    EXPECT_FALSE(texture->initWithString(nullptr, _klFontDefinition()));
     EXPECT_EQ(texture->getName(), 0u);
     texture->release();
 }

@@ -215,28 +215,28 @@ TEST(InflateMemoryDefault, UsesTheDefaultHintAndGrows)
     expectResult(length, out, &large(), 0);
 }
 
-struct CCZCase
+struct KLZCase
 {
     const char* name;
     Bytes (*container)();
     Expect expected;
 };
 
-void PrintTo(const CCZCase& c, std::ostream* os)
+void PrintTo(const KLZCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class InflateCCZBuffer : public testing::TestWithParam<CCZCase>
+class InflateKLZBuffer : public testing::TestWithParam<KLZCase>
 {
 };
 
-TEST_P(InflateCCZBuffer, ReadsOnlyWellFormedContainers)
+TEST_P(InflateKLZBuffer, ReadsOnlyWellFormedContainers)
 {
-    const CCZCase& c = GetParam();
+    const KLZCase& c = GetParam();
     unsigned char* out = reinterpret_cast<unsigned char*>(1);
     const Bytes container = c.container();
-    const int length = ZipUtils::klInflateCCZBuffer(container.data(), container.size(), &out);
+    const int length = ZipUtils::klInflateKLZBuffer(container.data(), container.size(), &out);
     expectResult(length, out, expectedBytes(c.expected), -1);
 }
 
@@ -246,33 +246,33 @@ uint32_t smallLength()
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, InflateCCZBuffer,
+    Cases, InflateKLZBuffer,
     testing::Values(
-        CCZCase{"version0", LAZY(klz("KLZ!", 0, 0, smallLength(), zlibOf(small()))), Expect::Small},
-        CCZCase{"version2", LAZY(klz("KLZ!", 0, 2, smallLength(), zlibOf(small()))), Expect::Small},
-        CCZCase{"large", LAZY(klz("KLZ!", 0, 1, static_cast<uint32_t>(large().size()), zlibOf(large()))),
+        KLZCase{"version0", LAZY(klz("KLZ!", 0, 0, smallLength(), zlibOf(small()))), Expect::Small},
+        KLZCase{"version2", LAZY(klz("KLZ!", 0, 2, smallLength(), zlibOf(small()))), Expect::Small},
+        KLZCase{"large", LAZY(klz("KLZ!", 0, 1, static_cast<uint32_t>(large().size()), zlibOf(large()))),
                 Expect::Large},
-        CCZCase{"version3", LAZY(klz("KLZ!", 0, 3, smallLength(), zlibOf(small()))), Expect::Failure},
-        CCZCase{"compressionType1", LAZY(klz("KLZ!", 1, 0, smallLength(), zlibOf(small()))), Expect::Failure},
-        CCZCase{"badSignature", LAZY(klz("KLZ?", 0, 0, smallLength(), zlibOf(small()))), Expect::Failure},
-        CCZCase{"headerCut", LAZY(firstHalf(klz("KLZ!", 0, 0, smallLength(), {}))), Expect::Failure},
-        CCZCase{"headerOnly", LAZY(klz("KLZ!", 0, 0, smallLength(), {})), Expect::Failure},
-        CCZCase{"lengthAboveStream", LAZY(klz("KLZ!", 0, 0, smallLength() + 1, zlibOf(small()))), Expect::Failure},
-        CCZCase{"lengthBelowStream", LAZY(klz("KLZ!", 0, 0, smallLength() - 1, zlibOf(small()))), Expect::Failure},
-        CCZCase{"length4GiB", LAZY(klz("KLZ!", 0, 0, 0xFFFFFFFFu, zlibOf(small()))), Expect::Failure},
-        CCZCase{"lengthBeyondDeflateRatio", LAZY(klz("KLZ!", 0, 0, 1u << 30, zlibOf(small()))), Expect::Failure},
-        CCZCase{"truncatedBody", LAZY(klz("KLZ!", 0, 0, smallLength(), firstHalf(zlibOf(small())))), Expect::Failure},
-        CCZCase{"gzipBody", LAZY(klz("KLZ!", 0, 0, smallLength(), deflateWith(small(), 31))), Expect::Failure},
-        CCZCase{"encryptedWithoutKey", LAZY(klz("KLZp", 0, 0, smallLength(), zlibOf(small()))), Expect::Failure},
-        CCZCase{"encryptedVersion1", LAZY(klz("KLZp", 0, 1, smallLength(), zlibOf(small()))), Expect::Failure}),
-    [](const testing::TestParamInfo<CCZCase>& info) { return std::string(info.param.name); });
+        KLZCase{"version3", LAZY(klz("KLZ!", 0, 3, smallLength(), zlibOf(small()))), Expect::Failure},
+        KLZCase{"compressionType1", LAZY(klz("KLZ!", 1, 0, smallLength(), zlibOf(small()))), Expect::Failure},
+        KLZCase{"badSignature", LAZY(klz("KLZ?", 0, 0, smallLength(), zlibOf(small()))), Expect::Failure},
+        KLZCase{"headerCut", LAZY(firstHalf(klz("KLZ!", 0, 0, smallLength(), {}))), Expect::Failure},
+        KLZCase{"headerOnly", LAZY(klz("KLZ!", 0, 0, smallLength(), {})), Expect::Failure},
+        KLZCase{"lengthAboveStream", LAZY(klz("KLZ!", 0, 0, smallLength() + 1, zlibOf(small()))), Expect::Failure},
+        KLZCase{"lengthBelowStream", LAZY(klz("KLZ!", 0, 0, smallLength() - 1, zlibOf(small()))), Expect::Failure},
+        KLZCase{"length4GiB", LAZY(klz("KLZ!", 0, 0, 0xFFFFFFFFu, zlibOf(small()))), Expect::Failure},
+        KLZCase{"lengthBeyondDeflateRatio", LAZY(klz("KLZ!", 0, 0, 1u << 30, zlibOf(small()))), Expect::Failure},
+        KLZCase{"truncatedBody", LAZY(klz("KLZ!", 0, 0, smallLength(), firstHalf(zlibOf(small())))), Expect::Failure},
+        KLZCase{"gzipBody", LAZY(klz("KLZ!", 0, 0, smallLength(), deflateWith(small(), 31))), Expect::Failure},
+        KLZCase{"encryptedWithoutKey", LAZY(klz("KLZp", 0, 0, smallLength(), zlibOf(small()))), Expect::Failure},
+        KLZCase{"encryptedVersion1", LAZY(klz("KLZp", 0, 1, smallLength(), zlibOf(small()))), Expect::Failure}),
+    [](const testing::TestParamInfo<KLZCase>& info) { return std::string(info.param.name); });
 
 // An empty payload is valid but hands back no buffer: the result is the header's 0.
-TEST(InflateCCZBufferEmpty, GivesZeroAndNoBuffer)
+TEST(InflateKLZBufferEmpty, GivesZeroAndNoBuffer)
 {
     const Bytes container = klz("KLZ!", 0, 0, 0, zlibOf({}));
     unsigned char* out = reinterpret_cast<unsigned char*>(1);
-    EXPECT_EQ(ZipUtils::klInflateCCZBuffer(container.data(), container.size(), &out), 0);
+    EXPECT_EQ(ZipUtils::klInflateKLZBuffer(container.data(), container.size(), &out), 0);
     EXPECT_EQ(out, nullptr);
 }
 
@@ -303,7 +303,7 @@ void encryptContainer(Bytes& container, const uint32_t key[4])
     }
 }
 
-TEST(InflateCCZBufferEncrypted, DecryptsOnlyWithAKey)
+TEST(InflateKLZBufferEncrypted, DecryptsOnlyWithAKey)
 {
     // Incompressible enough that the body spans well over 512 words plus a partial word.
     Bytes plain = patternBytes(40000);
@@ -315,32 +315,32 @@ TEST(InflateCCZBufferEncrypted, DecryptsOnlyWithAKey)
     encryptContainer(container, key);
 
     unsigned char* out = nullptr;
-    ZipUtils::klSetCCZEncryptionKey(key);
-    int length = ZipUtils::klInflateCCZBuffer(container.data(), container.size(), &out);
+    ZipUtils::klSetKLZEncryptionKey(key);
+    int length = ZipUtils::klInflateKLZBuffer(container.data(), container.size(), &out);
     expectResult(length, out, &plain, -1);
 
     const unsigned int otherKey[4] = {1, 2, 3, 4};
-    ZipUtils::klSetCCZEncryptionKey(otherKey);
-    length = ZipUtils::klInflateCCZBuffer(container.data(), container.size(), &out);
+    ZipUtils::klSetKLZEncryptionKey(otherKey);
+    length = ZipUtils::klInflateKLZBuffer(container.data(), container.size(), &out);
     expectResult(length, out, nullptr, -1);
 
     const unsigned int noKey[4] = {0, 0, 0, 0};
-    ZipUtils::klSetCCZEncryptionKey(noKey);
-    length = ZipUtils::klInflateCCZBuffer(container.data(), container.size(), &out);
+    ZipUtils::klSetKLZEncryptionKey(noKey);
+    length = ZipUtils::klInflateKLZBuffer(container.data(), container.size(), &out);
     expectResult(length, out, nullptr, -1);
 }
 
-TEST(InflateCCZFile, ReadsTheResourceThroughTheFileUtilities)
+TEST(InflateKLZFile, ReadsTheResourceThroughTheFileUtilities)
 {
     const Bytes text = bytesOf(kFixtureText);
     unsigned char* out = nullptr;
-    int length = ZipUtils::klInflateCCZFile((kFixtures + "hello.klz").c_str(), &out);
+    int length = ZipUtils::klInflateKLZFile((kFixtures + "hello.klz").c_str(), &out);
     expectResult(length, out, &text, -1);
 
-    length = ZipUtils::klInflateCCZFile((kFixtures + "missing.klz").c_str(), &out);
+    length = ZipUtils::klInflateKLZFile((kFixtures + "missing.klz").c_str(), &out);
     expectResult(length, out, nullptr, -1);
     // A gzip file is not a KLZ container.
-    length = ZipUtils::klInflateCCZFile((kFixtures + "hello.gz").c_str(), &out);
+    length = ZipUtils::klInflateKLZFile((kFixtures + "hello.gz").c_str(), &out);
     expectResult(length, out, nullptr, -1);
 }
 

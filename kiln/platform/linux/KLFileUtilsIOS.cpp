@@ -370,7 +370,7 @@ KLArray* KLFileUtilsIOS::createArrayWithData(const unsigned char* data, size_t s
     return rootOfKind<KLArray>(klPropertyListRead(data, size));
 }
 
-KLDictionary* KLFileUtilsIOS::createCCDictionaryWithContentsOfFile(const std::string& filename)
+KLDictionary* KLFileUtilsIOS::createKLDictionaryWithContentsOfFile(const std::string& filename)
 {
     unsigned long size = 0;
     unsigned char* data = getFileData(filename.c_str(), "rb", &size);
@@ -383,7 +383,7 @@ KLDictionary* KLFileUtilsIOS::createCCDictionaryWithContentsOfFile(const std::st
     return dict;
 }
 
-KLArray* KLFileUtilsIOS::createCCArrayWithContentsOfFile(const std::string& filename)
+KLArray* KLFileUtilsIOS::createKLArrayWithContentsOfFile(const std::string& filename)
 {
     unsigned long size = 0;
     unsigned char* data = getFileData(filename.c_str(), "rb", &size);

@@ -20,9 +20,9 @@ public:
     bool isFileExist(const std::string& strFilePath) override;
     std::string getFullPathForDirectoryAndFilename(const std::string& strDirectory,
                                                    const std::string& strFilename) override;
-    KLDictionary* createCCDictionaryWithContentsOfFile(const std::string& filename) override;
+    KLDictionary* createKLDictionaryWithContentsOfFile(const std::string& filename) override;
     bool writeToFile(KLDictionary* dict, const std::string& fullPath) override;
-    KLArray* createCCArrayWithContentsOfFile(const std::string& filename) override;
+    KLArray* createKLArrayWithContentsOfFile(const std::string& filename) override;
 
     // The directory that plays the application bundle. A relative directory is taken from
     // the current working directory. Empties the shared instance's full-path cache.
