@@ -27,8 +27,10 @@ function(orlune_tests folder module)
   if(NOT sources)
     return()
   endif()
+  # tests/common holds the entry point and the helpers every suite shares (the headless GL context).
+  file(GLOB common CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/common/*.cpp)
   set(exe ${folder}_tests)
-  add_executable(${exe} ${sources} ${PROJECT_SOURCE_DIR}/tests/common/TestMain.cpp)
+  add_executable(${exe} ${sources} ${common})
   target_link_libraries(${exe} PRIVATE ${module} GTest::gtest GTest::gmock)
   target_compile_options(${exe} PRIVATE -Wall -Wextra)
   target_compile_definitions(${exe} PRIVATE

@@ -7,7 +7,7 @@
 #include "kiln/sprites/KLSpriteFrame.h"
 #include "kiln/sprites/KLSpriteFrameCache.h"
 #include "kiln/textures/KLTextureCache.h"
-#include "tests/kiln/TextureTestSupport.h"
+#include "tests/common/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 

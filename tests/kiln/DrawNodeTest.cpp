@@ -2,7 +2,7 @@
 #include "kiln/gl/KLGLProgram.h"
 #include "kiln/gl/KLShaderCache.h"
 #include "kiln/gl/klGLStateCache.h"
-#include "tests/kiln/GLTestContext.h"
+#include "tests/common/GLTestContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "kiln/draw_nodes/klDrawingPrimitives.h"
 #include "kiln/gl/KLShaderCache.h"
 #include "kiln/gl/klGLStateCache.h"
-#include "tests/kiln/GLTestContext.h"
+#include "tests/common/GLTestContext.h"
 
 #include <gtest/gtest.h>
 

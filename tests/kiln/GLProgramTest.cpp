@@ -4,7 +4,7 @@
 #include "kiln/gl/klGLExtensions.h"
 #include "kiln/gl/klGLStateCache.h"
 #include "kiln/kazmath/kmGLMatrix.h"
-#include "tests/kiln/GLTestContext.h"
+#include "tests/common/GLTestContext.h"
 
 #include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>

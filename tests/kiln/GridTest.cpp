@@ -1,7 +1,7 @@
 #include "kiln/core/KLDirector.h"
 #include "kiln/gl/KLGrid.h"
 #include "kiln/nodes/KLNode.h"
-#include "tests/kiln/GLTestContext.h"
+#include "tests/common/GLTestContext.h"
 
 #include <gtest/gtest.h>
 

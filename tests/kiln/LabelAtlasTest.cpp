@@ -2,7 +2,7 @@
 #include "kiln/labels/KLAtlasNode.h"
 #include "kiln/labels/KLLabelAtlas.h"
 #include "kiln/textures/KLTextureAtlas.h"
-#include "tests/kiln/TextureTestSupport.h"
+#include "tests/common/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 

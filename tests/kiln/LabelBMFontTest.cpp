@@ -3,7 +3,7 @@
 #include "kiln/labels/KLLabelBMFont.h"
 #include "kiln/nodes/KLNodeRGBA.h"
 #include "kiln/sprites/KLSprite.h"
-#include "tests/kiln/TextureTestSupport.h"
+#include "tests/common/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 

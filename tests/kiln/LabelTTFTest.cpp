@@ -1,6 +1,6 @@
 #include "kiln/labels/KLLabelTTF.h"
 #include "kiln/textures/KLTexture2D.h"
-#include "tests/kiln/TextureTestSupport.h"
+#include "tests/common/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "kiln/textures/KLTexture2D.h"
 #include "kiln/textures/KLTextureAtlas.h"
 #include "kiln/textures/KLTextureCache.h"
-#include "tests/kiln/TextureTestSupport.h"
+#include "tests/common/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "kiln/platform/KLImage.h"
 #include "kiln/textures/KLFontDefinition.h"
 #include "kiln/textures/KLTexture2D.h"
-#include "tests/kiln/TextureTestSupport.h"
+#include "tests/common/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 

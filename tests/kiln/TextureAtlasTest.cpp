@@ -1,7 +1,7 @@
 #include "kiln/gl/klGLStateCache.h"
 #include "kiln/textures/KLTexture2D.h"
 #include "kiln/textures/KLTextureAtlas.h"
-#include "tests/kiln/TextureTestSupport.h"
+#include "tests/common/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 

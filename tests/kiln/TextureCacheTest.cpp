@@ -3,7 +3,7 @@
 #include "kiln/platform/KLImage.h"
 #include "kiln/textures/KLTexture2D.h"
 #include "kiln/textures/KLTextureCache.h"
-#include "tests/kiln/TextureTestSupport.h"
+#include "tests/common/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 

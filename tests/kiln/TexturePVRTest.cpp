@@ -1,7 +1,7 @@
 #include "kiln/platform/KLFileUtils.h"
 #include "kiln/textures/KLTexture2D.h"
 #include "kiln/textures/KLTexturePVR.h"
-#include "tests/kiln/TextureTestSupport.h"
+#include "tests/common/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "kiln/textures/KLTexture2D.h"
 #include "kiln/textures/KLTextureAtlas.h"
 #include "kiln/textures/KLTextureCache.h"
-#include "tests/kiln/GLTestContext.h"
+#include "tests/common/GLTestContext.h"
 
 #include <GLES2/gl2.h>
 

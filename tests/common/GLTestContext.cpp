@@ -1,4 +1,4 @@
-#include "tests/kiln/GLTestContext.h"
+#include "tests/common/GLTestContext.h"
 
 #include "kiln/draw_nodes/klDrawingPrimitives.h"
 #include "kiln/gl/KLShaderCache.h"
