@@ -377,7 +377,7 @@ KLContourData* KLDataReaderHelper::decodeContour(const Value& value)
 {
     auto* contour = new KLContourData();
     contour->init();
-    // The editor lists the outline the other way round from the one collision code walks.
+    // Kept from the last vertex to the first: the file winds its outlines the other way round.
     for (int i = json()->getArrayCount(value, VERTEX_POINT, 0) - 1; i >= 0; --i)
     {
         const Value& point = json()->getSubValueAt(value, VERTEX_POINT, i);
