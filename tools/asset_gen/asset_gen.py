@@ -29,7 +29,8 @@ import layouts  # noqa: E402
 import sound  # noqa: E402
 from raster import encode_png  # noqa: E402
 
-# Deterministic encoder settings: 22050 Hz mono; constant bit rates.
+# Deterministic encoder settings: 44100 Hz mono (the shorter encoder delay of MPEG-1 keeps the
+# effects prompt); constant bit rates.
 MUSIC_KBPS = 48
 EFFECT_KBPS = 64
 JPEG_QUALITY = 85

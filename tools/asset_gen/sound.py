@@ -5,7 +5,7 @@ import random
 import struct
 import wave
 
-RATE = 22050
+RATE = 44100
 
 
 def _write_wav(path, samples):
