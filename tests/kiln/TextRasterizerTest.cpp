@@ -339,3 +339,40 @@ TEST_F(TextRasterizerTest, FontFilesResolveThroughTheFileUtilities)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(TextRasterizerTest, AliasesNameAFontFileUnderAnyName)
+{
+    KLFontRegistry* registry = KLFontRegistry::sharedFontRegistry();
+    const std::string kFonts = "/usr/share/fonts/truetype/dejavu/";
+    const Rendered system = render("Wide text", 0, 0, 0x11, "Game Face");
+    const Rendered bold = render("Wide text", 0, 0, 0x11, (kFonts + "DejaVuSans-Bold.ttf").c_str());
+    ASSERT_TRUE(system.ok);
+    ASSERT_TRUE(bold.ok);
+    ASSERT_NE(bold.rgba, system.rgba);
+
+    // A missing file maps nothing: the name still gives the system font.
+    EXPECT_FALSE(registry->registerFontAlias("Game Face", kFonts + "Missing.ttf"));
+    EXPECT_FALSE(registry->registerFontAlias("", kFonts + "DejaVuSans-Bold.ttf"));
+    EXPECT_EQ(render("Wide text", 0, 0, 0x11, "Game Face").rgba, system.rgba);
+
+    // "微软雅黑", as a bundle's UI files name a font.
+    const char* kChineseName = "\xE5\xBE\xAE\xE8\xBD\xAF\xE9\x9B\x85\xE9\xBB\x91";
+    ASSERT_TRUE(registry->registerFontAlias("Game Face", kFonts + "DejaVuSans-Bold.ttf"));
+    ASSERT_TRUE(registry->registerFontAlias(kChineseName, kFonts + "DejaVuSans-Bold.ttf"));
+    // Labels name the font by the alias in any case, or by a font file whose stem is the alias.
+    for (const char* name : {"Game Face", "GAME FACE", "font/Game Face.ttf", kChineseName})
+    {
+        const Rendered r = render("Wide text", 0, 0, 0x11, name);
+        ASSERT_TRUE(r.ok) << name;
+        EXPECT_EQ(r.rgba, bold.rgba) << name;
+    }
+
+    // A later alias of the same name replaces the earlier one.
+    ASSERT_TRUE(registry->registerFontAlias("game face", kFonts + "DejaVuSans.ttf"));
+    EXPECT_EQ(render("Wide text", 0, 0, 0x11, "Game Face").rgba, system.rgba);
+}
+
+} // namespace

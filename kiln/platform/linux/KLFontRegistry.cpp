@@ -99,24 +99,30 @@ void KLFontRegistry::addName(const std::string& name, const std::string& fullPat
     }
 }
 
-bool KLFontRegistry::registerFontFile(const std::string& path)
+std::string KLFontRegistry::resolveFontFile(const std::string& path)
 {
     if (path.empty())
     {
-        return false;
+        return std::string();
     }
     const std::string fullPath = KLFileUtils::sharedFileUtils()->fullPathForFilename(path.c_str());
     // A name that resolved nowhere comes back relative: never open it against the working
     // directory.
-    if (fullPath.empty() || fullPath[0] != '/')
+    if (fullPath.empty() || fullPath[0] != '/' || openFace(fullPath) == nullptr)
+    {
+        return std::string();
+    }
+    return fullPath;
+}
+
+bool KLFontRegistry::registerFontFile(const std::string& path)
+{
+    const std::string fullPath = resolveFontFile(path);
+    if (fullPath.empty())
     {
         return false;
     }
     FT_Face face = openFace(fullPath);
-    if (face == nullptr)
-    {
-        return false;
-    }
     addName(fontStem(path), fullPath);
     const std::string family = face->family_name != nullptr ? face->family_name : "";
     addName(family, fullPath);
@@ -129,6 +135,21 @@ bool KLFontRegistry::registerFontFile(const std::string& path)
     {
         addName(postScriptName, fullPath);
     }
+    return true;
+}
+
+bool KLFontRegistry::registerFontAlias(const std::string& alias, const std::string& path)
+{
+    if (alias.empty())
+    {
+        return false;
+    }
+    const std::string fullPath = resolveFontFile(path);
+    if (fullPath.empty())
+    {
+        return false;
+    }
+    m_pathsByName[lowerCase(alias)] = fullPath;
     return true;
 }
 

@@ -27,6 +27,12 @@ public:
     // path. False when the file is missing or no font FreeType can read.
     bool registerFontFile(const std::string& path);
 
+    // Makes a font file answer to one more name, as a bundle's own font names can stand for a
+    // font installed on the system. The path is a resource name or an absolute path; the alias
+    // is compared without regard to case and replaces an earlier mapping of the same name. False
+    // (and nothing mapped) when the file is missing or no font FreeType can read.
+    bool registerFontAlias(const std::string& alias, const std::string& path);
+
     // The face for a font name as labels give it (a font name or a font file name); the
     // system font when the name is unknown; null only when not even the system font exists.
     FT_Face faceForName(const char* fontName);
@@ -46,6 +52,9 @@ private:
 
     // The cached face of a full path; null when it cannot be opened.
     FT_Face openFace(const std::string& fullPath);
+    // The full path of a resource name or absolute path when it names a font FreeType reads;
+    // empty otherwise.
+    std::string resolveFontFile(const std::string& path);
     FT_Face systemFace();
     void addName(const std::string& name, const std::string& fullPath);
 
