@@ -73,7 +73,8 @@ protected:
             return;
         }
         s_keyboard = &keyboard;
-        KLDirector::sharedDirector()->setOpenGLView(new KeyboardView());
+        view = new KeyboardView();
+        KLDirector::sharedDirector()->setOpenGLView(view);
         // The director set its own projection: back to the test's pixel projection.
         kmGLMatrixMode(KM_GL_PROJECTION);
         kmGLLoadIdentity();
@@ -90,6 +91,7 @@ protected:
     {
         field->release();
         KLDirector::sharedDirector()->purgeDirector();
+        delete view;
         s_keyboard = nullptr;
         TextureGLTest::TearDown();
     }
@@ -98,6 +100,7 @@ protected:
     std::string displayed() const { return field->KLLabelTTF::getString(); }
 
     KLTextFieldTTF* field = nullptr;
+    KeyboardView* view = nullptr;
     std::vector<std::string> keyboard;
 };
 
