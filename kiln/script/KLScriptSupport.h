@@ -64,6 +64,9 @@ public:
     // The script side of a call-function action, and a fresh handler id for a copied action.
     virtual void executeCallFuncActionEvent(KLCallFunc* action) = 0;
     virtual int reallocateScriptHandler(int handler) = 0;
+    // A named event of an object for a handler (the native edit box's "began", "ended",
+    // "return" and "changed"), with `numArgs` further arguments.
+    virtual int executeEvent(int handler, const char* eventName, KLObject* eventSource, int numArgs) = 0;
 };
 
 // Holds the installed script engine, which in this system is always none. The shared instance

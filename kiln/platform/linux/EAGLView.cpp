@@ -3,8 +3,12 @@
 #include "kiln/base/KLAssert.h"
 #include "kiln/core/KLConfiguration.h"
 #include "kiln/gl/klGLFrame.h"
+#include "kiln/input/KLIMEDispatcher.h"
 #include "kiln/platform/KLEGLView.h"
+#include "kiln/platform/linux/CustomUITextField.h"
 #include "kiln/platform/linux/KLDirectorCaller.h"
+#include "kiln/platform/linux/StatusBarOrientation.h"
+#include "kiln/platform/linux/SystemVersion.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -32,6 +36,12 @@ constexpr int kMaxTouchesPerEvent = 10;
 // Touch ids of the window's devices, above every id an input script may use.
 constexpr int kMouseTouchId = 1 << 30;
 constexpr int kFirstFingerTouchId = kMouseTouchId + 1;
+
+// The platform's small system font size, in points: the caret sits this far above the
+// keyboard's top.
+constexpr float kSmallSystemFontSize = 12.0f;
+// How long the simulated keyboard takes to move in or out, in seconds.
+constexpr double kSoftKeyboardDuration = 0.25;
 
 enum TouchPhase
 {
@@ -136,9 +146,12 @@ EAGLView* EAGLView::viewWithFrame(const KLRect& frame, const char* format, unsig
 EAGLView::EAGLView()
     : m_pRenderer(nullptr), m_context(nullptr), m_depthFormat(0), m_bPreserveBackbuffer(false), m_size(KLSizeZero),
       m_bMultiSampling(false), m_requestedSamples(0), m_frame(KLRectZero), m_fContentScaleFactor(1.0f),
-      m_bNeedsLayout(false), m_bKeyboardShown(false), m_bFirstResponder(false), m_bMouseDown(false),
-      m_pLifecycleHandler(nullptr), m_pWindow(nullptr), m_bQuitRequested(false), m_bWindowActive(true),
-      m_bWindowMinimised(false)
+      m_bNeedsLayout(false), m_bKeyboardShown(false), m_bFirstResponder(false), m_bIsUseUITextField(true),
+      m_caretRect(KLRectZero), m_originalRect(KLRectZero),
+      m_bHasKeyboardShowNotification(false), m_keyboardShowNotification{KLKeyboardNotificationName::WillShow,
+                                                                        KLRectZero, KLRectZero, 0.0},
+      m_bSoftKeyboardUp(false), m_bMouseDown(false), m_pLifecycleHandler(nullptr), m_pWindow(nullptr),
+      m_bQuitRequested(false), m_bWindowActive(true), m_bWindowMinimised(false)
 {
 }
 
@@ -149,6 +162,17 @@ EAGLView::~EAGLView()
         cancelAllTouches();
     }
     closeWindow();
+    KLKeyboardNotificationCenter::defaultCenter()->removeObserver(this);
+    for (CustomUITextField* pField : m_subviews)
+    {
+        pField->m_pSuperview = nullptr;
+        pField->m_bFirstResponder = false;
+        pField->release();
+    }
+    for (auto& call : m_nextPassCalls)
+    {
+        call.first->release();
+    }
     if (s_pSharedView == this)
     {
         s_pSharedView = nullptr;
@@ -187,6 +211,10 @@ bool EAGLView::initWithFrame(const KLRect& frame, const char* format, unsigned i
 
     s_pSharedView = this;
     installGLHooks();
+    m_originalRect = frame;
+    setKeyboardShowNotification(nullptr);
+    // The view is on its screen from now on, with or without a window around it.
+    didMoveToWindow();
     // The screens here have one pixel per point.
     m_fContentScaleFactor = 1.0f;
     // The buffers get their storage before the first frame, as a first layout pass gives them.
@@ -302,16 +330,365 @@ bool EAGLView::makeCurrent()
     return m_pRenderer != nullptr && m_pRenderer->makeCurrent();
 }
 
+bool EAGLView::canBecomeFirstResponder()
+{
+    m_markedText.clear();
+    return !m_bIsUseUITextField;
+}
+
 bool EAGLView::becomeFirstResponder()
 {
+    m_bIsUseUITextField = false;
+    if (!canBecomeFirstResponder())
+    {
+        return false;
+    }
+    if (m_bFirstResponder)
+    {
+        return true;
+    }
+    // Claimed before a text field lets go, so that the keyboard stays up in between.
     m_bFirstResponder = true;
+    if (CustomUITextField* pField = respondingTextField())
+    {
+        if (!pField->resignFirstResponder())
+        {
+            m_bFirstResponder = false;
+            return false;
+        }
+    }
+    showSoftKeyboard();
     return true;
 }
 
 bool EAGLView::resignFirstResponder()
 {
+    m_bIsUseUITextField = true;
+    if (!m_bFirstResponder)
+    {
+        return true;
+    }
     m_bFirstResponder = false;
+    if (respondingTextField() == nullptr)
+    {
+        hideSoftKeyboard();
+    }
     return true;
+}
+
+CustomUITextField* EAGLView::respondingTextField() const
+{
+    for (CustomUITextField* pField : m_subviews)
+    {
+        if (pField->isFirstResponder())
+        {
+            return pField;
+        }
+    }
+    return nullptr;
+}
+
+bool EAGLView::textFieldTakesKeyboard(CustomUITextField* pField)
+{
+    CustomUITextField* pPrevious = respondingTextField();
+    pField->m_bFirstResponder = true;
+    if (pPrevious != nullptr && !pPrevious->resignFirstResponder())
+    {
+        pField->m_bFirstResponder = false;
+        return false;
+    }
+    if (m_bFirstResponder)
+    {
+        resignFirstResponder();
+    }
+    showSoftKeyboard();
+    return true;
+}
+
+void EAGLView::textFieldReleasesKeyboard(CustomUITextField* /*pField*/)
+{
+    if (!m_bFirstResponder && respondingTextField() == nullptr)
+    {
+        hideSoftKeyboard();
+    }
+}
+
+void EAGLView::addSubview(CustomUITextField* pField)
+{
+    if (pField == nullptr || pField->m_pSuperview == this)
+    {
+        return;
+    }
+    pField->retain();
+    if (pField->m_pSuperview != nullptr)
+    {
+        pField->removeFromSuperview();
+    }
+    m_subviews.push_back(pField);
+    pField->m_pSuperview = this;
+}
+
+void EAGLView::removeSubview(CustomUITextField* pField)
+{
+    auto found = std::find(m_subviews.begin(), m_subviews.end(), pField);
+    if (found == m_subviews.end())
+    {
+        return;
+    }
+    m_subviews.erase(found);
+    pField->m_pSuperview = nullptr;
+    pField->release();
+}
+
+void EAGLView::performOnNextPass(KLObject* target, void (*call)(KLObject*))
+{
+    if (target == nullptr || call == nullptr)
+    {
+        return;
+    }
+    target->retain();
+    m_nextPassCalls.emplace_back(target, call);
+}
+
+KLRect EAGLView::softKeyboardFrame(bool up) const
+{
+    const float width = m_originalRect.size.width;
+    const float height = m_originalRect.size.height / 3.0f;
+    const float bottom = m_originalRect.origin.y + m_originalRect.size.height;
+    return KLRect(m_originalRect.origin.x, up ? bottom - height : bottom, width, height);
+}
+
+void EAGLView::showSoftKeyboard()
+{
+    if (m_bSoftKeyboardUp)
+    {
+        return;
+    }
+    m_bSoftKeyboardUp = true;
+    if (m_pWindow != nullptr)
+    {
+        SDL_StartTextInput();
+    }
+    postKeyboardNotification(KLKeyboardNotificationName::WillShow, true);
+    postKeyboardNotification(KLKeyboardNotificationName::DidShow, true);
+}
+
+void EAGLView::hideSoftKeyboard()
+{
+    if (!m_bSoftKeyboardUp)
+    {
+        return;
+    }
+    m_bSoftKeyboardUp = false;
+    if (m_pWindow != nullptr)
+    {
+        SDL_StopTextInput();
+    }
+    postKeyboardNotification(KLKeyboardNotificationName::WillHide, false);
+    postKeyboardNotification(KLKeyboardNotificationName::DidHide, false);
+}
+
+void EAGLView::postKeyboardNotification(KLKeyboardNotificationName name, bool up)
+{
+    const KLKeyboardNotification notification{name, softKeyboardFrame(!up), softKeyboardFrame(up),
+                                              kSoftKeyboardDuration};
+    KLKeyboardNotificationCenter::defaultCenter()->postNotification(notification);
+}
+
+void EAGLView::didMoveToWindow()
+{
+    KLKeyboardNotificationCenter::defaultCenter()->addObserver(this, &EAGLView::keyboardNotificationHandler);
+}
+
+void EAGLView::keyboardNotificationHandler(void* observer, const KLKeyboardNotification& notification)
+{
+    static_cast<EAGLView*>(observer)->onUIKeyboardNotification(notification);
+}
+
+void EAGLView::setKeyboardShowNotification(const KLKeyboardNotification* notification)
+{
+    m_bHasKeyboardShowNotification = notification != nullptr;
+    if (notification != nullptr)
+    {
+        m_keyboardShowNotification = *notification;
+    }
+}
+
+namespace
+{
+
+// The keyboard's frame turned from the status bar's orientation into the portrait view's
+// frame; `viewHeight` becomes the height of the view as the keyboard sees it.
+KLRect orientKeyboardFrame(const KLRect& frame, int orientation, float viewWidth, float viewHeight)
+{
+    const float x = frame.origin.x;
+    const float y = frame.origin.y;
+    const float w = frame.size.width;
+    const float h = frame.size.height;
+    switch (orientation)
+    {
+    case UIInterfaceOrientationPortrait:
+        return KLRect(x, viewHeight - y - h, w, h);
+    case UIInterfaceOrientationPortraitUpsideDown:
+        return KLRect(viewWidth - x - w, y, w, h);
+    case UIInterfaceOrientationLandscapeRight:
+        return KLRect(y, x, h, w);
+    case UIInterfaceOrientationLandscapeLeft:
+        return KLRect(y, viewWidth - x - w, h, w);
+    default:
+        return frame;
+    }
+}
+
+KLRect scaleRect(const KLRect& rect, float sx, float sy)
+{
+    return KLRect(rect.origin.x * sx, rect.origin.y * sy, rect.size.width * sx, rect.size.height * sy);
+}
+
+// Current systems always lay the keyboard out upright.
+int keyboardOrientation()
+{
+    return systemVersion() >= 8.0f ? static_cast<int>(UIInterfaceOrientationPortrait) : statusBarOrientation();
+}
+
+} // namespace
+
+void EAGLView::onUIKeyboardNotification(const KLKeyboardNotification& notification)
+{
+    // Screen points into the view's own coordinates.
+    const KLPoint origin = m_frame.origin;
+    KLRect begin(notification.beginFrame.origin.x - origin.x, notification.beginFrame.origin.y - origin.y,
+                 notification.beginFrame.size.width, notification.beginFrame.size.height);
+    KLRect end(notification.endFrame.origin.x - origin.x, notification.endFrame.origin.y - origin.y,
+               notification.endFrame.size.width, notification.endFrame.size.height);
+    const float viewWidth = m_frame.size.width;
+    float viewHeight = m_frame.size.height;
+
+    const int orientation = keyboardOrientation();
+    begin = orientKeyboardFrame(begin, orientation, viewWidth, viewHeight);
+    end = orientKeyboardFrame(end, orientation, viewWidth, viewHeight);
+    if (orientation == UIInterfaceOrientationLandscapeRight || orientation == UIInterfaceOrientationLandscapeLeft)
+    {
+        viewHeight = viewWidth;
+    }
+
+    begin = scaleRect(begin, m_fContentScaleFactor, m_fContentScaleFactor);
+    end = scaleRect(end, m_fContentScaleFactor, m_fContentScaleFactor);
+
+    KLEGLView* pGLView = KLEGLView::sharedOpenGLView();
+    const float viewportY = pGLView->getViewPortRect().origin.y;
+    if (viewportY < 0.0f)
+    {
+        begin.origin.y += viewportY;
+        begin.size.height -= viewportY;
+        end.size.height -= viewportY;
+    }
+    const float sx = 1.0f / pGLView->getScaleX();
+    const float sy = 1.0f / pGLView->getScaleY();
+    KLIMEKeyboardNotificationInfo info{scaleRect(begin, sx, sy), scaleRect(end, sx, sy),
+                                       static_cast<float>(notification.duration)};
+
+    KLIMEDispatcher* pDispatcher = KLIMEDispatcher::sharedDispatcher();
+    switch (notification.name)
+    {
+    case KLKeyboardNotificationName::WillShow:
+        setKeyboardShowNotification(&notification);
+        pDispatcher->dispatchKeyboardWillShow(info);
+        break;
+    case KLKeyboardNotificationName::DidShow:
+        pDispatcher->dispatchKeyboardDidShow(info);
+        m_caretRect =
+            KLRect(info.end.origin.x, viewHeight - (info.end.origin.y + info.end.size.height + kSmallSystemFontSize),
+                   info.end.size.width, 0.0f);
+        m_bKeyboardShown = true;
+        break;
+    case KLKeyboardNotificationName::WillHide:
+        pDispatcher->dispatchKeyboardWillHide(info);
+        break;
+    case KLKeyboardNotificationName::DidHide:
+        m_caretRect = KLRectZero;
+        pDispatcher->dispatchKeyboardDidHide(info);
+        m_bKeyboardShown = false;
+        break;
+    }
+}
+
+void EAGLView::insertText(const char* text)
+{
+    m_markedText.clear();
+    if (text != nullptr)
+    {
+        KLIMEDispatcher::sharedDispatcher()->dispatchInsertText(text, static_cast<int>(std::strlen(text)));
+    }
+}
+
+void EAGLView::deleteBackward()
+{
+    m_markedText.clear();
+    KLIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+}
+
+void EAGLView::setMarkedText(const char* text)
+{
+    m_markedText = text != nullptr ? text : "";
+}
+
+void EAGLView::unmarkText()
+{
+    if (m_markedText.empty())
+    {
+        return;
+    }
+    // Taken first: the text-input object may type again from its callback.
+    std::string marked;
+    marked.swap(m_markedText);
+    KLIMEDispatcher::sharedDispatcher()->dispatchInsertText(marked.c_str(), static_cast<int>(marked.size()));
+}
+
+void EAGLView::doAnimationWhenKeyboardMoveWithDuration(float /*duration*/, float distance)
+{
+    float d = std::max(distance, 0.0f) * KLEGLView::sharedOpenGLView()->getScaleY();
+    if (m_fContentScaleFactor != 0.0f)
+    {
+        d /= m_fContentScaleFactor;
+    }
+    KLRect frame = m_originalRect;
+    switch (keyboardOrientation())
+    {
+    case UIInterfaceOrientationPortrait:
+        frame.origin.y -= d;
+        break;
+    case UIInterfaceOrientationPortraitUpsideDown:
+        frame.origin.y += d;
+        break;
+    case UIInterfaceOrientationLandscapeRight:
+        frame.origin.x += d;
+        break;
+    case UIInterfaceOrientationLandscapeLeft:
+        frame.origin.x -= d;
+        break;
+    default:
+        return;
+    }
+    // The move is immediate: the next presented frame shows the view at its new place.
+    m_frame = frame;
+}
+
+void EAGLView::doAnimationWhenAnotherEditBeClicked()
+{
+    if (m_bHasKeyboardShowNotification)
+    {
+        const KLKeyboardNotification again = m_keyboardShowNotification;
+        KLKeyboardNotificationCenter::defaultCenter()->postNotification(again);
+    }
+}
+
+void EAGLView::handleTouchesAfterKeyboardShow()
+{
+    if (CustomUITextField* pField = respondingTextField())
+    {
+        pField->resignFirstResponder();
+    }
 }
 
 void EAGLView::forwardTouches(int phase, const EAGLTouch* touches, int count)
@@ -372,9 +749,13 @@ void EAGLView::rememberTouches(int phase, const EAGLTouch* touches, int count)
 
 void EAGLView::touchesBegan(const EAGLTouch* touches, int count)
 {
-    if (m_bKeyboardShown || touches == nullptr || count <= 0)
+    if (m_bKeyboardShown)
     {
-        // With the keyboard up a touch only dismisses it; there is no keyboard here yet.
+        handleTouchesAfterKeyboardShow();
+        return;
+    }
+    if (touches == nullptr || count <= 0)
+    {
         return;
     }
     count = std::min(count, kMaxTouchesPerEvent);
@@ -479,6 +860,16 @@ bool EAGLView::addToWindow(const char* title)
     m_bQuitRequested = false;
     m_bWindowActive = true;
     m_bWindowMinimised = false;
+    // The window's text input runs only while the soft keyboard is up.
+    if (m_bSoftKeyboardUp)
+    {
+        SDL_StartTextInput();
+    }
+    else
+    {
+        SDL_StopTextInput();
+    }
+    didMoveToWindow();
     return true;
 }
 
@@ -594,16 +985,16 @@ void EAGLView::handleWindowEvent(const void* pEvent)
         if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
         {
             m_bMouseDown = true;
-            const EAGLTouch touch{kMouseTouchId, static_cast<float>(event.button.x),
-                                  static_cast<float>(event.button.y)};
+            const EAGLTouch touch =
+                touchFromWindow(kMouseTouchId, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
             touchesBegan(&touch, 1);
         }
         break;
     case SDL_MOUSEMOTION:
         if (event.motion.which != SDL_TOUCH_MOUSEID && m_bMouseDown)
         {
-            const EAGLTouch touch{kMouseTouchId, static_cast<float>(event.motion.x),
-                                  static_cast<float>(event.motion.y)};
+            const EAGLTouch touch =
+                touchFromWindow(kMouseTouchId, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
             touchesMoved(&touch, 1);
         }
         break;
@@ -611,8 +1002,8 @@ void EAGLView::handleWindowEvent(const void* pEvent)
         if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && m_bMouseDown)
         {
             m_bMouseDown = false;
-            const EAGLTouch touch{kMouseTouchId, static_cast<float>(event.button.x),
-                                  static_cast<float>(event.button.y)};
+            const EAGLTouch touch =
+                touchFromWindow(kMouseTouchId, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
             touchesEnded(&touch, 1);
         }
         break;
@@ -630,7 +1021,8 @@ void EAGLView::handleWindowEvent(const void* pEvent)
             break;
         }
         // Finger positions come normalised to the window.
-        const EAGLTouch touch{id, event.tfinger.x * m_frame.size.width, event.tfinger.y * m_frame.size.height};
+        const EAGLTouch touch =
+            touchFromWindow(id, event.tfinger.x * m_frame.size.width, event.tfinger.y * m_frame.size.height);
         if (event.type == SDL_FINGERDOWN)
         {
             touchesBegan(&touch, 1);
@@ -646,9 +1038,68 @@ void EAGLView::handleWindowEvent(const void* pEvent)
         }
         break;
     }
+    case SDL_TEXTINPUT:
+    case SDL_KEYDOWN:
+        handleKeyboardEvent(pEvent);
+        break;
     default:
         break;
     }
+}
+
+void EAGLView::handleKeyboardEvent(const void* pEvent)
+{
+    if (!m_bSoftKeyboardUp)
+    {
+        return;
+    }
+    const SDL_Event& event = *static_cast<const SDL_Event*>(pEvent);
+    CustomUITextField* pField = respondingTextField();
+    if (event.type == SDL_TEXTINPUT)
+    {
+        if (pField != nullptr)
+        {
+            pField->insertText(event.text.text);
+        }
+        else if (m_bFirstResponder)
+        {
+            insertText(event.text.text);
+        }
+        return;
+    }
+    switch (event.key.keysym.sym)
+    {
+    case SDLK_BACKSPACE:
+        if (pField != nullptr)
+        {
+            pField->deleteBackward();
+        }
+        else if (m_bFirstResponder)
+        {
+            deleteBackward();
+        }
+        break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        // The keyboard's return key: a text field asks its delegate, the engine gets a newline.
+        if (pField != nullptr)
+        {
+            pField->returnKey();
+        }
+        else if (m_bFirstResponder)
+        {
+            insertText("\n");
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+EAGLTouch EAGLView::touchFromWindow(int id, float x, float y) const
+{
+    return EAGLTouch{id, x - (m_frame.origin.x - m_originalRect.origin.x),
+                     y - (m_frame.origin.y - m_originalRect.origin.y)};
 }
 
 void EAGLView::pollEvents()
@@ -745,10 +1196,28 @@ void EAGLView::presentToWindow()
     {
         return;
     }
-    const int w = std::min(width, surface->w);
-    const int h = std::min(height, surface->h);
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, m_presentPixels.data(), width * 4, surface->format->format,
-                      surface->pixels, surface->pitch);
+    // A view moved out of the keyboard's way shows shifted in its window.
+    const int dx = static_cast<int>((m_frame.origin.x - m_originalRect.origin.x) * m_fContentScaleFactor);
+    const int dy = static_cast<int>((m_frame.origin.y - m_originalRect.origin.y) * m_fContentScaleFactor);
+    if (dx != 0 || dy != 0)
+    {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    const int srcX = std::max(0, -dx);
+    const int srcY = std::max(0, -dy);
+    const int dstX = std::max(0, dx);
+    const int dstY = std::max(0, dy);
+    const int w = std::min(width - srcX, surface->w - dstX);
+    const int h = std::min(height - srcY, surface->h - dstY);
+    if (w > 0 && h > 0)
+    {
+        const std::uint8_t* src =
+            m_presentPixels.data() + (static_cast<std::size_t>(srcY) * static_cast<std::size_t>(width) + srcX) * 4;
+        std::uint8_t* dst = static_cast<std::uint8_t*>(surface->pixels) +
+                            static_cast<std::ptrdiff_t>(dstY) * surface->pitch +
+                            static_cast<std::ptrdiff_t>(dstX) * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, src, width * 4, surface->format->format, dst, surface->pitch);
+    }
     if (SDL_MUSTLOCK(surface))
     {
         SDL_UnlockSurface(surface);
@@ -781,6 +1250,14 @@ void EAGLView::runLoopSource()
     if (pView->m_pInputScript != nullptr)
     {
         pView->m_pInputScript->playNextFrame(*pView);
+    }
+    // Calls asked for during this pass wait for the next one.
+    std::vector<std::pair<KLObject*, void (*)(KLObject*)>> calls;
+    calls.swap(pView->m_nextPassCalls);
+    for (auto& call : calls)
+    {
+        call.second(call.first);
+        call.first->release();
     }
     pView->release();
 }

@@ -11,6 +11,7 @@
 #include "kiln/base/KLObject.h"
 #include "kiln/platform/linux/KLES2Renderer.h"
 #include "kiln/platform/linux/KLInputScript.h"
+#include "kiln/platform/linux/KLKeyboardNotificationCenter.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,8 @@
 
 namespace kiln
 {
+
+class CustomUITextField;
 
 // One touch as the platform reports it: a small id, stable while the finger is down, and its
 // location in the view's points (origin top left).
@@ -90,14 +93,70 @@ public:
     // Makes the view's context current.
     bool makeCurrent();
 
-    // The text keyboard. No keyboard is shown on this platform yet: the requests are taken
-    // and the keyboard stays hidden.
+    // The soft keyboard. This platform has none on the screen: a simulated one covers the
+    // bottom third of the view. Whoever is the first responder (the view itself, for the
+    // engine's text input, or one of its text fields) owns it; the keyboard comes up when the
+    // first one takes it and goes down when the last one gives it back, posting will-show and
+    // did-show (will-hide and did-hide) keyboard notifications. In a window, the window's text
+    // input runs meanwhile and typed text, backspace and return reach the owner.
+    bool canBecomeFirstResponder();
     bool becomeFirstResponder();
     bool resignFirstResponder();
+    bool isFirstResponder() const { return m_bFirstResponder; }
+    // Between the keyboard's did-show and did-hide notifications.
     bool isKeyboardShown() const { return m_bKeyboardShown; }
 
+    // Registers the view for the keyboard notifications, once however often it arrives in a
+    // window (a second registration would hand every notification over twice).
+    void didMoveToWindow();
+    // The keyboard notification handler: the frames become design coordinates for the
+    // engine's text-input objects, the caret follows the keyboard, and did-show / did-hide
+    // set whether the keyboard counts as shown.
+    void onUIKeyboardNotification(const KLKeyboardNotification& notification);
+    // The last will-show notification, null when none was seen.
+    const KLKeyboardNotification* keyboardShowNotification() const
+    {
+        return m_bHasKeyboardShowNotification ? &m_keyboardShowNotification : nullptr;
+    }
+    void setKeyboardShowNotification(const KLKeyboardNotification* notification);
+
+    // The platform's text input: typed UTF-8 text and the delete key for the engine's
+    // attached text-input object; pending (marked) text is committed by `unmarkText` and
+    // dropped by typed text or a deletion.
+    void insertText(const char* text);
+    void deleteBackward();
+    void setMarkedText(const char* text);
+    void unmarkText();
+    const std::string& markedText() const { return m_markedText; }
+    bool hasText() const { return false; }
+    // No automatic capitals (0).
+    int autocapitalizationType() const { return 0; }
+    // The caret rectangle reported to the platform: below the keyboard's top while it is up.
+    const KLRect& caretRect() const { return m_caretRect; }
+
+    // Moves the view up by `distance` design points (the frame at creation is the base), to
+    // get an edited field out of the keyboard's way; in a window the picture moves with it.
+    void doAnimationWhenKeyboardMoveWithDuration(float duration, float distance);
+    // Posts the stored will-show notification again, so that the layout follows a newly
+    // focused field.
+    void doAnimationWhenAnotherEditBeClicked();
+    // A touch began while the keyboard was shown: the first text field that is the first
+    // responder resigns.
+    void handleTouchesAfterKeyboardShow();
+    // The frame the view had when it was made.
+    const KLRect& originalRect() const { return m_originalRect; }
+
+    // Text fields inside the view, retained, in the order added. Adding a field that is in
+    // another view moves it.
+    void addSubview(CustomUITextField* pField);
+    const std::vector<CustomUITextField*>& subviews() const { return m_subviews; }
+
+    // Runs `call` with `target` on the next pass of the run loop (`runLoopSource`); the target
+    // is retained until then.
+    void performOnNextPass(KLObject* target, void (*call)(KLObject*));
+
     // Platform touches, at most ten per call. While the keyboard is shown, a began touch
-    // only dismisses it and other phases are dropped.
+    // only dismisses a text field's keyboard and other phases are dropped.
     void touchesBegan(const EAGLTouch* touches, int count);
     void touchesMoved(const EAGLTouch* touches, int count);
     void touchesEnded(const EAGLTouch* touches, int count);
@@ -153,6 +212,24 @@ private:
     void forwardTouches(int phase, const EAGLTouch* touches, int count);
     void rememberTouches(int phase, const EAGLTouch* touches, int count);
     void presentToWindow();
+    // Window coordinates to the view's, which differ while the view is moved.
+    EAGLTouch touchFromWindow(int id, float x, float y) const;
+    void handleKeyboardEvent(const void* event);
+
+    // The simulated keyboard's frame in screen points, up or down.
+    KLRect softKeyboardFrame(bool up) const;
+    void showSoftKeyboard();
+    void hideSoftKeyboard();
+    void postKeyboardNotification(KLKeyboardNotificationName name, bool up);
+    static void keyboardNotificationHandler(void* observer, const KLKeyboardNotification& notification);
+    // The text field that is the first responder, null when none.
+    CustomUITextField* respondingTextField() const;
+
+    friend class CustomUITextField;
+    // A field asks for the keyboard: the view or another field gives it up first.
+    bool textFieldTakesKeyboard(CustomUITextField* pField);
+    void textFieldReleasesKeyboard(CustomUITextField* pField);
+    void removeSubview(CustomUITextField* pField);
     void closeWindow();
     void handleWindowEvent(const void* event);
     int fingerTouchId(std::int64_t fingerId, bool create);
@@ -172,6 +249,17 @@ private:
     bool m_bNeedsLayout;
     bool m_bKeyboardShown;
     bool m_bFirstResponder;
+
+    // Keyboard and text input.
+    bool m_bIsUseUITextField;
+    std::string m_markedText;
+    KLRect m_caretRect;
+    KLRect m_originalRect;
+    bool m_bHasKeyboardShowNotification;
+    KLKeyboardNotification m_keyboardShowNotification;
+    bool m_bSoftKeyboardUp;
+    std::vector<CustomUITextField*> m_subviews;
+    std::vector<std::pair<KLObject*, void (*)(KLObject*)>> m_nextPassCalls;
 
     std::vector<OpenTouch> m_openTouches;
     // Touch-screen fingers that are down: the platform's finger id and the touch id it got.

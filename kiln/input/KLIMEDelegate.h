@@ -1,0 +1,58 @@
+#pragma once
+// A text-input object: something the keyboard can type into. Every one is known to the
+// text-input dispatcher from its construction to its destruction, so a text-input node needs no
+// registration of its own; only the one attached to the keyboard receives typed text and
+// deletions, while the keyboard's show and hide notifications reach them all. A class can be
+// attached only when it overrides the two "can" questions. Main thread only.
+
+#include "kiln/base/KLGeometry.h"
+
+namespace kiln
+{
+
+// The keyboard's rectangle when its animation begins and when it ends, in the engine's design
+// coordinates, and the animation's length in seconds.
+struct KLIMEKeyboardNotificationInfo
+{
+    KLRect begin;
+    KLRect end;
+    float duration;
+};
+
+class KLIMEDelegate
+{
+public:
+    virtual ~KLIMEDelegate();
+
+    // Asks the dispatcher to attach (detach) this object to (from) the keyboard.
+    virtual bool attachWithIME();
+    virtual bool detachWithIME();
+
+    // False: the base can be neither attached nor detached.
+    virtual bool canAttachWithIME() { return false; }
+    virtual void didAttachWithIME() {}
+    virtual bool canDetachWithIME() { return false; }
+    virtual void didDetachWithIME() {}
+
+    virtual void insertText(const char* text, int len)
+    {
+        (void)text;
+        (void)len;
+    }
+    virtual void deleteBackward() {}
+    virtual const char* getContentText() { return nullptr; }
+
+    virtual void keyboardWillShow(KLIMEKeyboardNotificationInfo& info) { (void)info; }
+    virtual void keyboardDidShow(KLIMEKeyboardNotificationInfo& info) { (void)info; }
+    virtual void keyboardWillHide(KLIMEKeyboardNotificationInfo& info) { (void)info; }
+    virtual void keyboardDidHide(KLIMEKeyboardNotificationInfo& info) { (void)info; }
+
+protected:
+    KLIMEDelegate();
+
+private:
+    KLIMEDelegate(const KLIMEDelegate&) = delete;
+    KLIMEDelegate& operator=(const KLIMEDelegate&) = delete;
+};
+
+} // namespace kiln

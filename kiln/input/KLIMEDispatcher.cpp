@@ -1,0 +1,141 @@
+#include "kiln/input/KLIMEDispatcher.h"
+
+#include <algorithm>
+#include <list>
+
+namespace kiln
+{
+
+struct KLIMEDispatcher::Impl
+{
+    std::list<KLIMEDelegate*> delegates;
+    KLIMEDelegate* attached = nullptr;
+
+    std::list<KLIMEDelegate*>::iterator find(KLIMEDelegate* pDelegate)
+    {
+        return std::find(delegates.begin(), delegates.end(), pDelegate);
+    }
+};
+
+KLIMEDispatcher::KLIMEDispatcher() : m_pImpl(new Impl()) {}
+
+KLIMEDispatcher* KLIMEDispatcher::sharedDispatcher()
+{
+    // Never deleted: text-input objects with static lifetime unregister after exit begins.
+    static KLIMEDispatcher* s_pDispatcher = new KLIMEDispatcher();
+    return s_pDispatcher;
+}
+
+void KLIMEDispatcher::addDelegate(KLIMEDelegate* pDelegate)
+{
+    if (pDelegate == nullptr || m_pImpl->find(pDelegate) != m_pImpl->delegates.end())
+    {
+        return;
+    }
+    m_pImpl->delegates.push_front(pDelegate);
+}
+
+void KLIMEDispatcher::removeDelegate(KLIMEDelegate* pDelegate)
+{
+    if (pDelegate == nullptr)
+    {
+        return;
+    }
+    auto found = m_pImpl->find(pDelegate);
+    if (found == m_pImpl->delegates.end())
+    {
+        return;
+    }
+    if (m_pImpl->attached == pDelegate)
+    {
+        m_pImpl->attached = nullptr;
+    }
+    m_pImpl->delegates.erase(found);
+}
+
+bool KLIMEDispatcher::attachDelegateWithIME(KLIMEDelegate* pDelegate)
+{
+    if (pDelegate == nullptr || m_pImpl->find(pDelegate) == m_pImpl->delegates.end())
+    {
+        return false;
+    }
+    KLIMEDelegate* pOld = m_pImpl->attached;
+    if (pOld != nullptr)
+    {
+        if (!pOld->canDetachWithIME() || !pDelegate->canAttachWithIME())
+        {
+            return false;
+        }
+        m_pImpl->attached = nullptr;
+        pOld->didDetachWithIME();
+    }
+    else if (!pDelegate->canAttachWithIME())
+    {
+        return false;
+    }
+    m_pImpl->attached = pDelegate;
+    pDelegate->didAttachWithIME();
+    return true;
+}
+
+bool KLIMEDispatcher::detachDelegateWithIME(KLIMEDelegate* pDelegate)
+{
+    if (pDelegate == nullptr || m_pImpl->attached != pDelegate || !pDelegate->canDetachWithIME())
+    {
+        return false;
+    }
+    m_pImpl->attached = nullptr;
+    pDelegate->didDetachWithIME();
+    return true;
+}
+
+void KLIMEDispatcher::dispatchInsertText(const char* pText, int len)
+{
+    if (pText == nullptr || len <= 0 || m_pImpl->attached == nullptr)
+    {
+        return;
+    }
+    m_pImpl->attached->insertText(pText, len);
+}
+
+void KLIMEDispatcher::dispatchDeleteBackward()
+{
+    if (m_pImpl->attached != nullptr)
+    {
+        m_pImpl->attached->deleteBackward();
+    }
+}
+
+void KLIMEDispatcher::dispatchKeyboardWillShow(KLIMEKeyboardNotificationInfo& info)
+{
+    for (KLIMEDelegate* pDelegate : m_pImpl->delegates)
+    {
+        pDelegate->keyboardWillShow(info);
+    }
+}
+
+void KLIMEDispatcher::dispatchKeyboardDidShow(KLIMEKeyboardNotificationInfo& info)
+{
+    for (KLIMEDelegate* pDelegate : m_pImpl->delegates)
+    {
+        pDelegate->keyboardDidShow(info);
+    }
+}
+
+void KLIMEDispatcher::dispatchKeyboardWillHide(KLIMEKeyboardNotificationInfo& info)
+{
+    for (KLIMEDelegate* pDelegate : m_pImpl->delegates)
+    {
+        pDelegate->keyboardWillHide(info);
+    }
+}
+
+void KLIMEDispatcher::dispatchKeyboardDidHide(KLIMEKeyboardNotificationInfo& info)
+{
+    for (KLIMEDelegate* pDelegate : m_pImpl->delegates)
+    {
+        pDelegate->keyboardDidHide(info);
+    }
+}
+
+} // namespace kiln

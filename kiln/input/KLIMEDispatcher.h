@@ -1,0 +1,50 @@
+#pragma once
+// The process's text-input dispatcher: it knows every live text-input object, most recently
+// made first, and the one attached to the keyboard. The platform view hands it typed text,
+// deletions and the keyboard's notifications. It holds no references: a text-input object
+// leaves the list when it is destroyed. The shared instance lives until the process ends, so
+// text-input objects destroyed late at exit still find it. Main thread only; no lock.
+
+#include "kiln/input/KLIMEDelegate.h"
+
+namespace kiln
+{
+
+class KLIMEDispatcher
+{
+public:
+    static KLIMEDispatcher* sharedDispatcher();
+
+    // At the front of the list; a null delegate or one already there is ignored.
+    void addDelegate(KLIMEDelegate* pDelegate);
+    // Takes the delegate out of the list. Removing the attached delegate clears the attachment
+    // without its detach callback.
+    void removeDelegate(KLIMEDelegate* pDelegate);
+
+    // Attaches a listed delegate when the attached one (possibly the same) agrees to detach and
+    // the new one agrees to attach. The attachment changes before each callback runs.
+    bool attachDelegateWithIME(KLIMEDelegate* pDelegate);
+    // Detaches the attached delegate when it agrees.
+    bool detachDelegateWithIME(KLIMEDelegate* pDelegate);
+
+    // UTF-8 text of `len` bytes for the attached delegate; nothing for null text or len <= 0.
+    void dispatchInsertText(const char* pText, int len);
+    void dispatchDeleteBackward();
+
+    // To every listed delegate, in list order.
+    void dispatchKeyboardWillShow(KLIMEKeyboardNotificationInfo& info);
+    void dispatchKeyboardDidShow(KLIMEKeyboardNotificationInfo& info);
+    void dispatchKeyboardWillHide(KLIMEKeyboardNotificationInfo& info);
+    void dispatchKeyboardDidHide(KLIMEKeyboardNotificationInfo& info);
+
+private:
+    struct Impl;
+
+    KLIMEDispatcher();
+    KLIMEDispatcher(const KLIMEDispatcher&) = delete;
+    KLIMEDispatcher& operator=(const KLIMEDispatcher&) = delete;
+
+    Impl* m_pImpl;
+};
+
+} // namespace kiln

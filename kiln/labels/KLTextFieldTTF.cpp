@@ -1,0 +1,238 @@
+#include "kiln/labels/KLTextFieldTTF.h"
+
+#include "kiln/core/KLDirector.h"
+#include "kiln/platform/KLEGLViewProtocol.h"
+
+#include <cstring>
+
+namespace kiln
+{
+
+namespace
+{
+
+// U+2022, shown for each byte of a secure input.
+const char kBullet[] = "\xE2\x80\xA2";
+
+bool isContinuationByte(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+int utf8CharCount(const std::string& text)
+{
+    int count = 0;
+    for (char byte : text)
+    {
+        if (!isContinuationByte(byte))
+        {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void setKeyboardState(bool open)
+{
+    if (KLEGLViewProtocol* pView = KLDirector::sharedDirector()->getOpenGLView())
+    {
+        pView->setIMEKeyboardState(open);
+    }
+}
+
+} // namespace
+
+bool KLTextFieldDelegate::onTextFieldAttachWithIME(KLTextFieldTTF* /*sender*/)
+{
+    return false;
+}
+
+bool KLTextFieldDelegate::onTextFieldDetachWithIME(KLTextFieldTTF* /*sender*/)
+{
+    return false;
+}
+
+bool KLTextFieldDelegate::onTextFieldInsertText(KLTextFieldTTF* /*sender*/, const char* /*text*/, int /*nLen*/)
+{
+    return false;
+}
+
+bool KLTextFieldDelegate::onTextFieldDeleteBackward(KLTextFieldTTF* /*sender*/, const char* /*delText*/, int /*nLen*/)
+{
+    return false;
+}
+
+bool KLTextFieldDelegate::onDraw(KLTextFieldTTF* /*sender*/)
+{
+    return false;
+}
+
+KLTextFieldTTF::KLTextFieldTTF()
+    : m_pDelegate(nullptr), m_nCharCount(0), m_ColorSpaceHolder{127, 127, 127}, m_bSecureTextEntry(false)
+{
+}
+
+KLTextFieldTTF::~KLTextFieldTTF() = default;
+
+bool KLTextFieldTTF::attachWithIME()
+{
+    const bool attached = KLIMEDelegate::attachWithIME();
+    if (attached)
+    {
+        setKeyboardState(true);
+    }
+    return attached;
+}
+
+bool KLTextFieldTTF::detachWithIME()
+{
+    const bool detached = KLIMEDelegate::detachWithIME();
+    if (detached)
+    {
+        setKeyboardState(false);
+    }
+    return detached;
+}
+
+bool KLTextFieldTTF::canAttachWithIME()
+{
+    return m_pDelegate == nullptr || !m_pDelegate->onTextFieldAttachWithIME(this);
+}
+
+bool KLTextFieldTTF::canDetachWithIME()
+{
+    return m_pDelegate == nullptr || !m_pDelegate->onTextFieldDetachWithIME(this);
+}
+
+void KLTextFieldTTF::insertText(const char* text, int len)
+{
+    if (text == nullptr || len < 0)
+    {
+        return;
+    }
+    std::string typed(text, static_cast<std::size_t>(len));
+    const std::size_t newline = typed.find('\n');
+    const bool hasNewline = newline != std::string::npos;
+    if (hasNewline)
+    {
+        typed.erase(newline);
+    }
+    if (!typed.empty())
+    {
+        if (m_pDelegate != nullptr &&
+            m_pDelegate->onTextFieldInsertText(this, typed.c_str(), static_cast<int>(typed.size())))
+        {
+            return;
+        }
+        const std::string input = m_inputText + typed;
+        setString(input.c_str());
+    }
+    if (hasNewline && (m_pDelegate == nullptr || !m_pDelegate->onTextFieldInsertText(this, "\n", 1)))
+    {
+        detachWithIME();
+    }
+}
+
+void KLTextFieldTTF::deleteBackward()
+{
+    const std::size_t length = m_inputText.size();
+    if (length == 0)
+    {
+        return;
+    }
+    // The last character's bytes; an input of continuation bytes alone counts as one.
+    std::size_t n = 1;
+    while (n < length && isContinuationByte(m_inputText[length - n]))
+    {
+        ++n;
+    }
+    if (m_pDelegate != nullptr &&
+        m_pDelegate->onTextFieldDeleteBackward(this, m_inputText.c_str() + (length - n), static_cast<int>(n)))
+    {
+        return;
+    }
+    if (length <= n)
+    {
+        m_inputText.clear();
+        m_nCharCount = 0;
+        KLLabelTTF::setString(m_placeHolder.c_str());
+        return;
+    }
+    const std::string rest = m_inputText.substr(0, length - n);
+    setString(rest.c_str());
+}
+
+void KLTextFieldTTF::setString(const char* text)
+{
+    // Copied first: the field's own characters may be passed in.
+    std::string input = text != nullptr ? text : "";
+    m_inputText.swap(input);
+    if (m_inputText.empty())
+    {
+        KLLabelTTF::setString(m_placeHolder.c_str());
+    }
+    else if (m_bSecureTextEntry)
+    {
+        std::string bullets;
+        bullets.reserve(m_inputText.size() * (sizeof(kBullet) - 1));
+        for (std::size_t i = 0; i < m_inputText.size(); ++i)
+        {
+            bullets += kBullet;
+        }
+        KLLabelTTF::setString(bullets.c_str());
+    }
+    else
+    {
+        KLLabelTTF::setString(m_inputText.c_str());
+    }
+    m_nCharCount = utf8CharCount(m_inputText);
+}
+
+const char* KLTextFieldTTF::getString() const
+{
+    return m_inputText.c_str();
+}
+
+void KLTextFieldTTF::setColorSpaceHolder(const klColor3B& color)
+{
+    m_ColorSpaceHolder = color;
+}
+
+void KLTextFieldTTF::setPlaceHolder(const char* text)
+{
+    m_placeHolder = text != nullptr ? text : "";
+    if (m_inputText.empty())
+    {
+        KLLabelTTF::setString(m_placeHolder.c_str());
+    }
+}
+
+void KLTextFieldTTF::setSecureTextEntry(bool value)
+{
+    if (m_bSecureTextEntry == value)
+    {
+        return;
+    }
+    m_bSecureTextEntry = value;
+    const std::string input = m_inputText;
+    setString(input.c_str());
+}
+
+void KLTextFieldTTF::draw()
+{
+    if (m_pDelegate != nullptr && m_pDelegate->onDraw(this))
+    {
+        return;
+    }
+    if (!m_inputText.empty())
+    {
+        KLSprite::draw();
+        return;
+    }
+    const klColor3B color = getColor();
+    setColor(m_ColorSpaceHolder);
+    KLSprite::draw();
+    setColor(color);
+}
+
+} // namespace kiln

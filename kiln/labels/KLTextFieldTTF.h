@@ -1,0 +1,87 @@
+#pragma once
+// A TrueType label that edits its own text from the keyboard. It is a text-input object from
+// its construction on; while attached to the keyboard it takes typed text and deletions, and
+// attaching and detaching open and close the soft keyboard through the director's GL view.
+// While the input is empty it shows a placeholder in the placeholder colour; in secure-entry
+// mode it shows one bullet per byte of the input. The input is counted and deleted in whole
+// UTF-8 characters. A delegate can veto every step. The creator initialises it through the
+// label's initialisers. Main thread only.
+
+#include "kiln/input/KLIMEDelegate.h"
+#include "kiln/labels/KLLabelTTF.h"
+
+#include <string>
+
+namespace kiln
+{
+
+class KLTextFieldTTF;
+
+// Answers true to stop the field from going on; every answer is false in the base.
+class KLTextFieldDelegate
+{
+public:
+    virtual bool onTextFieldAttachWithIME(KLTextFieldTTF* sender);
+    virtual bool onTextFieldDetachWithIME(KLTextFieldTTF* sender);
+    // Asked before typed text is appended, and with "\n" for a typed newline.
+    virtual bool onTextFieldInsertText(KLTextFieldTTF* sender, const char* text, int nLen);
+    // Asked before the last character (its bytes given) is deleted.
+    virtual bool onTextFieldDeleteBackward(KLTextFieldTTF* sender, const char* delText, int nLen);
+    virtual bool onDraw(KLTextFieldTTF* sender);
+
+protected:
+    ~KLTextFieldDelegate() = default;
+};
+
+class KLTextFieldTTF : public KLLabelTTF, public KLIMEDelegate
+{
+public:
+    KLTextFieldTTF();
+    ~KLTextFieldTTF() override;
+
+    void draw() override;
+    // Sets the input; the display shows it, its bullets or, when empty, the placeholder.
+    void setString(const char* text) override;
+    // The input, not what is displayed.
+    const char* getString() const override;
+
+    // Attach (detach) and, on success, open (close) the soft keyboard.
+    bool attachWithIME() override;
+    bool detachWithIME() override;
+
+    virtual KLTextFieldDelegate* getDelegate() { return m_pDelegate; }
+    // Not retained.
+    virtual void setDelegate(KLTextFieldDelegate* pDelegate) { m_pDelegate = pDelegate; }
+    // UTF-8 characters in the input.
+    virtual int getCharCount() { return m_nCharCount; }
+    virtual const klColor3B& getColorSpaceHolder() { return m_ColorSpaceHolder; }
+    // Takes effect at the next draw.
+    virtual void setColorSpaceHolder(const klColor3B& color);
+    virtual void setPlaceHolder(const char* text);
+    virtual const char* getPlaceHolder() { return m_placeHolder.c_str(); }
+    virtual void setSecureTextEntry(bool value);
+    virtual bool isSecureTextEntry() { return m_bSecureTextEntry; }
+
+    // True without a delegate, else what the delegate's veto allows.
+    bool canAttachWithIME() override;
+    bool canDetachWithIME() override;
+    // Appends the text up to its first newline; a newline then ends the editing.
+    void insertText(const char* text, int len) override;
+    // Removes the last UTF-8 character.
+    void deleteBackward() override;
+    const char* getContentText() override { return m_inputText.c_str(); }
+
+protected:
+    KLTextFieldDelegate* m_pDelegate;
+    int m_nCharCount;
+    std::string m_inputText;
+    std::string m_placeHolder;
+    klColor3B m_ColorSpaceHolder;
+    bool m_bSecureTextEntry;
+
+private:
+    KLTextFieldTTF(const KLTextFieldTTF&) = delete;
+    KLTextFieldTTF& operator=(const KLTextFieldTTF&) = delete;
+};
+
+} // namespace kiln

@@ -1,0 +1,165 @@
+// The text-input dispatcher: who is listed, who is attached, and where typed text and the
+// keyboard's notifications go.
+
+#include "kiln/input/KLIMEDispatcher.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace kiln;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace
+{
+
+// Records every call in a log shared by all probes of a test, prefixed with its name.
+class Probe : public KLIMEDelegate
+{
+public:
+    Probe(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
+
+    bool canAttach = true;
+    bool canDetach = true;
+
+    bool canAttachWithIME() override { return canAttach; }
+    bool canDetachWithIME() override { return canDetach; }
+    void didAttachWithIME() override { record("didAttach"); }
+    void didDetachWithIME() override
+    {
+        // The attachment is already gone: typed text from here reaches nobody.
+        KLIMEDispatcher::sharedDispatcher()->dispatchInsertText("x", 1);
+        record("didDetach");
+    }
+    void insertText(const char* text, int len) override { record("insert:" + std::string(text, len)); }
+    void deleteBackward() override { record("delete"); }
+    void keyboardWillShow(KLIMEKeyboardNotificationInfo&) override { record("willShow"); }
+    void keyboardDidShow(KLIMEKeyboardNotificationInfo&) override { record("didShow"); }
+    void keyboardWillHide(KLIMEKeyboardNotificationInfo&) override { record("willHide"); }
+    void keyboardDidHide(KLIMEKeyboardNotificationInfo& info) override
+    {
+        record("didHide:" + std::to_string(static_cast<int>(info.end.size.height)));
+    }
+
+private:
+    void record(const std::string& what) { m_log.push_back(m_name + "." + what); }
+
+    std::string m_name;
+    std::vector<std::string>& m_log;
+};
+
+// A delegate that keeps the base class's answers.
+class Plain : public KLIMEDelegate
+{
+};
+
+KLIMEDispatcher* dispatcher()
+{
+    return KLIMEDispatcher::sharedDispatcher();
+}
+
+TEST(IMEDispatcher, NotificationsReachEveryDelegateNewestFirstAndListedOnce)
+{
+    std::vector<std::string> log;
+    Probe a("a", log);
+    Probe b("b", log);
+    dispatcher()->addDelegate(&a);
+    dispatcher()->addDelegate(nullptr);
+    ASSERT_TRUE(b.attachWithIME());
+    log.clear();
+
+    KLIMEKeyboardNotificationInfo info{KLRect(0, 0, 1, 1), KLRect(0, 0, 320, 216), 0.25f};
+    dispatcher()->dispatchKeyboardWillShow(info);
+    dispatcher()->dispatchKeyboardDidShow(info);
+    dispatcher()->dispatchKeyboardWillHide(info);
+    dispatcher()->dispatchKeyboardDidHide(info);
+
+    EXPECT_THAT(log, ElementsAre("b.willShow", "a.willShow", "b.didShow", "a.didShow", "b.willHide", "a.willHide",
+                                 "b.didHide:216", "a.didHide:216"));
+    ASSERT_TRUE(b.detachWithIME());
+}
+
+TEST(IMEDispatcher, TextAndDeletionsGoToTheAttachedDelegateOnly)
+{
+    std::vector<std::string> log;
+    Probe a("a", log);
+    Probe b("b", log);
+
+    dispatcher()->dispatchInsertText("no one", 6);
+    ASSERT_TRUE(a.attachWithIME());
+    dispatcher()->dispatchInsertText("hello", 3);
+    dispatcher()->dispatchInsertText("ignored", 0);
+    dispatcher()->dispatchInsertText("ignored", -1);
+    dispatcher()->dispatchInsertText(nullptr, 4);
+    dispatcher()->dispatchDeleteBackward();
+
+    EXPECT_THAT(log, ElementsAre("a.didAttach", "a.insert:hel", "a.delete"));
+    ASSERT_TRUE(a.detachWithIME());
+}
+
+TEST(IMEDispatcher, AttachAndDetachFollowTheVetoesAndChangeStateBeforeTheCallbacks)
+{
+    std::vector<std::string> log;
+    Probe a("a", log);
+    Probe b("b", log);
+    Plain plain;
+
+    // The base class answers no to both questions.
+    EXPECT_FALSE(plain.attachWithIME());
+
+    // A delegate outside the list cannot be attached; the attachment stays.
+    ASSERT_TRUE(a.attachWithIME());
+    dispatcher()->removeDelegate(&b);
+    EXPECT_FALSE(b.attachWithIME());
+    dispatcher()->addDelegate(&b);
+
+    // The attached one refuses to go: nothing changes, no callback runs.
+    a.canDetach = false;
+    log.clear();
+    EXPECT_FALSE(b.attachWithIME());
+    EXPECT_FALSE(a.detachWithIME());
+    EXPECT_FALSE(b.detachWithIME());
+    EXPECT_THAT(log, IsEmpty());
+
+    // The newcomer refuses to come: nothing changes either.
+    a.canDetach = true;
+    b.canAttach = false;
+    EXPECT_FALSE(b.attachWithIME());
+    EXPECT_THAT(log, IsEmpty());
+
+    // Attaching the attached delegate again detaches and attaches it.
+    EXPECT_TRUE(a.attachWithIME());
+    b.canAttach = true;
+    EXPECT_TRUE(b.attachWithIME());
+    dispatcher()->dispatchInsertText("t", 1);
+    EXPECT_TRUE(b.detachWithIME());
+    dispatcher()->dispatchInsertText("u", 1);
+
+    EXPECT_THAT(log,
+                ElementsAre("a.didDetach", "a.didAttach", "a.didDetach", "b.didAttach", "b.insert:t", "b.didDetach"));
+}
+
+TEST(IMEDispatcher, DestroyingTheAttachedDelegateClearsTheAttachmentSilently)
+{
+    std::vector<std::string> log;
+    Probe survivor("s", log);
+    {
+        auto doomed = std::make_unique<Probe>("d", log);
+        ASSERT_TRUE(doomed->attachWithIME());
+    }
+    dispatcher()->dispatchInsertText("lost", 4);
+    dispatcher()->dispatchDeleteBackward();
+    KLIMEKeyboardNotificationInfo info{};
+    dispatcher()->dispatchKeyboardWillHide(info);
+
+    EXPECT_THAT(log, ElementsAre("d.didAttach", "s.willHide"));
+    // With nothing attached, the survivor attaches on its own answer alone.
+    EXPECT_TRUE(survivor.attachWithIME());
+    EXPECT_TRUE(survivor.detachWithIME());
+}
+
+} // namespace

@@ -1,0 +1,266 @@
+// The text-field label: input against display (placeholder, bullets), typed text up to a
+// newline, deletion of whole UTF-8 characters, the delegate's vetoes, the keyboard it opens
+// and closes, and the placeholder drawn in its own colour.
+
+#include "kiln/core/KLDirector.h"
+#include "kiln/input/KLIMEDispatcher.h"
+#include "kiln/kazmath/kmGLMatrix.h"
+#include "kiln/labels/KLTextFieldTTF.h"
+#include "kiln/platform/KLEGLViewProtocol.h"
+#include "tests/common/TextureTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace kiln;
+using kiln::test::TextureGLTest;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace
+{
+
+std::vector<std::string>* s_keyboard = nullptr;
+
+// The director's view: it only notes the keyboard requests.
+class KeyboardView : public KLEGLViewProtocol
+{
+public:
+    void end() override {}
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setIMEKeyboardState(bool open) override { s_keyboard->push_back(open ? "open" : "close"); }
+};
+
+// Records the questions it is asked and vetoes the ones it is told to.
+class Veto : public KLTextFieldDelegate
+{
+public:
+    bool onTextFieldAttachWithIME(KLTextFieldTTF*) override { return ask("attach"); }
+    bool onTextFieldDetachWithIME(KLTextFieldTTF*) override { return ask("detach"); }
+    bool onTextFieldInsertText(KLTextFieldTTF*, const char* text, int len) override
+    {
+        return ask("insert:" + std::string(text, len));
+    }
+    bool onTextFieldDeleteBackward(KLTextFieldTTF*, const char* text, int len) override
+    {
+        return ask("delete:" + std::to_string(len) + ":" + std::string(text, len));
+    }
+    bool onDraw(KLTextFieldTTF*) override { return ask("draw"); }
+
+    std::vector<std::string> asked;
+    std::vector<std::string> refuse;
+
+private:
+    bool ask(const std::string& what)
+    {
+        asked.push_back(what);
+        return std::find(refuse.begin(), refuse.end(), what) != refuse.end();
+    }
+};
+
+class TextFieldTTFTest : public TextureGLTest
+{
+protected:
+    void SetUp() override
+    {
+        TextureGLTest::SetUp();
+        if (HasFatalFailure())
+        {
+            return;
+        }
+        s_keyboard = &keyboard;
+        view = new KeyboardView();
+        KLDirector::sharedDirector()->setOpenGLView(view);
+        // The director set its own projection: back to the test's pixel projection.
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmGLLoadIdentity();
+        kmMat4 ortho;
+        kmMat4OrthographicProjection(&ortho, 0, kWidth, 0, kHeight, -1024, 1024);
+        kmGLMultMatrix(&ortho);
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLLoadIdentity();
+        field = new KLTextFieldTTF();
+        ASSERT_TRUE(field->initWithString("", "Helvetica", 20.0f));
+    }
+
+    void TearDown() override
+    {
+        field->release();
+        KLDirector::sharedDirector()->purgeDirector();
+        delete view;
+        s_keyboard = nullptr;
+        TextureGLTest::TearDown();
+    }
+
+    // What the label shows.
+    std::string displayed() const { return field->KLLabelTTF::getString(); }
+
+    KLTextFieldTTF* field = nullptr;
+    KeyboardView* view = nullptr;
+    std::vector<std::string> keyboard;
+};
+
+TEST_F(TextFieldTTFTest, DisplayShowsPlaceholderInputOrOneBulletPerByte)
+{
+    EXPECT_STREQ(field->getString(), "");
+    EXPECT_EQ(field->getCharCount(), 0);
+    EXPECT_EQ(field->getColorSpaceHolder().r, 127);
+
+    field->setPlaceHolder("Name");
+    EXPECT_EQ(displayed(), "Name");
+    field->setString("abc");
+    EXPECT_EQ(displayed(), "abc");
+    field->setPlaceHolder("Other");
+    EXPECT_EQ(displayed(), "abc");
+
+    field->setSecureTextEntry(true);
+    EXPECT_EQ(displayed(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    EXPECT_STREQ(field->getString(), "abc");
+    EXPECT_STREQ(field->getContentText(), "abc");
+    field->setSecureTextEntry(true);
+    EXPECT_EQ(displayed(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+
+    // U+65E5 is one character of three bytes: three bullets.
+    field->setString("\xE6\x97\xA5");
+    EXPECT_EQ(field->getCharCount(), 1);
+    EXPECT_EQ(displayed(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+
+    field->setSecureTextEntry(false);
+    EXPECT_EQ(displayed(), "\xE6\x97\xA5");
+    field->setString(nullptr);
+    EXPECT_EQ(displayed(), "Other");
+    EXPECT_EQ(field->getCharCount(), 0);
+    field->setPlaceHolder(nullptr);
+    EXPECT_STREQ(field->getPlaceHolder(), "");
+}
+
+TEST_F(TextFieldTTFTest, TypedTextReachesOnlyTheAttachedFieldAndANewlineEndsEditing)
+{
+    KLIMEDispatcher* dispatcher = KLIMEDispatcher::sharedDispatcher();
+    dispatcher->dispatchInsertText("lost", 4);
+    EXPECT_STREQ(field->getString(), "");
+
+    ASSERT_TRUE(field->attachWithIME());
+    dispatcher->dispatchInsertText("x\xE6\x97\xA5", 4);
+    EXPECT_EQ(field->getCharCount(), 2);
+    dispatcher->dispatchInsertText("ab\ncd", 5);
+    EXPECT_STREQ(field->getString(), "x\xE6\x97\xA5"
+                                     "ab");
+    EXPECT_EQ(field->getCharCount(), 4);
+    // Detached: further typing goes nowhere.
+    dispatcher->dispatchInsertText("z", 1);
+    EXPECT_STREQ(field->getString(), "x\xE6\x97\xA5"
+                                     "ab");
+    EXPECT_THAT(keyboard, ElementsAre("open", "close"));
+
+    // A lone newline only ends the editing.
+    ASSERT_TRUE(field->attachWithIME());
+    field->insertText("\n", 1);
+    EXPECT_STREQ(field->getString(), "x\xE6\x97\xA5"
+                                     "ab");
+    EXPECT_THAT(keyboard, ElementsAre("open", "close", "open", "close"));
+}
+
+TEST_F(TextFieldTTFTest, DelegateVetoesStopEachStepAndLeaveTheFieldAsItWas)
+{
+    Veto veto;
+    field->setDelegate(&veto);
+    EXPECT_EQ(field->getDelegate(), &veto);
+
+    veto.refuse = {"attach"};
+    EXPECT_FALSE(field->attachWithIME());
+    veto.refuse = {"detach"};
+    ASSERT_TRUE(field->attachWithIME());
+    EXPECT_FALSE(field->detachWithIME());
+
+    // Vetoed text also keeps its newline from ending the editing.
+    veto.refuse = {"insert:ab"};
+    field->insertText("ab\ncd", 5);
+    EXPECT_STREQ(field->getString(), "");
+    // A vetoed newline keeps the field attached, with its text taken.
+    veto.refuse = {"insert:\n"};
+    field->insertText("ef\n", 3);
+    EXPECT_STREQ(field->getString(), "ef");
+    veto.refuse = {"delete:1:f"};
+    field->deleteBackward();
+    EXPECT_STREQ(field->getString(), "ef");
+
+    veto.refuse.clear();
+    ASSERT_TRUE(field->detachWithIME());
+    EXPECT_THAT(veto.asked, ElementsAre("attach", "attach", "detach", "insert:ab", "insert:ef", "insert:\n",
+                                        "delete:1:f", "detach"));
+    EXPECT_THAT(keyboard, ElementsAre("open", "close"));
+    field->setDelegate(nullptr);
+}
+
+TEST_F(TextFieldTTFTest, DeleteBackwardRemovesWholeCharacters)
+{
+    Veto veto;
+    field->setDelegate(&veto);
+    field->setPlaceHolder("hint");
+
+    field->deleteBackward();
+    EXPECT_THAT(veto.asked, IsEmpty());
+
+    field->setString("a\xE6\x97\xA5");
+    field->deleteBackward();
+    EXPECT_STREQ(field->getString(), "a");
+    EXPECT_EQ(field->getCharCount(), 1);
+    field->deleteBackward();
+    EXPECT_STREQ(field->getString(), "");
+    EXPECT_EQ(field->getCharCount(), 0);
+    EXPECT_EQ(displayed(), "hint");
+
+    // Continuation bytes with no lead byte before them: the scan stops at the first byte and
+    // the whole input goes.
+    field->setString("\x80\x80");
+    EXPECT_EQ(field->getCharCount(), 0);
+    field->deleteBackward();
+    EXPECT_STREQ(field->getString(), "");
+    EXPECT_EQ(displayed(), "hint");
+    EXPECT_THAT(veto.asked, ElementsAre("delete:3:\xE6\x97\xA5", "delete:1:a", "delete:2:\x80\x80"));
+    field->setDelegate(nullptr);
+}
+
+TEST_F(TextFieldTTFTest, PlaceholderIsDrawnInItsColourAndTheLabelKeepsItsOwn)
+{
+    field->setPlaceHolder("HH");
+    field->setColor(klColor3B{255, 255, 255});
+    field->setColorSpaceHolder(klColor3B{255, 0, 0});
+    field->setAnchorPoint(KLPoint(0.0f, 0.0f));
+    field->setPosition(KLPoint(8.0f, 8.0f));
+    clear(klColor4B{0, 0, 0, 255});
+    field->visit();
+
+    int red = 0;
+    int other = 0;
+    for (int y = 0; y < kHeight; ++y)
+    {
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const klColor4B px = kiln::test::GLTestContext::readPixel(x, y);
+            if (px.r > 100)
+            {
+                (px.g < 40 && px.b < 40 ? red : other)++;
+            }
+        }
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(field->getColor().g, 255);
+
+    // A delegate's veto draws nothing.
+    Veto veto;
+    veto.refuse = {"draw"};
+    field->setDelegate(&veto);
+    clear(klColor4B{0, 0, 0, 255});
+    field->visit();
+    EXPECT_TRUE(pixelNear(12, 16, klColor4B{0, 0, 0, 255}));
+    field->setDelegate(nullptr);
+}
+
+} // namespace
