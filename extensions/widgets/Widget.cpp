@@ -1,5 +1,6 @@
 #include "extensions/widgets/Widget.h"
 
+#include "extensions/widgets/Layout.h"
 #include "extensions/widgets/WidgetSearch.h"
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLDictionary.h"
@@ -135,6 +136,19 @@ Widget* Widget::create()
 
 bool Widget::init()
 {
+    if (!initWidgetBase())
+    {
+        return false;
+    }
+    setIgnoreSize(true);
+    setAnchorPoint(KLPoint(0.5f, 0.5f));
+    return true;
+}
+
+bool Widget::initWidgetBase()
+{
+    // The plain node's init: the colour node's would reset the node base's colour, which a
+    // widget does not use.
     if (!KLNode::init())
     {
         return false;
@@ -147,8 +161,6 @@ bool Widget::init()
     m_pNodes->retain();
     initRenderer();
     setBright(true);
-    setIgnoreSize(true);
-    setAnchorPoint(KLPoint(0.5f, 0.5f));
     return true;
 }
 
@@ -868,11 +880,29 @@ bool Widget::hitTest(const KLPoint& pt)
     return p.x >= minX && p.x <= minX + m_size.width && p.y >= minY && p.y <= minY + m_size.height;
 }
 
-bool Widget::clippingParentAreaContainPoint(const KLPoint&)
+bool Widget::clippingParentAreaContainPoint(const KLPoint& pt)
 {
-    // No container clips yet.
     m_bAffectByClipping = false;
-    return true;
+    Layout* clippingParent = nullptr;
+    for (Widget* parent = getWidgetParent(); parent != nullptr; parent = parent->getWidgetParent())
+    {
+        auto* layout = dynamic_cast<Layout*>(parent);
+        if (layout != nullptr && layout->isClippingEnabled())
+        {
+            clippingParent = layout;
+            m_bAffectByClipping = true;
+            break;
+        }
+    }
+    if (clippingParent == nullptr)
+    {
+        return true;
+    }
+    if (!clippingParent->hitTest(pt))
+    {
+        return false;
+    }
+    return clippingParent->clippingParentAreaContainPoint(pt);
 }
 
 void Widget::setTouchEnabled(bool enabled)

@@ -182,6 +182,10 @@ protected:
     // Adds a clone of each of the model's widget children, in order.
     virtual void copyClonedWidgetChildren(Widget* model);
 
+    // What every widget's init starts with: the node's init, the three lists, the renderers
+    // and the bright look.
+    bool initWidgetBase();
+
 public:
     // Bright: the normal look; not bright: the disabled look.
     void setBright(bool bright);
