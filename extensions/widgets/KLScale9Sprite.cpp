@@ -193,6 +193,64 @@ KLSprite* KLScale9Sprite::makePart(const KLRect& rect, bool rotated, int zOrder,
     return part;
 }
 
+void KLScale9Sprite::createParts(const KLRect& r, bool rotated)
+{
+    const float w = r.size.width;
+    const float h = r.size.height;
+    const float lw = m_capInsetsInternal.origin.x;
+    const float th = m_capInsetsInternal.origin.y;
+    const float cw = m_capInsetsInternal.size.width;
+    const float ch = m_capInsetsInternal.size.height;
+    const float rw = w - (lw + cw);
+    const float bh = h - (th + ch);
+
+    KLRect centreBounds(lw, th, cw, ch);
+    KLRect rightTopBounds(lw + cw, 0, rw, th);
+    KLRect leftTopBounds(0, 0, lw, th);
+    KLRect rightCentreBounds(lw + cw, th, rw, ch);
+    KLRect leftCentreBounds(0, th, lw, ch);
+    KLRect rightBottomBounds(lw + cw, th + ch, rw, bh);
+    KLRect leftBottomBounds(0, th + ch, lw, bh);
+    KLRect centreTopBounds(lw, 0, cw, th);
+    KLRect centreBottomBounds(lw, th + ch, cw, bh);
+    KLRect* const bounds[] = {&centreBounds,      &rightTopBounds,   &leftTopBounds,
+                              &rightCentreBounds, &leftCentreBounds, &rightBottomBounds,
+                              &leftBottomBounds,  &centreTopBounds,  &centreBottomBounds};
+
+    if (!rotated)
+    {
+        const KLAffineTransform t = KLAffineTransformTranslate(KLAffineTransformIdentity, r.origin.x, r.origin.y);
+        for (KLRect* b : bounds)
+        {
+            *b = KLRectApplyAffineTransform(*b, t);
+        }
+    }
+    else
+    {
+        // A rotated frame lies turned a quarter clockwise in the texture: image point (x, y)
+        // sits at (r.x + r.height − y, r.y + x). Each part keeps its upright size; the sprite
+        // turns its texture coordinates itself.
+        KLAffineTransform t =
+            KLAffineTransformTranslate(KLAffineTransformIdentity, r.origin.x + r.size.height, r.origin.y);
+        t = KLAffineTransformRotate(t, kQuarterTurn);
+        for (KLRect* b : bounds)
+        {
+            const KLRect mapped = KLRectApplyAffineTransform(*b, t);
+            b->origin = mapped.origin;
+        }
+    }
+
+    m_centre = makePart(centreBounds, rotated, kZCentre, kTagCentre);
+    m_top = makePart(centreTopBounds, rotated, kZEdge, kTagTop);
+    m_bottom = makePart(centreBottomBounds, rotated, kZEdge, kTagBottom);
+    m_left = makePart(leftCentreBounds, rotated, kZEdge, kTagLeft);
+    m_right = makePart(rightCentreBounds, rotated, kZEdge, kTagRight);
+    m_topLeft = makePart(leftTopBounds, rotated, kZCorner, kTagTopLeft);
+    m_topRight = makePart(rightTopBounds, rotated, kZCorner, kTagTopRight);
+    m_bottomLeft = makePart(leftBottomBounds, rotated, kZCorner, kTagBottomLeft);
+    m_bottomRight = makePart(rightBottomBounds, rotated, kZCorner, kTagBottomRight);
+}
+
 bool KLScale9Sprite::updateWithBatchNode(KLSpriteBatchNode* batchnode, const KLRect& rect, bool rotated,
                                          const KLRect& capInsets)
 {
@@ -230,65 +288,12 @@ bool KLScale9Sprite::updateWithBatchNode(KLSpriteBatchNode* batchnode, const KLR
     m_originalSize = r.size;
     m_preferredSize = m_originalSize;
     m_capInsetsInternal = capInsets;
-    const float w = r.size.width;
-    const float h = r.size.height;
     if (m_capInsetsInternal.equals(KLRectZero))
     {
-        m_capInsetsInternal = KLRect(w / 3, h / 3, w / 3, h / 3);
+        m_capInsetsInternal = KLRect(r.size.width / 3, r.size.height / 3, r.size.width / 3, r.size.height / 3);
     }
 
-    const float lw = m_capInsetsInternal.origin.x;
-    const float th = m_capInsetsInternal.origin.y;
-    const float cw = m_capInsetsInternal.size.width;
-    const float ch = m_capInsetsInternal.size.height;
-    const float rw = w - (lw + cw);
-    const float bh = h - (th + ch);
-
-    KLRect centerBounds(lw, th, cw, ch);
-    KLRect rightTopBounds(lw + cw, 0, rw, th);
-    KLRect leftTopBounds(0, 0, lw, th);
-    KLRect rightCenterBounds(lw + cw, th, rw, ch);
-    KLRect leftCenterBounds(0, th, lw, ch);
-    KLRect rightBottomBounds(lw + cw, th + ch, rw, bh);
-    KLRect leftBottomBounds(0, th + ch, lw, bh);
-    KLRect centerTopBounds(lw, 0, cw, th);
-    KLRect centerBottomBounds(lw, th + ch, cw, bh);
-    KLRect* const bounds[] = {&centerBounds,      &rightTopBounds,   &leftTopBounds,
-                              &rightCenterBounds, &leftCenterBounds, &rightBottomBounds,
-                              &leftBottomBounds,  &centerTopBounds,  &centerBottomBounds};
-
-    if (!rotated)
-    {
-        const KLAffineTransform t = KLAffineTransformTranslate(KLAffineTransformIdentity, r.origin.x, r.origin.y);
-        for (KLRect* b : bounds)
-        {
-            *b = KLRectApplyAffineTransform(*b, t);
-        }
-    }
-    else
-    {
-        // A rotated frame lies turned a quarter clockwise in the texture: image point (x, y)
-        // sits at (r.x + r.height − y, r.y + x). Each part keeps its upright size; the sprite
-        // turns its texture coordinates itself.
-        KLAffineTransform t =
-            KLAffineTransformTranslate(KLAffineTransformIdentity, r.origin.x + r.size.height, r.origin.y);
-        t = KLAffineTransformRotate(t, kQuarterTurn);
-        for (KLRect* b : bounds)
-        {
-            const KLRect mapped = KLRectApplyAffineTransform(*b, t);
-            b->origin = mapped.origin;
-        }
-    }
-
-    m_centre = makePart(centerBounds, rotated, kZCentre, kTagCentre);
-    m_top = makePart(centerTopBounds, rotated, kZEdge, kTagTop);
-    m_bottom = makePart(centerBottomBounds, rotated, kZEdge, kTagBottom);
-    m_left = makePart(leftCenterBounds, rotated, kZEdge, kTagLeft);
-    m_right = makePart(rightCenterBounds, rotated, kZEdge, kTagRight);
-    m_topLeft = makePart(leftTopBounds, rotated, kZCorner, kTagTopLeft);
-    m_topRight = makePart(rightTopBounds, rotated, kZCorner, kTagTopRight);
-    m_bottomLeft = makePart(leftBottomBounds, rotated, kZCorner, kTagBottomLeft);
-    m_bottomRight = makePart(rightBottomBounds, rotated, kZCorner, kTagBottomRight);
+    createParts(r, rotated);
 
     setContentSize(r.size);
     KLNode::addChild(m_scale9Image);

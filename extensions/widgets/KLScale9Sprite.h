@@ -137,6 +137,8 @@ private:
 
     // Releases the nine parts and forgets them.
     void releaseParts();
+    // Cuts the image rect r of the texture by the insets in effect into the nine parts.
+    void createParts(const KLRect& r, bool rotated);
     // A new sprite (one reference, kept by the node) for the rect, added to the batch node.
     KLSprite* makePart(const KLRect& rect, bool rotated, int zOrder, int tag);
 };
