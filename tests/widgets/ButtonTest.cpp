@@ -1,11 +1,14 @@
 #include "extensions/widgets/Button.h"
 #include "extensions/widgets/KLScale9Sprite.h"
+#include "extensions/widgets/TouchGroup.h"
 #include "kiln/actions/KLActionManager.h"
 #include "kiln/base/KLArray.h"
 #include "kiln/labels/KLLabelTTF.h"
 #include "kiln/sprites/KLSprite.h"
 #include "tests/common/TextureTestSupport.h"
+#include "tests/widgets/WidgetTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -42,51 +45,56 @@ void expectSize(const KLSize& actual, float width, float height)
     EXPECT_FLOAT_EQ(actual.height, height);
 }
 
-class ButtonTest : public TextureGLTest
+// The state renderers are the node's own children other than the title, in the order
+// normal, pressed, disabled (they are always added in that order).
+KLNode* stateRenderer(Button* button, unsigned int state)
 {
-protected:
-    // The state renderers are the node's own children other than the title, in the order
-    // normal, pressed, disabled (they are always added in that order).
-    static KLNode* stateRenderer(Button* button, unsigned int state)
+    KLObject* object = nullptr;
+    unsigned int index = 0;
+    KLARRAY_FOREACH(button->KLNode::getChildren(), object)
     {
-        KLObject* object = nullptr;
-        unsigned int index = 0;
-        KLARRAY_FOREACH(button->KLNode::getChildren(), object)
+        if (dynamic_cast<KLLabelTTF*>(object) == nullptr && index++ == state)
         {
-            if (dynamic_cast<KLLabelTTF*>(object) == nullptr && index++ == state)
-            {
-                return static_cast<KLNode*>(object);
-            }
+            return static_cast<KLNode*>(object);
         }
-        return nullptr;
     }
+    return nullptr;
+}
 
-    static KLNode* normalRenderer(Button* button) { return stateRenderer(button, 0); }
-    static KLNode* pressedRenderer(Button* button) { return stateRenderer(button, 1); }
+KLNode* normalRenderer(Button* button)
+{
+    return stateRenderer(button, 0);
+}
 
-    // The title is the one TrueType label among the node's own children.
-    static KLLabelTTF* title(Button* button)
+KLNode* pressedRenderer(Button* button)
+{
+    return stateRenderer(button, 1);
+}
+
+// The title is the one TrueType label among the node's own children.
+KLLabelTTF* title(Button* button)
+{
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(button->KLNode::getChildren(), object)
     {
-        KLObject* object = nullptr;
-        KLARRAY_FOREACH(button->KLNode::getChildren(), object)
+        if (KLLabelTTF* label = dynamic_cast<KLLabelTTF*>(object))
         {
-            if (KLLabelTTF* label = dynamic_cast<KLLabelTTF*>(object))
-            {
-                return label;
-            }
+            return label;
         }
-        return nullptr;
     }
+    return nullptr;
+}
 
-    // Runs the actions of the node for dt seconds (the first step of an action counts no time).
-    static void runActions(KLNode* node, float dt)
-    {
-        KLActionManager* manager = node->getActionManager();
-        manager->resumeTarget(node);
-        manager->update(0.0f);
-        manager->update(dt);
-    }
-};
+// Runs the actions of the node for dt seconds (the first step of an action counts no time).
+void runActions(KLNode* node, float dt)
+{
+    KLActionManager* manager = node->getActionManager();
+    manager->resumeTarget(node);
+    manager->update(0.0f);
+    manager->update(dt);
+}
+
+using ButtonTest = TextureGLTest;
 
 TEST_F(ButtonTest, NewButtonTakesTouchesAndIgnoresItsSize)
 {
@@ -263,6 +271,75 @@ TEST_F(ButtonTest, CloneCopiesImagesTitleAndPressAction)
     KLNode* pressed = copy->getVirtualRenderer();
     runActions(pressed, 0.05f);
     expectScale(pressed, 1.1f, 1.1f);
+}
+
+// ---- Touches ---------------------------------------------------------------------------------
+
+// A 40 × 20 button without images centred at (100, 100) in a touch group: x 80..120, y 90..110.
+class ButtonTouchTest : public kiln::test::TouchScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        TouchScreenTest::SetUp();
+        group = ui::TouchGroup::create();
+        group->retain();
+        button = Button::create();
+        button->setName("button");
+        button->setIgnoreSize(false);
+        button->setSize(KLSize(40, 20));
+        button->setPosition(KLPoint(100, 100));
+        listener.listenTo(button);
+        group->addWidget(button);
+        KLPoolManager::sharedPoolManager()->pop();
+        group->onEnter();
+        group->onEnterTransitionDidFinish();
+    }
+
+    void TearDown() override
+    {
+        group->onExit();
+        group->release();
+        TouchScreenTest::TearDown();
+    }
+
+    // Without a pressed image the press look is the normal image grown by 0.1.
+    float normalScale() { return normalRenderer(button)->getScaleX(); }
+
+    kiln::test::Log log;
+    kiln::test::TouchListener listener{&log};
+    ui::TouchGroup* group = nullptr;
+    Button* button = nullptr;
+};
+
+TEST_F(ButtonTouchTest, PressLookFollowsTheFingerAndTheReleaseDecidesTheEvent)
+{
+    began(1, 119, 109);
+    EXPECT_FLOAT_EQ(normalScale(), 1.1f);
+    moved(1, 130, 100); // off the button
+    EXPECT_FLOAT_EQ(normalScale(), 1);
+    moved(1, 100, 100); // back on
+    EXPECT_FLOAT_EQ(normalScale(), 1.1f);
+    ended(1, 100, 100);
+    EXPECT_FLOAT_EQ(normalScale(), 1);
+
+    began(1, 81, 91);
+    moved(1, 60, 60);
+    ended(1, 60, 60);
+    EXPECT_THAT(log, ::testing::ElementsAre("button:0", "button:1", "button:1", "button:2", "button:0", "button:1",
+                                            "button:3"));
+}
+
+TEST_F(ButtonTouchTest, DisabledButtonTakesNoTouch)
+{
+    button->disable();
+    began(1, 100, 100);
+    ended(1, 100, 100);
+    EXPECT_TRUE(log.empty());
+    button->active();
+    began(1, 100, 100);
+    ended(1, 100, 100);
+    EXPECT_THAT(log, ::testing::ElementsAre("button:0", "button:2"));
 }
 
 // ---- Pixels ----------------------------------------------------------------------------------
