@@ -9,7 +9,8 @@
 // registration of a name wins. Libraries holding such classes are declared with REGISTERS in
 // CMakeLists.txt (kiln_ui is), and the build links them whole into every program, so the linker
 // keeps the object file of a class that no code names directly and its entry still registers.
-// Add the class name to the table of WidgetRegistrationTest.cpp.
+// Add the class name to the table of tests/widgets/WidgetRegistrationTest.cpp and to the
+// names that the widget_registration_check test in CMakeLists.txt asks for.
 
 #include "kiln/base/KLObject.h"
 
