@@ -106,7 +106,7 @@ public:
 };
 
 // A 320 x 480 screen with a 2D projection: a touch at window pixel (x, y) lands on the GL point
-// (x, 480 - y). The director owns the view and deletes it when purged.
+// (x, 480 - y). Purging the director ends the view; the test deletes it.
 class TouchScreenTest : public ::testing::Test
 {
 protected:
@@ -129,6 +129,8 @@ protected:
         view->handleTouchesCancel(2, ids, zeros, zeros);
         KLPoolManager::sharedPoolManager()->pop();
         director->purgeDirector();
+        delete view;
+        view = nullptr;
     }
 
     // Touch phases at a GL point (origin bottom left).
