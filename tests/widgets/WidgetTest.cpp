@@ -504,3 +504,17 @@ TEST_F(WidgetTest, EveryClippingAncestorMustContainThePoint)
     EXPECT_TRUE(inner->clippingParentAreaContainPoint(KLPoint(75.0f, 25.0f)));
     EXPECT_TRUE(outer->clippingParentAreaContainPoint(KLPoint(500.0f, 500.0f)));
 }
+
+TEST_F(WidgetTest, AWidgetEnteringWithoutAParentKeepsItsGeometry)
+{
+    Widget* widget = Widget::create();
+    widget->setIgnoreSize(false);
+    widget->setSizeType(SIZE_PERCENT);
+    widget->setSizePercent(KLPoint(0.5f, 0.5f));
+    widget->setSize(KLSize(30.0f, 20.0f));
+    widget->setPosition(KLPoint(5.0f, 6.0f));
+    widget->onEnter();
+    EXPECT_TRUE(widget->getSize().equals(KLSize(30.0f, 20.0f)));
+    EXPECT_TRUE(widget->getPosition().equals(KLPoint(5.0f, 6.0f)));
+    widget->onExit();
+}
