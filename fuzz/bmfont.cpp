@@ -1,7 +1,8 @@
 // fuzz-module: kiln_core
 // Parses arbitrary bytes as a bitmap-font text description.
 
-#include "kiln/base/KLAutoreleasePool.h"
+#include "FuzzSupport.h"
+
 #include "kiln/labels/KLBMFontConfiguration.h"
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const kiln::fuzz::DrainPoolAfterInput drain;
     // An exact-size copy, so that any read past the end is caught.
     std::vector<char> copy(data, data + size);
     kiln::KLBMFontConfiguration* config = new kiln::KLBMFontConfiguration();

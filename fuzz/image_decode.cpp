@@ -3,6 +3,8 @@
 // platform decoder (PNG, JPEG, TIFF, WebP recognised by their bytes), odd ones to the WebP
 // path. A GPU limit of 1024 pixels per side is installed first, as the running program has
 // one once its GL view exists; without it a crafted header could ask for gigabytes.
+#include "FuzzSupport.h"
+
 #include "kiln/core/KLConfiguration.h"
 #include "kiln/platform/KLImage.h"
 
@@ -24,6 +26,7 @@ void fakeGetInteger(unsigned int name, int* value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const kiln::fuzz::DrainPoolAfterInput drain;
     static const bool limited = []
     {
         kiln::KLConfiguration::setGLQueries({fakeGetString, fakeGetInteger});

@@ -1,6 +1,8 @@
 // fuzz-module: kiln_core
 // In-memory zlib/gzip inflation of untrusted data (embedded particle textures, tile-map layers).
 // The first byte picks the size hint, so tiny, zero and default hints are all exercised.
+#include "FuzzSupport.h"
+
 #include "kiln/support/ZipUtils.h"
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const kiln::fuzz::DrainPoolAfterInput drain;
     if (size < 1)
         return 0;
     static const unsigned int hints[4] = {0, 1, 100, 256 * 1024};

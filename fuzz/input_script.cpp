@@ -2,6 +2,8 @@
 // The input script parser: any bytes either fail cleanly or give events whose frames never
 // go backwards and whose touch ids and positions are in range.
 
+#include "FuzzSupport.h"
+
 #include "kiln/platform/linux/KLInputScript.h"
 
 #include <cmath>
@@ -10,6 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const kiln::fuzz::DrainPoolAfterInput drain;
     kiln::KLInputScript script;
     const bool parsed = script.parse(reinterpret_cast<const char*>(data), size);
     if (!parsed && (!script.events().empty() || script.errorLine() == 0))

@@ -1,6 +1,8 @@
 // fuzz-module: kiln_core
 // The KLZ container reader on untrusted bytes. A key is set once so that the decryption of
 // "KLZp" bodies is exercised too.
+#include "FuzzSupport.h"
+
 #include "kiln/support/ZipUtils.h"
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const kiln::fuzz::DrainPoolAfterInput drain;
     static const bool keySet = []
     {
         const unsigned int key[4] = {0x01234567u, 0x89ABCDEFu, 0xFEDCBA98u, 0x76543210u};

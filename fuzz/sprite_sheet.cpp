@@ -2,8 +2,9 @@
 // Sprite-sheet property-list bytes (XML or binary, frame formats 0 to 3 with aliases) loaded
 // into the sprite-frame cache, looked up by every name they list and removed again. The
 // frames go onto a texture object that never reaches GL, so no context is needed.
+#include "FuzzSupport.h"
+
 #include "kiln/base/KLArray.h"
-#include "kiln/base/KLAutoreleasePool.h"
 #include "kiln/base/KLDictionary.h"
 #include "kiln/base/KLString.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
@@ -34,6 +35,7 @@ float sumOf(kiln::KLSpriteFrame* frame)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const kiln::fuzz::DrainPoolAfterInput drain;
     kiln::KLDictionary* sheet = kiln::KLFileUtilsIOS::createDictionaryWithData(data, size);
     if (sheet == nullptr)
     {
@@ -68,6 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sheet->release();
     kiln::KLSpriteFrameCache::purgeSharedSpriteFrameCache();
     texture->release();
-    kiln::KLPoolManager::sharedPoolManager()->pop();
     return 0;
 }

@@ -3,6 +3,8 @@
 // for a GPU that takes everything and for one that takes nothing. KLZ and gzip wrappers are
 // recognised by their bytes and unwrapped first, as the loader does by the file name. Every
 // level must lie inside the data, and its bytes are read to let the address checker see it.
+#include "FuzzSupport.h"
+
 #include "kiln/support/ZipUtils.h"
 #include "kiln/textures/KLTexturePVR.h"
 
@@ -53,6 +55,7 @@ void parse(const unsigned char* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const kiln::fuzz::DrainPoolAfterInput drain;
     if (size > (1u << 20))
     {
         return 0;

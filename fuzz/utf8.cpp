@@ -1,6 +1,8 @@
 // fuzz-module: kiln_core
 // UTF-8 text from files (label strings, layouts) through the strict converters. Every width
 // must agree on validity, and accepted text must encode back to exactly the input.
+#include "FuzzSupport.h"
+
 #include "kiln/support/klUTF8.h"
 
 #include <cstdint>
@@ -41,6 +43,7 @@ void appendUtf8(std::string& out, uint32_t c)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const kiln::fuzz::DrainPoolAfterInput drain;
     const std::string source(reinterpret_cast<const char*>(data), size);
     bool valid[3];
     std::string roundTrip[3];

@@ -1,6 +1,8 @@
 // fuzz-module: kiln_audio
 // The WAVE parser over arbitrary bytes: it must never read outside the image, and what it
 // reports must lie inside the image.
+#include "FuzzSupport.h"
+
 #include "audio/platform/linux/SEAudioFileReader.h"
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const kiln::fuzz::DrainPoolAfterInput drain;
     KilnAudio::platform::SEWaveLayout layout;
     if (KilnAudio::platform::seParseWave(data, size, &layout))
     {

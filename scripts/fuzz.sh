@@ -17,4 +17,7 @@ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILE
 cmake --build "$dir" --target "${name}_fuzzer" >/dev/null
 mkdir -p "$root/fuzz/corpus/$name"
 mkdir -p "$dir/artifacts"
-"$dir/fuzz/${name}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$root/fuzz/corpus/$name"
+# An input that runs longer than 5 s or takes the process past 1 GiB is reported as a finding
+# (and saved under artifacts/), instead of slowing the run or growing it unnoticed.
+"$dir/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -print_final_stats=1 \
+  -artifact_prefix="$dir/artifacts/" "$root/fuzz/corpus/$name"

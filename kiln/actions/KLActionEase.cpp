@@ -67,6 +67,13 @@ float elasticAngle(float u, float period)
     return (u - period / 4.0f) * kPi * 2.0f / period;
 }
 
+// The one-way elastic curves divide by the period: one that is not positive gives no oscillation
+// to speak of (zero would make every value NaN), so they swing with the default period instead.
+float oneWayElasticPeriod(float period)
+{
+    return period <= 0.0f ? kDefaultPeriod : period;
+}
+
 } // namespace
 
 // ---- KLActionEase --------------------------------------------------------------------------
@@ -320,7 +327,7 @@ void KLEaseElasticIn::update(float t)
         return;
     }
     const float u = t - 1.0f;
-    m_pInner->update(-powf(2.0f, 10.0f * u) * sinf(elasticAngle(u, m_fPeriod)));
+    m_pInner->update(-powf(2.0f, 10.0f * u) * sinf(elasticAngle(u, oneWayElasticPeriod(m_fPeriod))));
 }
 
 KLActionInterval* KLEaseElasticIn::reverse()
@@ -350,7 +357,7 @@ void KLEaseElasticOut::update(float t)
         m_pInner->update(t);
         return;
     }
-    m_pInner->update(powf(2.0f, -10.0f * t) * sinf(elasticAngle(t, m_fPeriod)) + 1.0f);
+    m_pInner->update(powf(2.0f, -10.0f * t) * sinf(elasticAngle(t, oneWayElasticPeriod(m_fPeriod))) + 1.0f);
 }
 
 KLActionInterval* KLEaseElasticOut::reverse()

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <uthash.h>
 #include <utlist.h>
+#include <vector>
 
 namespace kiln
 {
@@ -441,24 +442,29 @@ void KLScheduler::unscheduleAllForTarget(KLObject* target)
 
 void KLScheduler::unscheduleAllWithMinPriority(int minPriority)
 {
-    tHashTimerEntry* element = m_pHashForTimers;
-    while (element != nullptr)
+    // A target released here may unschedule other targets from its destructor, freeing entries a
+    // walk over the tables would read next. So each walk first gathers its targets, keeping every
+    // one alive until its own turn, and only then unschedules them in the gathered order.
+    std::vector<KLObject*> targets;
+    for (tHashTimerEntry* element = m_pHashForTimers; element != nullptr;
+         element = static_cast<tHashTimerEntry*>(element->hh.next))
     {
-        tHashTimerEntry* next = static_cast<tHashTimerEntry*>(element->hh.next);
-        unscheduleAllForTarget(element->target);
-        element = next;
+        targets.push_back(element->target);
     }
+    unscheduleEach(targets, &KLScheduler::unscheduleAllForTarget);
 
     // Each list holds one sign of priority only, so a list wholly below the bound is passed over.
+    targets.clear();
     if (minPriority < 0)
     {
-        unscheduleUpdatesIn(m_pUpdatesNegList, minPriority);
+        collectUpdateTargets(m_pUpdatesNegList, minPriority, targets);
     }
     if (minPriority <= 0)
     {
-        unscheduleUpdatesIn(m_pUpdates0List, minPriority);
+        collectUpdateTargets(m_pUpdates0List, minPriority, targets);
     }
-    unscheduleUpdatesIn(m_pUpdatesPosList, minPriority);
+    collectUpdateTargets(m_pUpdatesPosList, minPriority, targets);
+    unscheduleEach(targets, &KLScheduler::unscheduleUpdateForTarget);
 
     if (m_pScriptHandlerEntries != nullptr)
     {
@@ -466,16 +472,29 @@ void KLScheduler::unscheduleAllWithMinPriority(int minPriority)
     }
 }
 
-void KLScheduler::unscheduleUpdatesIn(tListEntry* list, int minPriority)
+void KLScheduler::collectUpdateTargets(tListEntry* list, int minPriority, std::vector<KLObject*>& targets)
 {
     tListEntry* entry = nullptr;
-    tListEntry* tmp = nullptr;
-    DL_FOREACH_SAFE(list, entry, tmp)
+    DL_FOREACH(list, entry)
     {
         if (entry->priority >= minPriority)
         {
-            unscheduleUpdateForTarget(entry->target);
+            targets.push_back(entry->target);
         }
+    }
+}
+
+template <class Unschedule>
+void KLScheduler::unscheduleEach(const std::vector<KLObject*>& targets, Unschedule unschedule)
+{
+    for (KLObject* target : targets)
+    {
+        target->retain();
+    }
+    for (KLObject* target : targets)
+    {
+        (this->*unschedule)(target);
+        target->release();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "kiln/base/KLSelectors.h"
 
 #include <climits>
+#include <vector>
 
 namespace kiln
 {
@@ -119,7 +120,10 @@ private:
     void hashUpdateEntry(tListEntry** list, tListEntry* listElement);
     void updateList(tListEntry* list, float dt);
     void removeMarkedIn(tListEntry* list);
-    void unscheduleUpdatesIn(tListEntry* list, int minPriority);
+    // Appends, in list order, the targets of the entries with at least the given priority.
+    void collectUpdateTargets(tListEntry* list, int minPriority, std::vector<KLObject*>& targets);
+    // Unschedules each target in turn, all of them kept alive until their own turn has passed.
+    template <class Unschedule> void unscheduleEach(const std::vector<KLObject*>& targets, Unschedule unschedule);
     void setTargetPaused(KLObject* target, bool paused);
 
     float m_fTimeScale;

@@ -4,14 +4,20 @@
 #include "audio/SEAudioDecoding.h"
 #include "audio/platform/linux/SEAudioFileReader.h"
 
+#include "SoundTestSupport.h"
+
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -315,6 +321,79 @@ INSTANTIATE_TEST_SUITE_P(Table, CompressedDecoding,
                              std::string name = info.param.fixture;
                              return name.replace(name.find('.'), 1, "_");
                          });
+
+// Every sample type libsndfile reads comes out on the same 16-bit scale: floating-point data is
+// scaled (libsndfile alone turns a full-scale float sound into +-1, i.e. silence) and clipped,
+// never normalised to the file's own peak.
+struct SampleTypeCase
+{
+    const char* name;
+    int format;       // libsndfile container | sample type
+    double amplitude; // of the source sine; above 1 it must clip
+    int tolerance;    // in 16-bit steps: the quantisation of the stored sample type
+};
+
+void PrintTo(const SampleTypeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SampleTypeDecoding : public testing::TestWithParam<SampleTypeCase>
+{
+};
+
+TEST_P(SampleTypeDecoding, ReachesTheSourcesLevelIn16Bits)
+{
+    const SampleTypeCase& c = GetParam();
+    // An even length: libsndfile counts the pad byte of an odd-sized 8-bit AIFF sound chunk as a frame.
+    const std::vector<double> source = soundtest::sineWave(2200, c.amplitude);
+    const std::string path = soundtest::writeSoundFile(std::string(c.name) + ".snd", c.format, source);
+    ASSERT_FALSE(path.empty()) << "libsndfile could not write the fixture";
+
+    Decoded result = decode(path, decodeCompressedAudioFile);
+    ASSERT_NE(result.data, nullptr);
+    EXPECT_EQ(result.format, AL_FORMAT_MONO16);
+    EXPECT_EQ(result.rate, 22050);
+    ASSERT_EQ(result.size, static_cast<int>(source.size() * 2));
+    const auto* samples = static_cast<const std::int16_t*>(result.data.get());
+    int peak = 0;
+    int expectedPeak = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < source.size(); ++i)
+    {
+        const int expected = static_cast<int>(std::lround(std::clamp(source[i] * 32768.0, -32768.0, 32767.0)));
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+        expectedPeak = std::max(expectedPeak, std::abs(expected));
+        worst = std::max(worst, std::abs(samples[i] - expected));
+    }
+    EXPECT_NEAR(peak, expectedPeak, c.tolerance);
+    EXPECT_LE(worst, c.tolerance);
+    std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SampleTypeDecoding,
+                         testing::Values(SampleTypeCase{"WavU8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 0.25, 256},
+                                         SampleTypeCase{"WavInt16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.25, 2},
+                                         SampleTypeCase{"WavInt24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 0.25, 2},
+                                         SampleTypeCase{"WavInt32", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 0.25, 2},
+                                         SampleTypeCase{"WavFloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.25, 1},
+                                         SampleTypeCase{"WavDouble", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 0.25, 1},
+                                         SampleTypeCase{"WavFloatClipped", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1.5, 1},
+                                         SampleTypeCase{"WavDoubleClipped", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1.5, 1},
+                                         SampleTypeCase{"AiffInt8", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 0.25, 256},
+                                         SampleTypeCase{"AiffInt16", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 0.25, 2},
+                                         SampleTypeCase{"AiffInt24", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 0.25, 2},
+                                         SampleTypeCase{"AiffInt32", SF_FORMAT_AIFF | SF_FORMAT_PCM_32, 0.25, 2},
+                                         SampleTypeCase{"AiffcFloat", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 0.25, 1},
+                                         SampleTypeCase{"AiffcDouble", SF_FORMAT_AIFF | SF_FORMAT_DOUBLE, 0.25, 1},
+                                         SampleTypeCase{"CafInt8", SF_FORMAT_CAF | SF_FORMAT_PCM_S8, 0.25, 256},
+                                         SampleTypeCase{"CafInt16", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 0.25, 2},
+                                         SampleTypeCase{"CafInt24", SF_FORMAT_CAF | SF_FORMAT_PCM_24, 0.25, 2},
+                                         SampleTypeCase{"CafInt32", SF_FORMAT_CAF | SF_FORMAT_PCM_32, 0.25, 2},
+                                         SampleTypeCase{"CafFloat", SF_FORMAT_CAF | SF_FORMAT_FLOAT, 0.25, 1},
+                                         SampleTypeCase{"CafDouble", SF_FORMAT_CAF | SF_FORMAT_DOUBLE, 0.25, 1}),
+                         [](const testing::TestParamInfo<SampleTypeCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST(CompressedDecodingFiles, RefusedFilesGiveNullOnEitherPath)
 {

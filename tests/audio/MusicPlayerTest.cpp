@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -118,6 +119,29 @@ TEST_F(MusicPlayerTest, DecodesCompressedMusic)
     EXPECT_EQ(player->sampleRate(), 44100);
     ASSERT_TRUE(player->play());
     EXPECT_GT(renderedPeak(device), kAudible);
+}
+
+TEST_F(MusicPlayerTest, FloatingPointMusicPlaysAsLoudAsItsIntegerForm)
+{
+    // One sine stored three ways; the player must not turn float samples into near-silence.
+    const std::vector<double> sine = soundtest::sineWave(22050, 0.5);
+    const int formats[] = {SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                           SF_FORMAT_CAF | SF_FORMAT_DOUBLE};
+    int peaks[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string path = soundtest::writeSoundFile("music" + std::to_string(i) + ".snd", formats[i], sine);
+        ASSERT_FALSE(path.empty());
+        auto player = SEAudioPlayer::createWithContentsOfFile(path);
+        ASSERT_NE(player, nullptr);
+        ASSERT_TRUE(player->play());
+        peaks[i] = renderedPeak(device);
+        player.reset();
+        std::remove(path.c_str());
+    }
+    EXPECT_GT(peaks[0], kAudible);
+    EXPECT_NEAR(peaks[1], peaks[0], peaks[0] / 50) << "32-bit float";
+    EXPECT_NEAR(peaks[2], peaks[0], peaks[0] / 50) << "64-bit float";
 }
 
 TEST_F(MusicPlayerTest, FilesThatDoNotPlayGiveNoPlayer)

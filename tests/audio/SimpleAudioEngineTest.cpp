@@ -206,22 +206,39 @@ TEST_F(SimpleAudioEngineTest, HeadlessRunMakesSoundThroughTheFacade)
 TEST_F(SimpleAudioEngineTest, WithoutADeviceEveryCallIsQuiet)
 {
     SEOpenALDevice::setOutput(SEOpenALDevice::kNoDevice);
+    ALCcontext* const currentBefore = alcGetCurrentContext();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+
     facade->preloadEffect("sound/music_tone.wav");
     EXPECT_EQ(facade->playEffect("sound/music_tone.wav", false), kRefused);
-    facade->unloadEffect("sound/music_tone.wav");
     facade->pauseAllEffects();
     facade->stopAllEffects();
+    EXPECT_EQ(facade->playEffect("sound/music_tone.wav", true), kRefused) << "after pause and stop too";
+    facade->unloadEffect("sound/music_tone.wav");
+    EXPECT_EQ(PlatformEngine::sharedEngine()->soundSourceForFile(kFixtures + "music_tone.wav"), nullptr);
+    // With no listener the effects gain is only remembered, clamped as always.
     facade->setEffectsVolume(0.5f);
+    EXPECT_FLOAT_EQ(PlatformEngine::sharedEngine()->effectsVolume(), 0.5f);
+    facade->setEffectsVolume(3.0f);
+    EXPECT_FLOAT_EQ(PlatformEngine::sharedEngine()->effectsVolume(), 1.0f);
 
+    // Music acts as a channel without a player: nothing ever plays, whatever the transport does.
     facade->preloadBackgroundMusic("sound/music_tone.wav");
     facade->playBackgroundMusic("sound/music_tone.wav", true);
     EXPECT_FALSE(PlatformEngine::sharedEngine()->isBackgroundMusicPlaying());
     facade->pauseBackgroundMusic();
     facade->resumeBackgroundMusic();
+    EXPECT_FALSE(PlatformEngine::sharedEngine()->isBackgroundMusicPlaying()) << "resume starts nothing";
     facade->stopBackgroundMusic(false);
+    EXPECT_FALSE(PlatformEngine::sharedEngine()->isBackgroundMusicPlaying());
     facade->setBackgroundMusicVolume(0.5f);
     EXPECT_FLOAT_EQ(facade->getBackgroundMusicVolume(), 0.5f);
-    EXPECT_EQ(PlatformEngine::sharedEngine()->soundSourceForFile(kFixtures + "music_tone.wav"), nullptr);
+
+    // Nothing is printed, and no OpenAL context was made current on the way.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(alcGetCurrentContext(), currentBefore);
 }
 
 } // namespace

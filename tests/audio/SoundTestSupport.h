@@ -9,6 +9,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +120,36 @@ inline int renderedPeak(ALCdevice* device, int frames = 1024)
 inline int renderedPeak(ALCcontext* context)
 {
     return renderedPeak(alcGetContextsDevice(context));
+}
+
+// A mono 440 Hz sine of the given amplitude (1 = full scale) at 22050 Hz.
+inline std::vector<double> sineWave(int frames, double amplitude)
+{
+    std::vector<double> samples(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+    {
+        samples[static_cast<std::size_t>(i)] = amplitude * std::sin(2.0 * M_PI * 440.0 * i / 22050.0);
+    }
+    return samples;
+}
+
+// Writes mono samples at 22050 Hz in a libsndfile format (container | sample type) to a
+// temporary file whose name is unique to this process; the path, or empty on failure.
+inline std::string writeSoundFile(const std::string& name, int format, const std::vector<double>& samples)
+{
+    const std::string path = testing::TempDir() + std::to_string(::getpid()) + "-" + name;
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+    {
+        return std::string();
+    }
+    const sf_count_t frames = static_cast<sf_count_t>(samples.size());
+    const bool written = sf_writef_double(file, samples.data(), frames) == frames;
+    return sf_close(file) == 0 && written ? path : std::string();
 }
 
 inline void copyFile(const std::string& from, const std::string& to)

@@ -202,6 +202,37 @@ TEST_F(ActionEaseTest, ElasticInOutReplacesAZeroPeriodAtItsFirstInnerUpdate)
     EXPECT_FLOAT_EQ(KLEaseElasticOut::create(inner, 0.6f)->getPeriod(), 0.6f);
 }
 
+TEST_F(ActionEaseTest, OneWayElasticCurvesSwingWithTheDefaultPeriodWhenTheirsIsNotPositive)
+{
+    const auto make = [](bool in, KLActionInterval* inner, float period) -> KLEaseElastic*
+    {
+        if (in)
+        {
+            return KLEaseElasticIn::create(inner, period);
+        }
+        return KLEaseElasticOut::create(inner, period);
+    };
+    for (bool in : {true, false})
+    {
+        for (float period : {0.0f, -0.5f})
+        {
+            Probe* inner = Probe::create(1.0f);
+            Probe* reference = Probe::create(1.0f);
+            KLEaseElastic* ease = make(in, inner, period);
+            KLEaseElastic* defaultEase = make(in, reference, 0.3f);
+            for (float t : {0.1f, 0.25f, 0.5f, 0.75f, 0.9f})
+            {
+                ease->update(t);
+                defaultEase->update(t);
+                EXPECT_EQ(inner->values.back(), reference->values.back())
+                    << (in ? "in" : "out") << ", period " << period << ", t = " << t;
+            }
+            // The action still reports (and copies) the period it was given.
+            EXPECT_EQ(ease->getPeriod(), period);
+        }
+    }
+}
+
 // ---- Lifecycle ----------------------------------------------------------------------------
 
 TEST_F(ActionEaseTest, TheEaseStepsItselfAndDrivesTheInnerActionOnTheSameTarget)

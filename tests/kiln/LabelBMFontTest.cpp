@@ -200,9 +200,21 @@ TEST_F(LabelBMFontTest, ColourCascadesToGlyphsButQueriesAnswerFalse)
 TEST_F(LabelBMFontTest, AnchorAndScaleRelayOut)
 {
     KLLabelBMFont* label = make("AB CD", 40.0f);
-    EXPECT_EQ(label->getAnchorPoint().x, 0.5f);
-    label->setAnchorPoint(KLPoint(0.5f, 0.5f));
     EXPECT_EQ(displayed(label), u"AB\nCD");
+    // A glyph moved by hand stays where it is until a layout puts it back.
+    KLSprite* first = glyph(label, 0);
+    const KLPoint laidOut = first->getPosition();
+    first->setPosition(KLPoint(-100.0f, -100.0f));
+    // The anchor the label already has: no layout.
+    EXPECT_EQ(label->getAnchorPoint().x, 0.5f);
+    EXPECT_EQ(label->getAnchorPoint().y, 0.5f);
+    label->setAnchorPoint(KLPoint(0.5f, 0.5f));
+    EXPECT_EQ(first->getPosition().x, -100.0f);
+    EXPECT_EQ(first->getPosition().y, -100.0f);
+    // A new anchor lays the label out again.
+    label->setAnchorPoint(KLPoint(0.0f, 0.0f));
+    EXPECT_EQ(first->getPosition().x, laidOut.x);
+    EXPECT_EQ(first->getPosition().y, laidOut.y);
     // At scale 0.5 the glyph edges halve, so the whole text fits in 40.
     label->setScale(0.5f);
     EXPECT_EQ(displayed(label), u"AB CD");

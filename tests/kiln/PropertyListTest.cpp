@@ -261,7 +261,7 @@ TEST_F(PropertyListTest, BinaryForms)
          "[\"255\",\"256\",\"4294967295\",\"-7\",\"18446744073709551615\"]"},
         {"reals of 4 and 8 bytes",
          {bytes({0xA2, 1, 2}), bytes({0x22, 0x3D, 0xCC, 0xCC, 0xCD}), bytes({0x23, 0x40, 0, 0, 0, 0, 0, 0, 0})},
-         "[\"0.1\",\"2\"]"},
+         "[\"0.10000000149011612\",\"2\"]"},
         {"utf-16 with a surrogate pair and a lone surrogate",
          {bytes({0xA1, 1}), bytes({0x64, 0x00, 0x41, 0xD8, 0x3D, 0xDE, 0x00, 0xDC, 0x00})},
          "[\"A\xF0\x9F\x98\x80\xEF\xBF\xBD\"]"},
@@ -286,6 +286,14 @@ TEST_F(PropertyListTest, BinaryForms)
     {
         EXPECT_EQ(dumpBytes(binaryPlist(c.objects)), c.expected) << c.what;
     }
+}
+
+TEST_F(PropertyListTest, ASinglePrecisionRealReadsAlikeInBothForms)
+{
+    // The float nearest 0.1, stored in 4 bytes by a binary list and written out in XML.
+    const std::string expected = "[\"0.10000000149011612\"]";
+    EXPECT_EQ(dumpBytes(binaryPlist({bytes({0xA1, 1}), bytes({0x22, 0x3D, 0xCC, 0xCC, 0xCD})})), expected);
+    EXPECT_EQ(dumpBytes("<array><real>0.10000000149011612</real></array>"), expected);
 }
 
 TEST_F(PropertyListTest, ArrayReader)

@@ -34,6 +34,10 @@ public:
         {
             *m_destroyed = true;
         }
+        if (onDestroy)
+        {
+            onDestroy();
+        }
     }
 
     void update(float dt) override
@@ -75,6 +79,7 @@ public:
     }
 
     std::function<void()> onUpdate;
+    std::function<void()> onDestroy;
     std::function<void()> onTick;
     std::function<void()> onTock;
     std::vector<float> ticks;
@@ -279,6 +284,45 @@ TEST_F(SchedulerTest, UnscheduleAllWithMinPriorityKeepsLowerUpdates)
     frames(1, 0.1f);
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(actions->retainCount(), 1u);
+}
+
+TEST_F(SchedulerTest, UnscheduleAllSurvivesATargetWhoseDestructionUnschedulesTheNext)
+{
+    // Two targets held only by the scheduler; the first one's destructor unschedules the second,
+    // which frees the entry that follows the first in the table or list being walked.
+    struct Case
+    {
+        const char* name;
+        std::function<void(KLScheduler*, Target*)> schedule;
+        std::function<void(KLScheduler*, Target*)> unschedule;
+    };
+    const Case cases[] = {
+        {"timers",
+         [](KLScheduler* s, Target* t) { s->scheduleSelector(kTick, t, 0.0f, kKLRepeatForever, 0.0f, false); },
+         [](KLScheduler* s, Target* t) { s->unscheduleAllForTarget(t); }},
+        {"updates", [](KLScheduler* s, Target* t) { s->scheduleUpdateForTarget(t, 1, false); },
+         [](KLScheduler* s, Target* t) { s->unscheduleUpdateForTarget(t); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool firstDestroyed = false;
+        bool secondDestroyed = false;
+        Target* first = new Target(&log, "first", &firstDestroyed);
+        Target* second = new Target(&log, "second", &secondDestroyed);
+        c.schedule(scheduler, first);
+        c.schedule(scheduler, second);
+        first->onDestroy = [&, second] { c.unschedule(scheduler, second); };
+        first->release();
+        second->release();
+
+        scheduler->unscheduleAllWithMinPriority(kKLPrioritySystem);
+        EXPECT_TRUE(firstDestroyed);
+        EXPECT_TRUE(secondDestroyed);
+        log.clear();
+        frames(2, 0.1f);
+        EXPECT_TRUE(log.empty());
+    }
 }
 
 TEST_F(SchedulerTest, UpdateThatUnschedulesItselfIsReleasedAfterThePass)

@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace KilnAudio
@@ -157,6 +158,77 @@ bool seParseWave(const std::uint8_t* bytes, std::size_t size, SEWaveLayout* layo
     return true;
 }
 
+namespace
+{
+
+std::int16_t pcm16FromFloat(float sample)
+{
+    if (std::isnan(sample))
+    {
+        return 0;
+    }
+    const float scaled = sample * 32768.0f;
+    if (scaled >= 32767.0f)
+    {
+        return 32767;
+    }
+    if (scaled <= -32768.0f)
+    {
+        return -32768;
+    }
+    return static_cast<std::int16_t>(std::lrint(scaled));
+}
+
+// Reads float frames through a small fixed buffer, so that streaming allocates nothing.
+std::int64_t readFloatFramesAsPcm16(SNDFILE* file, int channels, std::int16_t* out, std::int64_t frames)
+{
+    constexpr int kScratchSamples = 4096;
+    float scratch[kScratchSamples];
+    const std::int64_t chunkFrames = kScratchSamples / channels;
+    std::int64_t total = 0;
+    while (total < frames)
+    {
+        const std::int64_t want = frames - total < chunkFrames ? frames - total : chunkFrames;
+        const sf_count_t got = sf_readf_float(file, scratch, want);
+        if (got <= 0)
+        {
+            break;
+        }
+        std::int16_t* target = out + total * channels;
+        for (std::int64_t i = 0; i < got * channels; ++i)
+        {
+            target[i] = pcm16FromFloat(scratch[i]);
+        }
+        total += got;
+        if (got < want)
+        {
+            break;
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+bool seIsFloatSoundFormat(int format)
+{
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+}
+
+std::int64_t seReadFramesAsPcm16(SNDFILE* file, int channels, bool floatData, std::int16_t* out, std::int64_t frames)
+{
+    if (channels < 1 || frames <= 0)
+    {
+        return 0;
+    }
+    if (floatData)
+    {
+        return readFloatFramesAsPcm16(file, channels, out, frames);
+    }
+    return sf_readf_short(file, out, frames);
+}
+
 SECompressedAudioFile* SECompressedAudioFile::open(const std::string& path)
 {
     SF_INFO info;
@@ -175,6 +247,7 @@ SECompressedAudioFile* SECompressedAudioFile::open(const std::string& path)
     file->m_sampleRate = info.samplerate;
     file->m_channels = info.channels;
     file->m_lengthFrames = info.frames;
+    file->m_floatData = seIsFloatSoundFormat(info.format);
     return file;
 }
 
@@ -189,7 +262,8 @@ std::int64_t SECompressedAudioFile::readFrames(std::int16_t* out, std::int64_t f
     std::int64_t total = 0;
     while (total < frames)
     {
-        sf_count_t got = sf_readf_short(handle, out + total * m_channels, frames - total);
+        const std::int64_t got =
+            seReadFramesAsPcm16(handle, m_channels, m_floatData, out + total * m_channels, frames - total);
         if (got <= 0)
         {
             break;

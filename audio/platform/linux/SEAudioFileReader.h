@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+typedef struct sf_private_tag SNDFILE;
+
 namespace KilnAudio
 {
 namespace platform
@@ -45,6 +47,16 @@ struct SEWaveLayout
 // float flag) so that the caller can refuse them. Never reads outside the image.
 bool seParseWave(const std::uint8_t* bytes, std::size_t size, SEWaveLayout* layout);
 
+// True when a libsndfile format stores its samples as 32- or 64-bit floating point.
+bool seIsFloatSoundFormat(int format);
+
+// Reads up to frames interleaved frames of an open libsndfile file as 16-bit PCM: the number
+// read (fewer only at the end of the data or on an error), 0 at the end. libsndfile converts
+// floating-point samples to integers without scaling them (a full-scale sound comes out at
+// +-1), so those are read as float and scaled here with the factor it uses for integer data
+// (2^15), clipped to 16 bits; integer samples keep libsndfile's own conversion.
+std::int64_t seReadFramesAsPcm16(SNDFILE* file, int channels, bool floatData, std::int16_t* out, std::int64_t frames);
+
 // A file decoded to 16-bit PCM frames.
 class SECompressedAudioFile
 {
@@ -69,6 +81,7 @@ private:
     void* m_handle;
     double m_sampleRate = 0;
     int m_channels = 0;
+    bool m_floatData = false;
     std::int64_t m_lengthFrames = 0;
 };
 

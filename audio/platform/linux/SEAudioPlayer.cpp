@@ -1,5 +1,6 @@
 #include "audio/platform/linux/SEAudioPlayer.h"
 
+#include "audio/platform/linux/SEAudioFileReader.h"
 #include "audio/platform/linux/SEAudioSession.h"
 #include "audio/platform/linux/SENotificationCenter.h"
 #include "audio/platform/linux/SEOpenALDevice.h"
@@ -151,10 +152,11 @@ std::unique_ptr<SEAudioPlayer> SEAudioPlayer::createWithContentsOfFile(const std
         ::close(fd);
         return nullptr;
     }
-    std::unique_ptr<SEAudioPlayer> player(
-        new SEAudioPlayer(context, file, fd, info.channels, info.samplerate, std::max<std::int64_t>(info.frames, 0)));
+    std::unique_ptr<SEAudioPlayer> player(new SEAudioPlayer(context, file, fd, info.channels, info.samplerate,
+                                                            std::max<std::int64_t>(info.frames, 0),
+                                                            seIsFloatSoundFormat(info.format)));
     // A file whose header opens but whose first block does not decode is no playable file.
-    if (sf_readf_short(file, player->m_block.data(), kBlockFrames) <= 0 || sf_seek(file, 0, SEEK_SET) != 0)
+    if (player->readBlockFrames(0) <= 0 || sf_seek(file, 0, SEEK_SET) != 0)
     {
         return nullptr;
     }
@@ -173,9 +175,10 @@ std::unique_ptr<SEAudioPlayer> SEAudioPlayer::createWithContentsOfFile(const std
 }
 
 SEAudioPlayer::SEAudioPlayer(ALCcontext* context, SNDFILE* file, int fd, int channels, int sampleRate,
-                             std::int64_t frames)
+                             std::int64_t frames, bool floatData)
     : m_context(context), m_file(file), m_fd(fd), m_channels(channels), m_sampleRate(sampleRate), m_frames(frames),
-      m_block(static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels)), m_lifeToken(std::make_shared<int>(0))
+      m_floatData(floatData), m_block(static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels)),
+      m_lifeToken(std::make_shared<int>(0))
 {
 }
 
@@ -398,13 +401,19 @@ bool SEAudioPlayer::primeQueue()
     return m_queuedCount > 0;
 }
 
+std::int64_t SEAudioPlayer::readBlockFrames(std::int64_t from)
+{
+    return seReadFramesAsPcm16(m_file, m_channels, m_floatData, m_block.data() + from * m_channels,
+                               kBlockFrames - from);
+}
+
 bool SEAudioPlayer::fillBlock(ALuint buffer)
 {
     const std::int64_t start = m_decodeFrame;
     sf_count_t got = 0;
     while (got < kBlockFrames)
     {
-        const sf_count_t n = sf_readf_short(m_file, m_block.data() + got * m_channels, kBlockFrames - got);
+        const std::int64_t n = readBlockFrames(got);
         if (n > 0)
         {
             got += n;

@@ -91,12 +91,15 @@ private:
     static constexpr int kQueueLength = 4;
     static constexpr int kBlockFrames = 4096;
 
-    SEAudioPlayer(ALCcontext* context, SNDFILE* file, int fd, int channels, int sampleRate, std::int64_t frames);
+    SEAudioPlayer(ALCcontext* context, SNDFILE* file, int fd, int channels, int sampleRate, std::int64_t frames,
+                  bool floatData);
 
     bool makeSourceAndBuffers();
     void streamLoop();
     // The rest run with the mutex held and the music context current on the calling thread.
     bool primeQueue();
+    // Decodes into the block from frame `from` to its end: the number of frames read, 0 at the end.
+    std::int64_t readBlockFrames(std::int64_t from);
     bool fillBlock(ALuint buffer);
     void refill();
     void clearQueue();
@@ -112,6 +115,7 @@ private:
     const int m_channels;
     const int m_sampleRate;
     const std::int64_t m_frames; // as the file announces it (compressed formats: an estimate)
+    const bool m_floatData;      // samples stored as floating point, scaled to 16 bits by us
     ALuint m_source = 0;
     ALuint m_buffers[kQueueLength] = {};
     // The queued buffers in play order with the file frame each one starts at.

@@ -733,7 +733,8 @@ private:
             uint32_t bits = static_cast<uint32_t>(bigEndian(m_data + at, 4));
             float value;
             std::memcpy(&value, &bits, sizeof(value));
-            out = numberText(value);
+            // Formatted as the double it widens to, as the XML form of the same value reads.
+            out = numberText(static_cast<double>(value));
             return true;
         }
         if (size == 3 && 8 <= m_end - at)
