@@ -1,8 +1,26 @@
-# orlune_module(NAME DIRS dir... LINKS target...)
+# orlune_link_items(OUT item...): the items as they are to be linked. A module declared with
+# REGISTERS is linked whole (every object file kept): its classes register with the object
+# factory from file-static entries, and the linker would drop the object file of a class that
+# no code names, so the class would never register.
+function(orlune_link_items out)
+  get_property(whole GLOBAL PROPERTY ORLUNE_WHOLE_MODULES)
+  set(items)
+  foreach(item IN LISTS ARGN)
+    if(item IN_LIST whole)
+      list(APPEND items "$<LINK_LIBRARY:WHOLE_ARCHIVE,${item}>")
+    else()
+      list(APPEND items ${item})
+    endif()
+  endforeach()
+  set(${out} ${items} PARENT_SCOPE)
+endfunction()
+
+# orlune_module(NAME [REGISTERS] DIRS dir... LINKS target...)
 # One static library per subsystem, made of every source below its folders. A module
 # without sources yet is an interface target, so that the modules above can name it.
 function(orlune_module name)
-  cmake_parse_arguments(M "" "" "DIRS;LINKS" ${ARGN})
+  cmake_parse_arguments(M "REGISTERS" "" "DIRS;LINKS" ${ARGN})
+  orlune_link_items(links ${M_LINKS})
   set(sources)
   foreach(dir IN LISTS M_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -12,12 +30,15 @@ function(orlune_module name)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${M_LINKS})
+    target_link_libraries(${name} PUBLIC ${links})
     target_compile_options(${name} PRIVATE -Wall -Wextra)
+    if(M_REGISTERS)
+      set_property(GLOBAL APPEND PROPERTY ORLUNE_WHOLE_MODULES ${name})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${M_LINKS})
+    target_link_libraries(${name} INTERFACE ${links})
   endif()
 endfunction()
 
@@ -31,7 +52,8 @@ function(orlune_tests folder module)
   file(GLOB common CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/common/*.cpp)
   set(exe ${folder}_tests)
   add_executable(${exe} ${sources} ${common})
-  target_link_libraries(${exe} PRIVATE ${module} GTest::gtest GTest::gmock)
+  orlune_link_items(linked ${module})
+  target_link_libraries(${exe} PRIVATE ${linked} GTest::gtest GTest::gmock)
   target_compile_options(${exe} PRIVATE -Wall -Wextra)
   target_compile_definitions(${exe} PRIVATE
     ORLUNE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/")

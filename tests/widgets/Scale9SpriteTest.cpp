@@ -1,0 +1,398 @@
+#include "extensions/widgets/KLScale9Sprite.h"
+#include "kiln/base/KLArray.h"
+#include "kiln/sprites/KLSprite.h"
+#include "kiln/sprites/KLSpriteBatchNode.h"
+#include "kiln/sprites/KLSpriteFrameCache.h"
+#include "tests/common/TextureTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+using namespace kiln;
+using kiln::extension::KLScale9Sprite;
+using kiln::test::TextureGLTest;
+
+namespace
+{
+
+const klColor4B kRed = {255, 0, 0, 255};
+const klColor4B kGreen = {0, 255, 0, 255};
+const klColor4B kBlue = {0, 0, 255, 255};
+const klColor4B kYellow = {255, 255, 0, 255};
+const klColor4B kCyan = {0, 255, 255, 255};
+const klColor4B kMagenta = {255, 0, 255, 255};
+const klColor4B kWhite = {255, 255, 255, 255};
+const klColor4B kGrey = {128, 128, 128, 255};
+const klColor4B kOrange = {255, 128, 0, 255};
+
+// The colours of the fixtures' 3 × 3 cells, top row first (see make_widgets.py).
+const klColor4B kGrid[3][3] = {{kRed, kGreen, kBlue}, {kYellow, kCyan, kMagenta}, {kWhite, kGrey, kOrange}};
+
+std::string fixture(const char* name)
+{
+    return std::string(ORLUNE_FIXTURES) + "widgets/" + name;
+}
+
+void expectSize(const KLSize& actual, float width, float height)
+{
+    EXPECT_FLOAT_EQ(actual.width, width);
+    EXPECT_FLOAT_EQ(actual.height, height);
+}
+
+void expectRect(const KLRect& actual, float x, float y, float width, float height)
+{
+    EXPECT_NEAR(actual.origin.x, x, 1e-4);
+    EXPECT_NEAR(actual.origin.y, y, 1e-4);
+    EXPECT_FLOAT_EQ(actual.size.width, width);
+    EXPECT_FLOAT_EQ(actual.size.height, height);
+}
+
+class Scale9SpriteTest : public TextureGLTest
+{
+protected:
+    void TearDown() override
+    {
+        KLSpriteFrameCache::purgeSharedSpriteFrameCache();
+        TextureGLTest::TearDown();
+    }
+
+    static void loadSheet()
+    {
+        KLSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(fixture("sheet.plist").c_str());
+    }
+
+    // A node showing nine.png (30 × 30) cut by the insets.
+    static KLScale9Sprite* nine(const KLRect& insets = KLRectZero)
+    {
+        KLScale9Sprite* sprite = KLScale9Sprite::create();
+        EXPECT_NE(sprite, nullptr);
+        EXPECT_TRUE(sprite->initWithFile(insets, fixture("nine.png").c_str()));
+        return sprite;
+    }
+
+    static KLSpriteBatchNode* batchOf(KLScale9Sprite* sprite)
+    {
+        EXPECT_EQ(sprite->getChildrenCount(), 1u);
+        return dynamic_cast<KLSpriteBatchNode*>(sprite->getChildren()->objectAtIndex(0));
+    }
+
+    static KLSprite* part(KLScale9Sprite* sprite, int tag)
+    {
+        KLSpriteBatchNode* batch = batchOf(sprite);
+        return batch == nullptr ? nullptr : dynamic_cast<KLSprite*>(batch->getChildByTag(tag));
+    }
+
+    // The node's content box spans (x0, y0)–(x0 + w, y0 + h) on screen; one probe sits in the
+    // middle of each of the nine laid-out regions, whose corners are cornerW × cornerH.
+    static void expectGrid(float x0, float y0, float w, float h, float cornerW, float cornerH)
+    {
+        const float xs[3] = {x0 + cornerW / 2, x0 + w / 2, x0 + w - cornerW / 2};
+        const float ys[3] = {y0 + h - cornerH / 2, y0 + h / 2, y0 + cornerH / 2};
+        for (int row = 0; row < 3; ++row)
+        {
+            for (int col = 0; col < 3; ++col)
+            {
+                EXPECT_TRUE(pixelNear(static_cast<int>(xs[col]), static_cast<int>(ys[row]), kGrid[row][col]))
+                    << "row " << row << ", column " << col;
+            }
+        }
+    }
+};
+
+// ---- Cutting ---------------------------------------------------------------------------------
+
+struct PartCase
+{
+    int tag;
+    int zOrder;
+    KLRect rect;
+};
+
+// Default insets on a 30 × 30 image: thirds. Tags and z orders as the parts are made.
+const PartCase kDefaultCut[] = {
+    {0, 0, {10, 10, 10, 10}}, // centre
+    {1, 1, {10, 0, 10, 10}},  // top
+    {2, 1, {0, 10, 10, 10}},  // left
+    {3, 1, {20, 10, 10, 10}}, // right
+    {4, 1, {10, 20, 10, 10}}, // bottom
+    {5, 2, {20, 0, 10, 10}},  // top right
+    {6, 2, {0, 0, 10, 10}},   // top left
+    {7, 2, {20, 20, 10, 10}}, // bottom right
+    {8, 2, {0, 20, 10, 10}},  // bottom left
+};
+
+TEST_F(Scale9SpriteTest, ImageWithoutInsetsIsCutIntoThirds)
+{
+    KLScale9Sprite* sprite = nine();
+    expectSize(sprite->getOriginalSize(), 30, 30);
+    expectSize(sprite->getPreferredSize(), 30, 30);
+    expectSize(sprite->getContentSize(), 30, 30);
+    EXPECT_TRUE(sprite->getAnchorPoint().equals(KLPoint(0.5f, 0.5f)));
+    KLSpriteBatchNode* batch = batchOf(sprite);
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->getChildrenCount(), 9u);
+    for (const PartCase& c : kDefaultCut)
+    {
+        SCOPED_TRACE(c.tag);
+        KLSprite* p = part(sprite, c.tag);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->getZOrder(), c.zOrder);
+        expectRect(p->getTextureRect(), c.rect.origin.x, c.rect.origin.y, c.rect.size.width, c.rect.size.height);
+        EXPECT_FALSE(p->isTextureRectRotated());
+    }
+}
+
+TEST_F(Scale9SpriteTest, RotatedFrameMapsEachPartIntoTheStoredRegion)
+{
+    loadSheet();
+    KLScale9Sprite* sprite = KLScale9Sprite::create();
+    ASSERT_TRUE(sprite->initWithSpriteFrameName("wide_rot.png"));
+    expectSize(sprite->getOriginalSize(), 24, 12);
+    // Picture point (x, y) lies at (32 + 12 − y, x) in the sheet; parts keep their upright size.
+    struct
+    {
+        int tag;
+        KLRect rect;
+    } const cases[] = {
+        {6, {40, 0, 8, 4}},  // top left: picture (0, 0, 8, 4)
+        {5, {40, 16, 8, 4}}, // top right: picture (16, 0, 8, 4)
+        {8, {32, 0, 8, 4}},  // bottom left: picture (0, 8, 8, 4)
+        {0, {36, 8, 8, 4}},  // centre: picture (8, 4, 8, 4)
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.tag);
+        KLSprite* p = part(sprite, c.tag);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->isTextureRectRotated());
+        expectRect(p->getTextureRect(), c.rect.origin.x, c.rect.origin.y, c.rect.size.width, c.rect.size.height);
+    }
+}
+
+// ---- Layout ----------------------------------------------------------------------------------
+
+struct LayoutCase
+{
+    const char* name;
+    KLRect insets;
+    KLSize size;
+    float horizontalScale;
+    float verticalScale;
+    KLPoint bottomRight;
+    KLPoint topLeft;
+    KLPoint topRight;
+    KLPoint centre;
+};
+
+std::ostream& operator<<(std::ostream& out, const LayoutCase& c)
+{
+    return out << c.name;
+}
+
+const LayoutCase kLayoutCases[] = {
+    {"Stretched", {10, 10, 10, 10}, {100, 50}, 8, 3, {90, 0}, {0, 40}, {90, 40}, {10, 10}},
+    // Smaller than the corners: the middle is mirrored.
+    {"Shrunk", {10, 10, 10, 10}, {10, 10}, -1, -1, {0, 0}, {0, 0}, {0, 0}, {10, 10}},
+    // A zero centre cell collapses its axis instead of dividing by zero.
+    {"ZeroCentre", {10, 10, 0, 0}, {100, 50}, 0, 0, {10, 0}, {0, 20}, {10, 20}, {10, 20}},
+    {"ZeroCentreWidth", {10, 10, 0, 10}, {100, 50}, 0, 3, {10, 0}, {0, 40}, {10, 40}, {10, 10}},
+};
+
+class Scale9Layout : public Scale9SpriteTest, public ::testing::WithParamInterface<LayoutCase>
+{
+};
+
+TEST_P(Scale9Layout, PartsArePlacedAtTheNextVisit)
+{
+    const LayoutCase& c = GetParam();
+    KLScale9Sprite* sprite = nine(c.insets);
+    sprite->setPreferredSize(c.size);
+    sprite->visit();
+
+    KLSprite* centre = part(sprite, 0);
+    ASSERT_NE(centre, nullptr);
+    EXPECT_FLOAT_EQ(centre->getScaleX(), c.horizontalScale);
+    EXPECT_FLOAT_EQ(centre->getScaleY(), c.verticalScale);
+    EXPECT_FLOAT_EQ(part(sprite, 1)->getScaleX(), c.horizontalScale);
+    EXPECT_FLOAT_EQ(part(sprite, 2)->getScaleY(), c.verticalScale);
+    const struct
+    {
+        int tag;
+        KLPoint position;
+    } positions[] = {{8, {0, 0}}, {7, c.bottomRight}, {6, c.topLeft}, {5, c.topRight}, {0, c.centre}};
+    for (const auto& p : positions)
+    {
+        SCOPED_TRACE(p.tag);
+        KLSprite* s = part(sprite, p.tag);
+        EXPECT_TRUE(std::isfinite(s->getPosition().x) && std::isfinite(s->getPosition().y));
+        EXPECT_FLOAT_EQ(s->getPosition().x, p.position.x);
+        EXPECT_FLOAT_EQ(s->getPosition().y, p.position.y);
+        EXPECT_TRUE(s->getAnchorPoint().equals(KLPointZero));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Scale9Layout, ::testing::ValuesIn(kLayoutCases),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+
+TEST_F(Scale9SpriteTest, NewInsetsKeepTheContentSizeAndRemoveOtherChildren)
+{
+    KLScale9Sprite* sprite = nine();
+    sprite->setPreferredSize(KLSize(100, 50));
+    KLNode* extra = KLNode::create();
+    sprite->addChild(extra);
+    ASSERT_EQ(sprite->getChildrenCount(), 2u);
+
+    sprite->setCapInsets(KLRect(5, 5, 20, 20));
+    expectSize(sprite->getContentSize(), 100, 50);
+    expectSize(sprite->getPreferredSize(), 30, 30);
+    EXPECT_TRUE(sprite->getCapInsets().equals(KLRect(5, 5, 20, 20)));
+    EXPECT_EQ(sprite->getChildrenCount(), 1u);
+    EXPECT_EQ(extra->getParent(), nullptr);
+    expectRect(part(sprite, 0)->getTextureRect(), 5, 5, 20, 20);
+}
+
+TEST_F(Scale9SpriteTest, InsetDistancesBecomeCapInsets)
+{
+    loadSheet();
+    struct
+    {
+        const char* frame;
+        KLRect expected;
+    } const cases[] = {
+        {nullptr, {4, 0, 26, 30}},        // nine.png
+        {"wide.png", {4, 0, 20, 12}},     // upright 24 × 12
+        {"wide_rot.png", {0, 4, 20, 12}}, // rotated: (bottom, left, w − right − left, h − top − bottom)
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.frame == nullptr ? "nine.png" : c.frame);
+        KLScale9Sprite* sprite = c.frame == nullptr ? nine() : KLScale9Sprite::create();
+        if (c.frame != nullptr)
+        {
+            ASSERT_TRUE(sprite->initWithSpriteFrameName(c.frame));
+        }
+        sprite->setInsetLeft(4);
+        EXPECT_FLOAT_EQ(sprite->getInsetLeft(), 4);
+        const KLRect insets = sprite->getCapInsets();
+        expectRect(insets, c.expected.origin.x, c.expected.origin.y, c.expected.size.width, c.expected.size.height);
+        // Back to all zero: the default thirds.
+        sprite->setInsetLeft(0);
+        EXPECT_TRUE(sprite->getCapInsets().equals(KLRectZero));
+    }
+}
+
+// ---- Colour ----------------------------------------------------------------------------------
+
+TEST_F(Scale9SpriteTest, ColourReachesEveryPartAndSurvivesANewCut)
+{
+    KLScale9Sprite* sprite = nine();
+    const klColor3B red = {255, 0, 0};
+    sprite->setColor(red);
+    sprite->setOpacity(100);
+    sprite->setCapInsets(KLRect(5, 5, 20, 20));
+    for (int tag = 0; tag < 9; ++tag)
+    {
+        SCOPED_TRACE(tag);
+        KLSprite* p = part(sprite, tag);
+        EXPECT_EQ(p->getColor().r, 255);
+        EXPECT_EQ(p->getColor().g, 0);
+        EXPECT_EQ(p->getOpacity(), 100);
+    }
+    EXPECT_EQ(sprite->getColor().g, 0);
+    EXPECT_EQ(sprite->getOpacity(), 100);
+}
+
+TEST_F(Scale9SpriteTest, ColourWithoutImageIsIgnored)
+{
+    KLScale9Sprite* sprite = KLScale9Sprite::create();
+    ASSERT_NE(sprite, nullptr);
+    sprite->setOpacity(10);
+    sprite->setColor(klColor3B{1, 2, 3});
+    sprite->setOpacityModifyRGB(true);
+    EXPECT_EQ(sprite->getOpacity(), 255);
+    EXPECT_EQ(sprite->getColor().r, 255);
+    EXPECT_FALSE(sprite->isOpacityModifyRGB());
+    EXPECT_EQ(sprite->getChildrenCount(), 0u);
+    EXPECT_TRUE(sprite->getAnchorPoint().equals(KLPointZero));
+    sprite->visit(); // nothing to lay out or draw
+}
+
+// ---- Failures --------------------------------------------------------------------------------
+
+TEST_F(Scale9SpriteTest, FailedLoadsLeaveTheNodeAsItWas)
+{
+    KLScale9Sprite* sprite = nine(KLRect(10, 10, 10, 10));
+    sprite->setPreferredSize(KLSize(50, 40));
+    KLSpriteBatchNode* batch = batchOf(sprite);
+    KLSprite* centre = part(sprite, 0);
+
+    EXPECT_FALSE(sprite->initWithFile(fixture("missing.png").c_str()));
+    EXPECT_FALSE(sprite->initWithSpriteFrame(nullptr));
+    EXPECT_FALSE(sprite->initWithSpriteFrameName("no such frame"));
+    sprite->setSpriteFrame(nullptr);
+
+    EXPECT_EQ(batchOf(sprite), batch);
+    EXPECT_EQ(part(sprite, 0), centre);
+    expectSize(sprite->getContentSize(), 50, 40);
+    expectSize(sprite->getOriginalSize(), 30, 30);
+    EXPECT_TRUE(sprite->getCapInsets().equals(KLRect(10, 10, 10, 10)));
+
+    // A node that never had an image stays empty.
+    KLScale9Sprite* empty = KLScale9Sprite::create();
+    EXPECT_FALSE(empty->initWithFile(fixture("missing.png").c_str()));
+    EXPECT_EQ(empty->getChildrenCount(), 0u);
+    empty->setCapInsets(KLRect(1, 1, 1, 1));
+    EXPECT_TRUE(empty->getCapInsets().equals(KLRectZero));
+}
+
+TEST_F(Scale9SpriteTest, SpriteFrameReplacesTheImageAndResetsDistances)
+{
+    loadSheet();
+    KLScale9Sprite* sprite = nine();
+    sprite->setInsetLeft(4);
+    sprite->setPreferredSize(KLSize(100, 100));
+    sprite->setSpriteFrame(KLSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("wide.png"));
+    EXPECT_FLOAT_EQ(sprite->getInsetLeft(), 0);
+    expectSize(sprite->getContentSize(), 24, 12);
+    expectSize(sprite->getOriginalSize(), 24, 12);
+    expectRect(part(sprite, 0)->getTextureRect(), 8, 4, 8, 4);
+}
+
+// ---- Pixels ----------------------------------------------------------------------------------
+
+TEST_F(Scale9SpriteTest, StretchedImageKeepsItsCorners)
+{
+    KLScale9Sprite* sprite = nine();
+    sprite->setPreferredSize(KLSize(60, 40));
+    sprite->setPosition(KLPoint(32, 32));
+    const unsigned int draws = drawCallCounter;
+    sprite->visit();
+    EXPECT_EQ(drawCallCounter, draws + 1);
+    expectGrid(2, 12, 60, 40, 10, 10);
+    // Corners are not stretched: the box's first column is red up to pixel 9 of the top row;
+    // a few pixels further in, the top edge is green.
+    EXPECT_TRUE(pixelNear(2, 50, kRed));
+    EXPECT_TRUE(pixelNear(10, 50, kRed));
+    EXPECT_TRUE(pixelNear(16, 50, kGreen));
+}
+
+TEST_F(Scale9SpriteTest, RotatedFrameDrawsLikeTheUprightOne)
+{
+    loadSheet();
+    for (const char* frame : {"wide.png", "wide_rot.png"})
+    {
+        SCOPED_TRACE(frame);
+        clear(klColor4BMake(0, 0, 0, 255));
+        KLScale9Sprite* sprite = KLScale9Sprite::create();
+        ASSERT_TRUE(sprite->initWithSpriteFrameName(frame));
+        sprite->setPreferredSize(KLSize(48, 36));
+        sprite->setPosition(KLPoint(32, 32));
+        sprite->visit();
+        expectGrid(8, 14, 48, 36, 8, 4);
+    }
+}
+
+} // namespace

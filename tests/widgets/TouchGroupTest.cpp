@@ -1,0 +1,267 @@
+// Synthetic touches through the GL view's touch entry and the director's touch dispatcher into a
+// touch group, and the events they raise in the widgets.
+#include "extensions/widgets/TouchGroup.h"
+#include "extensions/widgets/Layout.h"
+#include "extensions/widgets/Widget.h"
+#include "kiln/base/KLAutoreleasePool.h"
+#include "kiln/input/KLTouchDelegateProtocol.h"
+#include "kiln/input/KLTouchDispatcher.h"
+#include "tests/widgets/WidgetTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace kiln;
+using namespace kiln::ui;
+using kiln::test::Log;
+using kiln::test::ProbeLayout;
+using kiln::test::ProbeWidget;
+using kiln::test::TouchListener;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace
+{
+
+// Behind the group: logs "pass" for each touch that the group left unclaimed.
+class Fallback : public KLObject, public KLTouchDelegate
+{
+public:
+    explicit Fallback(Log* log) : m_log(log) {}
+    bool klTouchBegan(KLTouch*, KLEvent*) override
+    {
+        m_log->push_back("pass");
+        return false;
+    }
+
+private:
+    Log* m_log;
+};
+
+enum Phase
+{
+    Began,
+    Moved,
+    Ended,
+    Cancelled
+};
+
+struct Step
+{
+    Phase phase;
+    int id;
+    float x;
+    float y;
+};
+
+// group ── root ── panel (0, 0, 200 × 200, touch-enabled)
+//                    ├─ a: 40 × 20 centred at (50, 50)   → x 30..70,  y 40..60
+//                    └─ b: 40 × 20 centred at (60, 50)   → x 40..80,  y 40..60 (added later)
+class TouchGroupTest : public kiln::test::TouchScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        TouchScreenTest::SetUp();
+        group = TouchGroup::create();
+        group->retain();
+        panel = ProbeLayout::create("panel", &log, KLSize(200.0f, 200.0f));
+        a = ProbeWidget::create("a", &log);
+        b = ProbeWidget::create("b", &log);
+        for (Widget* widget : {static_cast<Widget*>(panel), static_cast<Widget*>(a), static_cast<Widget*>(b)})
+        {
+            widget->setIgnoreSize(false);
+            widget->setTouchEnabled(true);
+            listener.listenTo(widget);
+        }
+        a->setPosition(KLPoint(50.0f, 50.0f));
+        b->setPosition(KLPoint(60.0f, 50.0f));
+        panel->addChild(a);
+        panel->addChild(b);
+        group->addWidget(panel);
+        director->getTouchDispatcher()->addTargetedDelegate(&fallback, 10, false);
+        // From here on the tree is the widgets' only owner.
+        KLPoolManager::sharedPoolManager()->pop();
+        group->onEnter();
+        group->onEnterTransitionDidFinish();
+    }
+
+    void TearDown() override
+    {
+        group->onExit();
+        director->getTouchDispatcher()->removeDelegate(&fallback);
+        group->release();
+        TouchScreenTest::TearDown();
+    }
+
+    void run(const std::vector<Step>& steps)
+    {
+        for (const Step& step : steps)
+        {
+            switch (step.phase)
+            {
+            case Began:
+                began(step.id, step.x, step.y);
+                break;
+            case Moved:
+                moved(step.id, step.x, step.y);
+                break;
+            case Ended:
+                ended(step.id, step.x, step.y);
+                break;
+            case Cancelled:
+                cancelled(step.id, step.x, step.y);
+                break;
+            }
+        }
+    }
+
+    Log log;
+    TouchListener listener{&log};
+    Fallback fallback{&log};
+    TouchGroup* group = nullptr;
+    ProbeLayout* panel = nullptr;
+    ProbeWidget* a = nullptr;
+    ProbeWidget* b = nullptr;
+};
+
+struct Scenario
+{
+    const char* name;
+    std::vector<Step> steps;
+    // "<widget>:<event>" from the listener, "<widget>:pressed|normal" press looks, "panel:child<event>"
+    // child events reaching the panel, "pass" for a touch the group did not claim.
+    std::vector<std::string> expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const Scenario& s)
+{
+    return out << s.name;
+}
+
+class TouchScenarioTest : public TouchGroupTest, public ::testing::WithParamInterface<Scenario>
+{
+};
+
+} // namespace
+
+TEST_P(TouchScenarioTest, EventsFollowTheTouch)
+{
+    run(GetParam().steps);
+    EXPECT_THAT(log, ElementsAreArray(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, TouchScenarioTest,
+    ::testing::Values(
+        Scenario{"TapInside",
+                 {{Began, 1, 35, 50}, {Ended, 1, 35, 50}},
+                 {"a:pressed", "panel:child0", "a:0", "a:normal", "panel:child2", "a:2"}},
+        Scenario{"OverlapGoesToTheLaterSibling",
+                 {{Began, 1, 55, 50}, {Ended, 1, 55, 50}},
+                 {"b:pressed", "panel:child0", "b:0", "b:normal", "panel:child2", "b:2"}},
+        Scenario{"MoveOutAndRelease",
+                 {{Began, 1, 35, 50}, {Moved, 1, 36, 50}, {Moved, 1, 100, 150}, {Ended, 1, 100, 150}},
+                 {"a:pressed", "panel:child0", "a:0", "panel:child1", "a:1", "a:normal", "panel:child1", "a:1",
+                  "panel:child2", "a:3"}},
+        Scenario{"MoveOutAndBackIn",
+                 {{Began, 1, 35, 50}, {Moved, 1, 100, 150}, {Moved, 1, 35, 45}, {Ended, 1, 35, 45}},
+                 {"a:pressed", "panel:child0", "a:0", "a:normal", "panel:child1", "a:1", "a:pressed", "panel:child1",
+                  "a:1", "a:normal", "panel:child2", "a:2"}},
+        Scenario{"CancelledTouchDoesNotTellTheParent",
+                 {{Began, 1, 35, 50}, {Cancelled, 1, 35, 50}},
+                 {"a:pressed", "panel:child0", "a:0", "a:normal", "a:3"}},
+        Scenario{"PanelTakesWhatItsChildrenMiss",
+                 {{Began, 1, 150, 150}, {Ended, 1, 150, 150}},
+                 {"panel:pressed", "panel:0", "panel:normal", "panel:2"}},
+        Scenario{"OutsideEveryWidgetPassesThrough", {{Began, 1, 250, 300}, {Ended, 1, 250, 300}}, {"pass"}},
+        Scenario{"ASecondTouchJoinsAndEitherEndEndsBoth",
+                 {{Began, 1, 35, 50}, {Began, 2, 150, 150}, {Moved, 2, 150, 160}, {Ended, 1, 35, 50}, {Ended, 2, 0, 0}},
+                 {"a:pressed", "panel:child0", "a:0", "panel:pressed", "panel:0", "a:normal", "panel:child1", "a:1",
+                  "panel:1", "panel:child2", "a:3", "panel:normal", "panel:2"}}),
+    [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+TEST_F(TouchGroupTest, DisabledOrTouchDisabledWidgetsAreSkipped)
+{
+    a->setEnabled(false);
+    b->setTouchEnabled(false);
+    panel->setTouchEnabled(false);
+    run({{Began, 1, 55, 50}, {Ended, 1, 55, 50}});
+    EXPECT_THAT(log, ElementsAre("pass"));
+}
+
+TEST_F(TouchGroupTest, InvisibleWidgetsAreStillHit)
+{
+    a->setVisible(false);
+    run({{Began, 1, 35, 50}, {Ended, 1, 35, 50}});
+    EXPECT_THAT(log, ElementsAre("a:pressed", "panel:child0", "a:0", "a:normal", "panel:child2", "a:2"));
+}
+
+TEST_F(TouchGroupTest, AWidgetDisabledDuringTheTouchStillGetsItsMovesAndEnd)
+{
+    run({{Began, 1, 35, 50}});
+    a->setEnabled(false);
+    run({{Moved, 1, 36, 50}, {Ended, 1, 36, 50}});
+    EXPECT_THAT(
+        log, ElementsAre("a:pressed", "panel:child0", "a:0", "panel:child1", "a:1", "a:normal", "panel:child2", "a:2"));
+}
+
+TEST_F(TouchGroupTest, ClearedGroupClaimsNothing)
+{
+    group->clear();
+    run({{Began, 1, 35, 50}, {Ended, 1, 35, 50}});
+    EXPECT_THAT(log, ElementsAre("pass"));
+}
+
+TEST_F(TouchGroupTest, AWidgetInsideAClippingPanelIsNotHitOutsideIt)
+{
+    panel->setSize(KLSize(45.0f, 200.0f));
+    panel->setClippingType(LAYOUT_CLIPPING_SCISSOR);
+    panel->setClippingEnabled(true);
+    // (65, 50) is on a, but outside the panel's 45-point width; b is not touchable.
+    b->setTouchEnabled(false);
+    run({{Began, 1, 65, 50}, {Ended, 1, 65, 50}});
+    EXPECT_THAT(log, ElementsAre("pass"));
+}
+
+TEST_F(TouchGroupTest, AListenerMayDropItsOwnWidgetOnRelease)
+{
+    listener.then = [](Widget* sender, WidgetTouchEventType event)
+    {
+        if (event == WIDGET_TOUCH_ENDED)
+        {
+            sender->removeFromParent();
+        }
+    };
+    run({{Began, 1, 35, 50}, {Ended, 1, 35, 50}});
+    EXPECT_THAT(log, ElementsAre("a:pressed", "panel:child0", "a:0", "a:normal", "panel:child2", "a:2"));
+    EXPECT_EQ(panel->getChildrenCount(), 1u);
+}
+
+TEST_F(TouchGroupTest, AListenerMayDropItsOwnWidgetWhenPressed)
+{
+    listener.then = [](Widget* sender, WidgetTouchEventType event)
+    {
+        if (event == WIDGET_TOUCH_BEGAN)
+        {
+            sender->removeFromParent();
+        }
+    };
+    run({{Began, 1, 35, 50}, {Moved, 1, 36, 50}, {Ended, 1, 36, 50}});
+    // Detached, the widget still finishes its touch, without a parent to tell.
+    EXPECT_THAT(log, ElementsAre("a:pressed", "panel:child0", "a:0", "a:1", "a:normal", "a:2"));
+    EXPECT_EQ(panel->getChildrenCount(), 1u);
+}
+
+TEST_F(TouchGroupTest, ExitingTheStageUnregisters)
+{
+    group->onExit();
+    run({{Began, 1, 35, 50}, {Ended, 1, 35, 50}});
+    EXPECT_THAT(log, ElementsAre("pass"));
+    group->onEnter();
+}
