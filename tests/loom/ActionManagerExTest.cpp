@@ -1,6 +1,7 @@
 #include "extensions/Loom/action/ActionManager.h"
 #include "extensions/Loom/action/ActionNode.h"
 #include "extensions/Loom/action/ActionObject.h"
+#include "extensions/Loom/reader/JsonValueHelper.h"
 #include "kiln/actions/KLAction.h"
 #include "kiln/base/KLArray.h"
 #include "kiln/core/KLDirector.h"
@@ -28,9 +29,7 @@ protected:
     {
         rapidjson::Document document;
         parseJson(document, text);
-        const rapidjson::Value none;
-        auto found = document.IsObject() ? document.FindMember("animation") : document.MemberEnd();
-        const rapidjson::Value& animation = document.IsObject() && found != document.MemberEnd() ? found->value : none;
+        const rapidjson::Value& animation = JsonValueHelper::sharedHelper()->getSubValue(document, "animation");
         ActionManager::sharedManager()->loadActionsFromJson(fileName, animation, root);
         return ActionManager::sharedManager()->getActionList(fileName);
     }
