@@ -76,7 +76,8 @@ TEST_P(WidgetRegistrationTest, NameCreatesANewAutoreleasedWidgetOfItsClass)
 
 INSTANTIATE_TEST_SUITE_P(Names, WidgetRegistrationTest,
                          ::testing::Values(Registration{"Layout", "Layout"}, Registration{"Button", "Button"},
-                                           Registration{"ImageView", "ImageView"}, Registration{"Label", "Label"}));
+                                           Registration{"ImageView", "ImageView"}, Registration{"Label", "Label"},
+                                           Registration{"CheckBox", "CheckBox"}));
 
 TEST_F(ObjectFactoryTest, LegacyWidgetNamesAreRewrittenOnlyByCreateWidget)
 {
