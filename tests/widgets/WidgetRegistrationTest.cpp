@@ -77,7 +77,8 @@ TEST_P(WidgetRegistrationTest, NameCreatesANewAutoreleasedWidgetOfItsClass)
 INSTANTIATE_TEST_SUITE_P(Names, WidgetRegistrationTest,
                          ::testing::Values(Registration{"Layout", "Layout"}, Registration{"Button", "Button"},
                                            Registration{"ImageView", "ImageView"}, Registration{"Label", "Label"},
-                                           Registration{"CheckBox", "CheckBox"}));
+                                           Registration{"CheckBox", "CheckBox"},
+                                           Registration{"LoadingBar", "LoadingBar"}));
 
 TEST_F(ObjectFactoryTest, LegacyWidgetNamesAreRewrittenOnlyByCreateWidget)
 {
