@@ -77,6 +77,7 @@ TEST_P(WidgetRegistrationTest, NameCreatesANewAutoreleasedWidgetOfItsClass)
 INSTANTIATE_TEST_SUITE_P(Names, WidgetRegistrationTest,
                          ::testing::Values(Registration{"Layout", "Layout"}, Registration{"Button", "Button"},
                                            Registration{"ImageView", "ImageView"}, Registration{"Label", "Label"},
+                                           Registration{"ScrollView", "ScrollView"},
                                            Registration{"CheckBox", "CheckBox"},
                                            Registration{"LoadingBar", "LoadingBar"}));
 
