@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Names, WidgetRegistrationTest,
                                            Registration{"ScrollView", "ScrollView"},
                                            Registration{"ListView", "ListView"},
                                            Registration{"CheckBox", "CheckBox"},
-                                           Registration{"LoadingBar", "LoadingBar"}));
+                                           Registration{"LoadingBar", "LoadingBar"}, Registration{"Slider", "Slider"}));
 
 TEST_F(ObjectFactoryTest, LegacyWidgetNamesAreRewrittenOnlyByCreateWidget)
 {
