@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Names, WidgetRegistrationTest,
                          ::testing::Values(Registration{"Layout", "Layout"}, Registration{"Button", "Button"},
                                            Registration{"ImageView", "ImageView"}, Registration{"Label", "Label"},
                                            Registration{"ScrollView", "ScrollView"},
-                                           Registration{"ListView", "ListView"},
+                                           Registration{"ListView", "ListView"}, Registration{"PageView", "PageView"},
                                            Registration{"CheckBox", "CheckBox"},
                                            Registration{"LoadingBar", "LoadingBar"}, Registration{"Slider", "Slider"}));
 
