@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(Names, WidgetRegistrationTest,
                                            Registration{"ScrollView", "ScrollView"},
                                            Registration{"ListView", "ListView"}, Registration{"PageView", "PageView"},
                                            Registration{"CheckBox", "CheckBox"},
-                                           Registration{"LoadingBar", "LoadingBar"}, Registration{"Slider", "Slider"}));
+                                           Registration{"LoadingBar", "LoadingBar"}, Registration{"Slider", "Slider"},
+                                           Registration{"LabelAtlas", "LabelAtlas"},
+                                           Registration{"LabelBMFont", "LabelBMFont"}));
 
 TEST_F(ObjectFactoryTest, LegacyWidgetNamesAreRewrittenOnlyByCreateWidget)
 {
