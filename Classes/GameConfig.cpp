@@ -17,4 +17,9 @@ std::string databasePassword()
     return setting("DB_PASSWORD", "orlune417");
 }
 
+std::string downloadLink()
+{
+    return setting("DOWNLOAD_LINK", "https://orlune.example.org/download");
+}
+
 } // namespace gameconfig

@@ -14,4 +14,7 @@ std::string setting(const char* name, const char* defaultValue);
 // Six lowercase letters and three digits; enciphers the saved values.
 std::string databasePassword();
 
+// The web address of the game's download page, added to every share text.
+std::string downloadLink();
+
 } // namespace gameconfig
