@@ -22,14 +22,20 @@ struct LayoutCase
 TEST(ScreenLayoutTest, DesignResolutionTable)
 {
     const LayoutCase cases[] = {
-        {640, 960, 640, 960, 1, 1},         {700, 1000, 640, 960, 1, 1}, // 0.7 in float lies below the double 0.7
-        {620, 1000, 640, 1032.258f, 1, 1},                               // 0.62 in float lies above the double 0.62
-        {640, 1136, 960, 1708, 2, 2},       {750, 1334, 960, 1708, 2, 2},   {1080, 1920, 960, 1708, 2, 2},
-        {1242, 2208, 960, 1708, 2, 2},      {300, 1000, 960, 1920, 2, 2}, // taller than the class: clamped to its
-                                                                          // maximum
-        {540, 1000, 960, 1777.7778f, 2, 2},                               // inside the tall-phone range
-        {640, 1000, 640, 1000, 1, 1},                                     // inside the phone range
-        {768, 1024, 1536, 2048, 2, 3},      {1536, 2048, 1536, 2048, 2, 3}, {1000, 1000, 1536, 2048, 2, 3},
+        {640, 960, 640, 960, 1, 1},
+        {700, 1000, 640, 960, 1, 1},       // 0.7 in float lies below the double 0.7
+        {620, 1000, 640, 1032.258f, 1, 1}, // 0.62 in float lies above the double 0.62
+        {640, 1136, 960, 1708, 2, 2},
+        {750, 1334, 960, 1708, 2, 2},
+        {1080, 1920, 960, 1708, 2, 2},
+        {1242, 2208, 960, 1708, 2, 2},
+        {300, 1000, 960, 1920, 2, 2},       // taller than the class: clamped to its
+                                            // maximum
+        {540, 1000, 960, 1777.7778f, 2, 2}, // inside the tall-phone range
+        {640, 1000, 640, 1000, 1, 1},       // inside the phone range
+        {768, 1024, 1536, 2048, 2, 3},
+        {1536, 2048, 1536, 2048, 2, 3},
+        {1000, 1000, 1536, 2048, 2, 3},
         {1200, 1000, 1536, 2048, 2, 3},
     };
     kiln::KLEGLView* view = kiln::KLEGLView::sharedOpenGLView();
