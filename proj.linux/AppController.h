@@ -1,0 +1,42 @@
+#pragma once
+// The application delegate: builds the window and the engine's GL view, starts the engine's
+// application, forwards the lifecycle events to the director and the application object, hands
+// returning URLs to the sharing service, and owns the game's one interstitial ad, keeping one
+// preloaded from launch on.
+
+#include "proj.linux/IOSAdmob.h"
+#include "proj.linux/InterstitialAd.h"
+
+#include <string>
+
+class AppController : public InterstitialAdDelegate
+{
+public:
+    // The delegate of the running application; made on the first call, never deleted.
+    static AppController* sharedDelegate();
+
+    void applicationWillResignActive();
+    void applicationDidBecomeActive();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationWillTerminate() {}
+    void applicationDidReceiveMemoryWarning() {}
+    // Both hand the URL to the sharing service and return its answer unchanged.
+    bool handleOpenURL(const std::string& url);
+    bool openURL(const std::string& url, const std::string& sourceApplication, const std::string& annotation);
+
+    void initInterstitial();
+    AdRequest createRequest();
+    void preloadRequest();
+    void showInterstitial();
+    InterstitialAd* interstitial() const { return m_interstitial; }
+
+    void interstitialDidReceiveAd(InterstitialAd* ad) override;
+    void interstitialDidFailToReceiveAd(InterstitialAd* ad) override;
+    void interstitialDidDismissScreen(InterstitialAd* ad) override;
+
+private:
+    AppController() = default;
+
+    InterstitialAd* m_interstitial = nullptr;
+};
