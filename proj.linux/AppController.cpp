@@ -2,14 +2,97 @@
 
 #include "Classes/GameConfig.h"
 #include "Classes/PlatformBridge.h"
+#include "audio/platform/linux/SENotificationCenter.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/platform/KLApplication.h"
+#include "kiln/platform/linux/EAGLView.h"
+#include "kiln/platform/linux/KLDirectorCaller.h"
+#include "proj.linux/PlatformOverlay.h"
+#include "proj.linux/PlatformServices.h"
 #include "proj.linux/ShareIOS.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+namespace
+{
+
+void onLifecycleEvent(kiln::KLLifecycleEvent event)
+{
+    AppController* app = AppController::sharedDelegate();
+    switch (event)
+    {
+    case kiln::KLLifecycleEvent::Resign:
+        app->applicationWillResignActive();
+        break;
+    case kiln::KLLifecycleEvent::Active:
+        app->applicationDidBecomeActive();
+        break;
+    case kiln::KLLifecycleEvent::Background:
+        app->applicationDidEnterBackground();
+        break;
+    case kiln::KLLifecycleEvent::Foreground:
+        app->applicationWillEnterForeground();
+        break;
+    }
+}
+
+// The usage-analytics service: its start is recorded, never its key.
+void startAnalytics(const std::string& key, int reportPolicy, const std::string& channel)
+{
+    (void)key;
+    platformRecordEvent("analytics start policy " + std::to_string(reportPolicy) + " channel \"" + channel + "\"");
+}
+
+} // namespace
 
 AppController* AppController::sharedDelegate()
 {
     static AppController* controller = new AppController();
     return controller;
+}
+
+bool AppController::didFinishLaunching(const LaunchOptions& options)
+{
+    if (options.width <= 0 || options.height <= 0)
+    {
+        return false;
+    }
+    startAnalytics(gameconfig::setting("ANALYTICS_KEY", "0123456789abcdef01234567"), 1, "");
+    const kiln::KLRect bounds(0, 0, static_cast<float>(options.width), static_cast<float>(options.height));
+    setPlatformScreenSize(bounds.size);
+    m_view = kiln::EAGLView::viewWithFrame(bounds, kiln::kEAGLColorFormat565, GL_DEPTH24_STENCIL8_OES, false, nullptr,
+                                           false, 0);
+    if (m_view == nullptr)
+    {
+        return false;
+    }
+    m_view->retain();
+    if (!options.headless)
+    {
+        m_view->addToWindow("Orlune");
+    }
+    m_view->setLifecycleHandler(onLifecycleEvent);
+
+    kiln::KLDirectorCaller* caller = kiln::KLDirectorCaller::sharedDirectorCaller();
+    caller->setContextMaker(&kiln::EAGLView::makeSharedContextCurrent);
+    caller->setRunLoopSource(&AppController::runLoopSource);
+    // Nobody watches the clock without a window: every frame moves it on by one interval.
+    caller->setVirtualClock(!m_view->isInWindow() || options.fixedDt);
+
+    preloadRequest();
+    // The banners and the interstitial are drawn over every finished frame.
+    kiln::KLDirector::sharedDirector()->setNotificationNode(PlatformOverlay::create());
+    kiln::KLApplication::sharedApplication()->run();
+    return true;
+}
+
+void AppController::runLoopSource()
+{
+    kiln::EAGLView::runLoopSource();
+    PlatformTaskQueue::sharedQueue()->drain();
+    // The audio engine reports the end of the music through this queue.
+    KilnAudio::platform::SEMainThreadQueue::sharedQueue()->drain();
 }
 
 void AppController::applicationWillResignActive()

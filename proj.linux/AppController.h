@@ -9,11 +9,35 @@
 
 #include <string>
 
+namespace kiln
+{
+class EAGLView;
+}
+
+// What the platform layer was asked for on the command line.
+struct LaunchOptions
+{
+    int width = 640;
+    int height = 960;
+    bool headless = false;
+    // Frames on the virtual clock even in a window.
+    bool fixedDt = false;
+};
+
 class AppController : public InterstitialAdDelegate
 {
 public:
     // The delegate of the running application; made on the first call, never deleted.
     static AppController* sharedDelegate();
+
+    // Starts the analytics, makes the window and the GL view, preloads the first interstitial
+    // and runs the engine's application (whose launch handler starts the game). False when the
+    // GL view cannot be made or the window size is not positive.
+    bool didFinishLaunching(const LaunchOptions& options);
+    kiln::EAGLView* glView() const { return m_view; }
+    // Each frame's platform work: the view's events and input script, then the results the
+    // services and the audio engine posted for the main thread.
+    static void runLoopSource();
 
     void applicationWillResignActive();
     void applicationDidBecomeActive();
@@ -39,4 +63,5 @@ private:
     AppController() = default;
 
     InterstitialAd* m_interstitial = nullptr;
+    kiln::EAGLView* m_view = nullptr;
 };

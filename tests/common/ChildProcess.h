@@ -10,9 +10,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #define CHILD_CHECK(cond)                                                                                              \
     do                                                                                                                 \
@@ -27,7 +29,27 @@ struct ChildResult
     std::string output;
 };
 
-// A fresh empty folder for one test.
+// Removes the test folders this process made when it ends normally (children leave with _exit).
+inline void removeFoldersAtExit(const std::string& folder)
+{
+    static std::vector<std::string>* folders = nullptr;
+    if (folders == nullptr)
+    {
+        folders = new std::vector<std::string>();
+        std::atexit(
+            []
+            {
+                std::error_code ignored;
+                for (const std::string& f : *folders)
+                {
+                    std::filesystem::remove_all(f, ignored);
+                }
+            });
+    }
+    folders->push_back(folder);
+}
+
+// A fresh empty folder for one test, removed when the test program ends.
 inline std::string makeTempFolder()
 {
     std::string pattern = testing::TempDir() + "orlune_XXXXXX";
@@ -37,6 +59,7 @@ inline std::string makeTempFolder()
     char* real = realpath(pattern.c_str(), nullptr);
     std::string folder = std::string(real ? real : pattern.c_str()) + "/";
     free(real);
+    removeFoldersAtExit(folder);
     return folder;
 }
 
