@@ -40,6 +40,13 @@ public:
 class IOSAdmob
 {
 public:
+    IOSAdmob() = default;
+    // The manager's banners live until the process ends; a banner of its own goes with its view
+    // once no load is waiting for an answer.
+    ~IOSAdmob() { delete _adBannerView; }
+    IOSAdmob(const IOSAdmob&) = delete;
+    IOSAdmob& operator=(const IOSAdmob&) = delete;
+
     IOSAdmob* init();
     void startRequestAdmob(const char* adUnit, int tag);
     void setAdmobHidden(bool hidden);

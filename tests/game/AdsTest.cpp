@@ -11,6 +11,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace
@@ -66,7 +67,8 @@ TEST(AdsTest, BannersTheInterstitialAndTheirPlaceholders)
 
     // A banner whose load fails asks again at once; the answer comes at the next frame.
     setPlatformScreenSize(kiln::KLSize(640, 960));
-    IOSAdmob* other = (new IOSAdmob())->init();
+    std::unique_ptr<IOSAdmob> otherBanner(new IOSAdmob());
+    IOSAdmob* other = otherBanner->init();
     other->startRequestAdmob("", 2);
     EXPECT_EQ(other->adBannerView(), nullptr);
     AdBannerView::failNextLoads(1);
