@@ -68,6 +68,8 @@ bool AppController::didFinishLaunching(const LaunchOptions& options)
         return false;
     }
     m_view->retain();
+    m_viewController.wantsFullScreenLayout = true;
+    m_viewController.view = m_view;
     if (!options.headless)
     {
         m_view->addToWindow("Orlune");

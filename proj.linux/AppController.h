@@ -6,6 +6,7 @@
 
 #include "proj.linux/IOSAdmob.h"
 #include "proj.linux/InterstitialAd.h"
+#include "proj.linux/RootViewController.h"
 
 #include <string>
 
@@ -35,6 +36,7 @@ public:
     // GL view cannot be made or the window size is not positive.
     bool didFinishLaunching(const LaunchOptions& options);
     kiln::EAGLView* glView() const { return m_view; }
+    const RootViewController& viewController() const { return m_viewController; }
     // Each frame's platform work: the view's events and input script, then the results the
     // services and the audio engine posted for the main thread.
     static void runLoopSource();
@@ -64,4 +66,5 @@ private:
 
     InterstitialAd* m_interstitial = nullptr;
     kiln::EAGLView* m_view = nullptr;
+    RootViewController m_viewController;
 };
