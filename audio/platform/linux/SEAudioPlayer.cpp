@@ -119,6 +119,23 @@ ALCcontext* SEMusicOutput::context()
     return contexts.context[kind];
 }
 
+void SEMusicOutput::close()
+{
+    std::lock_guard<std::mutex> lock(outputMutex());
+    MusicContexts& contexts = musicContexts();
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        if (ALCcontext* context = contexts.context[kind])
+        {
+            ALCdevice* device = alcGetContextsDevice(context);
+            alcDestroyContext(context);
+            SEOpenALDevice::closeDevice(device);
+            contexts.context[kind] = nullptr;
+        }
+        contexts.opened[kind] = false;
+    }
+}
+
 std::unique_ptr<SEAudioPlayer> SEAudioPlayer::createWithContentsOfFile(const std::string& path)
 {
     ALCcontext* context = SEMusicOutput::context();

@@ -49,6 +49,9 @@ public:
     // The music context for the output chosen now, opened on first use; null when there is no
     // device (the machine then plays no music: no player can be made).
     static ALCcontext* context();
+    // Destroys the music contexts and closes their devices, for a quiet end of the process once
+    // no player exists any more. A later context() opens them again.
+    static void close();
 };
 
 class SEAudioPlayer

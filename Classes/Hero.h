@@ -1,0 +1,58 @@
+#pragma once
+// The player record: last score, saved best score, game and best-score counters, the sound
+// setting, the rate-prompt flags and the interface language with its table of texts. The
+// application object holds the one instance; every screen reaches it through getInstance.
+
+#include "kiln/base/KLObject.h"
+
+#include <string>
+
+class Hero : public kiln::KLObject
+{
+public:
+    Hero();
+    ~Hero() override = default;
+
+    static Hero* getInstance();
+
+    // Defaults, then the saved values, then the device's language. Always true.
+    bool init();
+    bool loadData();
+    void initLanguage();
+    // Writes the saved fields; the store skips the ones whose text did not change.
+    void saveData();
+    void cleanup() {}
+
+    // Whether the rate prompt may be shown now: every 30th game, or each time the number of
+    // best-score rises reaches a new multiple of 5, or after a successful share. Never clears.
+    bool checkShowRate();
+    // A strictly higher score becomes the best, is saved and is reported to the leaderboard.
+    void updateBestScore(int score);
+
+    int getScore() const { return score; }
+    void setScore(int value) { score = value; }
+    int getBestScore() const { return bestScore; }
+    int getSound() const { return sound; }
+    void setSound(int value) { sound = value; }
+    int getTolGameNum() const { return tolGameNum; }
+    void addTolGameNum() { ++tolGameNum; }
+    void addBestCount() { ++bestCount; }
+    bool getRestart() const { return restart; }
+    void setRestart(bool value) { restart = value; }
+    void setCanShowRate(bool value) { canShowRate = value; }
+    int returnCurLanguage() const { return language; }
+    // The first of the 23 texts (GBK) of the language; null for English.
+    const std::string* returnLanguageText() const { return languageText; }
+
+private:
+    int score = 0;
+    int bestScore = 0;
+    int sound = 0;
+    int tolGameNum = 0;
+    int bestCount = 0;
+    int lastRateBestCount = 0;
+    bool canShowRate = false;
+    bool restart = false;
+    int language = 0;
+    const std::string* languageText = nullptr;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The player's saved values: text keys and text values in the encrypted database of the
+// writable folder. Opened once at launch; while it is closed every read gives null and every
+// write does nothing, so the game runs on its defaults. Writes that would not change the
+// stored text are skipped, which makes saving an unchanged record free.
+
+class UserDataStorage
+{
+public:
+    UserDataStorage();
+
+    // The instance the application object holds.
+    static UserDataStorage* getInstance();
+
+    // Opens <writable folder><fileName> with the password; once open, later calls do nothing.
+    void init(const char* fileName, const char* password);
+    void setItem(const char* key, const char* value);
+    // Valid until the next read.
+    const char* getItem(const char* key);
+
+private:
+    bool opened = false;
+};

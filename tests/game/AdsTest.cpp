@@ -1,0 +1,126 @@
+#include "Classes/PlatformBridge.h"
+
+#include "kiln/platform/linux/KLFileUtilsIOS.h"
+#include "proj.linux/AppController.h"
+#include "proj.linux/IOSAdmob.h"
+#include "proj.linux/PlatformOverlay.h"
+#include "proj.linux/PlatformServices.h"
+#include "tests/common/ChildProcess.h"
+#include "tests/common/GLTestContext.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using kiln::KLRect;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+void nextFrame()
+{
+    PlatformTaskQueue::sharedQueue()->drain();
+}
+
+bool sameRect(const KLRect& a, const KLRect& b)
+{
+    return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width &&
+           a.size.height == b.size.height;
+}
+
+// Grey level of one pixel of the bound framebuffer.
+int greyAt(int x, int y)
+{
+    return kiln::test::GLTestContext::readPixel(x, y).r;
+}
+
+TEST(AdsTest, BannersTheInterstitialAndTheirPlaceholders)
+{
+    const std::string folder = makeTempFolder();
+    kiln::KLFileUtilsIOS::setWritablePath(folder);
+    setPlatformScreenSize(kiln::KLSize(320, 480));
+
+    // The start screen's order: both requests, then the top banner hidden before any ad arrived.
+    iosStartRequestBanner();
+    iosStartRequestUpBanner();
+    iosSetUpBannerHidden(true);
+    IOSAdmobManager* ads = IOSAdmobManager::getInstance();
+    AdBannerView* bottom = ads->banner()->adBannerView();
+    AdBannerView* top = ads->bannerUp()->adBannerView();
+    ASSERT_NE(bottom, nullptr);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->hidden);
+    EXPECT_TRUE(sameRect(bottom->frame, KLRect(0, 430, 320, 50)));
+    EXPECT_TRUE(sameRect(top->frame, KLRect(0, 0, 320, 50)));
+    iosStartRequestBanner();
+    EXPECT_EQ(bottom->loadCount, 1);
+
+    CaptureStderr();
+    nextFrame();
+    EXPECT_EQ(GetCapturedStderr(), "Received ad\nReceived ad\n");
+    EXPECT_TRUE(top->hidden);
+    EXPECT_FALSE(bottom->hidden);
+
+    // A banner whose load fails asks again at once; the answer comes at the next frame.
+    setPlatformScreenSize(kiln::KLSize(640, 960));
+    std::unique_ptr<IOSAdmob> otherBanner(new IOSAdmob());
+    IOSAdmob* other = otherBanner->init();
+    other->startRequestAdmob("", 2);
+    EXPECT_EQ(other->adBannerView(), nullptr);
+    AdBannerView::failNextLoads(1);
+    other->startRequestAdmob("", 0);
+    EXPECT_TRUE(sameRect(other->adRect(), KLRect(160, 910, 320, 50)));
+    CaptureStderr();
+    nextFrame();
+    EXPECT_EQ(GetCapturedStderr(), "Failed to receive ad with error: No ad to show.\n");
+    EXPECT_EQ(other->adBannerView()->loadCount, 2);
+    CaptureStderr();
+    nextFrame();
+    EXPECT_EQ(GetCapturedStderr(), "Received ad\n");
+
+    // The interstitial: asking while the first still loads shows nothing and starts another.
+    AppController* app = AppController::sharedDelegate();
+    app->preloadRequest();
+    InterstitialAd* first = app->interstitial();
+    iosShowInterstitial();
+    EXPECT_NE(app->interstitial(), first);
+    EXPECT_FALSE(app->interstitial()->isShowing());
+    nextFrame();
+    ASSERT_TRUE(app->interstitial()->isReady());
+    iosShowInterstitial();
+    EXPECT_TRUE(app->interstitial()->isShowing());
+
+    // The placeholders drawn over a frame: the top banner shown, then the interstitial.
+    ASSERT_TRUE(kiln::test::GLTestContext::makeCurrent(64, 64));
+    setPlatformScreenSize(kiln::KLSize(64, 64));
+    PlatformOverlay* overlay = PlatformOverlay::create();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    overlay->visit();
+    EXPECT_GT(greyAt(10, 10), 100);
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (int frame = 1; frame < InterstitialAd::kShownFrames; ++frame)
+    {
+        nextFrame();
+    }
+    EXPECT_TRUE(app->interstitial()->isShowing());
+    nextFrame();
+    iosSetUpBannerHidden(false);
+    overlay->visit();
+    EXPECT_EQ(greyAt(10, 5), 0);
+    EXPECT_NEAR(greyAt(10, 40), 64, 8);
+    EXPECT_FALSE(app->interstitial()->isShowing() || app->interstitial()->isReady());
+    nextFrame();
+    EXPECT_TRUE(app->interstitial()->isReady());
+
+    const std::string events = readWholeFile(folder + "platform-events.log");
+    const std::string tail = "interstitial shown\ninterstitial dismissed\ninterstitial load\nbanner 1 shown\n";
+    ASSERT_GE(events.size(), tail.size());
+    EXPECT_EQ(events.substr(events.size() - tail.size()), tail) << events;
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+#include "Classes/Hero.h"
+#include "Classes/GameUtils.h"
+#include "Classes/UserDataStorage.h"
+
+#include "kiln/platform/KLApplication.h"
+#include "kiln/platform/linux/KLFileUtilsIOS.h"
+#include "tests/common/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+class LanguageApplication : public kiln::KLApplication
+{
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+// A child with the store open in a fresh folder, an application object and a player record.
+template <class Body> ChildResult withHero(const std::string& folder, Body body)
+{
+    return runInChild(folder,
+                      [&]
+                      {
+                          kiln::KLFileUtilsIOS::setWritablePath(folder);
+                          kiln::KLApplication::setPreferredLanguage("en");
+                          LanguageApplication app;
+                          UserDataStorage store;
+                          store.init("data.db", "orlune417");
+                          Hero hero;
+                          return body(store, hero);
+                      });
+}
+
+TEST(HeroTest, LoadsDefaultsThenSavedValues)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result =
+        withHero(folder,
+                 [](UserDataStorage& store, Hero& hero)
+                 {
+                     CHILD_CHECK(Hero::getInstance() == &hero);
+                     CHILD_CHECK(hero.init());
+                     CHILD_CHECK(hero.getBestScore() == 0 && hero.getSound() == 1 && hero.getTolGameNum() == 0);
+                     CHILD_CHECK(!hero.checkShowRate() && !hero.getRestart());
+                     store.setItem("BEST_SCORE", "12");
+                     store.setItem("SOUND", "0");
+                     store.setItem("game_num", "7x");
+                     store.setItem("BEST_COUNT", "");
+                     hero.init();
+                     CHILD_CHECK(hero.getBestScore() == 12);
+                     CHILD_CHECK(hero.getSound() == 0);
+                     CHILD_CHECK(hero.getTolGameNum() == 7);
+                     store.setItem("SOUND", "on");
+                     hero.init();
+                     CHILD_CHECK(hero.getSound() == 0);
+                     hero.setSound(1);
+                     hero.addTolGameNum();
+                     hero.saveData();
+                     CHILD_CHECK(strcmp(store.getItem("SOUND"), "1") == 0);
+                     CHILD_CHECK(strcmp(store.getItem("game_num"), "8") == 0);
+                     CHILD_CHECK(strcmp(store.getItem("BEST_COUNT"), "0") == 0);
+                     return 0;
+                 });
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+TEST(HeroTest, OnlyAHigherScoreIsSavedAndReported)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result =
+        withHero(folder,
+                 [&](UserDataStorage& store, Hero& hero)
+                 {
+                     store.setItem("BEST_SCORE", "12");
+                     hero.init();
+                     hero.updateBestScore(12);
+                     hero.updateBestScore(3);
+                     CHILD_CHECK(hero.getBestScore() == 12);
+                     CHILD_CHECK(readWholeFile(folder + "leaderboard.txt").empty());
+                     hero.updateBestScore(13);
+                     CHILD_CHECK(hero.getBestScore() == 13);
+                     CHILD_CHECK(strcmp(store.getItem("BEST_SCORE"), "13") == 0);
+                     CHILD_CHECK(strcmp(store.getItem("BEST_COUNT"), "1") == 0);
+                     const std::string board = readWholeFile(folder + "leaderboard.txt");
+                     CHILD_CHECK(board.size() > 4 && board.compare(board.size() - 4, 4, " 13\n") == 0);
+                     CHILD_CHECK(board.find('\n') == board.size() - 1);
+                     return 0;
+                 });
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+struct RateStep
+{
+    const char* action;
+    bool expected;
+};
+
+TEST(HeroTest, RateRule)
+{
+    // Each step changes the record, clears the flag as the start screen does after a prompt
+    // when asked to, then checks.
+    const RateStep steps[] = {
+        {"games 29", false}, {"add game", true}, {"clear", true},  // 30 answers until the next game
+        {"add game", true},  {"clear", false},                     // 31: silent once cleared
+        {"best 4", false},   {"add best", true}, {"clear", false}, // 5 answers once
+        {"add best", false}, {"best 9", false},  {"add best", true},        {"clear", false},
+        {"share", true},     {"clear", false},   {"games 0 best 0", false},
+    };
+    const std::string folder = makeTempFolder();
+    const ChildResult result = withHero(folder,
+                                        [&](UserDataStorage& store, Hero& hero)
+                                        {
+                                            hero.init();
+                                            int line = 0;
+                                            for (const RateStep& step : steps)
+                                            {
+                                                ++line;
+                                                const std::string action = step.action;
+                                                if (action == "games 29")
+                                                {
+                                                    store.setItem("game_num", "29");
+                                                    hero.loadData();
+                                                }
+                                                else if (action == "add game")
+                                                {
+                                                    hero.addTolGameNum();
+                                                }
+                                                else if (action == "best 4" || action == "best 9")
+                                                {
+                                                    store.setItem("BEST_COUNT", action == "best 4" ? "4" : "9");
+                                                    hero.loadData();
+                                                }
+                                                else if (action == "add best")
+                                                {
+                                                    hero.addBestCount();
+                                                }
+                                                else if (action == "clear")
+                                                {
+                                                    hero.setCanShowRate(false);
+                                                }
+                                                else if (action == "share")
+                                                {
+                                                    hero.setCanShowRate(true);
+                                                }
+                                                else if (action == "games 0 best 0")
+                                                {
+                                                    store.setItem("game_num", "0");
+                                                    store.setItem("BEST_COUNT", "0");
+                                                    hero.loadData();
+                                                }
+                                                if (hero.checkShowRate() != step.expected)
+                                                {
+                                                    return 100 + line;
+                                                }
+                                            }
+                                            return 0;
+                                        });
+    EXPECT_EQ(result.exitCode, 0) << "step " << result.exitCode - 100 << " (from 1) gave the wrong answer";
+}
+
+struct LanguageCase
+{
+    const char* code;
+    int language;
+    const char* tapToPlay; // entry 0 in UTF-8, null for no table
+};
+
+TEST(HeroTest, LanguageTables)
+{
+    const LanguageCase cases[] = {
+        {"en", 0, nullptr},
+        {"fr", 0, nullptr},
+        {"de", 0, nullptr},
+        {"zh", 1, "点击开始"},
+        {"ja", 9, "クリック スタート"},
+        {"ru", 7, "Нажмите кнопку пуск"},
+        {"es", 5, "Presiona para jugar"},
+        {"ko", 8, ""},
+    };
+    const std::string folder = makeTempFolder();
+    for (const LanguageCase& c : cases)
+    {
+        const ChildResult result =
+            withHero(folder,
+                     [&](UserDataStorage&, Hero& hero)
+                     {
+                         kiln::KLApplication::setPreferredLanguage(c.code);
+                         hero.init();
+                         CHILD_CHECK(hero.returnCurLanguage() == c.language);
+                         const std::string* texts = hero.returnLanguageText();
+                         CHILD_CHECK((texts == nullptr) == (c.tapToPlay == nullptr));
+                         if (texts != nullptr)
+                         {
+                             CHILD_CHECK(gbkToUtf8(texts[0].c_str()) == c.tapToPlay);
+                             for (int i = 0; i < 23; ++i)
+                             {
+                                 // Every entry converts whole (Korean: every entry empty).
+                                 CHILD_CHECK(gbkToUtf8(texts[i].c_str()).empty() == (c.language == 8));
+                             }
+                         }
+                         return 0;
+                     });
+        EXPECT_EQ(result.exitCode, 0) << c.code;
+    }
+}
+
+TEST(HeroTest, ChineseShareSentenceWithTheScoreAndTheLink)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result =
+        withHero(folder,
+                 [](UserDataStorage&, Hero& hero)
+                 {
+                     setenv("ORLUNE_DOWNLOAD_LINK", "https://d.example/orlune", 1);
+                     kiln::KLApplication::setPreferredLanguage("zh");
+                     hero.init();
+                     const std::string text = shareTextWithLink(gbkToUtf8(hero.returnLanguageText()[14].c_str()), 7);
+                     CHILD_CHECK(text == "在我倒在回家的路上之前，我走了7层了。想要顺利的走这条回家的路是很需要技巧的。"
+                                         "https://d.example/orlune");
+                     kiln::KLApplication::setPreferredLanguage("ko");
+                     hero.init();
+                     CHILD_CHECK(shareTextWithLink(gbkToUtf8(hero.returnLanguageText()[14].c_str()), 7).empty());
+                     return 0;
+                 });
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+} // namespace

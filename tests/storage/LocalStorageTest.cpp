@@ -1,0 +1,244 @@
+#include "extensions/LocalStorage/LocalStorage.h"
+
+#include "tests/common/ChildProcess.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlcipher/sqlite3.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char kKey[] = "kestrl271";
+const int kKeyLength = 9;
+
+// How many descriptors of this process have the file open.
+int openDescriptorsOf(const std::string& path)
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dirent* entry = readdir(dir))
+    {
+        char target[4096] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (readlink(link.c_str(), target, sizeof(target) - 1) > 0 && path == target)
+        {
+            ++count;
+        }
+    }
+    closedir(dir);
+    return count;
+}
+
+// Opens the file with its own connection, as another program would.
+sqlite3* openDirect(const std::string& path, const char* key)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    if (key)
+    {
+        sqlite3_key(db, key, static_cast<int>(strlen(key)));
+    }
+    return db;
+}
+
+std::string readValue(sqlite3* db, const char* key)
+{
+    sqlite3_stmt* stmt = nullptr;
+    std::string value = "<error>";
+    if (sqlite3_prepare_v2(db, "SELECT value FROM data WHERE key=?;", -1, &stmt, nullptr) == SQLITE_OK)
+    {
+        sqlite3_bind_text(stmt, 1, key, -1, SQLITE_TRANSIENT);
+        const int step = sqlite3_step(stmt);
+        value = step == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))
+                                   : (step == SQLITE_DONE ? "<none>" : "<error>");
+    }
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+TEST(LocalStorageTest, KeyIsRequiredAndANullPathOpensAMemoryDatabaseOnce)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result = runInChild(folder,
+                                          [&]
+                                          {
+                                              const std::string path = folder + "never.db";
+                                              CHILD_CHECK(!localStorageInit(path.c_str(), kKey, 0));
+                                              CHILD_CHECK(!localStorageInit(path.c_str(), nullptr, 9));
+                                              CHILD_CHECK(access(path.c_str(), F_OK) != 0);
+                                              CHILD_CHECK(localStorageInit(nullptr, kKey, kKeyLength));
+                                              // Already open: a second init succeeds and touches no file.
+                                              CHILD_CHECK(localStorageInit(path.c_str(), "other", 5));
+                                              CHILD_CHECK(access(path.c_str(), F_OK) != 0);
+                                              CHILD_CHECK(localStorageGetItem("missing") == nullptr);
+                                              localStorageSetItem("game_num", "5");
+                                              localStorageSetItem("game_num", "6");
+                                              CHILD_CHECK(localStorageGetItem("game_num") != nullptr);
+                                              CHILD_CHECK(strcmp(localStorageGetItem("game_num"), "6") == 0);
+                                              localStorageSetItem("SOUND", "");
+                                              CHILD_CHECK(strcmp(localStorageGetItem("SOUND"), "") == 0);
+                                              return 0;
+                                          });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "");
+}
+
+TEST(LocalStorageTest, FirstLaunchCreatesAFileThatIsNotReadableAsPlainSQLite)
+{
+    const std::string folder = makeTempFolder();
+    const std::string path = folder + "data.db";
+    const ChildResult first = runInChild(folder,
+                                         [&]
+                                         {
+                                             CHILD_CHECK(localStorageInit(path.c_str(), kKey, kKeyLength));
+                                             CHILD_CHECK(localStorageGetItem("BEST_SCORE") == nullptr);
+                                             localStorageSetItem("BEST_SCORE", "12");
+                                             return 0;
+                                         });
+    ASSERT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.output, "");
+
+    const std::string bytes = readWholeFile(path);
+    ASSERT_GE(bytes.size(), 16u);
+    EXPECT_NE(bytes.compare(0, 16, std::string("SQLite format 3\0", 16)), 0);
+    EXPECT_EQ(bytes.find("BEST_SCORE"), std::string::npos);
+
+    sqlite3* plain = openDirect(path, nullptr);
+    EXPECT_NE(sqlite3_exec(plain, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(plain);
+    sqlite3* keyed = openDirect(path, kKey);
+    EXPECT_EQ(readValue(keyed, "BEST_SCORE"), "12");
+    sqlite3_close(keyed);
+
+    // A later run with the same key finds the value.
+    const ChildResult second = runInChild(folder,
+                                          [&]
+                                          {
+                                              CHILD_CHECK(localStorageInit(path.c_str(), kKey, kKeyLength));
+                                              CHILD_CHECK(strcmp(localStorageGetItem("BEST_SCORE"), "12") == 0);
+                                              return 0;
+                                          });
+    EXPECT_EQ(second.exitCode, 0);
+}
+
+TEST(LocalStorageTest, WrongKeyOrForeignFileFailsAndKeepsNothingOpen)
+{
+    const std::string folder = makeTempFolder();
+    const std::string path = folder + "data.db";
+    ASSERT_EQ(runInChild(folder, [&] { return localStorageInit(path.c_str(), kKey, kKeyLength) ? 0 : 1; }).exitCode, 0);
+    const std::string text = folder + "notes.txt";
+    FILE* f = fopen(text.c_str(), "w");
+    fputs("these are not database pages, just a few words of text that fill more than one header\n", f);
+    fclose(f);
+
+    for (const std::string& target : {path, text})
+    {
+        const ChildResult result = runInChild(folder,
+                                              [&]
+                                              {
+                                                  CHILD_CHECK(!localStorageInit(target.c_str(), "wrongg000", 9));
+                                                  CHILD_CHECK(openDescriptorsOf(target) == 0);
+                                                  // Still uninitialised: the right key for the database opens it now.
+                                                  if (target == path)
+                                                  {
+                                                      CHILD_CHECK(localStorageInit(target.c_str(), kKey, kKeyLength));
+                                                  }
+                                                  return 0;
+                                              });
+        EXPECT_EQ(result.exitCode, 0) << target;
+        EXPECT_EQ(result.output, "") << target;
+    }
+}
+
+TEST(LocalStorageTest, FailedWriteReportsAndKeepsTheOldRow)
+{
+    const std::string folder = makeTempFolder();
+    const std::string path = folder + "data.db";
+    const ChildResult result = runInChild(folder,
+                                          [&]
+                                          {
+                                              CHILD_CHECK(localStorageInit(path.c_str(), kKey, kKeyLength));
+                                              localStorageSetItem("BEST_SCORE", "old");
+                                              // The file may not grow: a large value cannot be written.
+                                              signal(SIGXFSZ, SIG_IGN);
+                                              rlimit limit{16384, 16384};
+                                              CHILD_CHECK(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+                                              localStorageSetItem("BEST_SCORE", std::string(64 * 1024, 'x').c_str());
+                                              CHILD_CHECK(strcmp(localStorageGetItem("BEST_SCORE"), "old") == 0);
+                                              return 0;
+                                          });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "Error in localStorage.setItem()\n");
+}
+
+TEST(LocalStorageTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewValues)
+{
+    const std::string folder = makeTempFolder();
+    const std::string path = folder + "data.db";
+    for (int round = 1; round <= 3; ++round)
+    {
+        const long base = round * 1000000L;
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            close(fds[0]);
+            if (!localStorageInit(path.c_str(), kKey, kKeyLength))
+            {
+                _exit(1);
+            }
+            // Announce each value before saving it, as the game saves two keys in a row.
+            for (long n = base;; ++n)
+            {
+                if (write(fds[1], &n, sizeof(n)) != sizeof(n))
+                {
+                    _exit(2);
+                }
+                localStorageSetItem("BEST_SCORE", std::to_string(n).c_str());
+                localStorageSetItem("game_num", std::to_string(n).c_str());
+            }
+        }
+        close(fds[1]);
+        long last = -1;
+        long announced = 0;
+        while (announced < 20 + round * 7 && read(fds[0], &last, sizeof(last)) == sizeof(last))
+        {
+            ++announced;
+        }
+        usleep(1000 * round);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        while (read(fds[0], &last, sizeof(last)) == sizeof(last))
+        {
+        }
+        close(fds[0]);
+        ASSERT_GE(last, base + 19);
+
+        sqlite3* db = openDirect(path, kKey);
+        sqlite3_stmt* check = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &check, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+        sqlite3_finalize(check);
+        const long best = std::stol(readValue(db, "BEST_SCORE"));
+        const long games = std::stol(readValue(db, "game_num"));
+        sqlite3_close(db);
+        // Either the last announced pair was not begun, half saved, or saved whole.
+        const std::vector<std::pair<long, long>> allowed = {{last - 1, last - 1}, {last, last - 1}, {last, last}};
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), std::make_pair(best, games)), allowed.end())
+            << "round " << round << ": last " << last << ", saved " << best << "/" << games;
+    }
+}
+
+} // namespace
