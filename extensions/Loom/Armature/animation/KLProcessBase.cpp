@@ -1,5 +1,7 @@
 #include "extensions/Loom/Armature/animation/KLProcessBase.h"
 
+#include "extensions/Loom/Armature/utils/KLArmatureDefine.h"
+
 #include <cmath>
 
 namespace kiln
@@ -58,7 +60,7 @@ void KLProcessBase::stop()
 
 int KLProcessBase::getCurrentFrameIndex()
 {
-    curFrameIndex = static_cast<int>(static_cast<float>(rawDuration - 1) * currentPercent);
+    curFrameIndex = klArmatureToInt((static_cast<float>(rawDuration) - 1.0f) * currentPercent);
     return curFrameIndex;
 }
 

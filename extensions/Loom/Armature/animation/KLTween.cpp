@@ -7,8 +7,8 @@
 #include "extensions/Loom/Armature/utils/KLArmatureDefine.h"
 #include "extensions/Loom/Armature/utils/KLTweenFunction.h"
 
-#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace kiln
 {
@@ -23,12 +23,7 @@ constexpr double kHalfPi = 1.5707963267948966;
 // Colour channels come from files as any int; their blend may leave the int range.
 int channelAt(int fromValue, int change, float percent)
 {
-    const float value = static_cast<float>(fromValue) + percent * static_cast<float>(change);
-    if (!(value > -2147483648.0f))
-    {
-        return value != value ? 0 : INT_MIN;
-    }
-    return value >= 2147483648.0f ? INT_MAX : static_cast<int>(value);
+    return klArmatureToInt(static_cast<float>(fromValue) + percent * static_cast<float>(change));
 }
 } // namespace
 
@@ -75,7 +70,7 @@ void KLTween::play(KLMovementBoneData* data, int durationTo, int durationTweenFr
 
     const bool sameData = movementBoneData == data;
     movementBoneData = data;
-    rawDuration = static_cast<int>(data->duration);
+    rawDuration = klArmatureToInt(data->duration);
     KLFrameData* first = data->getFrameData(0);
     tweenData->displayIndex = first->displayIndex;
     // The tween data holds the track's own values: the bone adds its bind pose when it builds
@@ -89,7 +84,7 @@ void KLTween::play(KLMovementBoneData* data, int durationTo, int durationTweenFr
     }
     else if (data->frameList.count() > 1)
     {
-        durationTween = static_cast<int>(static_cast<float>(durationTweenFrames) * data->scale);
+        durationTween = klArmatureToInt(static_cast<float>(durationTweenFrames) * data->scale);
         if (loop == 0 || data->delay == 0.0f)
         {
             setBetween(sameData || durationTo == 0 ? first : tweenData, first, true);
@@ -202,7 +197,7 @@ void KLTween::raiseFrameEvent(KLFrameData* keyFrame, float playedTime)
 {
     if (!keyFrame->eventName.empty() && animation != nullptr && !animation->isIgnoreFrameEvent())
     {
-        animation->frameEvent(bone, keyFrame->eventName.c_str(), keyFrame->frameID, static_cast<int>(playedTime));
+        animation->frameEvent(bone, keyFrame->eventName.c_str(), keyFrame->frameID, klArmatureToInt(playedTime));
     }
 }
 
@@ -248,7 +243,8 @@ bool KLTween::findSegment(float playedTime)
         }
     } while (playedTime < static_cast<float>(fromFrame->frameID) || playedTime >= static_cast<float>(toFrame->frameID));
 
-    segmentLength = toFrame->frameID - fromFrame->frameID;
+    // Frame numbers from a file may be far apart: the difference is taken wide.
+    segmentLength = klArmatureToInt(static_cast<float>(static_cast<int64_t>(toFrame->frameID) - fromFrame->frameID));
     frameTweenEasing = fromFrame->tweenEasing;
     setBetween(fromFrame, toFrame, false);
     return true;
@@ -260,9 +256,10 @@ float KLTween::updateFrameData(float percent)
     {
         percent = std::fmod(percent, 1.0f);
     }
-    const float playedTime = static_cast<float>(rawDuration - 1) * percent;
+    const float playedTime = (static_cast<float>(rawDuration) - 1.0f) * percent;
 
-    if (playedTime < static_cast<float>(segmentStart) || playedTime >= static_cast<float>(segmentStart + segmentLength))
+    if (playedTime < static_cast<float>(segmentStart) ||
+        playedTime >= static_cast<float>(segmentStart) + static_cast<float>(segmentLength))
     {
         if (!findSegment(playedTime))
         {

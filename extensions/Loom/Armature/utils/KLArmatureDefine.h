@@ -1,10 +1,23 @@
 #pragma once
 // Reference helpers of the armature runtime, whose fields are plain retained pointers.
 
+#include <climits>
+
 namespace kiln
 {
 namespace extension
 {
+
+// Truncates toward zero like a cast, but saturates: frame counts and scales come from files and
+// their products may leave the int range (NaN gives 0).
+inline int klArmatureToInt(float value)
+{
+    if (!(value > -2147483648.0f))
+    {
+        return value != value ? 0 : INT_MIN;
+    }
+    return value >= 2147483648.0f ? INT_MAX : static_cast<int>(value);
+}
 
 template <class T> inline void klArmatureRetain(T* object)
 {
