@@ -332,4 +332,27 @@ TEST_F(TweenTableTest, SingleKeyFrameBlendsInSineEasedAndStays)
     EXPECT_FLOAT_EQ(8.0f, x());
 }
 
+// Numbers a file may hold at the ends of the int and float ranges (checked by the sanitizer build).
+TEST_F(TweenTableTest, HugeNumbersFromAFileStayDefined)
+{
+    armatureName = "huge";
+    build("huge", 2147483647, true);
+    track->scale = 1e30f;
+    KLFrameData* first = ArmatureBuilder::addFrame(track, -2147483647 - 1, 0.0f, 0, 0, "edge");
+    first->useColorInfo = true;
+    first->a = 2147483647;
+    first->r = -2147483647 - 1;
+    KLFrameData* last = ArmatureBuilder::addFrame(track, 2147483647, 1e30f);
+    last->useColorInfo = true;
+    last->a = -2147483647 - 1;
+    last->r = 2147483647;
+    start();
+    armature->getAnimation()->setSpeedScale(1e30f);
+    EventRecorder recorder;
+    recorder.listenTo(armature->getAnimation());
+    step(armature, 3);
+    armature->getAnimation()->gotoAndPlay(5);
+    EXPECT_GE(armature->getAnimation()->getCurrentFrameIndex(), 0);
+}
+
 } // namespace
