@@ -1,0 +1,627 @@
+#include "extensions/Loom/Armature/KLArmature.h"
+
+#include "extensions/Loom/Armature/animation/KLTween.h"
+#include "extensions/Loom/Armature/display/KLDisplayManager.h"
+#include "extensions/Loom/Armature/display/KLSkin.h"
+#include "extensions/Loom/Armature/physics/KLColliderDetector.h"
+#include "extensions/Loom/Armature/utils/KLArmatureDataManager.h"
+#include "extensions/Loom/Armature/utils/KLArmatureDefine.h"
+#include "kiln/draw_nodes/klDrawingPrimitives.h"
+#include "kiln/gl/KLGLProgram.h"
+#include "kiln/gl/KLGrid.h"
+#include "kiln/gl/KLShaderCache.h"
+#include "kiln/gl/klGLStateCache.h"
+#include "kiln/kazmath/kmGLMatrix.h"
+#include "kiln/textures/KLTexture2D.h"
+#include "kiln/textures/KLTextureAtlas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kiln
+{
+namespace extension
+{
+
+namespace
+{
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr unsigned int kInitialAtlasCapacity = 4;
+const char* const kAnonymousArmature = "new_armature";
+
+bool isDefaultBlend(const _klBlendFunc& blend)
+{
+    return blend.src == 1 && blend.dst == 771;
+}
+} // namespace
+
+KLArmature* KLArmature::create()
+{
+    return create(nullptr);
+}
+
+KLArmature* KLArmature::create(const char* armatureName)
+{
+    KLArmature* armature = new KLArmature();
+    if (!armature->init(armatureName))
+    {
+        armature->release();
+        return nullptr;
+    }
+    armature->autorelease();
+    return armature;
+}
+
+KLArmature* KLArmature::create(const char* armatureName, KLBone* parent)
+{
+    KLArmature* armature = new KLArmature();
+    if (!armature->init(armatureName, parent))
+    {
+        armature->release();
+        return nullptr;
+    }
+    armature->autorelease();
+    return armature;
+}
+
+KLArmature::~KLArmature()
+{
+    if (boneDic != nullptr)
+    {
+        boneDic->removeAllObjects();
+    }
+    klArmatureRelease(boneDic);
+    if (topBoneList != nullptr)
+    {
+        topBoneList->removeAllObjects();
+    }
+    klArmatureRelease(topBoneList);
+    klArmatureRelease(animation);
+    klArmatureRelease(textureAtlasDic);
+    klArmatureRelease(armatureData);
+}
+
+bool KLArmature::init()
+{
+    return init(nullptr);
+}
+
+bool KLArmature::init(const char* armatureName, KLBone* parent)
+{
+    parentBone = parent;
+    return init(armatureName);
+}
+
+bool KLArmature::init(const char* armatureName)
+{
+    removeAllChildren();
+
+    klArmatureRelease(animation);
+    animation = new KLArmatureAnimation();
+    animation->init(this);
+
+    klArmatureRelease(boneDic);
+    boneDic = new KLDictionary();
+    klArmatureRelease(topBoneList);
+    topBoneList = new KLArray();
+    klArmatureRelease(textureAtlasDic);
+    textureAtlasDic = new KLDictionary();
+
+    blendFunc = {1, 771};
+    name = armatureName != nullptr ? armatureName : "";
+
+    KLArmatureDataManager* manager = KLArmatureDataManager::sharedArmatureDataManager();
+    if (!name.empty())
+    {
+        animation->setAnimationData(manager->getAnimationData(name.c_str()));
+        // Without data of that name the armature stays empty, keeping its name.
+        setArmatureData(manager->getArmatureData(name.c_str()));
+        if (armatureData != nullptr)
+        {
+            KLDictElement* element = nullptr;
+            KLDICT_FOREACH(&armatureData->boneDataDic, element)
+            {
+                KLBone* bone = createBone(element->getStrKey());
+                if (bone != nullptr)
+                {
+                    poseOnFirstMovement(bone);
+                }
+            }
+        }
+        update(0.0f);
+        updateOffsetPoint();
+    }
+    else
+    {
+        name = kAnonymousArmature;
+        KLArmatureData* data = KLArmatureData::create();
+        data->name = name;
+        manager->addArmatureData(name.c_str(), data, "");
+        KLAnimationData* animationData = KLAnimationData::create();
+        animationData->name = name;
+        manager->addAnimationData(name.c_str(), animationData, "");
+        setArmatureData(data);
+        animation->setAnimationData(animationData);
+    }
+
+    setShaderProgram(KLShaderCache::sharedShaderCache()->programForKey(kKLShader_PositionTextureColor));
+    setCascadeOpacityEnabled(true);
+    setCascadeColorEnabled(true);
+    return true;
+}
+
+void KLArmature::poseOnFirstMovement(KLBone* bone)
+{
+    KLAnimationData* animationData = animation->getAnimationData();
+    if (animationData == nullptr || animationData->movementNames.empty())
+    {
+        return;
+    }
+    KLMovementData* movement = animationData->getMovement(animationData->movementNames.front().c_str());
+    KLMovementBoneData* track = movement != nullptr ? movement->getMovementBoneData(bone->getName().c_str()) : nullptr;
+    if (track == nullptr || track->frameList.count() == 0)
+    {
+        return;
+    }
+    KLFrameData* frame = track->getFrameData(0);
+    bone->getTweenData()->copy(frame);
+    bone->changeDisplayWithIndex(frame->displayIndex, false);
+}
+
+void KLArmature::setArmatureData(KLArmatureData* data)
+{
+    klArmatureAssign(armatureData, data);
+}
+
+KLBone* KLArmature::createBone(const char* boneName)
+{
+    return createBone(boneName, 0);
+}
+
+KLBone* KLArmature::createBone(const char* boneName, unsigned int depth)
+{
+    if (boneName == nullptr || armatureData == nullptr || depth > armatureData->boneDataDic.count())
+    {
+        return nullptr;
+    }
+    KLBone* existing = getBone(boneName);
+    if (existing != nullptr)
+    {
+        return existing;
+    }
+    KLBoneData* boneData = armatureData->getBoneData(boneName);
+    if (boneData == nullptr)
+    {
+        return nullptr;
+    }
+    const std::string parentName = boneData->parentName;
+    if (!parentName.empty())
+    {
+        createBone(parentName.c_str(), depth + 1);
+    }
+    // A bone of that name may have come into being through a cycle in the parent names.
+    existing = getBone(boneName);
+    if (existing != nullptr)
+    {
+        return existing;
+    }
+    KLBone* bone = KLBone::create(boneName);
+    addBone(bone, parentName.c_str());
+    bone->setBoneData(boneData);
+    bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
+    return bone;
+}
+
+KLBone* KLArmature::getBone(const char* boneName) const
+{
+    if (boneName == nullptr || boneDic == nullptr)
+    {
+        return nullptr;
+    }
+    return static_cast<KLBone*>(boneDic->objectForKey(std::string(boneName)));
+}
+
+void KLArmature::addBone(KLBone* bone, const char* parentName)
+{
+    if (bone == nullptr)
+    {
+        return;
+    }
+    KLBone* parent = parentName != nullptr && parentName[0] != '\0' ? getBone(parentName) : nullptr;
+    if (parent != nullptr)
+    {
+        parent->addChildBone(bone);
+    }
+    else
+    {
+        topBoneList->addObject(bone);
+    }
+    bone->setArmature(this);
+    boneDic->setObject(bone, bone->getName());
+    addChild(bone);
+}
+
+void KLArmature::removeBone(KLBone* bone, bool recursion)
+{
+    if (bone == nullptr)
+    {
+        return;
+    }
+    // The player must not step a tween whose bone is about to go.
+    animation->removeTween(bone->getTween());
+    bone->retain();
+    bone->setArmature(nullptr);
+    bone->removeFromParentBone(recursion);
+    if (topBoneList->containsObject(bone))
+    {
+        topBoneList->removeObject(bone);
+    }
+    if (getBone(bone->getName().c_str()) == bone)
+    {
+        boneDic->removeObjectForKey(bone->getName());
+    }
+    removeChild(bone, true);
+    bone->release();
+}
+
+void KLArmature::changeBoneParent(KLBone* bone, const char* parentName)
+{
+    if (bone == nullptr)
+    {
+        return;
+    }
+    KLBone* oldParent = bone->getParentBone();
+    if (oldParent != nullptr)
+    {
+        if (oldParent->getChildren() != nullptr)
+        {
+            oldParent->getChildren()->removeObject(bone);
+        }
+        bone->setParentBone(nullptr);
+    }
+    if (parentName == nullptr || parentName[0] == '\0')
+    {
+        return;
+    }
+    KLBone* parent = getBone(parentName);
+    if (parent != nullptr)
+    {
+        parent->addChildBone(bone);
+        if (topBoneList->containsObject(bone))
+        {
+            topBoneList->removeObject(bone);
+        }
+    }
+    else
+    {
+        topBoneList->addObject(bone);
+    }
+}
+
+void KLArmature::setParentBone(KLBone* bone)
+{
+    parentBone = bone;
+    KLDictElement* element = nullptr;
+    KLDICT_FOREACH(boneDic, element)
+    {
+        static_cast<KLBone*>(element->getObject())->setArmature(this);
+    }
+}
+
+KLTextureAtlas* KLArmature::getTextureAtlasWithTexture(KLTexture2D* texture)
+{
+    if (parentBone != nullptr && parentBone->getArmature() != nullptr)
+    {
+        return parentBone->getArmature()->getTextureAtlasWithTexture(texture);
+    }
+    // A skin without a texture has nothing to batch.
+    if (texture == nullptr)
+    {
+        return nullptr;
+    }
+    const intptr_t key = static_cast<intptr_t>(texture->getName());
+    KLTextureAtlas* atlas = static_cast<KLTextureAtlas*>(textureAtlasDic->objectForKey(key));
+    if (atlas == nullptr)
+    {
+        atlas = KLTextureAtlas::create(texture, kInitialAtlasCapacity);
+        if (atlas != nullptr)
+        {
+            textureAtlasDic->setObject(atlas, key);
+        }
+    }
+    return atlas;
+}
+
+void KLArmature::update(float dt)
+{
+    // A movement callback may drop the last reference to this armature.
+    retain();
+    animation->update(dt);
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(topBoneList, object)
+    {
+        static_cast<KLBone*>(object)->update(dt);
+    }
+    armatureTransformDirty = false;
+    release();
+}
+
+void KLArmature::onEnter()
+{
+    KLNodeRGBA::onEnter();
+    scheduleUpdate();
+}
+
+void KLArmature::onExit()
+{
+    KLNodeRGBA::onExit();
+    unscheduleUpdate();
+}
+
+void KLArmature::visit()
+{
+    if (!m_bVisible)
+    {
+        return;
+    }
+    kmGLPushMatrix();
+    const bool gridActive = m_pGrid != nullptr && m_pGrid->isActive();
+    if (gridActive)
+    {
+        m_pGrid->beforeDraw();
+    }
+    transform();
+    sortAllChildren();
+    draw();
+    m_uOrderOfArrival = 0;
+    if (gridActive)
+    {
+        m_pGrid->afterDraw(this);
+    }
+    kmGLPopMatrix();
+}
+
+void KLArmature::setupGLState()
+{
+    klGLEnable(m_eGLServerState);
+    m_pShaderProgram->use();
+    m_pShaderProgram->setUniformsForBuiltins();
+    klGLBlendFunc(blendFunc.src, blendFunc.dst);
+}
+
+void KLArmature::flush()
+{
+    if (textureAtlas != nullptr)
+    {
+        textureAtlas->drawQuads();
+        textureAtlas->removeAllQuads();
+    }
+}
+
+void KLArmature::draw()
+{
+    if (m_pShaderProgram == nullptr)
+    {
+        return;
+    }
+    const bool root = parentBone == nullptr && batchNode == nullptr;
+    if (root)
+    {
+        setupGLState();
+    }
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(m_pChildren, object)
+    {
+        KLBone* bone = dynamic_cast<KLBone*>(object);
+        if (bone == nullptr)
+        {
+            flush();
+            static_cast<KLNode*>(object)->visit();
+            setupGLState();
+            continue;
+        }
+        KLNode* node = bone->getDisplayRenderNode();
+        if (node == nullptr)
+        {
+            continue;
+        }
+        switch (bone->getDisplayRenderNodeType())
+        {
+        case DISPLAY_SPRITE:
+        {
+            KLSkin* skin = static_cast<KLSkin*>(node);
+            KLTextureAtlas* atlas = skin->getTextureAtlas();
+            // A skin that never got an atlas (no texture, or no armature when it got its bone)
+            // has nowhere to put its quad.
+            if (atlas == nullptr)
+            {
+                break;
+            }
+            const _klBlendFunc blend = bone->getBlendFunc();
+            const bool ownBlend = !isDefaultBlend(blend);
+            if (textureAtlas != atlas || ownBlend)
+            {
+                flush();
+            }
+            textureAtlas = atlas;
+            if (atlas->getCapacity() == atlas->getTotalQuads() && !atlas->resizeCapacity(atlas->getCapacity() * 2))
+            {
+                return;
+            }
+            skin->updateTransform();
+            if (ownBlend)
+            {
+                klGLBlendFunc(blend.src, blend.dst);
+                flush();
+                klGLBlendFunc(blendFunc.src, blendFunc.dst);
+            }
+            break;
+        }
+        case DISPLAY_ARMATURE:
+        {
+            KLArmature* child = static_cast<KLArmature*>(node);
+            if (child->getTextureAtlas() != textureAtlas)
+            {
+                flush();
+            }
+            child->draw();
+            textureAtlas = child->getTextureAtlas();
+            break;
+        }
+        default:
+            flush();
+            node->visit();
+            setupGLState();
+            break;
+        }
+    }
+    if (root)
+    {
+        flush();
+    }
+}
+
+KLRect KLArmature::boundingBox()
+{
+    float minX = 0.0f;
+    float minY = 0.0f;
+    float maxX = 0.0f;
+    float maxY = 0.0f;
+    bool first = true;
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(m_pChildren, object)
+    {
+        KLBone* bone = dynamic_cast<KLBone*>(object);
+        if (bone == nullptr)
+        {
+            continue;
+        }
+        const KLRect r = bone->getDisplayManager()->getBoundingBox();
+        if (r.size.width == 0.0f || r.size.height == 0.0f)
+        {
+            continue;
+        }
+        if (first)
+        {
+            minX = r.getMinX();
+            minY = r.getMinY();
+            maxX = r.getMaxX();
+            maxY = r.getMaxY();
+            first = false;
+        }
+        else
+        {
+            minX = std::min(minX, r.getMinX());
+            minY = std::min(minY, r.getMinY());
+            maxX = std::max(maxX, r.getMaxX());
+            maxY = std::max(maxY, r.getMaxY());
+        }
+    }
+    const KLRect box(minX, minY, maxX - minX, maxY - minY);
+    return KLRectApplyAffineTransform(box, nodeToParentTransform());
+}
+
+void KLArmature::updateOffsetPoint()
+{
+    const KLRect rect = boundingBox();
+    setContentSize(rect.size);
+    offsetPoint = KLPoint(-rect.origin.x, -rect.origin.y);
+    if (rect.size.width != 0.0f && rect.size.height != 0.0f)
+    {
+        setAnchorPoint(KLPoint(offsetPoint.x / rect.size.width, offsetPoint.y / rect.size.height));
+    }
+}
+
+KLAffineTransform KLArmature::nodeToParentTransform()
+{
+    if (!m_bTransformDirty)
+    {
+        return m_sTransform;
+    }
+    armatureTransformDirty = true;
+
+    float x = m_obPosition.x;
+    float y = m_obPosition.y;
+    if (m_bIgnoreAnchorPointForPosition)
+    {
+        x += m_obAnchorPointInPoints.x;
+        y += m_obAnchorPointInPoints.y;
+    }
+    float cx = 1.0f;
+    float sx = 0.0f;
+    float cy = 1.0f;
+    float sy = 0.0f;
+    if (m_fRotationX != 0.0f || m_fRotationY != 0.0f)
+    {
+        const float radiansX = -m_fRotationX * kDegreesToRadians;
+        const float radiansY = -m_fRotationY * kDegreesToRadians;
+        cx = std::cos(radiansX);
+        sx = std::sin(radiansX);
+        cy = std::cos(radiansY);
+        sy = std::sin(radiansY);
+    }
+
+    // The bounding box's origin moves to the node's origin.
+    x += cy * offsetPoint.x * m_fScaleX + -sx * offsetPoint.y * m_fScaleY;
+    y += sy * offsetPoint.x * m_fScaleX + cx * offsetPoint.y * m_fScaleY;
+
+    const bool needsSkew = m_fSkewX != 0.0f || m_fSkewY != 0.0f;
+    const float ax = m_obAnchorPointInPoints.x;
+    const float ay = m_obAnchorPointInPoints.y;
+    const bool hasAnchor = ax != 0.0f || ay != 0.0f;
+    if (!needsSkew && hasAnchor)
+    {
+        x += cy * -ax * m_fScaleX + -sx * -ay * m_fScaleY;
+        y += sy * -ax * m_fScaleX + cx * -ay * m_fScaleY;
+    }
+
+    m_sTransform = KLAffineTransformMake(cy * m_fScaleX, sy * m_fScaleX, -sx * m_fScaleY, cx * m_fScaleY, x, y);
+    if (needsSkew)
+    {
+        const KLAffineTransform skew = KLAffineTransformMake(1.0f, std::tan(m_fSkewY * kDegreesToRadians),
+                                                             std::tan(m_fSkewX * kDegreesToRadians), 1.0f, 0.0f, 0.0f);
+        m_sTransform = KLAffineTransformConcat(skew, m_sTransform);
+        if (hasAnchor)
+        {
+            m_sTransform = KLAffineTransformTranslate(m_sTransform, -ax, -ay);
+        }
+    }
+    if (m_bAdditionalTransformDirty)
+    {
+        m_sTransform = KLAffineTransformConcat(m_sTransform, m_sAdditionalTransform);
+        m_bAdditionalTransformDirty = false;
+    }
+    m_bTransformDirty = false;
+    return m_sTransform;
+}
+
+void KLArmature::drawContour()
+{
+    std::vector<KLPoint> points;
+    KLDictElement* element = nullptr;
+    KLDICT_FOREACH(boneDic, element)
+    {
+        KLBone* bone = static_cast<KLBone*>(element->getObject());
+        KLArray* bodies = bone->getColliderBodyList();
+        KLObject* object = nullptr;
+        KLARRAY_FOREACH(bodies, object)
+        {
+            KLArray* vertices = static_cast<ColliderBody*>(object)->getCalculatedVertexList();
+            points.clear();
+            KLObject* vertexObject = nullptr;
+            KLARRAY_FOREACH(vertices, vertexObject)
+            {
+                const KLContourVertex2* vertex = static_cast<KLContourVertex2*>(vertexObject);
+                points.push_back(KLPoint(vertex->x, vertex->y));
+            }
+            if (!points.empty())
+            {
+                klDrawPoly(points.data(), static_cast<unsigned int>(points.size()), true);
+            }
+        }
+    }
+}
+
+} // namespace extension
+} // namespace kiln

@@ -1,0 +1,105 @@
+#pragma once
+// The scene-graph node of a skeletal figure: builds its bones from the armature data of the data
+// manager, owns its movement player, updates player and bone tree every frame and draws all its
+// bones' displays itself, batching the quads of consecutive skins that share an atlas and the
+// default blend. A bone's display may be another armature, which joins its parent's batch.
+
+#include "extensions/Loom/Armature/KLBone.h"
+#include "extensions/Loom/Armature/animation/KLArmatureAnimation.h"
+#include "extensions/Loom/Armature/datas/KLDatas.h"
+#include "kiln/base/KLArray.h"
+#include "kiln/base/KLDictionary.h"
+#include "kiln/nodes/KLNodeRGBA.h"
+#include "kiln/nodes/KLProtocols.h"
+
+#include <string>
+
+namespace kiln
+{
+class KLTexture2D;
+class KLTextureAtlas;
+
+namespace extension
+{
+
+class KLArmature : public KLNodeRGBA, public KLBlendProtocol
+{
+public:
+    static KLArmature* create();
+    // An empty or null name makes an empty armature called "new_armature".
+    static KLArmature* create(const char* name);
+    static KLArmature* create(const char* name, KLBone* parentBone);
+
+    KLArmature() = default;
+    ~KLArmature() override;
+
+    bool init() override;
+    virtual bool init(const char* name);
+    virtual bool init(const char* name, KLBone* parentBone);
+    virtual void addBone(KLBone* bone, const char* parentName);
+    virtual KLBone* getBone(const char* name) const;
+    virtual void changeBoneParent(KLBone* bone, const char* parentName);
+    virtual void removeBone(KLBone* bone, bool recursion);
+    virtual void updateOffsetPoint();
+    void setBlendFunc(_klBlendFunc value) override { blendFunc = value; }
+    _klBlendFunc getBlendFunc() const override { return blendFunc; }
+    virtual void setAnimation(KLArmatureAnimation* value) { animation = value; }
+    virtual KLArmatureAnimation* getAnimation() { return animation; }
+    // All atlases of a tree of armatures live in its root, one per texture.
+    virtual KLTextureAtlas* getTextureAtlasWithTexture(KLTexture2D* texture);
+    virtual void drawContour();
+    virtual KLArmatureData* getArmatureData() { return armatureData; }
+    virtual void setArmatureData(KLArmatureData* data);
+    virtual KLNode* getBatchNode() { return batchNode; }
+    virtual void setBatchNode(KLNode* node) { batchNode = node; }
+    virtual std::string getName() { return name; }
+    virtual void setName(const std::string& value) { name = value; }
+    virtual KLTextureAtlas* getTextureAtlas() { return textureAtlas; }
+    virtual void setTextureAtlas(KLTextureAtlas* atlas) { textureAtlas = atlas; }
+    virtual KLBone* getParentBone() { return parentBone; }
+    virtual void setParentBone(KLBone* bone);
+    virtual float getVersion() { return version; }
+    virtual void setVersion(float value) { version = value; }
+    virtual bool getArmatureTransformDirty() { return armatureTransformDirty; }
+
+    void update(float dt) override;
+    void onEnter() override;
+    void onExit() override;
+    void draw() override;
+    void visit() override;
+    KLRect boundingBox() override;
+    KLAffineTransform nodeToParentTransform() override;
+
+    KLBone* createBone(const char* boneName);
+    KLDictionary* getBoneDic() { return boneDic; }
+    KLArray* getTopBoneList() { return topBoneList; }
+    const KLPoint& getOffsetPoint() const { return offsetPoint; }
+
+private:
+    // Parents first; a chain longer than the bone count can only be a cycle in the data.
+    KLBone* createBone(const char* boneName, unsigned int depth);
+    void poseOnFirstMovement(KLBone* bone);
+    void setupGLState();
+    // Draws the quads collected in the current atlas and empties it.
+    void flush();
+
+    KLArmatureData* armatureData = nullptr;
+    KLNode* batchNode = nullptr;
+    std::string name;
+    KLTextureAtlas* textureAtlas = nullptr;
+    KLBone* parentBone = nullptr;
+    float version = 0.0f;
+    bool armatureTransformDirty = true;
+    KLDictionary* boneDic = nullptr;
+    KLArray* topBoneList = nullptr;
+    _klBlendFunc blendFunc = {1, 771};
+    KLPoint offsetPoint;
+    KLArmatureAnimation* animation = nullptr;
+    KLDictionary* textureAtlasDic = nullptr;
+
+    KLArmature(const KLArmature&) = delete;
+    KLArmature& operator=(const KLArmature&) = delete;
+};
+
+} // namespace extension
+} // namespace kiln

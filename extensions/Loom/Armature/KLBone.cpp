@@ -1,0 +1,378 @@
+#include "extensions/Loom/Armature/KLBone.h"
+
+#include "extensions/Loom/Armature/KLArmature.h"
+#include "extensions/Loom/Armature/animation/KLTween.h"
+#include "extensions/Loom/Armature/display/KLDisplayFactory.h"
+#include "extensions/Loom/Armature/display/KLDisplayManager.h"
+#include "extensions/Loom/Armature/utils/KLArmatureDefine.h"
+#include "extensions/Loom/Armature/utils/KLTransformHelper.h"
+
+#include <cstdint>
+
+namespace kiln
+{
+namespace extension
+{
+
+namespace
+{
+// Channels of a file may be any int: the product is taken wide, then cut to a byte.
+GLubyte scaledChannel(int displayed, int tweened)
+{
+    return static_cast<GLubyte>((static_cast<int64_t>(displayed) * tweened / 255) & 0xff);
+}
+
+int wrappingSum(int a, int b)
+{
+    return static_cast<int>(static_cast<unsigned int>(a) + static_cast<unsigned int>(b));
+}
+} // namespace
+
+KLBone* KLBone::create()
+{
+    return create(nullptr);
+}
+
+KLBone* KLBone::create(const char* name)
+{
+    KLBone* bone = new KLBone();
+    if (!bone->init(name))
+    {
+        bone->release();
+        return nullptr;
+    }
+    bone->autorelease();
+    return bone;
+}
+
+KLBone::~KLBone()
+{
+    klArmatureRelease(tweenData);
+    // The child bones are node children of the armature, not of this bone: the list goes before
+    // the node's destructor could treat them as its own.
+    if (m_pChildren != nullptr)
+    {
+        m_pChildren->removeAllObjects();
+    }
+    klArmatureRelease(m_pChildren);
+    if (tween != nullptr)
+    {
+        // The player may still hold the tween; it must not reach this bone any more.
+        tween->clearBone();
+    }
+    klArmatureRelease(tween);
+    klArmatureRelease(displayManager);
+    klArmatureRelease(worldInfo);
+    klArmatureRelease(boneData);
+    klArmatureRelease(childArmature);
+}
+
+bool KLBone::init()
+{
+    return init(nullptr);
+}
+
+bool KLBone::init(const char* boneName)
+{
+    if (boneName != nullptr)
+    {
+        name = boneName;
+    }
+    klArmatureRelease(tweenData);
+    tweenData = new KLFrameData();
+
+    if (tween != nullptr)
+    {
+        tween->clearBone();
+    }
+    klArmatureRelease(tween);
+    tween = new KLTween();
+    tween->init(this);
+
+    klArmatureRelease(displayManager);
+    displayManager = new KLDisplayManager();
+    displayManager->init(this);
+
+    klArmatureRelease(worldInfo);
+    worldInfo = new KLBaseData();
+
+    klArmatureRelease(boneData);
+    boneData = new KLBoneData();
+    boneData->init();
+    return true;
+}
+
+void KLBone::setBoneData(KLBoneData* data)
+{
+    if (data == nullptr)
+    {
+        return;
+    }
+    klArmatureAssign(boneData, data);
+    name = boneData->name;
+    m_nZOrder = boneData->zOrder;
+    displayManager->initDisplayList(boneData);
+}
+
+void KLBone::setArmature(KLArmature* value)
+{
+    armature = value;
+    if (armature != nullptr)
+    {
+        tween->setAnimation(armature->getAnimation());
+        dataVersion = armature->getArmatureData() != nullptr ? armature->getArmatureData()->dataVersion : 0.0f;
+        armatureParentBone = armature->getParentBone();
+    }
+    else
+    {
+        armatureParentBone = nullptr;
+    }
+}
+
+void KLBone::setChildArmature(KLArmature* value)
+{
+    if (childArmature == value)
+    {
+        return;
+    }
+    if (value == nullptr && childArmature != nullptr)
+    {
+        childArmature->setParentBone(nullptr);
+    }
+    klArmatureRetain(value);
+    klArmatureRelease(childArmature);
+    childArmature = value;
+}
+
+void KLBone::update(float delta)
+{
+    if (parentBone != nullptr)
+    {
+        boneTransformDirty = boneTransformDirty || parentBone->isTransformDirty();
+    }
+    if (armatureParentBone != nullptr && !boneTransformDirty)
+    {
+        boneTransformDirty = armatureParentBone->isTransformDirty();
+    }
+    if (boneTransformDirty)
+    {
+        updateWorldTransform();
+    }
+
+    const bool displayDirty = boneTransformDirty || (armature != nullptr && armature->getArmatureTransformDirty());
+    KLDisplayFactory::updateDisplay(this, delta, displayDirty);
+
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(m_pChildren, object)
+    {
+        static_cast<KLBone*>(object)->update(delta);
+    }
+    boneTransformDirty = false;
+}
+
+void KLBone::updateWorldTransform()
+{
+    float x = tweenData->x;
+    float y = tweenData->y;
+    float scaleX = tweenData->scaleX;
+    float scaleY = tweenData->scaleY;
+    float skewX = tweenData->skewX;
+    float skewY = tweenData->skewY;
+    if (dataVersion >= 0.3f)
+    {
+        // The bind pose is added on the way to the world pose only: written back into the tween
+        // data it would be added again every time the bone is dirty without a new tween step.
+        x += boneData->x;
+        y += boneData->y;
+        skewX += boneData->skewX;
+        skewY += boneData->skewY;
+        scaleX += boneData->scaleX;
+        scaleY += boneData->scaleY;
+        scaleX -= 1.0f;
+        scaleY -= 1.0f;
+    }
+    worldInfo->x = x + m_obPosition.x;
+    worldInfo->y = y + m_obPosition.y;
+    worldInfo->scaleX = scaleX * m_fScaleX;
+    worldInfo->scaleY = scaleY * m_fScaleY;
+    worldInfo->skewX = skewX + m_fSkewX + m_fRotationX;
+    worldInfo->skewY = skewY + m_fSkewY - m_fRotationY;
+
+    if (parentBone != nullptr)
+    {
+        applyParentTransform(parentBone);
+    }
+    else if (armatureParentBone != nullptr)
+    {
+        applyParentTransform(armatureParentBone);
+    }
+
+    KLTransformHelper::nodeToMatrix(*worldInfo, worldTransform);
+    if (armatureParentBone != nullptr && armature != nullptr)
+    {
+        worldTransform = KLAffineTransformConcat(worldTransform, armature->nodeToParentTransform());
+    }
+}
+
+void KLBone::applyParentTransform(KLBone* parent)
+{
+    const float x = worldInfo->x;
+    const float y = worldInfo->y;
+    const KLAffineTransform& t = parent->worldTransform;
+    worldInfo->x = (x * t.a + y * t.c) + parent->worldInfo->x;
+    worldInfo->y = (x * t.b + y * t.d) + parent->worldInfo->y;
+    worldInfo->scaleX = worldInfo->scaleX * parent->worldInfo->scaleX;
+    worldInfo->scaleY = worldInfo->scaleY * parent->worldInfo->scaleY;
+    worldInfo->skewX = worldInfo->skewX + parent->worldInfo->skewX;
+    worldInfo->skewY = worldInfo->skewY + parent->worldInfo->skewY;
+}
+
+void KLBone::updateColor()
+{
+    KLRGBAProtocol* display = dynamic_cast<KLRGBAProtocol*>(displayManager->getDisplayRenderNode());
+    if (display == nullptr)
+    {
+        return;
+    }
+    display->setColor(klColor3B{scaledChannel(m_tDisplayedColor.r, tweenData->r),
+                                scaledChannel(m_tDisplayedColor.g, tweenData->g),
+                                scaledChannel(m_tDisplayedColor.b, tweenData->b)});
+    display->setOpacity(scaledChannel(m_uDisplayedOpacity, tweenData->a));
+}
+
+void KLBone::updateZOrder()
+{
+    if (dataVersion >= 0.3f)
+    {
+        setZOrder(wrappingSum(tweenData->zOrder, boneData->zOrder));
+    }
+    else
+    {
+        setZOrder(tweenData->zOrder);
+    }
+}
+
+void KLBone::setZOrder(int z)
+{
+    if (z != m_nZOrder)
+    {
+        KLNodeRGBA::setZOrder(z);
+    }
+}
+
+KLAffineTransform KLBone::nodeToWorldTransform()
+{
+    if (armature == nullptr)
+    {
+        return worldTransform;
+    }
+    return KLAffineTransformConcat(worldTransform, armature->nodeToWorldTransform());
+}
+
+void KLBone::setOpacity(GLubyte opacity)
+{
+    KLNodeRGBA::setOpacity(opacity);
+    updateColor();
+}
+
+void KLBone::updateDisplayedOpacity(GLubyte parentOpacity)
+{
+    m_uRealOpacity = 255;
+    KLNodeRGBA::updateDisplayedOpacity(parentOpacity);
+    updateColor();
+}
+
+void KLBone::setColor(const klColor3B& color)
+{
+    KLNodeRGBA::setColor(color);
+    updateColor();
+}
+
+void KLBone::updateDisplayedColor(const klColor3B& parentColor)
+{
+    m_tRealColor = klColor3B{255, 255, 255};
+    KLNodeRGBA::updateDisplayedColor(parentColor);
+    updateColor();
+}
+
+void KLBone::setBlendFunc(const _klBlendFunc& value)
+{
+    if (blendFunc.src != value.src || blendFunc.dst != value.dst)
+    {
+        blendFunc = value;
+        blendDirty = true;
+    }
+}
+
+KLArray* KLBone::getColliderBodyList()
+{
+    KLDecorativeDisplay* current = displayManager->getCurrentDecorativeDisplay();
+    if (current == nullptr || current->getColliderDetector() == nullptr)
+    {
+        return nullptr;
+    }
+    return current->getColliderDetector()->getColliderBodyList();
+}
+
+void KLBone::addChildBone(KLBone* child)
+{
+    if (child == nullptr || child == this)
+    {
+        return;
+    }
+    if (m_pChildren == nullptr)
+    {
+        m_pChildren = KLArray::createWithCapacity(4);
+        m_pChildren->retain();
+    }
+    if (!m_pChildren->containsObject(child))
+    {
+        m_pChildren->addObject(child);
+        child->setParentBone(this);
+    }
+}
+
+void KLBone::removeChildBone(KLBone* bone, bool recursion)
+{
+    if (m_pChildren == nullptr || bone == nullptr || !m_pChildren->containsObject(bone))
+    {
+        return;
+    }
+    if (recursion)
+    {
+        KLObject* object = nullptr;
+        KLARRAY_FOREACH_REVERSE(bone->m_pChildren, object)
+        {
+            bone->removeChildBone(static_cast<KLBone*>(object), true);
+        }
+    }
+    bone->setParentBone(nullptr);
+    bone->getDisplayManager()->setCurrentDecorativeDisplay(nullptr);
+    m_pChildren->removeObject(bone);
+}
+
+void KLBone::removeFromParentBone(bool recursion)
+{
+    if (parentBone != nullptr)
+    {
+        parentBone->removeChildBone(this, recursion);
+    }
+}
+
+void KLBone::changeDisplayWithIndex(int index, bool force)
+{
+    displayManager->changeDisplayWithIndex(index, force);
+}
+
+KLNode* KLBone::getDisplayRenderNode()
+{
+    return displayManager->getDisplayRenderNode();
+}
+
+int KLBone::getDisplayRenderNodeType()
+{
+    return displayManager->getDisplayRenderNodeType();
+}
+
+} // namespace extension
+} // namespace kiln

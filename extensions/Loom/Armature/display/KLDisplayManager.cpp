@@ -1,0 +1,188 @@
+#include "extensions/Loom/Armature/display/KLDisplayManager.h"
+
+#include "extensions/Loom/Armature/KLArmature.h"
+#include "extensions/Loom/Armature/KLBone.h"
+#include "extensions/Loom/Armature/display/KLDisplayFactory.h"
+#include "extensions/Loom/Armature/utils/KLArmatureDefine.h"
+#include "extensions/Loom/Armature/utils/KLTransformHelper.h"
+#include "kiln/sprites/KLSprite.h"
+
+namespace kiln
+{
+namespace extension
+{
+
+KLDisplayManager* KLDisplayManager::create(KLBone* bone)
+{
+    KLDisplayManager* manager = new KLDisplayManager();
+    manager->init(bone);
+    manager->autorelease();
+    return manager;
+}
+
+KLDisplayManager::~KLDisplayManager()
+{
+    klArmatureRelease(decoDisplayList);
+    if (displayRenderNode != nullptr)
+    {
+        displayRenderNode->removeFromParentAndCleanup(true);
+        klArmatureRelease(displayRenderNode);
+    }
+}
+
+bool KLDisplayManager::init(KLBone* owner)
+{
+    bone = owner;
+    initDisplayList(bone->getBoneData());
+    return true;
+}
+
+void KLDisplayManager::initDisplayList(KLBoneData* boneData)
+{
+    // The current entry belongs to the list about to go: show nothing rather than keep a
+    // pointer into it.
+    if (currentDecoDisplay != nullptr)
+    {
+        setCurrentDecorativeDisplay(nullptr);
+        displayIndex = -1;
+    }
+    klArmatureRelease(decoDisplayList);
+    decoDisplayList = new KLArray();
+    if (boneData == nullptr)
+    {
+        return;
+    }
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(&boneData->displayDataList, object)
+    {
+        KLDecorativeDisplay* entry = KLDecorativeDisplay::create();
+        entry->setDisplayData(static_cast<KLDisplayData*>(object));
+        KLDisplayFactory::createDisplay(bone, entry);
+        decoDisplayList->addObject(entry);
+    }
+}
+
+void KLDisplayManager::changeDisplayWithIndex(int index, bool force)
+{
+    forceChangeDisplay = force;
+    // An index from a file may lie past the list: nothing to show then.
+    if (index >= static_cast<int>(decoDisplayList != nullptr ? decoDisplayList->count() : 0))
+    {
+        index = -1;
+    }
+    if (index == displayIndex)
+    {
+        return;
+    }
+    displayIndex = index;
+    if (index >= 0)
+    {
+        setCurrentDecorativeDisplay(static_cast<KLDecorativeDisplay*>(decoDisplayList->objectAtIndex(index)));
+        return;
+    }
+    if (displayRenderNode != nullptr)
+    {
+        displayRenderNode->removeFromParentAndCleanup(true);
+    }
+    setCurrentDecorativeDisplay(nullptr);
+}
+
+void KLDisplayManager::setCurrentDecorativeDisplay(KLDecorativeDisplay* decoDisplay)
+{
+    if (currentDecoDisplay != nullptr && currentDecoDisplay->getColliderDetector() != nullptr)
+    {
+        currentDecoDisplay->getColliderDetector()->setActive(false);
+    }
+    if (decoDisplay != nullptr && decoDisplay->getColliderDetector() != nullptr)
+    {
+        decoDisplay->getColliderDetector()->setActive(true);
+    }
+
+    currentDecoDisplay = decoDisplay;
+    KLNode* node = decoDisplay != nullptr ? decoDisplay->getDisplay() : nullptr;
+
+    if (displayRenderNode != nullptr)
+    {
+        if (dynamic_cast<KLArmature*>(displayRenderNode) != nullptr)
+        {
+            bone->setChildArmature(nullptr);
+        }
+        displayRenderNode->removeFromParentAndCleanup(true);
+        klArmatureRelease(displayRenderNode);
+    }
+
+    displayRenderNode = node;
+    if (node == nullptr)
+    {
+        displayRenderNodeType = DISPLAY_NONE;
+        return;
+    }
+
+    KLArmature* armature = dynamic_cast<KLArmature*>(node);
+    if (armature != nullptr)
+    {
+        bone->setChildArmature(armature);
+        armature->setParentBone(bone);
+    }
+    KLRGBAProtocol* rgba = dynamic_cast<KLRGBAProtocol*>(node);
+    if (rgba != nullptr)
+    {
+        rgba->setColor(bone->getDisplayedColor());
+        rgba->setOpacity(bone->getDisplayedOpacity());
+    }
+    node->retain();
+    node->setVisible(visible);
+    displayRenderNodeType = decoDisplay->getDisplayData() != nullptr ? decoDisplay->getDisplayData()->displayType
+                                                                     : static_cast<int>(DISPLAY_NONE);
+}
+
+KLDecorativeDisplay* KLDisplayManager::getDecorativeDisplayByIndex(int index)
+{
+    if (decoDisplayList == nullptr || index < 0 || index >= static_cast<int>(decoDisplayList->count()))
+    {
+        return nullptr;
+    }
+    return static_cast<KLDecorativeDisplay*>(decoDisplayList->objectAtIndex(index));
+}
+
+void KLDisplayManager::setVisible(bool value)
+{
+    if (displayRenderNode == nullptr)
+    {
+        return;
+    }
+    visible = value;
+    displayRenderNode->setVisible(value);
+}
+
+KLRect KLDisplayManager::getBoundingBox()
+{
+    return displayRenderNode != nullptr ? displayRenderNode->boundingBox() : KLRect(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+bool KLDisplayManager::containPoint(KLPoint& point)
+{
+    if (!visible || displayIndex < 0 || currentDecoDisplay == nullptr ||
+        currentDecoDisplay->getDisplayData() == nullptr ||
+        currentDecoDisplay->getDisplayData()->displayType != DISPLAY_SPRITE)
+    {
+        return false;
+    }
+    // The skin is the sprite shown; it has no child sprite of its own to test.
+    KLSprite* sprite = dynamic_cast<KLSprite*>(displayRenderNode);
+    if (sprite == nullptr)
+    {
+        return false;
+    }
+    KLPoint outPoint;
+    return isSpriteContainPoint(sprite, point, outPoint);
+}
+
+bool KLDisplayManager::containPoint(float x, float y)
+{
+    KLPoint point(x, y);
+    return containPoint(point);
+}
+
+} // namespace extension
+} // namespace kiln

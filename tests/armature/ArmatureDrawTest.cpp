@@ -1,0 +1,178 @@
+// The armature's batched drawing read back from a headless framebuffer: draw calls per run of
+// skins, blend breaks, atlas growth, skins without atlas, and one snapshot of the runner.
+#include "extensions/Loom/Armature/display/KLDisplayManager.h"
+#include "extensions/Loom/Armature/display/KLSkin.h"
+#include "kiln/gl/klGLStateCache.h"
+#include "kiln/platform/KLImage.h"
+#include "kiln/textures/KLTextureAtlas.h"
+#include "tests/armature/ArmatureTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace kiln;
+using namespace kiln::extension;
+using namespace kiln::test;
+
+namespace
+{
+
+class ArmatureDrawTest : public ArmatureGLTest
+{
+protected:
+    static unsigned int drawCalls(KLArmature* armature)
+    {
+        drawCallCounter = 0;
+        armature->visit();
+        return drawCallCounter;
+    }
+};
+
+TEST_F(ArmatureDrawTest, SkinsOnOneAtlasShareOneDrawCall)
+{
+    KLArmature* armature = KLArmature::create("runner");
+    EXPECT_EQ(1u, drawCalls(armature));
+}
+
+TEST_F(ArmatureDrawTest, SkinWithItsOwnBlendIsDrawnAlone)
+{
+    KLArmature* armature = KLArmature::create("runner");
+    // Bones draw in z order: body, arm, ghost; the arm between the two others breaks the batch.
+    armature->getBone("arm")->setBlendFunc(_klBlendFunc{770, 771});
+    EXPECT_EQ(3u, drawCalls(armature));
+}
+
+TEST_F(ArmatureDrawTest, FiveSkinsGrowTheAtlasFromFourToEight)
+{
+    KLArmatureData* data = nullptr;
+    KLAnimationData* animation = nullptr;
+    ArmatureBuilder::registerData("five", 1.0f, data, animation);
+    const char* const names[] = {"b1", "b2", "b3", "b4", "b5"};
+    for (const char* name : names)
+    {
+        ArmatureBuilder::addBone(data, name, "", "body.png");
+    }
+    KLArmature* armature = KLArmature::create("five");
+    for (const char* name : names)
+    {
+        armature->getBone(name)->changeDisplayWithIndex(0, false);
+    }
+    armature->update(0.0f);
+    KLTextureAtlas* atlas = armature->getTextureAtlasWithTexture(
+        static_cast<KLSkin*>(armature->getBone("b1")->getDisplayRenderNode())->getTexture());
+    ASSERT_NE(nullptr, atlas);
+    EXPECT_EQ(4u, atlas->getCapacity());
+    EXPECT_EQ(1u, drawCalls(armature));
+    EXPECT_EQ(8u, atlas->getCapacity());
+    EXPECT_EQ(0u, atlas->getTotalQuads());
+}
+
+TEST_F(ArmatureDrawTest, SkinWithoutTextureOrAtlasIsSkipped)
+{
+    KLArmatureData* data = nullptr;
+    KLAnimationData* animation = nullptr;
+    ArmatureBuilder::registerData("bare", 1.0f, data, animation);
+    ArmatureBuilder::addBone(data, "plain", "", "");
+    ArmatureBuilder::addBone(data, "sheet", "", "body.png");
+    KLArmature* armature = KLArmature::create("bare");
+    // A skin given a bone outside any armature never gets an atlas.
+    KLSkin* loose = KLSkin::createWithSpriteFrameName("body.png");
+    ASSERT_NE(nullptr, loose);
+    loose->setBone(KLBone::create("loose"));
+    EXPECT_EQ(nullptr, loose->getTextureAtlas());
+    armature->getBone("plain")->getDisplayManager()->getDecorativeDisplayByIndex(0)->setDisplay(loose);
+    armature->getBone("plain")->changeDisplayWithIndex(0, false);
+    armature->getBone("sheet")->changeDisplayWithIndex(0, false);
+    ASSERT_EQ(loose, armature->getBone("plain")->getDisplayRenderNode());
+    EXPECT_EQ(1u, drawCalls(armature));
+}
+
+TEST_F(ArmatureDrawTest, ChildArmatureJoinsTheParentBatch)
+{
+    KLArmatureData* data = nullptr;
+    KLAnimationData* animation = nullptr;
+    ArmatureBuilder::registerData("rider", 1.0f, data, animation);
+    ArmatureBuilder::addBone(data, "seat", "", "body.png");
+    KLBoneData* mount = ArmatureBuilder::addBone(data, "mount", "", nullptr);
+    KLArmatureDisplayData* display = new KLArmatureDisplayData();
+    display->displayName = "runner";
+    mount->addDisplayData(display);
+    display->release();
+    // An armature that names itself as a display must not build itself without end.
+    KLArmatureDisplayData* loop = new KLArmatureDisplayData();
+    loop->displayName = "rider";
+    mount->addDisplayData(loop);
+    loop->release();
+
+    KLArmature* armature = KLArmature::create("rider");
+    armature->getBone("seat")->changeDisplayWithIndex(0, false);
+    armature->getBone("mount")->changeDisplayWithIndex(0, false);
+    KLArmature* child = armature->getBone("mount")->getChildArmature();
+    ASSERT_NE(nullptr, child);
+    EXPECT_EQ(armature->getBone("mount"), child->getParentBone());
+    armature->update(0.0f);
+    // The first draw flushes once more: the child has no current atlas until it has drawn.
+    EXPECT_EQ(2u, drawCalls(armature));
+    EXPECT_EQ(1u, drawCalls(armature));
+
+    armature->getBone("mount")->changeDisplayWithIndex(1, false);
+    EXPECT_EQ(nullptr, armature->getBone("mount")->getChildArmature());
+    EXPECT_EQ(nullptr, child->getParentBone());
+}
+
+// The expected image is tests/fixtures/armature/runner_snapshot.png (64 x 64). Setting
+// ORLUNE_WRITE_SNAPSHOT=path writes the pixels read back as raw RGBA there instead of comparing.
+TEST_F(ArmatureDrawTest, SnapshotMatchesTheStoredImage)
+{
+    KLArmature* armature = KLArmature::create("runner");
+    armature->setPosition(KLPoint(20.0f, 16.0f));
+    armature->setScale(2.0f);
+    armature->getAnimation()->play("loop");
+    armature->getAnimation()->gotoAndPause(5);
+    clear(klColor4B{0, 0, 0, 255});
+    armature->visit();
+
+    std::vector<unsigned char> pixels(kWidth * kHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    if (const char* out = std::getenv("ORLUNE_WRITE_SNAPSHOT"))
+    {
+        FILE* file = std::fopen(out, "wb");
+        ASSERT_NE(nullptr, file);
+        std::fwrite(pixels.data(), 1, pixels.size(), file);
+        std::fclose(file);
+        GTEST_SKIP() << "snapshot written to " << out;
+    }
+
+    KLImage expected;
+    ASSERT_TRUE(expected.initWithImageFile(armatureFixture("runner_snapshot.png").c_str()));
+    ASSERT_EQ(kWidth, expected.getWidth());
+    ASSERT_EQ(kHeight, expected.getHeight());
+    const int stride = expected.hasAlpha() ? 4 : 3;
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+    {
+        for (int x = 0; x < kWidth; ++x)
+        {
+            // The stored image runs top to bottom, the framebuffer bottom to top.
+            const unsigned char* want = expected.getData() + ((kHeight - 1 - y) * kWidth + x) * stride;
+            const unsigned char* got = pixels.data() + (y * kWidth + x) * 4;
+            for (int c = 0; c < 3; ++c)
+            {
+                if (std::abs(want[c] - got[c]) > 8)
+                {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(0, differing);
+}
+
+} // namespace

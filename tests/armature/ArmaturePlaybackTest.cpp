@@ -1,0 +1,190 @@
+// The runner fixture armature built and played headless: its bones and first pose, the movement
+// and frame events of loops, single plays, list plays and jumps, and the calls that are ignored.
+#include "extensions/Loom/Armature/animation/KLTween.h"
+#include "extensions/Loom/Armature/display/KLDisplayManager.h"
+#include "tests/armature/ArmatureTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kiln;
+using namespace kiln::extension;
+using namespace kiln::test;
+
+namespace
+{
+
+using Events = std::vector<std::string>;
+
+class ArmaturePlaybackTest : public ArmatureGLTest
+{
+protected:
+    void SetUp() override
+    {
+        ArmatureGLTest::SetUp();
+        if (HasFatalFailure())
+        {
+            return;
+        }
+        armature = KLArmature::create("runner");
+        ASSERT_NE(nullptr, armature);
+        recorder.listenTo(armature->getAnimation());
+    }
+
+    KLArmatureAnimation* player() { return armature->getAnimation(); }
+
+    KLArmature* armature = nullptr;
+    EventRecorder recorder;
+};
+
+TEST_F(ArmaturePlaybackTest, BuildsBonesParentsFirstWithTheFirstPose)
+{
+    EXPECT_EQ("runner", armature->getName());
+    ASSERT_EQ(3u, armature->getBoneDic()->count());
+    KLBone* body = armature->getBone("body");
+    KLBone* arm = armature->getBone("arm");
+    ASSERT_NE(nullptr, body);
+    ASSERT_NE(nullptr, arm);
+    EXPECT_EQ(body, arm->getParentBone());
+    EXPECT_EQ(2u, armature->getTopBoneList()->count());
+    // The first movement's first key frame: display 0 shown, skins in the root's one atlas.
+    EXPECT_EQ(0, body->getDisplayRenderNodeType());
+    ASSERT_NE(nullptr, body->getDisplayRenderNode());
+    // The arm's bind pose (x 6) is added to the tweened pose at data version 1.1.
+    EXPECT_FLOAT_EQ(6.0f, arm->nodeToArmatureTransform().tx);
+    EXPECT_NE(nullptr, armature->getArmatureData());
+}
+
+TEST_F(ArmaturePlaybackTest, LoopingMovementStartsOnceAndCompletesEveryPass)
+{
+    player()->play("loop");
+    // A zero blend-in ends inside play's own zero-second update.
+    EXPECT_EQ(Events({"START:loop"}), recorder.events);
+    step(armature, 25);
+    EXPECT_EQ(Events({"START:loop", "step@5/5", "LOOP_COMPLETE:loop", "step@5/5", "LOOP_COMPLETE:loop"}),
+              recorder.events);
+    EXPECT_FALSE(player()->isComplete());
+}
+
+TEST_F(ArmaturePlaybackTest, OncePlayedMovementCompletesAndBonesWithoutTrackHide)
+{
+    player()->play("once");
+    step(armature, 20);
+    EXPECT_EQ(Events({"START:once", "land@5/5", "COMPLETE:once"}), recorder.events);
+    EXPECT_TRUE(player()->isComplete());
+    // "ghost" has no track in this movement.
+    EXPECT_EQ(nullptr, armature->getBone("ghost")->getDisplayRenderNode());
+    EXPECT_EQ(3, armature->getBone("ghost")->getDisplayRenderNodeType());
+}
+
+TEST_F(ArmaturePlaybackTest, ZeroDurationMovementNeverRaisesAnEvent)
+{
+    player()->play("zero");
+    step(armature, 30);
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(LOOP_SINGLE_FRAME, player()->getLoopType());
+    EXPECT_TRUE(player()->isPlaying());
+    EXPECT_FLOAT_EQ(1.0f, armature->getBone("body")->getTweenData()->x);
+}
+
+TEST_F(ArmaturePlaybackTest, ListPlayDeliversEachCompleteInsideTheNextPlay)
+{
+    player()->playWithNames(std::vector<std::string>{"once", "loop"}, -1, false);
+    step(armature, 40);
+    // The next movement starts from the player's clock step, before the tweens take theirs:
+    // the key frame on the very last frame of a list movement raises no event.
+    EXPECT_EQ(Events({"START:once", "COMPLETE:once", "START:loop", "step@5/5", "COMPLETE:loop"}), recorder.events);
+    EXPECT_EQ("loop", player()->getCurrentMovementID());
+    EXPECT_TRUE(player()->isComplete());
+}
+
+TEST_F(ArmaturePlaybackTest, LoopingListWrapsToItsFirstName)
+{
+    player()->playWithIndexes(std::vector<int>{1}, -1, true);
+    step(armature, 14);
+    // A movement started from the completion step gets that step's tween update as well, so
+    // from the second round on its tracks run one frame ahead of the player's clock.
+    EXPECT_EQ(Events({"START:once", "COMPLETE:once", "START:once", "land@5/5", "COMPLETE:once", "START:once"}),
+              recorder.events);
+}
+
+TEST_F(ArmaturePlaybackTest, GotoAndPauseHoldsTheFrameWithoutEvents)
+{
+    player()->play("loop");
+    recorder.events.clear();
+    player()->gotoAndPause(7);
+    EXPECT_TRUE(player()->isPause());
+    const float x = armature->getBone("body")->getTweenData()->x;
+    step(armature, 20);
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_FLOAT_EQ(x, armature->getBone("body")->getTweenData()->x);
+    EXPECT_FLOAT_EQ(4.0f, x);
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(player()->getTweenList(), object)
+    {
+        EXPECT_TRUE(static_cast<KLTween*>(object)->isPause());
+    }
+}
+
+TEST_F(ArmaturePlaybackTest, IgnoredCallsKeepTheState)
+{
+    player()->play("loop");
+    step(armature, 3);
+    const float percent = player()->getCurrentPercent();
+    player()->play("no such movement");
+    player()->playWithNames(std::vector<std::string>{}, -1, true);
+    testing::internal::CaptureStdout();
+    player()->playWithIndex(4);
+    player()->playWithIndex(-1);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ("loop", player()->getCurrentMovementID());
+    EXPECT_FLOAT_EQ(percent, player()->getCurrentPercent());
+    EXPECT_NE(std::string::npos,
+              printed.find("(animationIndex > -1) && ((unsigned int)animationIndex < movName.size())"));
+    EXPECT_NE(std::string::npos, printed.find("playWithIndex"));
+
+    player()->playWithIndex(3);
+    EXPECT_EQ("single", player()->getCurrentMovementID());
+    player()->gotoAndPlay(0);
+    EXPECT_FALSE(std::isnan(player()->getCurrentPercent()));
+    step(armature, 3);
+    EXPECT_FLOAT_EQ(3.0f, armature->getBone("body")->getTweenData()->x);
+}
+
+TEST_F(ArmaturePlaybackTest, CallbackMayReleaseTheArmature)
+{
+    struct Dropper : public KLObject
+    {
+        KLArmature* held = nullptr;
+        int calls = 0;
+        void onMovement(KLArmature*, MovementEventType, const char*)
+        {
+            ++calls;
+            if (held != nullptr)
+            {
+                held->release();
+                held = nullptr;
+            }
+        }
+    } dropper;
+    KLArmature* own = KLArmature::create("runner");
+    own->retain();
+    KLPoolManager::sharedPoolManager()->pop();
+    dropper.held = own;
+    own->getAnimation()->setMovementEventCallFunc(&dropper, movementEvent_selector(Dropper::onMovement));
+    own->getAnimation()->play("loop");
+    EXPECT_EQ(1, dropper.calls);
+    EXPECT_EQ(nullptr, dropper.held);
+}
+
+TEST_F(ArmaturePlaybackTest, SpeedScaleReachesTheTweens)
+{
+    player()->play("loop");
+    player()->setSpeedScale(2.0f);
+    EXPECT_FLOAT_EQ(2.0f, armature->getBone("body")->getTween()->getProcessScale());
+    step(armature, 5);
+    EXPECT_EQ(Events({"START:loop", "step@5/5", "LOOP_COMPLETE:loop"}), recorder.events);
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+// Bones inside armatures made in code: the worked examples of the world pose, z order and
+// colour, the bone hierarchy operations, the drift regression and the tween's table of cases.
+#include "extensions/Loom/Armature/animation/KLTween.h"
+#include "extensions/Loom/Armature/display/KLDisplayManager.h"
+#include "extensions/Loom/Armature/display/KLSkin.h"
+#include "tests/armature/ArmatureTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kiln;
+using namespace kiln::extension;
+using namespace kiln::test;
+
+namespace
+{
+
+class BoneTest : public ArmatureGLTest
+{
+protected:
+    // An armature of that name with one bone "b" (bind pose x 10) showing a skin without texture.
+    KLArmature* makeArmature(const char* name, float version)
+    {
+        KLArmatureData* data = nullptr;
+        KLAnimationData* animation = nullptr;
+        ArmatureBuilder::registerData(name, version, data, animation);
+        KLBoneData* bone = ArmatureBuilder::addBone(data, "b", "", "");
+        bone->x = 10.0f;
+        bone->zOrder = 2;
+        return KLArmature::create(name);
+    }
+};
+
+TEST_F(BoneTest, NewBoneDefaults)
+{
+    KLBone* bone = KLBone::create("fresh");
+    EXPECT_EQ("fresh", bone->getName());
+    EXPECT_EQ(-1, bone->getTweenData()->displayIndex);
+    EXPECT_TRUE(bone->isTransformDirty());
+    EXPECT_EQ(1u, bone->getBlendFunc().src);
+    EXPECT_EQ(771u, bone->getBlendFunc().dst);
+    EXPECT_EQ(0u, bone->getDisplayManager()->getDecorativeDisplayList()->count());
+    EXPECT_EQ(nullptr, bone->getParentBone());
+    EXPECT_FLOAT_EQ(1.0f, bone->nodeToArmatureTransform().a);
+}
+
+TEST_F(BoneTest, WorldPoseAddsTheBindPoseFromVersion03)
+{
+    struct Row
+    {
+        float version;
+        float expectedX;
+        int expectedZ;
+    };
+    const Row rows[] = {{0.3f, 17.0f, 5}, {0.2f, 7.0f, 3}, {0.1f, 7.0f, 3}};
+    int index = 0;
+    for (const Row& row : rows)
+    {
+        const std::string name = "worked" + std::to_string(index++);
+        KLBone* bone = makeArmature(name.c_str(), row.version)->getBone("b");
+        ASSERT_NE(nullptr, bone);
+        bone->setPosition(KLPoint(2.0f, 0.0f));
+        bone->getTweenData()->x = 5.0f;
+        bone->getTweenData()->zOrder = 3;
+        bone->setTransformDirty(true);
+        bone->update(0.0f);
+        bone->updateZOrder();
+        EXPECT_FLOAT_EQ(row.expectedX, bone->getWorldInfo()->x) << row.version;
+        EXPECT_FLOAT_EQ(1.0f, bone->getWorldInfo()->scaleX) << row.version;
+        EXPECT_EQ(row.expectedZ, bone->getZOrder()) << row.version;
+    }
+}
+
+// A bone made dirty every frame while its tween writes nothing must stay where it is.
+TEST_F(BoneTest, WorldPoseDoesNotDriftWhenNothingMoves)
+{
+    KLArmature* armature = KLArmature::create("runner");
+    armature->getAnimation()->play("loop");
+    armature->getAnimation()->gotoAndPause(2);
+    KLBone* arm = armature->getBone("arm");
+    const float x = arm->nodeToArmatureTransform().tx;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        arm->setTransformDirty(true);
+        armature->getBone("body")->setTransformDirty(true);
+        armature->update(1.0f / 60.0f);
+        EXPECT_FLOAT_EQ(x, arm->nodeToArmatureTransform().tx) << "frame " << frame;
+    }
+    // Blending from the held pose into another movement starts from that same pose.
+    armature->getAnimation()->play("once", 4);
+    EXPECT_FLOAT_EQ(x, arm->nodeToArmatureTransform().tx);
+}
+
+TEST_F(BoneTest, ColourOfTheDisplayIsTheBoneColourTimesTheTween)
+{
+    KLBone* bone = makeArmature("tinted", 1.0f)->getBone("b");
+    bone->changeDisplayWithIndex(0, false);
+    KLSkin* skin = dynamic_cast<KLSkin*>(bone->getDisplayRenderNode());
+    ASSERT_NE(nullptr, skin);
+    bone->getTweenData()->r = 128;
+    bone->getTweenData()->g = 255;
+    bone->getTweenData()->b = 255;
+    bone->getTweenData()->a = 128;
+    bone->setColor(klColor3B{255, 128, 0});
+    bone->setOpacity(200);
+    EXPECT_EQ(128, skin->getColor().r);
+    EXPECT_EQ(128, skin->getColor().g);
+    EXPECT_EQ(0, skin->getColor().b);
+    EXPECT_EQ(100, skin->getOpacity());
+}
+
+TEST_F(BoneTest, HierarchyOperations)
+{
+    KLBone* parent = KLBone::create("parent");
+    KLBone* child = KLBone::create("child");
+    parent->addChildBone(child);
+    parent->addChildBone(child);
+    EXPECT_EQ(1u, parent->getChildren()->count());
+    EXPECT_EQ(parent, child->getParentBone());
+    KLBone* grandchildren[3] = {KLBone::create("g1"), KLBone::create("g2"), KLBone::create("g3")};
+    for (KLBone* bone : grandchildren)
+    {
+        child->addChildBone(bone);
+    }
+    parent->removeChildBone(grandchildren[0], true);
+    EXPECT_EQ(3u, child->getChildren()->count());
+
+    parent->removeChildBone(child, false);
+    EXPECT_EQ(3u, child->getChildren()->count());
+    parent->addChildBone(child);
+    parent->removeChildBone(child, true);
+    EXPECT_EQ(0u, child->getChildren()->count());
+    EXPECT_EQ(nullptr, grandchildren[1]->getParentBone());
+    EXPECT_EQ(nullptr, child->getParentBone());
+
+    child->setBlendFunc(_klBlendFunc{1, 771});
+    EXPECT_FALSE(child->isBlendDirty());
+    child->setBlendFunc(_klBlendFunc{770, 771});
+    EXPECT_TRUE(child->isBlendDirty());
+}
+
+TEST_F(BoneTest, RemovedBoneLeavesTheUpdatesAndThePlayer)
+{
+    KLArmature* armature = KLArmature::create("runner");
+    armature->getAnimation()->play("loop");
+    KLBone* arm = armature->getBone("arm");
+    KLTween* tween = arm->getTween();
+    ASSERT_TRUE(armature->getAnimation()->getTweenList()->containsObject(tween));
+    armature->removeBone(arm, true);
+    EXPECT_FALSE(armature->getAnimation()->getTweenList()->containsObject(tween));
+    EXPECT_EQ(nullptr, armature->getBone("arm"));
+    KLPoolManager::sharedPoolManager()->pop();
+    armature = KLArmature::create("runner");
+    armature->getAnimation()->play("loop");
+    // The bone leaves the lists the update walks; the armature keeps playing.
+    KLBone* body = armature->getBone("body");
+    KLBone* other = armature->getBone("arm");
+    armature->changeBoneParent(other, nullptr);
+    EXPECT_FALSE(armature->getTopBoneList()->containsObject(other));
+    EXPECT_FALSE(body->getChildren()->containsObject(other));
+    EXPECT_EQ(nullptr, other->getParentBone());
+    step(armature, 12);
+}
+
+TEST_F(BoneTest, ArmatureKeepsItsDataThroughPurgeAndAnonymousTwins)
+{
+    KLArmature* first = KLArmature::create("");
+    KLArmature* second = KLArmature::create(nullptr);
+    EXPECT_EQ("new_armature", first->getName());
+    EXPECT_EQ("new_armature", second->getName());
+    KLArmature* runner = KLArmature::create("runner");
+    KLArmatureDataManager::purge();
+    // The data is still readable: a new bone takes the armature's data version.
+    KLBone* extra = KLBone::create("extra");
+    first->addBone(extra, "");
+    runner->addBone(KLBone::create("extra"), "body");
+    runner->getAnimation()->play("loop");
+    step(runner, 3);
+    EXPECT_EQ(runner->getBone("body"), runner->getBone("extra")->getParentBone());
+}
+
+TEST_F(BoneTest, MissingDataGivesAnEmptyArmature)
+{
+    KLArmature* armature = KLArmature::create("nobody");
+    EXPECT_EQ("nobody", armature->getName());
+    EXPECT_EQ(0u, armature->getBoneDic()->count());
+    armature->getAnimation()->play("loop");
+    armature->update(0.1f);
+    drawCallCounter = 0;
+    armature->visit();
+    EXPECT_EQ(0u, drawCallCounter);
+}
+
+TEST_F(BoneTest, DisplayIndexOutOfRangeShowsNothing)
+{
+    KLBone* bone = makeArmature("ranged", 1.0f)->getBone("b");
+    bone->changeDisplayWithIndex(0, false);
+    ASSERT_NE(nullptr, bone->getDisplayRenderNode());
+    bone->changeDisplayWithIndex(7, true);
+    EXPECT_EQ(nullptr, bone->getDisplayRenderNode());
+    EXPECT_EQ(-1, bone->getDisplayManager()->getCurrentDisplayIndex());
+    EXPECT_TRUE(bone->getDisplayManager()->isForceChangeDisplay());
+    EXPECT_EQ(nullptr, bone->getDisplayManager()->getDecorativeDisplayByIndex(7));
+}
+
+TEST_F(BoneTest, ContainPointTestsTheSkin)
+{
+    KLArmature* armature = KLArmature::create("runner");
+    KLBone* body = armature->getBone("body");
+    KLNode* skin = body->getDisplayRenderNode();
+    ASSERT_NE(nullptr, skin);
+    const KLRect box = skin->boundingBox();
+    const float midY = box.getMinY() + box.size.height / 2.0f;
+    KLPoint inside(box.getMinX() + box.size.width / 2.0f, midY);
+    EXPECT_TRUE(body->getDisplayManager()->containPoint(inside));
+    EXPECT_TRUE(body->getDisplayManager()->containPoint(box.getMaxX() - 0.01f, midY));
+    EXPECT_FALSE(body->getDisplayManager()->containPoint(box.getMaxX() + 1.0f, midY));
+}
+
+// One track played through the player, its pose read after each step.
+class TweenTableTest : public BoneTest
+{
+protected:
+    KLArmature* armature = nullptr;
+    KLMovementBoneData* track = nullptr;
+    KLMovementData* movement = nullptr;
+
+    void build(const char* name, int duration, bool loop)
+    {
+        KLArmatureData* data = nullptr;
+        KLAnimationData* animation = nullptr;
+        ArmatureBuilder::registerData(name, 1.0f, data, animation);
+        ArmatureBuilder::addBone(data, "b", "", "");
+        movement = ArmatureBuilder::addMovement(animation, "m", duration, loop);
+        track = ArmatureBuilder::addTrack(movement, "b");
+    }
+
+    void start(int durationTo = 0)
+    {
+        armature = KLArmature::create(armatureName.c_str());
+        armature->getAnimation()->play("m", durationTo);
+    }
+
+    float x() { return armature->getBone("b")->getTweenData()->x; }
+
+    std::string armatureName;
+};
+
+TEST_F(TweenTableTest, EasingCases)
+{
+    struct Row
+    {
+        const char* label;
+        int easing;
+        int paramCount;
+        float expectedAfterFive;
+    };
+    // Frames 0 (x 0) and 10 (x 10) over a movement of 11 frames: five steps play 50/11 frames.
+    const float linear = 10.0f * 5.0f / 11.0f;
+    const Row rows[] = {
+        {"linear", 0, 0, linear},
+        {"hold", 10000, 0, 0.0f},
+        {"bezier with four parameters stays linear", -1, 4, linear},
+        {"quad in", 4, 0, 10.0f * (linear / 10.0f) * (linear / 10.0f)},
+    };
+    int index = 0;
+    for (const Row& row : rows)
+    {
+        armatureName = "ease" + std::to_string(index++);
+        build(armatureName.c_str(), 11, false);
+        KLFrameData* first = ArmatureBuilder::addFrame(track, 0, 0.0f, 0, row.easing);
+        const float params[4] = {0.0f, 0.5f, 1.0f, 0.5f};
+        first->setEasingParams(row.paramCount > 0 ? params : nullptr, row.paramCount);
+        ArmatureBuilder::addFrame(track, 10, 10.0f);
+        start();
+        step(armature, 5);
+        EXPECT_NEAR(row.expectedAfterFive, x(), 1e-4f) << row.label;
+    }
+}
+
+TEST_F(TweenTableTest, NextKeyFrameWithoutDisplayHoldsThePose)
+{
+    armatureName = "hold";
+    build("hold", 11, false);
+    ArmatureBuilder::addFrame(track, 0, 3.0f);
+    ArmatureBuilder::addFrame(track, 10, 10.0f, -1);
+    start();
+    step(armature, 5);
+    EXPECT_FLOAT_EQ(3.0f, x());
+}
+
+TEST_F(TweenTableTest, JumpOverThreeEventFramesQueuesThemInOrder)
+{
+    armatureName = "jump";
+    build("jump", 11, false);
+    ArmatureBuilder::addFrame(track, 0, 0.0f);
+    ArmatureBuilder::addFrame(track, 1, 1.0f, 0, 0, "e1");
+    ArmatureBuilder::addFrame(track, 2, 2.0f, 0, 0, "e2");
+    ArmatureBuilder::addFrame(track, 3, 3.0f, 0, 0, "e3");
+    ArmatureBuilder::addFrame(track, 10, 10.0f);
+    start();
+    EventRecorder recorder;
+    recorder.listenTo(armature->getAnimation());
+    armature->update(4.6f / 60.0f);
+    EXPECT_EQ(std::vector<std::string>({"e1@1/4", "e2@2/4", "e3@3/4"}), recorder.events);
+}
+
+TEST_F(TweenTableTest, LoopingTrackWithDelayStartsAtThreeQuarters)
+{
+    armatureName = "delay";
+    build("delay", 11, true);
+    track->delay = 0.25f;
+    ArmatureBuilder::addFrame(track, 0, 0.0f);
+    ArmatureBuilder::addFrame(track, 10, 10.0f);
+    start();
+    EXPECT_NEAR(7.5f, x(), 1e-4f);
+}
+
+TEST_F(TweenTableTest, SingleKeyFrameBlendsInSineEasedAndStays)
+{
+    armatureName = "blend";
+    build("blend", 10, false);
+    ArmatureBuilder::addFrame(track, 0, 8.0f);
+    start(0);
+    EXPECT_FLOAT_EQ(8.0f, x());
+    armature->getBone("b")->getTweenData()->x = 0.0f;
+    armature->getAnimation()->play("m", 4);
+    step(armature, 2);
+    EXPECT_NEAR(8.0f * std::sin(0.5 * 1.5707963267948966), x(), 1e-4f);
+    step(armature, 10);
+    EXPECT_FLOAT_EQ(8.0f, x());
+}
+
+// Numbers a file may hold at the ends of the int and float ranges (checked by the sanitizer build).
+TEST_F(TweenTableTest, HugeNumbersFromAFileStayDefined)
+{
+    armatureName = "huge";
+    build("huge", 2147483647, true);
+    track->scale = 1e30f;
+    KLFrameData* first = ArmatureBuilder::addFrame(track, -2147483647 - 1, 0.0f, 0, 0, "edge");
+    first->useColorInfo = true;
+    first->a = 2147483647;
+    first->r = -2147483647 - 1;
+    KLFrameData* last = ArmatureBuilder::addFrame(track, 2147483647, 1e30f);
+    last->useColorInfo = true;
+    last->a = -2147483647 - 1;
+    last->r = 2147483647;
+    start();
+    armature->getAnimation()->setSpeedScale(1e30f);
+    EventRecorder recorder;
+    recorder.listenTo(armature->getAnimation());
+    step(armature, 3);
+    armature->getAnimation()->gotoAndPlay(5);
+    EXPECT_GE(armature->getAnimation()->getCurrentFrameIndex(), 0);
+}
+
+} // namespace
