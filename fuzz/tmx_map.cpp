@@ -44,7 +44,10 @@ void writeFile(const std::string& path, const void* data, size_t size)
     {
         std::abort();
     }
-    std::fwrite(data, 1, size, file);
+    if (size > 0)
+    {
+        std::fwrite(data, 1, size, file);
+    }
     std::fclose(file);
 }
 

@@ -50,12 +50,10 @@ KLParticleSystemQuad::KLParticleSystemQuad()
 
 KLParticleSystemQuad::~KLParticleSystemQuad()
 {
-    if (m_pBatchNode == nullptr)
-    {
-        delete[] m_pQuads;
-        delete[] m_pIndices;
-        deleteGLObjects();
-    }
+    // A batched system normally owns neither, but one re-initialised inside a batch node does.
+    delete[] m_pQuads;
+    delete[] m_pIndices;
+    deleteGLObjects();
 }
 
 KLParticleSystemQuad* KLParticleSystemQuad::create(const char* plistFile)

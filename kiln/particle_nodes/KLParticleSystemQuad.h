@@ -20,7 +20,7 @@ class KLParticleSystemQuad : public KLParticleSystem
 {
 public:
     KLParticleSystemQuad();
-    // Without a batch node: frees the arrays and deletes the GL objects.
+    // Frees the arrays and deletes the GL objects it has.
     ~KLParticleSystemQuad() override;
 
     // Autoreleased; null when the property list cannot be read or does not describe a system.

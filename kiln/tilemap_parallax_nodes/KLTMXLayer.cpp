@@ -190,7 +190,9 @@ void KLTMXLayer::setupTiles()
 
     const unsigned int width = static_cast<unsigned int>(m_tLayerSize.width);
     const unsigned int cells = cellCount();
-    for (unsigned int i = 0; i < cells; ++i)
+    KLTextureAtlas* atlas = getTextureAtlas();
+    // Once one atlas holds all the quads it can address, the remaining tiles cannot be added.
+    for (unsigned int i = 0; i < cells && atlas->getTotalQuads() < kKLTextureAtlasMaxQuads; ++i)
     {
         const unsigned int gid = m_pTiles[i];
         if (gid != 0)
