@@ -8,6 +8,7 @@
 #include "kiln/core/KLConfiguration.h"
 #include "kiln/particle_nodes/KLParticleSystemQuad.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
+#include "kiln/textures/KLTextureCache.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -55,5 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     system->release();
     dict->release();
+    // Named embedded textures stay cached; left there, they would read as a leak to the fuzzer.
+    kiln::KLTextureCache::purgeSharedTextureCache();
     return 0;
 }
