@@ -7,6 +7,7 @@
 #include "kiln/base/KLDictionary.h"
 #include "kiln/core/KLConfiguration.h"
 #include "kiln/particle_nodes/KLParticleSystemQuad.h"
+#include "kiln/platform/KLFileUtils.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 #include "kiln/textures/KLTextureCache.h"
 
@@ -56,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     system->release();
     dict->release();
-    // Named embedded textures stay cached; left there, they would read as a leak to the fuzzer.
+    // Textures and resolved texture paths stay cached; left there, they would read as a leak to
+    // the fuzzer.
     kiln::KLTextureCache::purgeSharedTextureCache();
+    kiln::KLFileUtils::sharedFileUtils()->purgeCachedEntries();
     return 0;
 }
