@@ -1,0 +1,193 @@
+#include "kiln/base/KLAutoreleasePool.h"
+#include "kiln/particle_nodes/KLParticleBatchNode.h"
+#include "kiln/particle_nodes/KLParticleSystemQuad.h"
+#include "kiln/textures/KLTexture2D.h"
+#include "kiln/textures/KLTextureAtlas.h"
+#include "tests/common/TextureTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace kiln;
+using kiln::test::TextureGLTest;
+
+namespace
+{
+
+std::string fixture(const char* name)
+{
+    return std::string(ORLUNE_FIXTURES) + "particles/" + name;
+}
+
+class ProbeQuad : public KLParticleSystemQuad
+{
+public:
+    static ProbeQuad* create(unsigned int total)
+    {
+        ProbeQuad* system = new ProbeQuad();
+        EXPECT_TRUE(system->initWithTotalParticles(total));
+        system->autorelease();
+        return system;
+    }
+    tKLParticle* slots() { return m_pParticles; }
+};
+
+class ParticleSystemQuadTest : public TextureGLTest
+{
+protected:
+    static tKLParticle particleAt(float size, float rotation, klColor4F color)
+    {
+        tKLParticle p{};
+        p.size = size;
+        p.rotation = rotation;
+        p.color = color;
+        p.timeToLive = 1;
+        return p;
+    }
+};
+
+TEST_F(ParticleSystemQuadTest, IndicesMakeTwoTrianglesPerQuad)
+{
+    ProbeQuad* system = ProbeQuad::create(3);
+    const std::vector<GLushort> indices(system->getIndices(), system->getIndices() + 18);
+    EXPECT_EQ(indices, (std::vector<GLushort>{0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5, 8, 9, 10, 11, 10, 9}));
+    EXPECT_NE(system->getVAOName(), 0u);
+    // Quads past what 16-bit indices reach are refused.
+    KLParticleSystemQuad* tooMany = new KLParticleSystemQuad();
+    EXPECT_FALSE(tooMany->initWithTotalParticles(kKLTextureAtlasMaxQuads + 1));
+    tooMany->release();
+}
+
+TEST_F(ParticleSystemQuadTest, QuadCornersAndColours)
+{
+    ProbeQuad* system = ProbeQuad::create(1);
+    tKLParticle p = particleAt(10, 0, klColor4FMake(1, 0.5f, 0, 0.5f));
+    system->updateQuadWithParticle(&p, KLPoint(100, 50));
+    const klV3F_C4B_T2F_Quad& q = system->getQuads()[0];
+    EXPECT_EQ(q.bl.vertices.x, 95);
+    EXPECT_EQ(q.bl.vertices.y, 45);
+    EXPECT_EQ(q.tr.vertices.x, 105);
+    EXPECT_EQ(q.tr.vertices.y, 55);
+    EXPECT_EQ(q.tl.colors.r, 255);
+    EXPECT_EQ(q.tl.colors.g, 127);
+    EXPECT_EQ(q.tl.colors.a, 127);
+
+    system->setOpacityModifyRGB(true);
+    system->updateQuadWithParticle(&p, KLPoint(100, 50));
+    EXPECT_EQ(q.br.colors.r, 127);
+    EXPECT_EQ(q.br.colors.g, 63);
+    EXPECT_EQ(q.br.colors.b, 0);
+    EXPECT_EQ(q.br.colors.a, 127);
+
+    // A quarter turn clockwise: the top-left corner goes to the top right.
+    p.rotation = 90;
+    system->updateQuadWithParticle(&p, KLPoint(100, 50));
+    EXPECT_NEAR(q.tl.vertices.x, 105, 1e-4);
+    EXPECT_NEAR(q.tl.vertices.y, 55, 1e-4);
+    EXPECT_NEAR(q.bl.vertices.x, 95, 1e-4);
+    EXPECT_NEAR(q.bl.vertices.y, 55, 1e-4);
+
+    // Colours that drifted out of range clamp instead of wrapping.
+    tKLParticle drifted = particleAt(2, 0, klColor4FMake(1.2f, -0.1f, 0.5f, -0.01f));
+    system->setOpacityModifyRGB(false);
+    system->updateQuadWithParticle(&drifted, KLPoint(0, 0));
+    EXPECT_EQ(q.tl.colors.r, 255);
+    EXPECT_EQ(q.tl.colors.g, 0);
+    EXPECT_EQ(q.tl.colors.a, 0);
+}
+
+TEST_F(ParticleSystemQuadTest, TotalParticlesGrowsOrOnlyChangesTheCount)
+{
+    ProbeQuad* system = ProbeQuad::create(4);
+    system->setLife(10);
+    ASSERT_TRUE(system->addParticle());
+    system->setTotalParticles(2);
+    EXPECT_EQ(system->getTotalParticles(), 2u);
+    EXPECT_EQ(system->getAllocatedParticles(), 4u);
+    EXPECT_EQ(system->slots()[0].timeToLive, 0.0f) << "reset";
+
+    system->setTotalParticles(6);
+    EXPECT_EQ(system->getTotalParticles(), 6u);
+    EXPECT_EQ(system->getAllocatedParticles(), 6u);
+    EXPECT_EQ(system->getIndices()[35], 21u);
+    system->setTotalParticles(kKLTextureAtlasMaxQuads + 1);
+    EXPECT_EQ(system->getAllocatedParticles(), 6u);
+}
+
+TEST_F(ParticleSystemQuadTest, SameTextureNameOnlyRecomputesTexCoords)
+{
+    KLImage* image = solidImage(8, 4, {255, 255, 255, 255});
+    KLTexture2D* texture = KLTextureCache::sharedTextureCache()->addUIImage(image, "particle-strip");
+    image->release();
+    ProbeQuad* system = ProbeQuad::create(2);
+    system->setTexture(texture);
+    EXPECT_EQ(system->getQuads()[1].tr.texCoords.u, 1.0f);
+    system->setBlendFunc(_klBlendFunc{GL_SRC_ALPHA, GL_ONE});
+    system->setTextureWithRect(texture, KLRect(4, 0, 4, 4));
+    EXPECT_EQ(system->getQuads()[1].tl.texCoords.u, 0.5f);
+    EXPECT_EQ(system->getQuads()[1].tr.texCoords.u, 1.0f);
+    EXPECT_TRUE(system->isBlendAdditive()) << "the blend was not recomputed";
+}
+
+// A seeded run from the fixture draws its particles where the emitter is.
+TEST_F(ParticleSystemQuadTest, DrawsLiveParticlesHeadless)
+{
+    KLParticleSystemQuad* system = KLParticleSystemQuad::create(fixture("gravity.plist").c_str());
+    ASSERT_NE(system, nullptr);
+    srand(3);
+    system->update(1.0f);
+    ASSERT_EQ(system->getParticleCount(), 5u);
+    EXPECT_EQ(system->getParticleIdx(), 5u);
+    clear({0, 0, 0, 255});
+    system->visit();
+    EXPECT_TRUE(pixelNear(32, 32, {255, 255, 255, 255}));
+    EXPECT_TRUE(pixelNear(30, 30, {255, 255, 255, 255}));
+    EXPECT_TRUE(pixelNear(36, 36, {0, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(5, 5, {0, 0, 0, 255}));
+
+    // Without a texture nothing is drawn.
+    clear({0, 0, 0, 255});
+    system->setTexture(nullptr);
+    system->visit();
+    EXPECT_TRUE(pixelNear(32, 32, {0, 0, 0, 255}));
+}
+
+TEST_F(ParticleSystemQuadTest, BatchedSystemWritesIntoTheBatchAtlas)
+{
+    KLImage* image = solidImage(4, 4, {255, 255, 255, 255});
+    KLTexture2D* texture = KLTextureCache::sharedTextureCache()->addUIImage(image, "particle-batch");
+    image->release();
+    KLParticleBatchNode* batch = KLParticleBatchNode::createWithTexture(texture, 8);
+    ASSERT_NE(batch, nullptr);
+    ProbeQuad* system = ProbeQuad::create(3);
+    system->setTexture(texture);
+    system->setPositionType(kKLPositionTypeGrouped);
+    system->setAtlasIndex(2);
+    system->setBatchNode(batch);
+    EXPECT_EQ(system->getQuads(), nullptr);
+    EXPECT_EQ(system->getVAOName(), 0u);
+    EXPECT_EQ(batch->getTextureAtlas()->getQuads()[4].tr.texCoords.u, 1.0f) << "quads copied in";
+
+    system->setLife(10);
+    ASSERT_TRUE(system->addParticle());
+    ASSERT_TRUE(system->addParticle());
+    system->slots()[0].size = 2;
+    system->slots()[1].size = 2;
+    system->slots()[1].timeToLive = 0.05f;
+    system->update(0.1f);
+    EXPECT_EQ(system->getParticleCount(), 1u);
+    const klV3F_C4B_T2F_Quad* quads = batch->getTextureAtlas()->getQuads();
+    EXPECT_EQ(quads[2].tr.vertices.x, 1.0f) << "live particle at the system's first quad";
+    EXPECT_EQ(quads[3].tr.vertices.x, 0.0f) << "the dead particle's quad is disabled";
+    EXPECT_EQ(system->slots()[1].atlasIndex, 1u);
+
+    system->setBatchNode(nullptr);
+    ASSERT_NE(system->getQuads(), nullptr);
+    EXPECT_NE(system->getVAOName(), 0u);
+    EXPECT_EQ(system->getTexture(), texture);
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+#include "kiln/base/KLArray.h"
+#include "kiln/gl/KLShaderCache.h"
+#include "kiln/sprites/KLSprite.h"
+#include "kiln/textures/KLTextureAtlas.h"
+#include "kiln/tilemap_parallax_nodes/KLTMXLayer.h"
+#include "kiln/tilemap_parallax_nodes/KLTMXTiledMap.h"
+#include "kiln/tilemap_parallax_nodes/KLTMXXMLParser.h"
+#include "tests/common/TextureTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace kiln;
+using kiln::test::TextureGLTest;
+
+namespace
+{
+
+std::string fixture(const char* name)
+{
+    return std::string(ORLUNE_FIXTURES) + "tilemaps/" + name;
+}
+
+class TMXTiledMapTest : public TextureGLTest
+{
+protected:
+    KLTMXTiledMap* load(const char* name)
+    {
+        KLTMXTiledMap* map = KLTMXTiledMap::create(fixture(name).c_str());
+        EXPECT_NE(map, nullptr) << name;
+        return map;
+    }
+
+    static KLTMXLayer* layerAt(KLTMXTiledMap* map, int tag)
+    {
+        return static_cast<KLTMXLayer*>(map->getChildByTag(tag));
+    }
+
+    static unsigned int quadCount(KLTMXLayer* layer) { return layer->getTextureAtlas()->getTotalQuads(); }
+
+    static const klV3F_C4B_T2F_Quad& quad(KLTMXLayer* layer, unsigned int i)
+    {
+        return layer->getTextureAtlas()->getQuads()[i];
+    }
+};
+
+TEST_F(TMXTiledMapTest, VisibleLayersBecomeChildrenWithOneQuadPerTile)
+{
+    KLTMXTiledMap* map = load("ortho.tmx");
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->getChildrenCount(), 2u) << "the hidden layer gets no node";
+    EXPECT_EQ(map->getContentSize().width, 32);
+    EXPECT_EQ(map->getContentSize().height, 24);
+    EXPECT_EQ(map->getObjectGroups()->count(), 1u);
+
+    KLTMXLayer* plain = layerAt(map, 0);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_STREQ(plain->getLayerName(), "plain");
+    EXPECT_EQ(plain->getZOrder(), 0);
+    ASSERT_EQ(quadCount(plain), 7u);
+    EXPECT_EQ(plain->getAtlasIndexArray(), (std::vector<intptr_t>{0, 1, 3, 5, 6, 8, 11}));
+    // Cell (0, 0) sits on the top row: y = (3 - 0 - 1) × 8.
+    EXPECT_EQ(quad(plain, 0).bl.vertices.x, 0);
+    EXPECT_EQ(quad(plain, 0).bl.vertices.y, 16);
+    EXPECT_EQ(quad(plain, 0).tr.vertices.x, 8);
+    EXPECT_EQ(quad(plain, 0).tr.vertices.y, 24);
+    // Cell (3, 2), the last one, at the bottom right.
+    EXPECT_EQ(quad(plain, 6).bl.vertices.x, 24);
+    EXPECT_EQ(quad(plain, 6).bl.vertices.y, 0);
+    EXPECT_EQ(plain->getTileSet()->m_tImageSize.width, 16);
+
+    KLTMXLayer* packed = layerAt(map, 1);
+    ASSERT_NE(packed, nullptr);
+    EXPECT_STREQ(packed->getLayerName(), "packed");
+    EXPECT_EQ(packed->getZOrder(), 1);
+    EXPECT_EQ(packed->getPosition().x, 16);
+    EXPECT_EQ(packed->getPosition().y, -8);
+    ASSERT_EQ(quadCount(packed), 2u);
+    EXPECT_EQ(quad(packed, 0).tl.colors.a, 127);
+}
+
+TEST_F(TMXTiledMapTest, PositionsFollowTheOrientation)
+{
+    const struct
+    {
+        const char* file;
+        float x, y;
+    } cases[] = {
+        // Cell (1, 0) of a 2 × 2 layer of 8 × 8 tiles.
+        {"ortho.tmx", 8, 16},
+        {"iso.tmx", 4 * (2 + 1 - 0 - 1), 4 * (4 - 1 - 0 - 2)},
+        {"hex.tmx", 6, 8 - 4},
+    };
+    for (const auto& c : cases)
+    {
+        KLTMXTiledMap* map = load(c.file);
+        ASSERT_NE(map, nullptr);
+        KLTMXLayer* layer = layerAt(map, 0);
+        ASSERT_NE(layer, nullptr);
+        const KLPoint position = layer->positionAt(KLPoint(1, 0));
+        EXPECT_EQ(position.x, c.x) << c.file;
+        if (std::string(c.file) != "ortho.tmx")
+        {
+            EXPECT_EQ(position.y, c.y) << c.file;
+            EXPECT_EQ(quadCount(layer), 4u) << c.file;
+        }
+    }
+}
+
+TEST_F(TMXTiledMapTest, FlagBitsTurnAndFlipTiles)
+{
+    KLTMXTiledMap* map = load("flips.tmx");
+    ASSERT_NE(map, nullptr);
+    KLTMXLayer* layer = layerAt(map, 0);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(quadCount(layer), 2u);
+    // Diagonal + horizontal: a quarter turn clockwise about the tile's centre, in place.
+    const klV3F_C4B_T2F_Quad& turned = quad(layer, 0);
+    EXPECT_NEAR(turned.tl.vertices.x, 8, 1e-4);
+    EXPECT_NEAR(turned.tl.vertices.y, 8, 1e-4);
+    EXPECT_NEAR(turned.bl.vertices.x, 0, 1e-4);
+    EXPECT_NEAR(turned.bl.vertices.y, 8, 1e-4);
+    // Horizontal + vertical: both flips, so the top-left corner shows the tile's bottom right.
+    const klV3F_C4B_T2F_Quad& flipped = quad(layer, 1);
+    EXPECT_GT(flipped.tl.texCoords.u, flipped.tr.texCoords.u);
+    EXPECT_GT(flipped.tl.texCoords.v, flipped.bl.texCoords.v);
+    EXPECT_EQ(flipped.bl.vertices.x, 8);
+}
+
+TEST_F(TMXTiledMapTest, VertexZIsFixedOrAutomaticByRow)
+{
+    KLTMXTiledMap* map = load("vertexz.tmx");
+    ASSERT_NE(map, nullptr);
+    KLTMXLayer* automatic = layerAt(map, 0);
+    ASSERT_EQ(quadCount(automatic), 2u);
+    EXPECT_EQ(quad(automatic, 0).tl.vertices.z, -2) << "row 0 of 2";
+    EXPECT_EQ(quad(automatic, 1).tl.vertices.z, -1) << "row 1 of 2";
+    EXPECT_EQ(automatic->getShaderProgram(),
+              KLShaderCache::sharedShaderCache()->programForKey(kKLShader_PositionTextureColorAlphaTest));
+    KLTMXLayer* fixed = layerAt(map, 1);
+    ASSERT_EQ(quadCount(fixed), 4u);
+    for (unsigned int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(quad(fixed, i).br.vertices.z, -5);
+    }
+}
+
+TEST_F(TMXTiledMapTest, LayersPickTheTilesetOfTheirGids)
+{
+    KLTMXTiledMap* map = load("two_tilesets.tmx");
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(layerAt(map, 0)->getTileSet()->m_sName, "a");
+    EXPECT_EQ(layerAt(map, 1)->getTileSet()->m_sName, "b");
+}
+
+// Layers without tiles, without data or without a tileset load as empty nodes; short data and
+// a layer claiming 10^10 cells add only the tiles that were decoded.
+TEST_F(TMXTiledMapTest, MissingPiecesGiveEmptyLayers)
+{
+    KLTMXTiledMap* odd = load("odd.tmx");
+    ASSERT_NE(odd, nullptr);
+    ASSERT_EQ(odd->getChildrenCount(), 7u);
+    for (int tag = 0; tag < 6; ++tag)
+    {
+        EXPECT_EQ(quadCount(layerAt(odd, tag)), 0u) << tag;
+    }
+    EXPECT_EQ(layerAt(odd, 5)->getTileSet(), nullptr);
+    EXPECT_EQ(quadCount(layerAt(odd, 6)), 4u);
+
+    KLTMXTiledMap* shortMap = load("short.tmx");
+    ASSERT_NE(shortMap, nullptr);
+    EXPECT_EQ(quadCount(layerAt(shortMap, 0)), 5u);
+    KLTMXTiledMap* huge = load("huge.tmx");
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(quadCount(layerAt(huge, 0)), 2u);
+
+    EXPECT_EQ(KLTMXTiledMap::create(fixture("malformed.tmx").c_str()), nullptr);
+    EXPECT_EQ(KLTMXTiledMap::create(fixture("none.tmx").c_str()), nullptr);
+    EXPECT_NE(KLTMXTiledMap::create(fixture("selfref.tmx").c_str()), nullptr);
+}
+
+TEST_F(TMXTiledMapTest, LayersTakeNoChildrenAndRemovingATileEmptiesItsCell)
+{
+    KLTMXTiledMap* map = load("ortho.tmx");
+    ASSERT_NE(map, nullptr);
+    KLTMXLayer* layer = layerAt(map, 0);
+    KLSprite* sprite = KLSprite::create();
+    layer->addChild(sprite);
+    layer->addChild(sprite, 1, 2);
+    EXPECT_EQ(layer->getChildrenCount(), 0u);
+
+    sprite->setAtlasIndex(2);
+    layer->removeChild(sprite, true);
+    EXPECT_EQ(layer->getTiles()[3], 0u) << "the cell of atlas quad 2";
+    EXPECT_EQ(layer->getAtlasIndexArray(), (std::vector<intptr_t>{0, 1, 5, 6, 8, 11}));
+}
+
+TEST_F(TMXTiledMapTest, DrawsTheTilesOfALayer)
+{
+    KLTMXTiledMap* map = load("ortho.tmx");
+    ASSERT_NE(map, nullptr);
+    clear({0, 0, 0, 255});
+    layerAt(map, 0)->visit();
+    // Top row: red, green, empty, white; the tiles are 8 pixels, rows counted from the top.
+    EXPECT_TRUE(pixelNear(4, 20, {255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(12, 20, {0, 255, 0, 255}));
+    EXPECT_TRUE(pixelNear(20, 20, {0, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(28, 20, {255, 255, 255, 255}));
+    // Middle row: empty, blue (GID 3), blue, empty.
+    EXPECT_TRUE(pixelNear(12, 12, {0, 0, 255, 255}));
+    EXPECT_TRUE(pixelNear(4, 12, {0, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(40, 40, {0, 0, 0, 255}));
+}
+
+} // namespace
