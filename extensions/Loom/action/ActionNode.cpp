@@ -1,0 +1,371 @@
+#include "extensions/Loom/action/ActionNode.h"
+
+#include "extensions/Loom/action/ActionFrame.h"
+#include "extensions/Loom/reader/JsonValueHelper.h"
+#include "extensions/widgets/Widget.h"
+#include "extensions/widgets/WidgetSearch.h"
+#include "kiln/actions/KLActionInterval.h"
+#include "kiln/actions/KLActionSequence.h"
+#include "kiln/base/KLArray.h"
+#include "kiln/nodes/KLNode.h"
+
+#include <cstdint>
+
+namespace kiln
+{
+namespace extension
+{
+
+namespace
+{
+
+// Where the search for the smallest first index starts, above any index the editor writes.
+constexpr int kNoFirstFrame = 99999;
+
+// Seconds between two frames. The index difference is taken in 64 bits: indices come from
+// files and their int difference could overflow.
+float secondsBetween(const ActionFrame* from, const ActionFrame* to, float unitTime)
+{
+    const std::int64_t frames = static_cast<std::int64_t>(to->getFrameIndex()) - from->getFrameIndex();
+    return static_cast<float>(frames) * unitTime;
+}
+
+float secondsAt(const ActionFrame* frame, float unitTime)
+{
+    return static_cast<float>(frame->getFrameIndex()) * unitTime;
+}
+
+ActionFrame* frameAt(KLArray* frames, unsigned int index)
+{
+    return static_cast<ActionFrame*>(frames->objectAtIndex(index));
+}
+
+} // namespace
+
+ActionNode::ActionNode()
+    : m_fUnitTime(0.1f), m_nActionTag(0), m_pTarget(nullptr), m_pCombinedAction(nullptr), m_pRunnableAction(nullptr),
+      m_pFrameLists(new KLArray()), m_nFrameListCount(kActionFrameKinds)
+{
+    for (int kind = 0; kind < m_nFrameListCount; ++kind)
+    {
+        auto* frames = new KLArray();
+        m_pFrameLists->addObject(frames);
+        frames->release();
+    }
+}
+
+ActionNode::~ActionNode()
+{
+    dropActions();
+    m_pFrameLists->release();
+}
+
+KLArray* ActionNode::getFrameList(int kind) const
+{
+    if (kind < 0 || kind >= m_nFrameListCount)
+    {
+        return nullptr;
+    }
+    return static_cast<KLArray*>(m_pFrameLists->objectAtIndex(static_cast<unsigned int>(kind)));
+}
+
+void ActionNode::setUnitTime(float unitTime)
+{
+    m_fUnitTime = unitTime;
+    buildCombinedAction();
+}
+
+// ---- Reading -------------------------------------------------------------------------------
+
+void ActionNode::loadFromJson(const rapidjson::Value& dic, KLObject* root)
+{
+    JsonValueHelper* json = JsonValueHelper::sharedHelper();
+    setActionTag(json->getIntValue(dic, "ActionTag", 0));
+    const int count = json->getArrayCount(dic, "actionframelist", 0);
+    for (int i = 0; i < count; ++i)
+    {
+        readFrameItem(json->getArrayItem(dic, "actionframelist", i));
+    }
+    bindTargetFromRoot(root);
+}
+
+void ActionNode::loadFromBinary(LoomLoader* /*loader*/, LoomNode* /*node*/, KLObject* /*root*/) {}
+
+// One item adds a frame to every kind whose deciding key it has, all with its index and easing.
+void ActionNode::readFrameItem(const rapidjson::Value& item)
+{
+    JsonValueHelper* json = JsonValueHelper::sharedHelper();
+    const int index = json->getIntValue(item, "frameid", 0);
+    const int easing = json->getIntValue(item, "tweenType", 0);
+    std::vector<float> parameters;
+    const int parameterCount = json->getArrayCount(item, "tweenParameter", 0);
+    for (int j = 0; j < parameterCount; ++j)
+    {
+        parameters.push_back(json->getFloatFromArray(item, "tweenParameter", j, 0.0f));
+    }
+
+    if (json->hasKey(item, "positionx"))
+    {
+        auto* frame = new ActionMoveFrame();
+        frame->setPosition(
+            KLPoint(json->getFloatValue(item, "positionx", 0.0f), json->getFloatValue(item, "positiony", 0.0f)));
+        addFrame(frame, index, easing, parameters);
+    }
+    if (json->hasKey(item, "scalex"))
+    {
+        auto* frame = new ActionScaleFrame();
+        frame->setScaleX(json->getFloatValue(item, "scalex", 0.0f));
+        frame->setScaleY(json->getFloatValue(item, "scaley", 0.0f));
+        addFrame(frame, index, easing, parameters);
+    }
+    if (json->hasKey(item, "rotation"))
+    {
+        auto* frame = new ActionRotationFrame();
+        frame->setRotation(json->getFloatValue(item, "rotation", 0.0f));
+        addFrame(frame, index, easing, parameters);
+    }
+    if (json->hasKey(item, "opacity"))
+    {
+        auto* frame = new ActionFadeFrame();
+        frame->setOpacity(json->getIntValue(item, "opacity", 0));
+        addFrame(frame, index, easing, parameters);
+    }
+    if (json->hasKey(item, "colorr"))
+    {
+        auto* frame = new ActionTintFrame();
+        // Components keep their low eight bits, as every colour read from a layout file.
+        frame->setColor(klColor3BMake(static_cast<GLubyte>(json->getIntValue(item, "colorr", 0) & 0xFF),
+                                      static_cast<GLubyte>(json->getIntValue(item, "colorg", 0) & 0xFF),
+                                      static_cast<GLubyte>(json->getIntValue(item, "colorb", 0) & 0xFF)));
+        addFrame(frame, index, easing, parameters);
+    }
+}
+
+void ActionNode::addFrame(ActionFrame* frame, int index, int easingType, const std::vector<float>& parameters)
+{
+    frame->autorelease();
+    frame->setEasingType(easingType);
+    frame->setEasingParameters(parameters);
+    frame->setFrameIndex(index);
+    getFrameList(frame->getFrameType())->addObject(frame);
+}
+
+void ActionNode::bindTargetFromRoot(KLObject* root)
+{
+    auto* widget = dynamic_cast<ui::Widget*>(root);
+    if (widget == nullptr)
+    {
+        return;
+    }
+    ui::Widget* found = ui::WidgetSearch::findWidgetByActionTag(widget, m_nActionTag);
+    if (found != nullptr)
+    {
+        setTarget(found);
+    }
+}
+
+KLNode* ActionNode::getTargetNode()
+{
+    return dynamic_cast<KLNode*>(m_pTarget);
+}
+
+// ---- The timeline --------------------------------------------------------------------------
+
+int ActionNode::getFirstFrameIndex()
+{
+    int first = kNoFirstFrame;
+    bool any = false;
+    for (int kind = 0; kind < m_nFrameListCount; ++kind)
+    {
+        KLArray* frames = getFrameList(kind);
+        if (frames->count() == 0)
+        {
+            continue;
+        }
+        any = true;
+        const int index = frameAt(frames, 0)->getFrameIndex();
+        if (index < first)
+        {
+            first = index;
+        }
+    }
+    return any ? first : 0;
+}
+
+int ActionNode::getLastFrameIndex()
+{
+    int last = -1;
+    bool any = false;
+    for (int kind = 0; kind < m_nFrameListCount; ++kind)
+    {
+        KLArray* frames = getFrameList(kind);
+        if (frames->count() == 0)
+        {
+            continue;
+        }
+        any = true;
+        const int index = frameAt(frames, frames->count() - 1)->getFrameIndex();
+        if (index > last)
+        {
+            last = index;
+        }
+    }
+    return any ? last : 0;
+}
+
+// The first frame puts the widget at its value at once; each later one adds the segment from
+// the frame before it, shaped by its own easing.
+KLAction* ActionNode::buildKindSequence(KLArray* frames)
+{
+    KLArray* actions = KLArray::create();
+    for (unsigned int j = 0; j < frames->count(); ++j)
+    {
+        ActionFrame* frame = frameAt(frames, j);
+        KLAction* action = nullptr;
+        if (j == 0)
+        {
+            action = frame->getAction(0.0f);
+        }
+        else
+        {
+            ActionFrame* previous = frameAt(frames, j - 1);
+            action = frame->getActionFrom(secondsBetween(previous, frame, m_fUnitTime), previous);
+        }
+        if (action != nullptr)
+        {
+            actions->addObject(action);
+        }
+    }
+    return KLSequence::create(actions);
+}
+
+KLAction* ActionNode::buildCombinedAction()
+{
+    if (m_pTarget == nullptr)
+    {
+        return nullptr;
+    }
+    KLArray* kinds = KLArray::create();
+    for (int kind = 0; kind < m_nFrameListCount; ++kind)
+    {
+        KLArray* frames = getFrameList(kind);
+        if (frames->count() == 0)
+        {
+            continue;
+        }
+        KLAction* sequence = buildKindSequence(frames);
+        if (sequence != nullptr)
+        {
+            kinds->addObject(sequence);
+        }
+    }
+    dropActions();
+    m_pCombinedAction = kinds->count() > 0 ? KLSpawn::create(kinds) : nullptr;
+    if (m_pCombinedAction != nullptr)
+    {
+        m_pCombinedAction->retain();
+    }
+    return m_pCombinedAction;
+}
+
+// A running sequence keeps its own reference to the combined action, so both references of the
+// node go.
+void ActionNode::dropActions()
+{
+    if (m_pRunnableAction != nullptr)
+    {
+        m_pRunnableAction->release();
+        m_pRunnableAction = nullptr;
+    }
+    if (m_pCombinedAction != nullptr)
+    {
+        m_pCombinedAction->release();
+        m_pCombinedAction = nullptr;
+    }
+}
+
+void ActionNode::playAction()
+{
+    auto* combined = dynamic_cast<KLFiniteTimeAction*>(m_pCombinedAction);
+    if (m_pTarget == nullptr || combined == nullptr)
+    {
+        return;
+    }
+    if (m_pRunnableAction != nullptr)
+    {
+        m_pRunnableAction->release();
+    }
+    m_pRunnableAction = KLSequence::create(combined, nullptr);
+    m_pRunnableAction->retain();
+    runOnTarget();
+}
+
+void ActionNode::runOnTarget()
+{
+    KLNode* node = getTargetNode();
+    if (node != nullptr && m_pRunnableAction != nullptr)
+    {
+        node->runAction(m_pRunnableAction);
+    }
+}
+
+void ActionNode::stopAction()
+{
+    KLNode* node = getTargetNode();
+    if (node != nullptr && m_pRunnableAction != nullptr)
+    {
+        node->stopAction(m_pRunnableAction);
+    }
+}
+
+bool ActionNode::isActionDone()
+{
+    return m_pRunnableAction == nullptr || m_pRunnableAction->isDone();
+}
+
+// ---- Stepping to a time --------------------------------------------------------------------
+
+bool ActionNode::updateToTime(float time)
+{
+    bool result = false;
+    for (int kind = 0; kind < m_nFrameListCount; ++kind)
+    {
+        KLArray* frames = getFrameList(kind);
+        for (unsigned int j = 0; j < frames->count(); ++j)
+        {
+            ActionFrame* frame = frameAt(frames, j);
+            const float at = secondsAt(frame, m_fUnitTime);
+            if (at < time)
+            {
+                continue;
+            }
+            if (at == time || j == 0)
+            {
+                applyFrame(nullptr, frame, 1.0f, 1.0f);
+                result = at == time;
+                break;
+            }
+            ActionFrame* previous = frameAt(frames, j - 1);
+            const float duration = secondsBetween(previous, frame, m_fUnitTime);
+            applyFrame(nullptr, previous, duration, 1.0f);
+            applyFrame(previous, frame, duration, (time - secondsAt(previous, m_fUnitTime)) / duration);
+            result = true;
+            break;
+        }
+    }
+    return result;
+}
+
+void ActionNode::applyFrame(ActionFrame* from, ActionFrame* to, float duration, float progress)
+{
+    KLAction* action = to->getActionFrom(duration, from);
+    KLNode* node = getTargetNode();
+    if (action != nullptr && node != nullptr)
+    {
+        action->startWithTarget(node);
+        action->update(progress);
+    }
+}
+
+} // namespace extension
+} // namespace kiln

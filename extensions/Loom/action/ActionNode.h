@@ -1,0 +1,94 @@
+#pragma once
+// The UI timeline of one widget inside an action object: its key frames in five lists by kind
+// (move, scale, rotation, tint, fade; each list in the order read), the unit time that turns
+// frame indices into seconds, the widget bound through its action tag, and the engine action
+// built from the frames. The widget is not retained: its tree must outlive every play, stop or
+// step of the node. Main thread only.
+
+#include "kiln/base/KLObject.h"
+
+#include <rapidjson/document.h>
+
+#include <vector>
+
+namespace kiln
+{
+
+class KLAction;
+class KLArray;
+class KLNode;
+
+namespace extension
+{
+
+class ActionFrame;
+class LoomLoader;
+class LoomNode;
+
+class ActionNode : public KLObject
+{
+public:
+    ActionNode();
+    // Drops the engine actions and the frames.
+    ~ActionNode() override;
+
+    // Sets the target at once to its state at `time` seconds; true when the last kind list
+    // that decided found the time at or between its frames.
+    virtual bool updateToTime(float time);
+    // Plays the whole timeline once on the target; nothing without a target or an action.
+    virtual void playAction();
+    virtual void stopAction();
+    // Reads the tag and the frames of one "actionnodelist" item, then binds the target from
+    // `root`. The engine action is built by setUnitTime.
+    virtual void loadFromJson(const rapidjson::Value& dic, KLObject* root);
+    // The binary form of the same; filled in with the binary layout files.
+    virtual void loadFromBinary(LoomLoader* loader, LoomNode* node, KLObject* root);
+    // True when nothing was played, otherwise whether the played action is done.
+    virtual bool isActionDone();
+    // The target when it is a node, otherwise null.
+    virtual KLNode* getTargetNode();
+    // Builds and keeps the combined action: per kind a sequence of the frames' segments, the
+    // kinds side by side in a spawn. Null without a target or without frames.
+    virtual KLAction* buildCombinedAction();
+    virtual void runOnTarget();
+    // The first widget in root's tree (root included, depth first) carrying the node's action
+    // tag becomes the target; otherwise the target stays as it was.
+    virtual void bindTargetFromRoot(KLObject* root);
+    // Applies `to`'s action from `from` over `duration` once, at `progress`, to the target.
+    virtual void applyFrame(ActionFrame* from, ActionFrame* to, float duration, float progress);
+
+    void setActionTag(int tag) { m_nActionTag = tag; }
+    int getActionTag() const { return m_nActionTag; }
+    // Not retained.
+    void setTarget(KLObject* target) { m_pTarget = target; }
+    KLObject* getTarget() const { return m_pTarget; }
+    // Stores the unit time and rebuilds the combined action.
+    void setUnitTime(float unitTime);
+    float getUnitTime() const { return m_fUnitTime; }
+    // The smallest index among the lists' first frames and the largest among their last frames;
+    // both 0 when there are no frames.
+    int getFirstFrameIndex();
+    int getLastFrameIndex();
+    // The frames of one kind (ActionFrameType), null for another number.
+    KLArray* getFrameList(int kind) const;
+
+private:
+    ActionNode(const ActionNode&) = delete;
+    ActionNode& operator=(const ActionNode&) = delete;
+
+    void addFrame(ActionFrame* frame, int index, int easingType, const std::vector<float>& parameters);
+    void readFrameItem(const rapidjson::Value& item);
+    KLAction* buildKindSequence(KLArray* frames);
+    void dropActions();
+
+    float m_fUnitTime;
+    int m_nActionTag;
+    KLObject* m_pTarget;
+    KLAction* m_pCombinedAction;
+    KLAction* m_pRunnableAction;
+    KLArray* m_pFrameLists;
+    int m_nFrameListCount;
+};
+
+} // namespace extension
+} // namespace kiln

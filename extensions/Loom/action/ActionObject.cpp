@@ -1,0 +1,78 @@
+#include "extensions/Loom/action/ActionObject.h"
+
+#include "extensions/Loom/action/ActionNode.h"
+#include "extensions/Loom/reader/JsonValueHelper.h"
+#include "kiln/base/KLArray.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/core/KLScheduler.h"
+
+#include <cstdint>
+
+namespace kiln
+{
+namespace extension
+{
+
+ActionObject::ActionObject()
+    : m_pActionNodes(new KLArray()), m_bLoop(false), m_fUnitTime(0.1f),
+      m_pScheduler(KLDirector::sharedDirector()->getScheduler()), m_fTotalTime(0.0f)
+{
+    if (m_pScheduler != nullptr)
+    {
+        m_pScheduler->retain();
+    }
+}
+
+ActionObject::~ActionObject()
+{
+    m_pActionNodes->release();
+    if (m_pScheduler != nullptr)
+    {
+        m_pScheduler->release();
+    }
+}
+
+void ActionObject::setName(const char* name)
+{
+    m_name = name != nullptr ? name : "";
+}
+
+void ActionObject::setUnitTime(float unitTime)
+{
+    m_fUnitTime = unitTime;
+    for (unsigned int i = 0; i < m_pActionNodes->count(); ++i)
+    {
+        static_cast<ActionNode*>(m_pActionNodes->objectAtIndex(i))->setUnitTime(m_fUnitTime);
+    }
+}
+
+void ActionObject::loadFromJson(const rapidjson::Value& dic, KLObject* root)
+{
+    JsonValueHelper* json = JsonValueHelper::sharedHelper();
+    setName(json->getStringValue(dic, "name"));
+    setLoop(json->getBoolValue(dic, "loop", false));
+    setUnitTime(json->getFloatValue(dic, "unittime", 0.0f));
+
+    // Spans are taken in 64 bits: the indices come from the file.
+    std::int64_t longestSpan = 0;
+    const int count = json->getArrayCount(dic, "actionnodelist", 0);
+    for (int i = 0; i < count; ++i)
+    {
+        auto* node = new ActionNode();
+        node->autorelease();
+        node->loadFromJson(json->getArrayItem(dic, "actionnodelist", i), root);
+        node->setUnitTime(getUnitTime());
+        m_pActionNodes->addObject(node);
+        const std::int64_t span = static_cast<std::int64_t>(node->getLastFrameIndex()) - node->getFirstFrameIndex();
+        if (span > longestSpan)
+        {
+            longestSpan = span;
+        }
+    }
+    m_fTotalTime = static_cast<float>(longestSpan) * m_fUnitTime;
+}
+
+void ActionObject::loadFromBinary(LoomLoader* /*loader*/, LoomNode* /*node*/, KLObject* /*root*/) {}
+
+} // namespace extension
+} // namespace kiln
