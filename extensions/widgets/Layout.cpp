@@ -261,7 +261,8 @@ void Layout::copySpecialProperties(Widget* widget)
     setBackGroundGradientColors(model->m_gStartColor, model->m_gEndColor);
     setBackGroundColorOpacity(model->m_nCOpacity);
     setBackGroundColorVector(model->m_AlongVector);
-    setLayoutType(model->m_eLayoutType);
+    // Through the getter: a scroll view keeps its layout type in its inner container.
+    setLayoutType(model->getLayoutType());
     setClippingEnabled(model->m_bClippingEnabled);
     setClippingType(model->m_eClippingType);
 }

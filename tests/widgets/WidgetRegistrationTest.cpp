@@ -76,7 +76,13 @@ TEST_P(WidgetRegistrationTest, NameCreatesANewAutoreleasedWidgetOfItsClass)
 
 INSTANTIATE_TEST_SUITE_P(Names, WidgetRegistrationTest,
                          ::testing::Values(Registration{"Layout", "Layout"}, Registration{"Button", "Button"},
-                                           Registration{"ImageView", "ImageView"}, Registration{"Label", "Label"}));
+                                           Registration{"ImageView", "ImageView"}, Registration{"Label", "Label"},
+                                           Registration{"ScrollView", "ScrollView"},
+                                           Registration{"ListView", "ListView"}, Registration{"PageView", "PageView"},
+                                           Registration{"CheckBox", "CheckBox"},
+                                           Registration{"LoadingBar", "LoadingBar"}, Registration{"Slider", "Slider"},
+                                           Registration{"LabelAtlas", "LabelAtlas"},
+                                           Registration{"LabelBMFont", "LabelBMFont"}));
 
 TEST_F(ObjectFactoryTest, LegacyWidgetNamesAreRewrittenOnlyByCreateWidget)
 {

@@ -1,0 +1,372 @@
+// The page view: page-turn sequences stepped through the director's scheduler at 1/30 s, the
+// ends of the row, drags that start on a child of a page (synthetic touches through a touch
+// group), removing pages and dragging again (run under the sanitizers), cloning, and the pages
+// clipped to the view on the headless context.
+#include "extensions/widgets/PageView.h"
+#include "extensions/widgets/TouchGroup.h"
+#include "kiln/base/KLArray.h"
+#include "kiln/core/KLScheduler.h"
+#include "tests/common/TextureTestSupport.h"
+#include "tests/widgets/WidgetTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace kiln;
+using namespace kiln::ui;
+using kiln::test::Log;
+using kiln::test::ProbeWidget;
+using ::testing::ElementsAre;
+using ::testing::FloatNear;
+
+namespace
+{
+
+constexpr float kFrame = 1.0f / 30.0f;
+
+class PageEventLog : public KLObject
+{
+public:
+    void onPage(KLObject*, PageViewEventType event) { events.push_back(event); }
+    std::vector<int> events;
+};
+
+class PageProbe : public PageView
+{
+public:
+    static PageProbe* create()
+    {
+        auto* probe = new PageProbe();
+        if (!probe->init())
+        {
+            delete probe;
+            return nullptr;
+        }
+        probe->autorelease();
+        return probe;
+    }
+
+    void listen(PageEventLog* log)
+    {
+        m_pPageViewEventListener = log;
+        m_pfnPageViewEventSelector = static_cast<SEL_PageViewEvent>(&PageEventLog::onPage);
+    }
+
+    int current() const { return m_nCurPageIdx; }
+    bool turning() const { return m_bIsAutoScrolling; }
+    Layout* left() const { return m_pLeftChild; }
+    Layout* right() const { return m_pRightChild; }
+
+protected:
+    Widget* createCloneInstance() override { return PageProbe::create(); }
+};
+
+// A layout that is not a container, as no real class is.
+class NotAContainer : public Layout
+{
+public:
+    static NotAContainer* create()
+    {
+        auto* layout = new NotAContainer();
+        layout->init();
+        layout->m_nWidgetType = WIDGET_TYPE_WIDGET;
+        layout->autorelease();
+        return layout;
+    }
+};
+
+Layout* page(const char* name)
+{
+    Layout* layout = Layout::create();
+    layout->setName(name);
+    return layout;
+}
+
+// A 320 × 200 view at the world's origin with three pages a, b, c.
+class PageViewTest : public kiln::test::TouchScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        TouchScreenTest::SetUp();
+        view = PageProbe::create();
+        view->retain();
+        view->setSize(KLSize(320.0f, 200.0f));
+        view->listen(&events);
+        for (const char* name : {"a", "b", "c"})
+        {
+            view->addPage(page(name));
+        }
+        // From here on the view is the pages' only owner.
+        KLPoolManager::sharedPoolManager()->pop();
+    }
+
+    void TearDown() override
+    {
+        if (view->isRunning())
+        {
+            view->onExit();
+        }
+        view->release();
+        TouchScreenTest::TearDown();
+    }
+
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            director->getScheduler()->update(kFrame);
+        }
+    }
+
+    void dragX(float from, float to)
+    {
+        view->handlePressLogic(KLPoint(from, 100.0f));
+        view->handleMoveLogic(KLPoint(to, 100.0f));
+    }
+
+    Layout* pageAt(unsigned int i) { return static_cast<Layout*>(view->getPages()->objectAtIndex(i)); }
+
+    std::vector<float> xs()
+    {
+        std::vector<float> result;
+        for (unsigned int i = 0; i < view->getPages()->count(); ++i)
+        {
+            result.push_back(pageAt(i)->getPosition().x);
+        }
+        return result;
+    }
+
+    PageProbe* view = nullptr;
+    PageEventLog events;
+};
+
+} // namespace
+
+TEST_F(PageViewTest, PagesAreSizedToTheViewAndPlacedInARow)
+{
+    EXPECT_EQ(view->getDescription(), "PageView");
+    EXPECT_TRUE(view->isClippingEnabled());
+    EXPECT_TRUE(view->isTouchEnabled());
+    EXPECT_THAT(xs(), ElementsAre(0.0f, 320.0f, 640.0f));
+    EXPECT_TRUE(pageAt(2)->getSize().equals(KLSize(320.0f, 200.0f)));
+    EXPECT_EQ(view->getChildrenCount(), 3u);
+    EXPECT_EQ(view->left(), pageAt(0));
+    EXPECT_EQ(view->right(), pageAt(2));
+
+    view->setLayoutType(LAYOUT_LINEAR_VERTICAL);
+    EXPECT_EQ(view->getLayoutType(), LAYOUT_ABSOLUTE);
+}
+
+TEST_F(PageViewTest, NullDuplicateAndNonContainerPagesAreIgnored)
+{
+    view->addPage(nullptr);
+    view->addPage(pageAt(1));
+    view->addPage(NotAContainer::create());
+    EXPECT_EQ(view->getPages()->count(), 3u);
+    EXPECT_EQ(view->getChildrenCount(), 3u);
+}
+
+TEST_F(PageViewTest, DraggingLeft170TurnsToPage1AndAnimatesTheLast150In02Seconds)
+{
+    view->onEnter();
+    dragX(200.0f, 30.0f);
+    EXPECT_THAT(xs(), ElementsAre(-170.0f, 150.0f, 470.0f));
+    view->handleReleaseLogic(KLPoint(30.0f, 100.0f));
+    EXPECT_EQ(view->current(), 1);
+    ASSERT_TRUE(view->turning());
+
+    frames(3); // 750 points per second
+    EXPECT_NEAR(pageAt(1)->getPosition().x, 75.0f, 1e-3);
+    frames(3);
+    EXPECT_NEAR(pageAt(1)->getPosition().x, 0.0f, 1e-3);
+    frames(1);
+    EXPECT_FALSE(view->turning());
+    EXPECT_NEAR(pageAt(0)->getPosition().x, -320.0f, 1e-3);
+    EXPECT_NEAR(pageAt(1)->getPosition().x, 0.0f, 1e-3);
+    EXPECT_NEAR(pageAt(2)->getPosition().x, 320.0f, 1e-3);
+    EXPECT_THAT(events.events, ElementsAre(PAGEVIEW_EVENT_TURNING));
+    frames(3);
+    EXPECT_EQ(events.events.size(), 1u);
+}
+
+TEST_F(PageViewTest, DraggingLeft150ReturnsToPage0)
+{
+    view->onEnter();
+    dragX(200.0f, 50.0f);
+    view->handleReleaseLogic(KLPoint(50.0f, 100.0f));
+    EXPECT_EQ(view->current(), 0);
+    frames(3);
+    EXPECT_NEAR(pageAt(0)->getPosition().x, -75.0f, 1e-3);
+    frames(4);
+    EXPECT_FALSE(view->turning());
+    EXPECT_NEAR(pageAt(0)->getPosition().x, 0.0f, 1e-3);
+    EXPECT_NEAR(pageAt(2)->getPosition().x, 640.0f, 1e-3);
+    EXPECT_THAT(events.events, ElementsAre(PAGEVIEW_EVENT_TURNING));
+}
+
+TEST_F(PageViewTest, TheRowsEndsStopAtTheViewsEdges)
+{
+    dragX(100.0f, 180.0f); // right on the first page
+    EXPECT_THAT(xs(), ElementsAre(0.0f, 320.0f, 640.0f));
+
+    dragX(300.0f, -900.0f); // far left: the last page's right edge stops at 320
+    EXPECT_THAT(xs(), ElementsAre(-640.0f, -320.0f, 0.0f));
+}
+
+TEST_F(PageViewTest, ScrollToPageOutsideThePagesDoesNothing)
+{
+    for (int index : {3, -1})
+    {
+        view->scrollToPage(index);
+        EXPECT_FALSE(view->turning()) << index;
+        EXPECT_EQ(view->current(), 0) << index;
+    }
+}
+
+TEST_F(PageViewTest, AfterRemovingEveryChildThePagesAreEmptyAndDraggingDoesNothing)
+{
+    view->removeAllChildren();
+    EXPECT_EQ(view->getPages()->count(), 0u);
+    EXPECT_EQ(view->left(), nullptr);
+    EXPECT_EQ(view->right(), nullptr);
+    dragX(200.0f, 30.0f);
+    view->handleReleaseLogic(KLPoint(30.0f, 100.0f));
+    EXPECT_FALSE(view->turning());
+}
+
+// Without looking the boundary pages up again, the drags below read freed pages.
+TEST_F(PageViewTest, RemovingTheFirstOrLastPageThenDraggingUsesTheNewEnds)
+{
+    Layout* last = pageAt(2);
+    view->removeChild(last); // its last owner
+    EXPECT_EQ(view->getPages()->count(), 2u);
+    EXPECT_EQ(view->right(), pageAt(1));
+    dragX(300.0f, -900.0f);
+    EXPECT_THAT(xs(), ElementsAre(-320.0f, 0.0f));
+
+    pageAt(0)->removeFromParent();
+    EXPECT_EQ(view->left(), pageAt(0));
+    dragX(0.0f, 500.0f); // right: the remaining page's left edge stops at 0
+    EXPECT_THAT(xs(), ElementsAre(0.0f));
+    view->handleReleaseLogic(KLPoint(500.0f, 100.0f));
+
+    view->removeChild(pageAt(0), true);
+    EXPECT_EQ(view->left(), nullptr);
+    EXPECT_FALSE(view->scrollPages(-40.0f));
+}
+
+TEST_F(PageViewTest, ANewSizeResizesAndRepositionsThePages)
+{
+    view->scrollToPage(1);
+    view->setSize(KLSize(400.0f, 100.0f));
+    EXPECT_THAT(xs(), ElementsAre(-400.0f, 0.0f, 400.0f));
+    EXPECT_TRUE(pageAt(0)->getSize().equals(KLSize(400.0f, 100.0f)));
+}
+
+TEST_F(PageViewTest, CloneHasClonesOfThePagesInOrder)
+{
+    pageAt(1)->addChild(Widget::create());
+    auto* copy = dynamic_cast<PageProbe*>(view->clone());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->getPages()->count(), 3u);
+    const char* names[] = {"a", "b", "c"};
+    for (unsigned int i = 0; i < 3; ++i)
+    {
+        auto* copied = static_cast<Layout*>(copy->getPages()->objectAtIndex(i));
+        EXPECT_NE(copied, pageAt(i));
+        EXPECT_STREQ(copied->getName(), names[i]);
+        EXPECT_FLOAT_EQ(copied->getPosition().x, 320.0f * static_cast<float>(i));
+    }
+    EXPECT_EQ(static_cast<Layout*>(copy->getPages()->objectAtIndex(1))->getChildrenCount(), 1u);
+    EXPECT_EQ(copy->right(), copy->getPages()->objectAtIndex(2));
+}
+
+// group ── view ── page a ── button 40 × 20 at (100, 100).
+class PageChildTouchTest : public PageViewTest
+{
+protected:
+    void SetUp() override
+    {
+        PageViewTest::SetUp();
+        button = ProbeWidget::create("button", &log);
+        button->setIgnoreSize(false);
+        button->setTouchEnabled(true);
+        button->setPosition(KLPoint(100.0f, 100.0f));
+        pageAt(0)->addChild(button);
+        group = TouchGroup::create();
+        group->retain();
+        group->addWidget(view);
+        group->onEnter();
+        group->onEnterTransitionDidFinish();
+    }
+
+    void TearDown() override
+    {
+        group->onExit();
+        group->release();
+        PageViewTest::TearDown();
+    }
+
+    Log log;
+    TouchGroup* group = nullptr;
+    ProbeWidget* button = nullptr;
+};
+
+TEST_F(PageChildTouchTest, OnlyAHorizontalMoveOfMoreThan5PointsTakesTheDrag)
+{
+    began(1, 100.0f, 100.0f);
+    moved(1, 96.0f, 108.0f); // 4 across, 8 up
+    EXPECT_TRUE(button->isFocused());
+    EXPECT_THAT(xs(), ElementsAre(0.0f, 320.0f, 640.0f));
+
+    moved(1, 94.0f, 108.0f);
+    EXPECT_FALSE(button->isFocused());
+    EXPECT_THAT(xs(), ElementsAre(-6.0f, 314.0f, 634.0f));
+    ended(1, 94.0f, 108.0f);
+    EXPECT_EQ(view->current(), 0);
+    EXPECT_TRUE(view->turning()); // back to page 0
+}
+
+TEST_F(PageChildTouchTest, ADragOnThePageItselfTurnsIt)
+{
+    began(1, 250.0f, 30.0f);
+    moved(1, 60.0f, 30.0f);
+    ended(1, 60.0f, 30.0f);
+    EXPECT_EQ(view->current(), 1);
+    frames(7);
+    EXPECT_THAT(xs(), ElementsAre(FloatNear(-320.0f, 1e-3), FloatNear(0.0f, 1e-3), FloatNear(320.0f, 1e-3)));
+    EXPECT_TRUE(log.empty());
+}
+
+// A 32 × 32 view at (16, 16) with a red page and a green one, half turned.
+class PageViewPixelTest : public kiln::test::TextureGLTest
+{
+};
+
+TEST_F(PageViewPixelTest, PagesAreDrawnOnlyInsideTheView)
+{
+    const klColor4B black = {0, 0, 0, 255};
+    const klColor4B red = {255, 0, 0, 255};
+    const klColor4B green = {0, 255, 0, 255};
+    PageView* view = PageView::create();
+    view->setSize(KLSize(32.0f, 32.0f));
+    view->setPosition(KLPoint(16.0f, 16.0f));
+    for (const klColor3B& color : {klColor3BMake(255, 0, 0), klColor3BMake(0, 255, 0)})
+    {
+        Layout* layout = Layout::create();
+        layout->setBackGroundColorType(LAYOUT_COLOR_SOLID);
+        layout->setBackGroundColor(color);
+        view->addPage(layout);
+    }
+    view->handlePressLogic(KLPoint(40.0f, 30.0f));
+    view->handleMoveLogic(KLPoint(24.0f, 30.0f));
+
+    view->visit();
+    EXPECT_TRUE(pixelNear(20, 30, red));
+    EXPECT_TRUE(pixelNear(44, 30, green));
+    EXPECT_TRUE(pixelNear(56, 30, black)); // the green page reaches 64 outside the view
+    EXPECT_TRUE(pixelNear(8, 30, black));
+}

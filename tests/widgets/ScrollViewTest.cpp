@@ -1,0 +1,475 @@
+// The scroll view: drags, flicks and spring-backs scripted frame by frame through the director's
+// scheduler at 1/30 s, boundary tables, drags that start on a child widget (synthetic touches
+// through a touch group), cloning, and the clipped content drawn on the headless context.
+#include "extensions/widgets/ScrollView.h"
+#include "extensions/widgets/TouchGroup.h"
+#include "kiln/base/KLArray.h"
+#include "kiln/core/KLScheduler.h"
+#include "tests/common/TextureTestSupport.h"
+#include "tests/widgets/WidgetTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+using namespace kiln;
+using namespace kiln::ui;
+using kiln::test::Log;
+using kiln::test::ProbeWidget;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace
+{
+
+constexpr float kFrame = 1.0f / 30.0f;
+
+class EventLog : public KLObject
+{
+public:
+    void onScroll(KLObject*, ScrollviewEventType event) { events.push_back(event); }
+    std::vector<int> events;
+};
+
+// A scroll view whose listener and inner state the test can see.
+class ScrollProbe : public ScrollView
+{
+public:
+    static ScrollProbe* create()
+    {
+        auto* probe = new ScrollProbe();
+        if (!probe->init())
+        {
+            delete probe;
+            return nullptr;
+        }
+        probe->autorelease();
+        return probe;
+    }
+
+    void listen(EventLog* log)
+    {
+        m_pScrollViewEventListener = log;
+        m_pfnScrollViewEventSelector = static_cast<SEL_ScrollViewEvent>(&EventLog::onScroll);
+    }
+
+    ScrollInnerContainer* inner() const { return m_pInnerContainer; }
+    float top() const { return m_pInnerContainer->getTopInParent(); }
+    KLPoint innerPosition() const { return m_pInnerContainer->getPosition(); }
+    bool bouncing() const { return m_bBouncing; }
+    bool autoScrolling() const { return m_bAutoScroll; }
+    float autoScrollSpeed() const { return m_fAutoScrollOriginalSpeed; }
+    int direction() const { return m_eDirection; }
+    bool bounceEnabled() const { return m_bBounceEnabled; }
+    bool inertiaEnabled() const { return m_bInertiaScrollEnabled; }
+
+protected:
+    Widget* createCloneInstance() override { return ScrollProbe::create(); }
+};
+
+// A view at the origin of the world, so world points are its node-space points.
+class ScrollViewTest : public kiln::test::TouchScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        TouchScreenTest::SetUp();
+        view = ScrollProbe::create();
+        view->retain();
+        view->setSize(KLSize(100.0f, 100.0f));
+        view->listen(&events);
+    }
+
+    void TearDown() override
+    {
+        if (view->isRunning())
+        {
+            view->onExit();
+        }
+        view->release();
+        TouchScreenTest::TearDown();
+    }
+
+    void start() { view->onEnter(); }
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            director->getScheduler()->update(kFrame);
+        }
+    }
+    void drag(float fromY, float toY)
+    {
+        view->handlePressLogic(KLPoint(50.0f, fromY));
+        view->handleMoveLogic(KLPoint(50.0f, toY));
+    }
+
+    ScrollProbe* view = nullptr;
+    EventLog events;
+};
+
+} // namespace
+
+TEST_F(ScrollViewTest, NewViewClipsAndTakesTouchesAndItsContentStartsAtTheTop)
+{
+    EXPECT_EQ(view->getDescription(), "ScrollView");
+    EXPECT_TRUE(view->isClippingEnabled());
+    EXPECT_TRUE(view->isTouchEnabled());
+    EXPECT_FALSE(view->inner()->isTouchEnabled());
+    EXPECT_EQ(view->inner()->getZOrder(), 1);
+    EXPECT_EQ(view->inner()->getTag(), 1);
+    EXPECT_TRUE(view->getInnerContainerSize().equals(KLSize(100.0f, 100.0f)));
+
+    view->setInnerContainerSize(KLSize(100.0f, 300.0f));
+    EXPECT_TRUE(view->innerPosition().equals(KLPoint(0.0f, -200.0f)));
+    // Never smaller than the view.
+    view->setInnerContainerSize(KLSize(20.0f, 30.0f));
+    EXPECT_TRUE(view->getInnerContainerSize().equals(KLSize(100.0f, 100.0f)));
+    EXPECT_TRUE(view->innerPosition().equals(KLPointZero));
+}
+
+TEST_F(ScrollViewTest, ChildrenAndNodesLiveInTheInnerContainer)
+{
+    Widget* child = Widget::create();
+    child->setTag(7);
+    child->setName("item");
+    view->addChild(child);
+    EXPECT_EQ(child->getParent(), view->inner());
+    EXPECT_EQ(view->getChildren(), view->inner()->getChildren());
+    EXPECT_EQ(view->getChildrenCount(), 1u);
+    EXPECT_EQ(view->getChildByTag(7), child);
+    EXPECT_EQ(view->getChildByName("item"), child);
+
+    KLNode* node = KLNode::create();
+    node->setTag(3);
+    view->addNode(node);
+    EXPECT_EQ(node->getParent(), view->inner());
+    EXPECT_EQ(view->getNodeByTag(3), node);
+    view->removeNodeByTag(3);
+    EXPECT_EQ(view->getNodes()->count(), 0u);
+
+    view->setLayoutType(LAYOUT_LINEAR_VERTICAL);
+    EXPECT_EQ(view->inner()->getLayoutType(), LAYOUT_LINEAR_VERTICAL);
+    EXPECT_EQ(view->getLayoutType(), LAYOUT_LINEAR_VERTICAL);
+
+    view->removeChild(child);
+    EXPECT_EQ(view->getChildrenCount(), 0u);
+    // The view's own widget list still holds the container.
+    EXPECT_EQ(view->Widget::getChildByTag(1), view->inner());
+}
+
+TEST_F(ScrollViewTest, InnerContainerOffersItsChildrenTheVisibleArea)
+{
+    view->setInnerContainerSize(KLSize(100.0f, 300.0f));
+    Layout* root = Layout::create();
+    root->setSize(KLSize(100.0f, 100.0f));
+    root->addChild(view);
+    Widget* child = Widget::create();
+    child->setIgnoreSize(false);
+    child->setSizeType(SIZE_PERCENT);
+    child->setSizePercent(KLPoint(0.5f, 0.5f));
+    view->addChild(child);
+    root->onEnter();
+    EXPECT_TRUE(child->getSize().equals(KLSize(50.0f, 50.0f)));
+    root->onExit();
+    root->removeChild(view);
+}
+
+TEST_F(ScrollViewTest, DraggingDownAtTheTopHoldsWithoutBounce)
+{
+    view->setInnerContainerSize(KLSize(100.0f, 300.0f));
+    events.events.clear();
+    drag(50.0f, 0.0f);
+    EXPECT_FLOAT_EQ(view->top(), 100.0f);
+    EXPECT_THAT(events.events, ElementsAre(SCROLLVIEW_EVENT_SCROLLING, SCROLLVIEW_EVENT_SCROLL_TO_TOP));
+    // Dragging up moves the content with the finger.
+    view->handleMoveLogic(KLPoint(50.0f, 30.0f));
+    EXPECT_FLOAT_EQ(view->top(), 130.0f);
+}
+
+TEST_F(ScrollViewTest, BounceLetsTheTopComeAThirdDownThenSpringsBackIn02Seconds)
+{
+    view->setInnerContainerSize(KLSize(100.0f, 300.0f));
+    view->setBounceEnabled(true);
+    start();
+    drag(50.0f, 0.0f);
+    EXPECT_NEAR(view->top(), 100.0f - 100.0f / 3.0f, 1e-4);
+    events.events.clear();
+
+    view->handleReleaseLogic(KLPoint(50.0f, 0.0f));
+    EXPECT_TRUE(view->bouncing());
+    EXPECT_THAT(events.events, ElementsAre(SCROLLVIEW_EVENT_SCROLL_TO_TOP));
+    frames(3);
+    EXPECT_NEAR(view->top(), 100.0f - 100.0f / 6.0f, 1e-3);
+    frames(3);
+    EXPECT_NEAR(view->top(), 100.0f, 1e-3);
+    frames(1);
+    EXPECT_FALSE(view->bouncing());
+    EXPECT_NEAR(view->top(), 100.0f, 1e-4);
+    EXPECT_EQ(events.events.back(), SCROLLVIEW_EVENT_BOUNCE_TOP);
+    frames(5);
+    EXPECT_NEAR(view->top(), 100.0f, 1e-4);
+}
+
+TEST_F(ScrollViewTest, AFlickIsCappedAt1000PointsPerSecondAndDeceleratesTo500Points)
+{
+    view->setInnerContainerSize(KLSize(100.0f, 2000.0f));
+    start();
+    view->handlePressLogic(KLPoint(50.0f, 0.0f));
+    frames(3); // 0.1 s of drag
+    view->handleMoveLogic(KLPoint(50.0f, 300.0f));
+    view->handleReleaseLogic(KLPoint(50.0f, 300.0f));
+    ASSERT_TRUE(view->autoScrolling());
+    EXPECT_FLOAT_EQ(view->autoScrollSpeed(), 1000.0f);
+    const float released = view->innerPosition().y;
+
+    frames(15); // 0.5 s: 1000 × 0.5 − 1000 × 0.5² / 2
+    EXPECT_NEAR(view->innerPosition().y - released, 375.0f, 0.05f);
+    int more = 0;
+    while (view->autoScrolling() && more < 60)
+    {
+        frames(1);
+        ++more;
+    }
+    EXPECT_FALSE(view->autoScrolling());
+    EXPECT_LE(more, 16);
+    // The step that would bring the speed to 0 is not taken: a little short of 500.
+    EXPECT_GT(view->innerPosition().y - released, 499.0f);
+    EXPECT_LE(view->innerPosition().y - released, 500.0f);
+}
+
+struct SlideCase
+{
+    float seconds;
+    bool inertia;
+    bool autoScrolls;
+};
+
+std::ostream& operator<<(std::ostream& out, const SlideCase& c)
+{
+    return out << c.seconds << "s inertia " << c.inertia;
+}
+
+class SlideTimeTest : public ScrollViewTest, public ::testing::WithParamInterface<SlideCase>
+{
+};
+
+TEST_P(SlideTimeTest, OnlyADragLongerThan16MillisecondsStartsInertia)
+{
+    const SlideCase& c = GetParam();
+    view->setInnerContainerSize(KLSize(100.0f, 2000.0f));
+    view->setInertiaScrollEnabled(c.inertia);
+    start();
+    view->handlePressLogic(KLPoint(50.0f, 0.0f));
+    director->getScheduler()->update(c.seconds);
+    view->handleMoveLogic(KLPoint(50.0f, 100.0f));
+    view->handleReleaseLogic(KLPoint(50.0f, 100.0f));
+    EXPECT_EQ(view->autoScrolling(), c.autoScrolls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, SlideTimeTest,
+                         ::testing::Values(SlideCase{0.016f, true, false}, SlideCase{0.017f, true, true},
+                                           SlideCase{0.2f, false, false}));
+
+TEST_F(ScrollViewTest, InertiaStoppedByABoundarySpringsBackWithBounce)
+{
+    view->setInnerContainerSize(KLSize(100.0f, 300.0f));
+    view->setBounceEnabled(true);
+    start();
+    view->handlePressLogic(KLPoint(50.0f, 0.0f));
+    frames(3);
+    view->handleMoveLogic(KLPoint(50.0f, 100.0f));
+    view->handleReleaseLogic(KLPoint(50.0f, 100.0f));
+    ASSERT_TRUE(view->autoScrolling());
+    frames(30);
+    EXPECT_FALSE(view->autoScrolling());
+    EXPECT_FALSE(view->bouncing());
+    // Back with the bottom edge on the view's bottom.
+    EXPECT_NEAR(view->innerPosition().y, 0.0f, 1e-3);
+    EXPECT_EQ(events.events.back(), SCROLLVIEW_EVENT_BOUNCE_BOTTOM);
+}
+
+TEST_F(ScrollViewTest, ANewPressStopsInertiaAndSpringBack)
+{
+    view->setInnerContainerSize(KLSize(100.0f, 300.0f));
+    view->setBounceEnabled(true);
+    start();
+    drag(50.0f, 0.0f);
+    view->handleReleaseLogic(KLPoint(50.0f, 0.0f));
+    frames(1);
+    ASSERT_TRUE(view->bouncing());
+    const float top = view->top();
+    view->handlePressLogic(KLPoint(50.0f, 50.0f));
+    frames(3);
+    EXPECT_FALSE(view->bouncing());
+    EXPECT_FLOAT_EQ(view->top(), top);
+}
+
+struct ScrollCase
+{
+    const char* name;
+    int direction;
+    bool bounce;
+    KLPoint offset;
+    KLPoint position; // the container's afterwards; it starts at (0, −200)
+    bool unclamped;
+    std::vector<int> events;
+};
+
+std::ostream& operator<<(std::ostream& out, const ScrollCase& c)
+{
+    return out << c.name;
+}
+
+class ScrollChildrenTest : public ScrollViewTest, public ::testing::WithParamInterface<ScrollCase>
+{
+};
+
+TEST_P(ScrollChildrenTest, ClampsAtTheBoundariesOfItsDirection)
+{
+    const ScrollCase& c = GetParam();
+    view->setInnerContainerSize(KLSize(300.0f, 300.0f));
+    view->setDirection(c.direction);
+    view->setBounceEnabled(c.bounce);
+    events.events.clear();
+    EXPECT_EQ(view->scrollChildren(c.offset.x, c.offset.y), c.unclamped);
+    EXPECT_NEAR(view->innerPosition().x, c.position.x, 1e-3);
+    EXPECT_NEAR(view->innerPosition().y, c.position.y, 1e-3);
+    EXPECT_THAT(events.events, ElementsAreArray(c.events));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, ScrollChildrenTest,
+    ::testing::Values(ScrollCase{"HorizontalFree", 2, false, {-50, 0}, {-50, -200}, true, {4}},
+                      ScrollCase{"HorizontalLeftHolds", 2, false, {50, 0}, {0, -200}, false, {4, 2}},
+                      ScrollCase{"HorizontalRightEnd", 2, false, {-250, 0}, {-200, -200}, false, {4, 3}},
+                      ScrollCase{"HorizontalBounceLeft", 2, true, {50, 0}, {100.0f / 3.0f, -200}, false, {4, 2}},
+                      ScrollCase{"VerticalBottomEnd", 1, false, {0, 250}, {0, 0}, false, {4, 1}},
+                      ScrollCase{"BothFree", 3, false, {-30, 30}, {-30, -170}, true, {4}},
+                      ScrollCase{"BothLeftAndTopHold", 3, false, {10, -10}, {0, -200}, false, {4, 2, 0}},
+                      ScrollCase{"BothZeroTestsNothing", 3, true, {0, 0}, {0, -200}, true, {4}},
+                      ScrollCase{"NoDirectionMovesNothing", 0, false, {-30, 30}, {0, -200}, true, {4}}));
+
+TEST_F(ScrollViewTest, CloneKeepsContentSizeDirectionSwitchesLayoutTypeAndChildren)
+{
+    view->setInnerContainerSize(KLSize(100.0f, 300.0f));
+    view->setDirection(SCROLLVIEW_DIR_BOTH);
+    view->setBounceEnabled(true);
+    view->setInertiaScrollEnabled(false);
+    view->setLayoutType(LAYOUT_LINEAR_VERTICAL);
+    Widget* child = Widget::create();
+    child->setName("item");
+    view->addChild(child);
+
+    auto* copy = dynamic_cast<ScrollProbe*>(view->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->getInnerContainerSize().equals(KLSize(100.0f, 300.0f)));
+    EXPECT_EQ(copy->direction(), SCROLLVIEW_DIR_BOTH);
+    EXPECT_TRUE(copy->bounceEnabled());
+    EXPECT_FALSE(copy->inertiaEnabled());
+    EXPECT_EQ(copy->getLayoutType(), LAYOUT_LINEAR_VERTICAL);
+    ASSERT_EQ(copy->getChildrenCount(), 1u);
+    Widget* copied = static_cast<Widget*>(copy->getChildren()->objectAtIndex(0));
+    EXPECT_NE(copied, child);
+    EXPECT_STREQ(copied->getName(), "item");
+    EXPECT_EQ(copied->getParent(), copy->inner());
+}
+
+// group ── view (0, 0, 100 × 100; content 100 × 300) ── button 40 × 20 at content (50, 250),
+// which is the world point (50, 50).
+class ScrollChildTouchTest : public ScrollViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ScrollViewTest::SetUp();
+        view->setInnerContainerSize(KLSize(100.0f, 300.0f));
+        button = ProbeWidget::create("button", &log);
+        button->setIgnoreSize(false);
+        button->setTouchEnabled(true);
+        button->setPosition(KLPoint(50.0f, 250.0f));
+        listener.listenTo(button);
+        view->addChild(button);
+        group = TouchGroup::create();
+        group->retain();
+        group->addWidget(view);
+        group->onEnter();
+        group->onEnterTransitionDidFinish();
+    }
+
+    void TearDown() override
+    {
+        group->onExit();
+        group->release();
+        ScrollViewTest::TearDown();
+    }
+
+    Log log;
+    kiln::test::TouchListener listener{&log};
+    TouchGroup* group = nullptr;
+    ProbeWidget* button = nullptr;
+};
+
+TEST_F(ScrollChildTouchTest, AMoveOf4PointsKeepsTheButtonPressedAnd6PointsScrollFromThePress)
+{
+    began(1, 50.0f, 50.0f);
+    moved(1, 50.0f, 54.0f);
+    EXPECT_TRUE(button->isFocused());
+    EXPECT_NEAR(view->innerPosition().y, -200.0f, 1e-4);
+
+    moved(1, 50.0f, 56.0f);
+    EXPECT_FALSE(button->isFocused());
+    EXPECT_NEAR(view->innerPosition().y, -194.0f, 1e-4);
+    ended(1, 50.0f, 56.0f);
+    EXPECT_THAT(log, ElementsAre("button:pressed", "button:0", "button:1", "button:normal", "button:1", "button:3"));
+}
+
+TEST_F(ScrollChildTouchTest, ATouchBesideTheContentsWidgetsDragsTheViewItself)
+{
+    began(1, 10.0f, 10.0f);
+    moved(1, 10.0f, 40.0f);
+    EXPECT_NEAR(view->innerPosition().y, -170.0f, 1e-4);
+    ended(1, 10.0f, 40.0f);
+    EXPECT_TRUE(log.empty());
+}
+
+// The view 32 × 32 at (16, 16); its content 32 × 64, green in its lower half, red in its upper.
+class ScrollViewPixelTest : public kiln::test::TextureGLTest
+{
+protected:
+    static Layout* fill(float y, const klColor3B& color)
+    {
+        Layout* layout = Layout::create();
+        layout->setSize(KLSize(32.0f, 32.0f));
+        layout->setPosition(KLPoint(0.0f, y));
+        layout->setBackGroundColorType(LAYOUT_COLOR_SOLID);
+        layout->setBackGroundColor(color);
+        return layout;
+    }
+};
+
+TEST_F(ScrollViewPixelTest, TheContentIsDrawnOnlyInsideTheViewWhereverItScrolls)
+{
+    const klColor4B black = {0, 0, 0, 255};
+    const klColor4B red = {255, 0, 0, 255};
+    const klColor4B green = {0, 255, 0, 255};
+    ScrollView* view = ScrollView::create();
+    view->setSize(KLSize(32.0f, 32.0f));
+    view->setPosition(KLPoint(16.0f, 16.0f));
+    view->setInnerContainerSize(KLSize(32.0f, 64.0f));
+    view->addChild(fill(0.0f, klColor3BMake(0, 255, 0)));
+    view->addChild(fill(32.0f, klColor3BMake(255, 0, 0)));
+
+    view->visit();
+    EXPECT_TRUE(pixelNear(32, 32, red));
+    EXPECT_TRUE(pixelNear(32, 8, black)); // the green half lies here, outside the view
+
+    view->scrollChildren(0.0f, 32.0f);
+    clear(black);
+    view->visit();
+    EXPECT_TRUE(pixelNear(32, 32, green));
+    EXPECT_TRUE(pixelNear(32, 56, black)); // the red half lies here now
+    EXPECT_TRUE(pixelNear(8, 32, black));
+}
