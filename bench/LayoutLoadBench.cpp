@@ -40,8 +40,9 @@ std::string layoutText()
         for (int i = 0; i < 7; ++i)
         {
             const std::string name = "\"name\": \"w" + std::to_string(p) + "_" + std::to_string(i) + "\"";
-            const std::string common = name + ", \"x\": " + std::to_string(i * 10) + ", \"actiontag\": " +
-                                       std::to_string(++count) + ", \"colorR\": 200, \"colorG\": 100, \"colorB\": 50";
+            const std::string common = name + ", \"x\": " + std::to_string(i * 10) +
+                                       ", \"actiontag\": " + std::to_string(++count) +
+                                       ", \"colorR\": 200, \"colorG\": 100, \"colorB\": 50";
             children << (i > 0 ? "," : "");
             switch (i % 3)
             {
@@ -67,7 +68,8 @@ std::string layoutText()
 
 const std::string& layoutPath()
 {
-    static const std::string path = [] {
+    static const std::string path = []
+    {
         const std::string file = "/tmp/orlune-layout-bench-" + std::to_string(getpid()) + ".json";
         std::ofstream(file) << layoutText();
         return file;
@@ -77,7 +79,8 @@ const std::string& layoutPath()
 
 void makeViewOnce()
 {
-    static const bool made = [] {
+    static const bool made = []
+    {
         kiln::EAGLView* view = kiln::EAGLView::viewWithFrame(kiln::KLRect(0, 0, 64, 64), kiln::kEAGLColorFormat565,
                                                              GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
         if (view == nullptr)

@@ -28,7 +28,8 @@ namespace
 
 void makeViewOnce()
 {
-    static const bool made = [] {
+    static const bool made = []
+    {
         EAGLView* view = EAGLView::viewWithFrame(KLRect(0, 0, 64, 64), kEAGLColorFormat565, GL_DEPTH24_STENCIL8_OES,
                                                  false, nullptr, false, 0);
         if (view == nullptr)

@@ -52,7 +52,8 @@ class RefusedFileTest : public LayoutFileTest, public testing::WithParamInterfac
 
 std::string writeLayout(const std::string& version)
 {
-    const std::string path = testing::TempDir() + "version_" + std::to_string(std::hash<std::string>()(version)) + ".json";
+    const std::string path =
+        testing::TempDir() + "version_" + std::to_string(std::hash<std::string>()(version)) + ".json";
     std::ofstream(path) << R"({"version": ")" << version
                         << R"(", "designWidth": 2, "designHeight": 2, "widgetTree": {"classname": "Layout"}})";
     return path;
@@ -69,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, VersionIntegerTest,
                          testing::Values(VersionCase{"1.2.0.0", 1200}, VersionCase{"0.2.4.0", 240},
                                          VersionCase{"0.3.0.0", 300}, VersionCase{"0.2.5.0", 250},
                                          VersionCase{"1.5.0.10", 1510}, VersionCase{"1.0.0.0.7", 1000},
-                                         VersionCase{"1.0.0", 0}, VersionCase{"1.20.0", 0},
-                                         VersionCase{"abcdefg", 0}, VersionCase{"", 0},
+                                         VersionCase{"1.0.0", 0}, VersionCase{"1.20.0", 0}, VersionCase{"abcdefg", 0},
+                                         VersionCase{"", 0},
                                          // A field without "." loses the text's last character.
                                          VersionCase{"1.2.345", 4684}));
 
@@ -121,8 +122,8 @@ TEST_P(RefusedFileTest, GivesNoWidget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RefusedFileTest,
-                         testing::Values(RefusedCase{"malformed.json", false},
-                                         RefusedCase{"empty.json", true}, RefusedCase{"array.json", false},
+                         testing::Values(RefusedCase{"malformed.json", false}, RefusedCase{"empty.json", true},
+                                         RefusedCase{"array.json", false},
                                          // A numeric "version" reads as none: the old generation,
                                          // which has no class "Layout".
                                          RefusedCase{"numeric_version.json", false}));

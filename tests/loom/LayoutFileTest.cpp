@@ -230,7 +230,8 @@ TEST_F(LayoutFileTest, LayoutFileGivesFillImageParametersLegacyClassesAndActions
     EXPECT_STREQ(relative->getRelativeToWidgetName(), "");
     EXPECT_EQ(relative->getAlign(), 9);
     EXPECT_FLOAT_EQ(relative->getMargin().bottom, 7.0f);
-    auto* nullName = dynamic_cast<ui::RelativeLayoutParameter*>(find<ui::ImageView>(root, "leaf2")->getLayoutParameter(2));
+    auto* nullName =
+        dynamic_cast<ui::RelativeLayoutParameter*>(find<ui::ImageView>(root, "leaf2")->getLayoutParameter(2));
     ASSERT_NE(nullName, nullptr);
     EXPECT_STREQ(nullName->getRelativeName(), "");
     // "type" 0 sets no parameter: the relative layout supplies its own, without the margin.

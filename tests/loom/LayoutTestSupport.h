@@ -36,7 +36,6 @@ protected:
     }
 
 public:
-
     static ui::Widget* load(const std::string& fixture)
     {
         return extension::GUIReader::sharedReader()->widgetFromJsonFile(loomFixture(fixture).c_str());

@@ -4,7 +4,11 @@
 #include "extensions/widgets/ImageView.h"
 #include "extensions/widgets/KLScale9Sprite.h"
 #include "extensions/widgets/Label.h"
+#include "extensions/widgets/LabelAtlas.h"
 #include "extensions/widgets/Layout.h"
+#include "extensions/widgets/LoadingBar.h"
+#include "extensions/widgets/ScrollView.h"
+#include "extensions/widgets/Slider.h"
 #include "kiln/nodes/KLLayer.h"
 #include "tests/loom/LayoutTestSupport.h"
 
@@ -42,7 +46,7 @@ TEST_F(LayoutFileTest, OldFormatFileGivesItsTreeWithTheOldKeys)
     const auto states = stateRenderers(button);
     ASSERT_EQ(states.size(), 3u);
     expectSize(states[0]->getContentSize(), 24.0f, 12.0f); // merged: a sprite-frame name
-    expectSize(states[1]->getContentSize(), 0.0f, 0.0f); // an empty name loads nothing
+    expectSize(states[1]->getContentSize(), 0.0f, 0.0f);   // an empty name loads nothing
     EXPECT_STREQ(button->getTitleText(), "GO");
     EXPECT_FLOAT_EQ(button->getTitleFontSize(), 16.0f);
     expectColor(button->getColor(), 255, 0, 255);
@@ -77,6 +81,20 @@ TEST_F(LayoutFileTest, OldFormatFileGivesItsTreeWithTheOldKeys)
     auto* inner = find<ui::Layout>(root, "innerPanel");
     ASSERT_NE(inner, nullptr);
     EXPECT_FALSE(inner->isVisible());
+
+    auto* drag = find<ui::ScrollView>(root, "drag");
+    ASSERT_NE(drag, nullptr);
+    // An old scroll view ignores "clipAble" and keeps the clipping it was made with.
+    EXPECT_EQ(drag->isClippingEnabled(), ui::ScrollView::create()->isClippingEnabled());
+    auto* bar = find<ui::LoadingBar>(root, "oldBar");
+    ASSERT_NE(bar, nullptr);
+    expectSize(bar->getSize(), 30.0f, 30.0f);
+    auto* atlas = find<ui::LabelAtlas>(root, "oldAtlas");
+    ASSERT_NE(atlas, nullptr);
+    expectSize(atlas->getContentSize(), 0.0f, 0.0f); // without "startCharMap": no atlas
+    auto* slider = find<ui::Slider>(root, "oldSlider");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_NE(slider->getSize().width, 50.0f); // without "barFileName": not resized
 
     // Outside the old table: "LabelArea" (with its subtree) and "Layout".
     for (const char* name : {"skipped", "skippedChild", "notOld"})

@@ -6,7 +6,9 @@
 #include "extensions/widgets/ImageView.h"
 #include "extensions/widgets/KLScale9Sprite.h"
 #include "extensions/widgets/Label.h"
+#include "extensions/widgets/LabelAtlas.h"
 #include "extensions/widgets/Layout.h"
+#include "extensions/widgets/Slider.h"
 #include "kiln/nodes/KLLayer.h"
 #include "tests/loom/LayoutTestSupport.h"
 
@@ -51,7 +53,8 @@ TEST_F(PerWidgetSettersTest, CommonAndColourKeysApplyOnlyWhatIsPresent)
     image->setSize(KLSize(30.0f, 40.0f));
     image->setScaleX(3.0f);
     image->setOpacity(90);
-    reader.applyCommonOptions(image, parse(R"({"width": 5, "height": 6, "name": "n", "actiontag": 4, "rotation": 15})"));
+    reader.applyCommonOptions(image,
+                              parse(R"({"width": 5, "height": 6, "name": "n", "actiontag": 4, "rotation": 15})"));
     expectSize(image->getSize(), 30.0f, 40.0f); // no size keys here
     EXPECT_FLOAT_EQ(image->getScaleX(), 3.0f);
     EXPECT_FLOAT_EQ(image->getRotation(), 15.0f);
@@ -67,7 +70,8 @@ TEST_F(PerWidgetSettersTest, CommonAndColourKeysApplyOnlyWhatIsPresent)
 TEST_F(PerWidgetSettersTest, KindSettersUseTheirOwnDefaults)
 {
     ui::Button* button = ui::Button::create();
-    reader.applyButtonOptions(button, parse(R"({"normalData": {"resourceType": 0, "path": "../widgets/button_normal.png"}})"));
+    reader.applyButtonOptions(button,
+                              parse(R"({"normalData": {"resourceType": 0, "path": "../widgets/button_normal.png"}})"));
     EXPECT_FLOAT_EQ(button->getTitleFontSize(), ui::Button::create()->getTitleFontSize());
     EXPECT_STREQ(button->getTitleFontName(), ui::Button::create()->getTitleFontName());
     expectSize(stateRenderers(button)[0]->getContentSize(), 12.0f, 12.0f); // joined to the reader's folder
@@ -97,4 +101,22 @@ TEST_F(PerWidgetSettersTest, KindSettersUseTheirOwnDefaults)
     reader.applyPageViewOptions(page, parse(R"({"layoutType": 2, "name": "page"})"));
     EXPECT_EQ(page->getLayoutType(), 2);
     EXPECT_STREQ(page->getName(), "page");
+}
+
+TEST_F(PerWidgetSettersTest, AtlasAndSliderNeedTheirGateKeys)
+{
+    ui::LabelAtlas* atlas = ui::LabelAtlas::create();
+    reader.applyLabelAtlasOptions(atlas, parse(R"({"stringValue": "12", "charMapFile": "x", "itemWidth": 8,
+        "itemHeight": 16, "charMapFileData": {"path": "../labels/charmap.png"}})"));
+    expectSize(atlas->getContentSize(), 0.0f, 0.0f); // four of the five keys: untouched
+    reader.applyLabelAtlasOptions(atlas, parse(R"({"stringValue": "12", "charMapFile": "x", "itemWidth": 8,
+        "itemHeight": 16, "startCharMap": "0", "charMapFileData": {"path": "../labels/charmap.png"}})"));
+    expectSize(atlas->getContentSize(), 16.0f, 16.0f);
+
+    ui::Slider* slider = ui::Slider::create();
+    reader.applySliderOptions(slider, parse(R"({"barFileNameData": {"path": "../widgets/nine.png"}})"));
+    expectSize(slider->getContentSize(), 0.0f, 0.0f); // without "barFileName" no bar is loaded
+    reader.applySliderOptions(slider,
+                              parse(R"({"barFileName": "", "barFileNameData": {"path": "../widgets/nine.png"}})"));
+    expectSize(slider->getContentSize(), 30.0f, 30.0f);
 }

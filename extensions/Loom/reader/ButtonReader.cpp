@@ -57,9 +57,9 @@ void ButtonReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::Va
     }
     if (scale9)
     {
-        button->setCapInsets(KLRect(json->getFloatValue(options, "capInsetsX"), json->getFloatValue(options, "capInsetsY"),
-                                    json->getFloatValue(options, "capInsetsWidth"),
-                                    json->getFloatValue(options, "capInsetsHeight")));
+        button->setCapInsets(
+            KLRect(json->getFloatValue(options, "capInsetsX"), json->getFloatValue(options, "capInsetsY"),
+                   json->getFloatValue(options, "capInsetsWidth"), json->getFloatValue(options, "capInsetsHeight")));
         if (json->hasKey(options, "scale9Width") && json->hasKey(options, "scale9Height"))
         {
             button->setSize(

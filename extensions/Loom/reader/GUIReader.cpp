@@ -1,17 +1,33 @@
 #include "extensions/Loom/reader/GUIReader.h"
 
 #include "extensions/Loom/reader/ButtonReader.h"
+#include "extensions/Loom/reader/CheckBoxReader.h"
 #include "extensions/Loom/reader/ImageViewReader.h"
 #include "extensions/Loom/reader/JsonValueHelper.h"
+#include "extensions/Loom/reader/LabelAtlasReader.h"
+#include "extensions/Loom/reader/LabelBMFontReader.h"
 #include "extensions/Loom/reader/LabelReader.h"
 #include "extensions/Loom/reader/LayoutReader.h"
+#include "extensions/Loom/reader/ListViewReader.h"
+#include "extensions/Loom/reader/LoadingBarReader.h"
+#include "extensions/Loom/reader/PageViewReader.h"
+#include "extensions/Loom/reader/ScrollViewReader.h"
+#include "extensions/Loom/reader/SliderReader.h"
 #include "extensions/Loom/reader/WidgetPropertiesReader0250.h"
 #include "extensions/Loom/reader/WidgetPropertiesReader0300.h"
 #include "extensions/widgets/Button.h"
+#include "extensions/widgets/CheckBox.h"
 #include "extensions/widgets/ImageView.h"
 #include "extensions/widgets/Label.h"
+#include "extensions/widgets/LabelAtlas.h"
+#include "extensions/widgets/LabelBMFont.h"
 #include "extensions/widgets/Layout.h"
+#include "extensions/widgets/ListView.h"
+#include "extensions/widgets/LoadingBar.h"
 #include "extensions/widgets/ObjectFactory.h"
+#include "extensions/widgets/PageView.h"
+#include "extensions/widgets/ScrollView.h"
+#include "extensions/widgets/Slider.h"
 #include "kiln/base/KLDictionary.h"
 #include "kiln/base/KLString.h"
 #include "kiln/platform/KLFileUtils.h"
@@ -74,13 +90,29 @@ void GUIReader::registerClasses()
     // so this only matters where a class's own registration did not run.
     const ObjectFactory::TInfo entries[] = {
         {"ButtonReader", &ButtonReader::createInstance},
+        {"CheckBoxReader", &CheckBoxReader::createInstance},
+        {"SliderReader", &SliderReader::createInstance},
         {"ImageViewReader", &ImageViewReader::createInstance},
+        {"LoadingBarReader", &LoadingBarReader::createInstance},
+        {"LabelAtlasReader", &LabelAtlasReader::createInstance},
         {"LabelReader", &LabelReader::createInstance},
+        {"LabelBMFontReader", &LabelBMFontReader::createInstance},
         {"LayoutReader", &LayoutReader::createInstance},
+        {"PageViewReader", &PageViewReader::createInstance},
+        {"ScrollViewReader", &ScrollViewReader::createInstance},
+        {"ListViewReader", &ListViewReader::createInstance},
         {"Button", &ui::Button::createInstance},
+        {"CheckBox", &ui::CheckBox::createInstance},
         {"ImageView", &ui::ImageView::createInstance},
         {"Label", &ui::Label::createInstance},
+        {"LabelAtlas", &ui::LabelAtlas::createInstance},
+        {"LabelBMFont", &ui::LabelBMFont::createInstance},
+        {"LoadingBar", &ui::LoadingBar::createInstance},
+        {"Slider", &ui::Slider::createInstance},
         {"Layout", &ui::Layout::createInstance},
+        {"ListView", &ui::ListView::createInstance},
+        {"PageView", &ui::PageView::createInstance},
+        {"ScrollView", &ui::ScrollView::createInstance},
     };
     for (const ObjectFactory::TInfo& entry : entries)
     {

@@ -46,9 +46,10 @@ void ImageViewReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson:
     {
         imageView->setSize(KLSize(json->getFloatValue(options, "scale9Width", 80.0f),
                                   json->getFloatValue(options, "scale9Height", 80.0f)));
-        imageView->setCapInsets(KLRect(
-            json->getFloatValue(options, "capInsetsX"), json->getFloatValue(options, "capInsetsY"),
-            json->getFloatValue(options, "capInsetsWidth", 1.0f), json->getFloatValue(options, "capInsetsHeight", 1.0f)));
+        imageView->setCapInsets(KLRect(json->getFloatValue(options, "capInsetsX"),
+                                       json->getFloatValue(options, "capInsetsY"),
+                                       json->getFloatValue(options, "capInsetsWidth", 1.0f),
+                                       json->getFloatValue(options, "capInsetsHeight", 1.0f)));
     }
     setColorPropertiesFromJson(widget, options);
 }

@@ -3,7 +3,10 @@
 #include "extensions/Loom/reader/GUIReader.h"
 #include "extensions/Loom/reader/JsonValueHelper.h"
 #include "extensions/widgets/Layout.h"
+#include "extensions/widgets/ListView.h"
 #include "extensions/widgets/ObjectFactory.h"
+#include "extensions/widgets/PageView.h"
+#include "extensions/widgets/ScrollView.h"
 #include "kiln/core/KLDirector.h"
 
 namespace kiln
@@ -23,8 +26,20 @@ struct FillColors
 };
 
 // The editor's default fill of each container class; a subclass is tested before its base.
-FillColors defaultFill(ui::Widget*)
+FillColors defaultFill(ui::Widget* widget)
 {
+    if (dynamic_cast<ui::PageView*>(widget) != nullptr)
+    {
+        return {{150, 150, 100}, {255, 255, 255}, {255, 150, 100}};
+    }
+    if (dynamic_cast<ui::ListView*>(widget) != nullptr)
+    {
+        return {{150, 150, 255}, {255, 255, 255}, {150, 150, 255}};
+    }
+    if (dynamic_cast<ui::ScrollView*>(widget) != nullptr)
+    {
+        return {{255, 150, 100}, {255, 255, 255}, {255, 150, 100}};
+    }
     return {{150, 200, 255}, {255, 255, 255}, {150, 200, 255}};
 }
 
@@ -87,9 +102,10 @@ void LayoutReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::Va
     layout->setBackGroundImageOpacity(byteValue(options, "opacity", 255));
     if (scale9)
     {
-        layout->setBackGroundImageCapInsets(KLRect(
-            json->getFloatValue(options, "capInsetsX"), json->getFloatValue(options, "capInsetsY"),
-            json->getFloatValue(options, "capInsetsWidth", 1.0f), json->getFloatValue(options, "capInsetsHeight", 1.0f)));
+        layout->setBackGroundImageCapInsets(KLRect(json->getFloatValue(options, "capInsetsX"),
+                                                   json->getFloatValue(options, "capInsetsY"),
+                                                   json->getFloatValue(options, "capInsetsWidth", 1.0f),
+                                                   json->getFloatValue(options, "capInsetsHeight", 1.0f)));
     }
     layout->setLayoutType(json->getIntValue(options, "layoutType"));
     setColorPropertiesFromJson(widget, options);

@@ -5,10 +5,18 @@
 #include "extensions/Loom/reader/JsonValueHelper.h"
 #include "extensions/Loom/reader/WidgetReader.h"
 #include "extensions/widgets/Button.h"
+#include "extensions/widgets/CheckBox.h"
 #include "extensions/widgets/ImageView.h"
 #include "extensions/widgets/Label.h"
+#include "extensions/widgets/LabelAtlas.h"
+#include "extensions/widgets/LabelBMFont.h"
 #include "extensions/widgets/Layout.h"
+#include "extensions/widgets/ListView.h"
+#include "extensions/widgets/LoadingBar.h"
 #include "extensions/widgets/ObjectFactory.h"
+#include "extensions/widgets/PageView.h"
+#include "extensions/widgets/ScrollView.h"
+#include "extensions/widgets/Slider.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/sprites/KLSpriteFrameCache.h"
 
@@ -71,21 +79,30 @@ std::string WidgetPropertiesReader::getReaderClassNameOfWidget(ui::Widget* widge
         return std::string();
     }
     // Each class before the classes it derives from.
-    if (dynamic_cast<ui::Button*>(widget) != nullptr)
+    const struct
     {
-        return "ButtonReader";
-    }
-    if (dynamic_cast<ui::ImageView*>(widget) != nullptr)
+        bool is;
+        const char* reader;
+    } classes[] = {
+        {dynamic_cast<ui::Button*>(widget) != nullptr, "ButtonReader"},
+        {dynamic_cast<ui::CheckBox*>(widget) != nullptr, "CheckBoxReader"},
+        {dynamic_cast<ui::ImageView*>(widget) != nullptr, "ImageViewReader"},
+        {dynamic_cast<ui::LabelAtlas*>(widget) != nullptr, "LabelAtlasReader"},
+        {dynamic_cast<ui::LabelBMFont*>(widget) != nullptr, "LabelBMFontReader"},
+        {dynamic_cast<ui::Label*>(widget) != nullptr, "LabelReader"},
+        {dynamic_cast<ui::LoadingBar*>(widget) != nullptr, "LoadingBarReader"},
+        {dynamic_cast<ui::Slider*>(widget) != nullptr, "SliderReader"},
+        {dynamic_cast<ui::ListView*>(widget) != nullptr, "ListViewReader"},
+        {dynamic_cast<ui::ScrollView*>(widget) != nullptr, "ScrollViewReader"},
+        {dynamic_cast<ui::PageView*>(widget) != nullptr, "PageViewReader"},
+        {dynamic_cast<ui::Layout*>(widget) != nullptr, "LayoutReader"},
+    };
+    for (const auto& entry : classes)
     {
-        return "ImageViewReader";
-    }
-    if (dynamic_cast<ui::Label*>(widget) != nullptr)
-    {
-        return "LabelReader";
-    }
-    if (dynamic_cast<ui::Layout*>(widget) != nullptr)
-    {
-        return "LayoutReader";
+        if (entry.is)
+        {
+            return entry.reader;
+        }
     }
     return "WidgetReader";
 }

@@ -1,11 +1,20 @@
 #include "extensions/Loom/reader/WidgetPropertiesReader0250.h"
 
 #include "extensions/Loom/reader/JsonValueHelper.h"
+#include "extensions/Loom/reader/ScrollViewReader.h"
 #include "extensions/Loom/reader/WidgetReader.h"
 #include "extensions/widgets/Button.h"
+#include "extensions/widgets/CheckBox.h"
 #include "extensions/widgets/ImageView.h"
 #include "extensions/widgets/Label.h"
+#include "extensions/widgets/LabelAtlas.h"
+#include "extensions/widgets/LabelBMFont.h"
 #include "extensions/widgets/Layout.h"
+#include "extensions/widgets/ListView.h"
+#include "extensions/widgets/LoadingBar.h"
+#include "extensions/widgets/ScrollView.h"
+#include "extensions/widgets/Slider.h"
+#include "kiln/core/KLDirector.h"
 
 namespace kiln
 {
@@ -35,6 +44,12 @@ klColor3B colorOf(const rapidjson::Value& options, const char* r, const char* g,
 {
     return klColor3B{WidgetReader::byteValue(options, r, def), WidgetReader::byteValue(options, g, def),
                      WidgetReader::byteValue(options, b, def)};
+}
+
+// A cell size in whole points (truncated toward zero); out of int range counts as 0.
+int cellSize(float points)
+{
+    return points > -2147483648.0f && points < 2147483648.0f ? static_cast<int>(points) : 0;
 }
 
 // A string the setters pass on; an absent or null one is the empty text.
@@ -99,6 +114,36 @@ ui::Widget* WidgetPropertiesReader0250::createOldWidget(const std::string& class
     {
         widget = ui::Layout::create();
         applyLayoutOptions(widget, options);
+    }
+    else if (className == "ScrollView" || className == "DragPanel")
+    {
+        widget = ui::ScrollView::create();
+        applyScrollViewOptions(widget, options);
+    }
+    else if (className == "CheckBox")
+    {
+        widget = ui::CheckBox::create();
+        applyCheckBoxOptions(widget, options);
+    }
+    else if (className == "LabelAtlas")
+    {
+        widget = ui::LabelAtlas::create();
+        applyLabelAtlasOptions(widget, options);
+    }
+    else if (className == "LabelBMFont")
+    {
+        widget = ui::LabelBMFont::create();
+        applyLabelBMFontOptions(widget, options);
+    }
+    else if (className == "LoadingBar")
+    {
+        widget = ui::LoadingBar::create();
+        applyLoadingBarOptions(widget, options);
+    }
+    else if (className == "Slider")
+    {
+        widget = ui::Slider::create();
+        applySliderOptions(widget, options);
     }
     return widget;
 }
@@ -217,7 +262,19 @@ void WidgetPropertiesReader0250::applyButtonOptions(ui::Widget* widget, const ra
     applyColorOptions(widget, options);
 }
 
-void WidgetPropertiesReader0250::applyCheckBoxOptions(ui::Widget*, const rapidjson::Value&) {}
+void WidgetPropertiesReader0250::applyCheckBoxOptions(ui::Widget* widget, const rapidjson::Value& options)
+{
+    applyCommonOptions(widget, options);
+    int type = 0;
+    const std::string box = imageName(options, "backGroundBox", &type);
+    const std::string selected = imageName(options, "backGroundBoxSelected", &type);
+    const std::string cross = imageName(options, "frontCross", &type);
+    const std::string boxDisabled = imageName(options, "backGroundBoxDisabled", &type);
+    const std::string crossDisabled = imageName(options, "frontCrossDisabled", &type);
+    static_cast<ui::CheckBox*>(widget)->loadTextures(box.c_str(), selected.c_str(), cross.c_str(), boxDisabled.c_str(),
+                                                     crossDisabled.c_str(), static_cast<ui::TextureResType>(type));
+    applyColorOptions(widget, options);
+}
 
 void WidgetPropertiesReader0250::applyImageViewOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
@@ -273,13 +330,76 @@ void WidgetPropertiesReader0250::applyLabelOptions(ui::Widget* widget, const rap
     applyColorOptions(widget, options);
 }
 
-void WidgetPropertiesReader0250::applyLabelAtlasOptions(ui::Widget*, const rapidjson::Value&) {}
+void WidgetPropertiesReader0250::applyLabelAtlasOptions(ui::Widget* widget, const rapidjson::Value& options)
+{
+    applyCommonOptions(widget, options);
+    const char* charMapFile = json()->getStringValue(options, "charMapFile", nullptr);
+    const bool complete = hasBoth(options, "stringValue", "charMapFile") &&
+                          hasBoth(options, "itemWidth", "itemHeight") && json()->hasKey(options, "startCharMap");
+    if (complete && charMapFile != nullptr && charMapFile[0] != '\0')
+    {
+        // Cells are stored in pixels; the atlas counts points.
+        const float scale = KLDirector::sharedDirector()->getContentScaleFactor();
+        const float width = json()->getIntValue(options, "itemWidth") / scale;
+        const float height = json()->getIntValue(options, "itemHeight") / scale;
+        static_cast<ui::LabelAtlas*>(widget)->setProperty(textOf(options, "stringValue"), m_strFilePath + charMapFile,
+                                                          cellSize(width), cellSize(height),
+                                                          textOf(options, "startCharMap"));
+    }
+    applyColorOptions(widget, options);
+}
 
-void WidgetPropertiesReader0250::applyLabelBMFontOptions(ui::Widget*, const rapidjson::Value&) {}
+void WidgetPropertiesReader0250::applyLabelBMFontOptions(ui::Widget* widget, const rapidjson::Value& options)
+{
+    applyCommonOptions(widget, options);
+    auto* label = static_cast<ui::LabelBMFont*>(widget);
+    if (const char* fileName = json()->getStringValue(options, "fileName", nullptr))
+    {
+        label->setFntFile((m_strFilePath + fileName).c_str());
+    }
+    label->setText(textOf(options, "text"));
+    applyColorOptions(widget, options);
+}
 
-void WidgetPropertiesReader0250::applyLoadingBarOptions(ui::Widget*, const rapidjson::Value&) {}
+void WidgetPropertiesReader0250::applyLoadingBarOptions(ui::Widget* widget, const rapidjson::Value& options)
+{
+    applyCommonOptions(widget, options);
+    auto* bar = static_cast<ui::LoadingBar*>(widget);
+    int type = 0;
+    const std::string name = imageName(options, "texture", &type);
+    bar->loadTexture(name.c_str(), static_cast<ui::TextureResType>(type));
+    bar->setDirection(json()->getIntValue(options, "direction"));
+    bar->setPercent(json()->getIntValue(options, "percent"));
+    applyColorOptions(widget, options);
+}
 
-void WidgetPropertiesReader0250::applySliderOptions(ui::Widget*, const rapidjson::Value&) {}
+void WidgetPropertiesReader0250::applySliderOptions(ui::Widget* widget, const rapidjson::Value& options)
+{
+    applyCommonOptions(widget, options);
+    auto* slider = static_cast<ui::Slider*>(widget);
+    const bool scale9 = json()->getBoolValue(options, "barTextureScale9Enable");
+    slider->setScale9Enabled(scale9);
+    const float length = json()->getFloatValue(options, "length");
+    int type = 0;
+    if (json()->hasKey(options, "barFileName"))
+    {
+        const std::string bar = imageName(options, "barFileName", &type);
+        slider->loadBarTexture(bar.c_str(), static_cast<ui::TextureResType>(type));
+        if (scale9)
+        {
+            slider->setSize(KLSize(length, slider->getContentSize().height));
+        }
+    }
+    const std::string normal = imageName(options, "ballNormal", &type);
+    const std::string pressed = imageName(options, "ballPressed", &type);
+    const std::string disabled = imageName(options, "ballDisabled", &type);
+    slider->loadSlidBallTextures(normal.c_str(), pressed.c_str(), disabled.c_str(),
+                                 static_cast<ui::TextureResType>(type));
+    slider->setPercent(json()->getIntValue(options, "percent"));
+    const std::string progress = imageName(options, "progressBarFileName", &type);
+    slider->loadProgressBarTexture(progress.c_str(), static_cast<ui::TextureResType>(type));
+    applyColorOptions(widget, options);
+}
 
 void WidgetPropertiesReader0250::applyTextFieldOptions(ui::Widget*, const rapidjson::Value&) {}
 
@@ -287,7 +407,11 @@ void WidgetPropertiesReader0250::applyLayoutOptions(ui::Widget* widget, const ra
 {
     applyCommonOptions(widget, options);
     auto* layout = static_cast<ui::Layout*>(widget);
-    layout->setClippingEnabled(json()->getBoolValue(options, "clipAble"));
+    // A scroll view ("ScrollView", "DragPanel") of this generation ignores the key.
+    if (dynamic_cast<ui::ScrollView*>(widget) == nullptr)
+    {
+        layout->setClippingEnabled(json()->getBoolValue(options, "clipAble"));
+    }
     const bool scale9 = json()->getBoolValue(options, "backGroundScale9Enable");
     layout->setBackGroundImageScale9Enabled(scale9);
     const klColor3B color = colorOf(options, "bgColorR", "bgColorG", "bgColorB", 0);
@@ -310,7 +434,16 @@ void WidgetPropertiesReader0250::applyLayoutOptions(ui::Widget* widget, const ra
     applyColorOptions(widget, options);
 }
 
-void WidgetPropertiesReader0250::applyScrollViewOptions(ui::Widget*, const rapidjson::Value&) {}
+void WidgetPropertiesReader0250::applyScrollViewOptions(ui::Widget* widget, const rapidjson::Value& options)
+{
+    applyLayoutOptions(widget, options);
+    auto* scrollView = static_cast<ui::ScrollView*>(widget);
+    scrollView->setInnerContainerSize(
+        KLSize(json()->getFloatValue(options, "innerWidth"), json()->getFloatValue(options, "innerHeight")));
+    scrollView->setDirection(ScrollViewReader::truncatedDirection(options, 0));
+    scrollView->setBounceEnabled(json()->getBoolValue(options, "bounceEnable"));
+    applyColorOptions(widget, options);
+}
 
 } // namespace extension
 } // namespace kiln

@@ -4,7 +4,9 @@
 #include "extensions/Loom/reader/JsonValueHelper.h"
 #include "extensions/Loom/reader/WidgetReader.h"
 #include "extensions/Loom/reader/WidgetReaderProtocol.h"
+#include "extensions/widgets/ListView.h"
 #include "extensions/widgets/ObjectFactory.h"
+#include "extensions/widgets/PageView.h"
 #include "extensions/widgets/Widget.h"
 
 #include <map>
@@ -78,7 +80,22 @@ void WidgetPropertiesReader0300::applyCustomStep(const char* className, ui::Widg
 
 void WidgetPropertiesReader0300::attachChild(ui::Widget* parent, ui::Widget* child)
 {
-    parent->addChild(child);
+    if (auto* pageView = dynamic_cast<ui::PageView*>(parent))
+    {
+        // Only containers become pages; any other child is left out.
+        if (auto* page = dynamic_cast<ui::Layout*>(child))
+        {
+            pageView->addPage(page);
+        }
+    }
+    else if (auto* listView = dynamic_cast<ui::ListView*>(parent))
+    {
+        listView->pushBackCustomItem(child);
+    }
+    else
+    {
+        parent->addChild(child);
+    }
 }
 
 void WidgetPropertiesReader0300::setWidgetPropsWithReader(WidgetReaderProtocol* reader, ui::Widget* widget,

@@ -1,11 +1,19 @@
 // The per-widget setters of the current-format layout reader.
 #include "extensions/Loom/reader/JsonValueHelper.h"
+#include "extensions/Loom/reader/ScrollViewReader.h"
 #include "extensions/Loom/reader/WidgetPropertiesReader0300.h"
 #include "extensions/Loom/reader/WidgetReader.h"
 #include "extensions/widgets/Button.h"
+#include "extensions/widgets/CheckBox.h"
 #include "extensions/widgets/ImageView.h"
 #include "extensions/widgets/Label.h"
+#include "extensions/widgets/LabelAtlas.h"
+#include "extensions/widgets/LabelBMFont.h"
 #include "extensions/widgets/Layout.h"
+#include "extensions/widgets/ListView.h"
+#include "extensions/widgets/LoadingBar.h"
+#include "extensions/widgets/ScrollView.h"
+#include "extensions/widgets/Slider.h"
 #include "kiln/core/KLDirector.h"
 
 namespace kiln
@@ -156,7 +164,33 @@ void WidgetPropertiesReader0300::applyButtonOptions(ui::Widget* widget, const ra
     applyColorOptions(widget, options);
 }
 
-void WidgetPropertiesReader0300::applyCheckBoxOptions(ui::Widget*, const rapidjson::Value&) {}
+void WidgetPropertiesReader0300::applyCheckBoxOptions(ui::Widget* widget, const rapidjson::Value& options)
+{
+    applyCommonOptions(widget, options);
+    auto* checkBox = static_cast<ui::CheckBox*>(widget);
+    using Loader = void (ui::CheckBox::*)(const char*, ui::TextureResType);
+    const struct
+    {
+        const char* key;
+        Loader load;
+    } textures[] = {
+        {"backGroundBoxData", &ui::CheckBox::loadTextureBackGround},
+        {"backGroundBoxSelectedData", &ui::CheckBox::loadTextureBackGroundSelected},
+        {"frontCrossData", &ui::CheckBox::loadTextureFrontCross},
+        {"backGroundBoxDisabledData", &ui::CheckBox::loadTextureBackGroundDisabled},
+        {"frontCrossDisabledData", &ui::CheckBox::loadTextureFrontCrossDisabled},
+    };
+    for (const auto& texture : textures)
+    {
+        int type = 0;
+        const std::string name = WidgetReader::imageName(options, texture.key, m_strFilePath, &type);
+        if (!name.empty())
+        {
+            (checkBox->*texture.load)(name.c_str(), static_cast<ui::TextureResType>(type));
+        }
+    }
+    applyColorOptions(widget, options);
+}
 
 void WidgetPropertiesReader0300::applyImageViewOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
@@ -212,13 +246,103 @@ void WidgetPropertiesReader0300::applyLabelOptions(ui::Widget* widget, const rap
     applyColorOptions(widget, options);
 }
 
-void WidgetPropertiesReader0300::applyLabelAtlasOptions(ui::Widget*, const rapidjson::Value&) {}
+void WidgetPropertiesReader0300::applyLabelAtlasOptions(ui::Widget* widget, const rapidjson::Value& options)
+{
+    applyCommonOptions(widget, options);
+    const bool complete = hasBoth(options, "stringValue", "charMapFile") &&
+                          hasBoth(options, "itemWidth", "itemHeight") && json()->hasKey(options, "startCharMap");
+    const rapidjson::Value& charMap = json()->getSubValue(options, "charMapFileData");
+    if (complete && json()->getIntValue(charMap, "resourceType", 0) == 0)
+    {
+        const char* path = json()->getStringValue(charMap, "path", nullptr);
+        static_cast<ui::LabelAtlas*>(widget)->setProperty(
+            textOf(options, "stringValue"), path != nullptr ? m_strFilePath + path : std::string(),
+            json()->getIntValue(options, "itemWidth"), json()->getIntValue(options, "itemHeight"),
+            textOf(options, "startCharMap"));
+    }
+    applyColorOptions(widget, options);
+}
 
-void WidgetPropertiesReader0300::applyLabelBMFontOptions(ui::Widget*, const rapidjson::Value&) {}
+void WidgetPropertiesReader0300::applyLabelBMFontOptions(ui::Widget* widget, const rapidjson::Value& options)
+{
+    applyCommonOptions(widget, options);
+    auto* label = static_cast<ui::LabelBMFont*>(widget);
+    const rapidjson::Value& font = json()->getSubValue(options, "fileNameData");
+    const char* path = json()->getStringValue(font, "path", nullptr);
+    if (json()->getIntValue(font, "resourceType", 0) == 0 && path != nullptr)
+    {
+        label->setFntFile((m_strFilePath + path).c_str());
+    }
+    label->setText(textOf(options, "text"));
+    applyColorOptions(widget, options);
+}
 
-void WidgetPropertiesReader0300::applyLoadingBarOptions(ui::Widget*, const rapidjson::Value&) {}
+void WidgetPropertiesReader0300::applyLoadingBarOptions(ui::Widget* widget, const rapidjson::Value& options)
+{
+    applyCommonOptions(widget, options);
+    auto* bar = static_cast<ui::LoadingBar*>(widget);
+    int type = 0;
+    const std::string name = WidgetReader::imageName(options, "textureData", m_strFilePath, &type);
+    if (!name.empty())
+    {
+        bar->loadTexture(name.c_str(), static_cast<ui::TextureResType>(type));
+    }
+    const bool scale9 = json()->getBoolValue(options, "scale9Enable");
+    bar->setScale9Enabled(scale9);
+    if (scale9)
+    {
+        bar->setCapInsets(capInsets(options));
+        bar->setSize(sizeOf(options, "width", "height"));
+    }
+    bar->setDirection(json()->getIntValue(options, "direction"));
+    bar->setPercent(json()->getIntValue(options, "percent"));
+    applyColorOptions(widget, options);
+}
 
-void WidgetPropertiesReader0300::applySliderOptions(ui::Widget*, const rapidjson::Value&) {}
+void WidgetPropertiesReader0300::applySliderOptions(ui::Widget* widget, const rapidjson::Value& options)
+{
+    applyCommonOptions(widget, options);
+    auto* slider = static_cast<ui::Slider*>(widget);
+    const bool scale9 = json()->getBoolValue(options, "barTextureScale9Enable");
+    slider->setScale9Enabled(scale9);
+    int type = 0;
+    std::string name;
+    if (json()->hasKey(options, "barFileName"))
+    {
+        const float length = json()->getFloatValue(options, "length");
+        name = WidgetReader::imageName(options, "barFileNameData", m_strFilePath, &type);
+        if (!name.empty())
+        {
+            slider->loadBarTexture(name.c_str(), static_cast<ui::TextureResType>(type));
+        }
+        if (scale9)
+        {
+            slider->setSize(KLSize(length, slider->getContentSize().height));
+        }
+    }
+    name = WidgetReader::imageName(options, "ballNormalData", m_strFilePath, &type);
+    if (!name.empty())
+    {
+        slider->loadSlidBallTextureNormal(name.c_str(), static_cast<ui::TextureResType>(type));
+    }
+    name = WidgetReader::imageName(options, "ballPressedData", m_strFilePath, &type);
+    if (!name.empty())
+    {
+        slider->loadSlidBallTexturePressed(name.c_str(), static_cast<ui::TextureResType>(type));
+    }
+    name = WidgetReader::imageName(options, "ballDisabledData", m_strFilePath, &type);
+    if (!name.empty())
+    {
+        slider->loadSlidBallTextureDisabled(name.c_str(), static_cast<ui::TextureResType>(type));
+    }
+    slider->setPercent(json()->getIntValue(options, "percent"));
+    name = WidgetReader::imageName(options, "progressBarData", m_strFilePath, &type);
+    if (!name.empty())
+    {
+        slider->loadProgressBarTexture(name.c_str(), static_cast<ui::TextureResType>(type));
+    }
+    applyColorOptions(widget, options);
+}
 
 void WidgetPropertiesReader0300::applyTextFieldOptions(ui::Widget*, const rapidjson::Value&) {}
 
@@ -234,7 +358,10 @@ void WidgetPropertiesReader0300::applyLayoutOptions(ui::Widget* widget, const ra
     {
         layout->setSize(sizeOf(options, "width", "height"));
     }
-    layout->setClippingEnabled(json()->getBoolValue(options, "clipAble"));
+    if (dynamic_cast<ui::ScrollView*>(widget) == nullptr)
+    {
+        layout->setClippingEnabled(json()->getBoolValue(options, "clipAble"));
+    }
     const bool scale9 = json()->getBoolValue(options, "backGroundScale9Enable");
     layout->setBackGroundImageScale9Enabled(scale9);
     const klColor3B color = colorOf(options, "bgColorR", "bgColorG", "bgColorB");
@@ -266,9 +393,25 @@ void WidgetPropertiesReader0300::applyPageViewOptions(ui::Widget* widget, const 
     applyLayoutOptions(widget, options);
 }
 
-void WidgetPropertiesReader0300::applyScrollViewOptions(ui::Widget*, const rapidjson::Value&) {}
+void WidgetPropertiesReader0300::applyScrollViewOptions(ui::Widget* widget, const rapidjson::Value& options)
+{
+    applyLayoutOptions(widget, options);
+    auto* scrollView = static_cast<ui::ScrollView*>(widget);
+    scrollView->setInnerContainerSize(sizeOf(options, "innerWidth", "innerHeight"));
+    scrollView->setDirection(ScrollViewReader::truncatedDirection(options, 0));
+    scrollView->setBounceEnabled(json()->getBoolValue(options, "bounceEnable"));
+    applyColorOptions(widget, options);
+}
 
-void WidgetPropertiesReader0300::applyListViewOptions(ui::Widget*, const rapidjson::Value&) {}
+void WidgetPropertiesReader0300::applyListViewOptions(ui::Widget* widget, const rapidjson::Value& options)
+{
+    applyLayoutOptions(widget, options);
+    auto* listView = static_cast<ui::ListView*>(widget);
+    listView->setInnerContainerSize(sizeOf(options, "innerWidth", "innerHeight"));
+    listView->setDirection(ScrollViewReader::truncatedDirection(options, 0));
+    listView->setGravity(json()->getIntValue(options, "gravity"));
+    listView->setItemsMargin(json()->getFloatValue(options, "itemMargin"));
+}
 
 } // namespace extension
 } // namespace kiln

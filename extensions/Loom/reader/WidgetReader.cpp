@@ -91,9 +91,9 @@ void WidgetReader::setLayoutParameterFromJson(ui::Widget* widget, const rapidjso
     default:
         return;
     }
-    layoutParameter->setMargin(ui::Margin(
-        json->getFloatValue(parameter, "marginLeft"), json->getFloatValue(parameter, "marginTop"),
-        json->getFloatValue(parameter, "marginRight"), json->getFloatValue(parameter, "marginDown")));
+    layoutParameter->setMargin(
+        ui::Margin(json->getFloatValue(parameter, "marginLeft"), json->getFloatValue(parameter, "marginTop"),
+                   json->getFloatValue(parameter, "marginRight"), json->getFloatValue(parameter, "marginDown")));
     widget->setLayoutParameter(layoutParameter);
 }
 
@@ -103,8 +103,8 @@ void WidgetReader::setColorPropertiesFromJson(ui::Widget* widget, const rapidjso
     widget->setOpacity(byteValue(options, "opacity", 255));
     if (json->hasKey(options, "colorR") && json->hasKey(options, "colorG") && json->hasKey(options, "colorB"))
     {
-        widget->setColor(
-            klColor3B{byteValue(options, "colorR", 0), byteValue(options, "colorG", 0), byteValue(options, "colorB", 0)});
+        widget->setColor(klColor3B{byteValue(options, "colorR", 0), byteValue(options, "colorG", 0),
+                                   byteValue(options, "colorB", 0)});
     }
     const float anchorDefault = widget->getWidgetType() == 0 ? 0.5f : 0.0f;
     widget->setAnchorPoint(KLPoint(json->getFloatValue(options, "anchorPointX", anchorDefault),
