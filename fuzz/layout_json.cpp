@@ -59,7 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         return 0;
     }
-    std::fwrite(data, 1, size, file);
+    if (size > 0)
+    {
+        std::fwrite(data, 1, size, file);
+    }
     std::fclose(file);
 
     ui::Widget* root = GUIReader::sharedReader()->widgetFromJsonFile(inputPath().c_str());
