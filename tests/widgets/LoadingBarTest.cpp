@@ -3,6 +3,7 @@
 #include "extensions/widgets/LoadingBar.h"
 #include "extensions/widgets/KLScale9Sprite.h"
 #include "kiln/sprites/KLSprite.h"
+#include "kiln/sprites/KLSpriteFrameCache.h"
 #include "tests/common/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -205,5 +206,39 @@ TEST_P(LoadingBarFill, HalfTheBarShowsAtItsFixedEnd)
 
 INSTANTIATE_TEST_SUITE_P(Directions, LoadingBarFill, ::testing::ValuesIn(kFills),
                          [](const ::testing::TestParamInfo<FillCase>& info) { return info.param.name; });
+
+// A sheet frame cut in half shows the left half of its picture, also when the sheet stores it
+// turned. The 24 × 12 picture (cells of 8 × 4: red, green, blue over yellow, cyan, magenta)
+// centred at (32, 32) covers x 20..44, y 26..38; half of it ends at x 32.
+class LoadingBarFrame : public LoadingBarTest, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    void TearDown() override
+    {
+        KLSpriteFrameCache::purgeSharedSpriteFrameCache();
+        LoadingBarTest::TearDown();
+    }
+};
+
+TEST_P(LoadingBarFrame, HalfAFrameShowsTheLeftHalfOfItsPicture)
+{
+    KLSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(fixture("sheet.plist").c_str());
+    LoadingBar* bar = LoadingBar::create();
+    bar->loadTexture(GetParam(), ui::TEXTURE_RES_SPRITE_FRAME);
+    EXPECT_FLOAT_EQ(bar->getSize().width, 24);
+    bar->setPercent(50);
+    bar->setPosition(KLPoint(32, 32));
+
+    bar->visit();
+    EXPECT_TRUE(pixelNear(24, 36, klColor4B{255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(24, 32, klColor4B{255, 255, 0, 255}));
+    EXPECT_TRUE(pixelNear(30, 32, klColor4B{0, 255, 255, 255}));
+    EXPECT_TRUE(pixelNear(30, 28, klColor4B{128, 128, 128, 255}));
+    EXPECT_TRUE(pixelNear(38, 32, klColor4B{0, 0, 0, 255}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, LoadingBarFrame, ::testing::Values("wide.png", "wide_rot.png"),
+                         [](const ::testing::TestParamInfo<const char*>& info)
+                         { return std::string(info.index == 0 ? "Upright" : "Turned"); });
 
 } // namespace

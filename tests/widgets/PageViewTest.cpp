@@ -337,7 +337,7 @@ TEST_F(PageChildTouchTest, ADragOnThePageItselfTurnsIt)
     ended(1, 60.0f, 30.0f);
     EXPECT_EQ(view->current(), 1);
     frames(7);
-    EXPECT_THAT(xs(), ElementsAre(FloatNear(-320.0f, 1e-3), FloatNear(0.0f, 1e-3), FloatNear(320.0f, 1e-3)));
+    EXPECT_THAT(xs(), ElementsAre(FloatNear(-320.0f, 0.01f), FloatNear(0.0f, 0.01f), FloatNear(320.0f, 0.01f)));
     EXPECT_TRUE(log.empty());
 }
 

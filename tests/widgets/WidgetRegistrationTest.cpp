@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Names, WidgetRegistrationTest,
                                            Registration{"CheckBox", "CheckBox"},
                                            Registration{"LoadingBar", "LoadingBar"}, Registration{"Slider", "Slider"},
                                            Registration{"LabelAtlas", "LabelAtlas"},
-                                           Registration{"LabelBMFont", "LabelBMFont"}));
+                                           Registration{"LabelBMFont", "LabelBMFont"},
+                                           Registration{"TextField", "TextField"}));
 
 TEST_F(ObjectFactoryTest, LegacyWidgetNamesAreRewrittenOnlyByCreateWidget)
 {
