@@ -12,6 +12,7 @@
 #include "extensions/widgets/PageView.h"
 #include "extensions/widgets/ScrollView.h"
 #include "extensions/widgets/Slider.h"
+#include "extensions/widgets/TextField.h"
 #include "kiln/labels/KLLabelAtlas.h"
 #include "kiln/labels/KLLabelBMFont.h"
 #include "kiln/nodes/KLLayer.h"
@@ -72,6 +73,20 @@ TEST_F(LayoutFileTest, RemainingWidgetClassesReadTheirKeys)
     ASSERT_NE(nineBar, nullptr);
     EXPECT_TRUE(nineBar->isScale9Enabled());
     expectSize(nineBar->getSize(), 90.0f, 20.0f);
+
+    auto* field = find<ui::TextField>(root, "field");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(ui::WidgetSearch::findWidgetByActionTag(root, 80), field);
+    EXPECT_STREQ(field->getStringValue(), "abcd"); // set before the limit: cut when the limit came
+    EXPECT_TRUE(field->isMaxLengthEnabled());
+    EXPECT_EQ(field->getMaxLength(), 4);
+    EXPECT_TRUE(field->isPasswordEnabled());
+    expectSize(field->getTouchSize(), 50.0f, 20.0f);
+    auto* plainField = find<ui::TextField>(root, "plainField");
+    ASSERT_NE(plainField, nullptr);
+    EXPECT_STREQ(plainField->getStringValue(), "Text Field");
+    EXPECT_FALSE(plainField->isMaxLengthEnabled());
+    EXPECT_FALSE(plainField->isPasswordEnabled());
 
     auto* scroll = find<ui::ScrollView>(root, "scroll");
     ASSERT_NE(scroll, nullptr);

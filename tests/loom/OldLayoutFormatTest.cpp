@@ -9,6 +9,7 @@
 #include "extensions/widgets/LoadingBar.h"
 #include "extensions/widgets/ScrollView.h"
 #include "extensions/widgets/Slider.h"
+#include "extensions/widgets/TextField.h"
 #include "kiln/nodes/KLLayer.h"
 #include "tests/loom/LayoutTestSupport.h"
 
@@ -95,6 +96,10 @@ TEST_F(LayoutFileTest, OldFormatFileGivesItsTreeWithTheOldKeys)
     auto* slider = find<ui::Slider>(root, "oldSlider");
     ASSERT_NE(slider, nullptr);
     EXPECT_NE(slider->getSize().width, 50.0f); // without "barFileName": not resized
+
+    auto* field = find<ui::TextField>(root, "oldField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_STREQ(field->getStringValue(), "xy");
 
     // Outside the old table: "LabelArea" (with its subtree) and "Layout".
     for (const char* name : {"skipped", "skippedChild", "notOld"})

@@ -16,6 +16,7 @@
 #include "extensions/widgets/ObjectFactory.h"
 #include "extensions/widgets/ScrollView.h"
 #include "extensions/widgets/Slider.h"
+#include "extensions/widgets/TextField.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/nodes/KLLayer.h"
 #include "tests/loom/LayoutTestSupport.h"
@@ -190,6 +191,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  {
                                      EXPECT_EQ(static_cast<ui::ListView*>(widget)->getLayoutType(), 2); // horizontal
                                      expectColor(fillColor(widget), 150, 150, 255);
+                                 }},
+                    DefaultsCase{"TextFieldReader", "TextField", 0.5f,
+                                 [](ui::Widget* widget)
+                                 {
+                                     auto* field = static_cast<ui::TextField*>(widget);
+                                     EXPECT_STREQ(field->getStringValue(), "Text Field");
+                                     EXPECT_FALSE(field->isMaxLengthEnabled());
+                                     EXPECT_FALSE(field->isPasswordEnabled());
                                  }},
                     DefaultsCase{"PageViewReader", "PageView", 0.0f,
                                  [](ui::Widget* widget) { expectColor(fillColor(widget), 150, 150, 100); }}));

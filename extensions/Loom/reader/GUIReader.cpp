@@ -13,6 +13,7 @@
 #include "extensions/Loom/reader/PageViewReader.h"
 #include "extensions/Loom/reader/ScrollViewReader.h"
 #include "extensions/Loom/reader/SliderReader.h"
+#include "extensions/Loom/reader/TextFieldReader.h"
 #include "extensions/Loom/reader/WidgetPropertiesReader0250.h"
 #include "extensions/Loom/reader/WidgetPropertiesReader0300.h"
 #include "extensions/widgets/Button.h"
@@ -28,6 +29,7 @@
 #include "extensions/widgets/PageView.h"
 #include "extensions/widgets/ScrollView.h"
 #include "extensions/widgets/Slider.h"
+#include "extensions/widgets/TextField.h"
 #include "kiln/base/KLDictionary.h"
 #include "kiln/base/KLString.h"
 #include "kiln/platform/KLFileUtils.h"
@@ -96,6 +98,7 @@ void GUIReader::registerClasses()
         {"LoadingBarReader", &LoadingBarReader::createInstance},
         {"LabelAtlasReader", &LabelAtlasReader::createInstance},
         {"LabelReader", &LabelReader::createInstance},
+        {"TextFieldReader", &TextFieldReader::createInstance},
         {"LabelBMFontReader", &LabelBMFontReader::createInstance},
         {"LayoutReader", &LayoutReader::createInstance},
         {"PageViewReader", &PageViewReader::createInstance},
@@ -109,6 +112,7 @@ void GUIReader::registerClasses()
         {"LabelBMFont", &ui::LabelBMFont::createInstance},
         {"LoadingBar", &ui::LoadingBar::createInstance},
         {"Slider", &ui::Slider::createInstance},
+        {"TextField", &ui::TextField::createInstance},
         {"Layout", &ui::Layout::createInstance},
         {"ListView", &ui::ListView::createInstance},
         {"PageView", &ui::PageView::createInstance},

@@ -17,6 +17,7 @@
 #include "extensions/widgets/PageView.h"
 #include "extensions/widgets/ScrollView.h"
 #include "extensions/widgets/Slider.h"
+#include "extensions/widgets/TextField.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/sprites/KLSpriteFrameCache.h"
 
@@ -92,6 +93,7 @@ std::string WidgetPropertiesReader::getReaderClassNameOfWidget(ui::Widget* widge
         {dynamic_cast<ui::Label*>(widget) != nullptr, "LabelReader"},
         {dynamic_cast<ui::LoadingBar*>(widget) != nullptr, "LoadingBarReader"},
         {dynamic_cast<ui::Slider*>(widget) != nullptr, "SliderReader"},
+        {dynamic_cast<ui::TextField*>(widget) != nullptr, "TextFieldReader"},
         {dynamic_cast<ui::ListView*>(widget) != nullptr, "ListViewReader"},
         {dynamic_cast<ui::ScrollView*>(widget) != nullptr, "ScrollViewReader"},
         {dynamic_cast<ui::PageView*>(widget) != nullptr, "PageViewReader"},

@@ -2,6 +2,7 @@
 
 #include "extensions/Loom/reader/JsonValueHelper.h"
 #include "extensions/Loom/reader/ScrollViewReader.h"
+#include "extensions/Loom/reader/WidgetPropertiesReader0300.h"
 #include "extensions/Loom/reader/WidgetReader.h"
 #include "extensions/widgets/Button.h"
 #include "extensions/widgets/CheckBox.h"
@@ -14,6 +15,7 @@
 #include "extensions/widgets/LoadingBar.h"
 #include "extensions/widgets/ScrollView.h"
 #include "extensions/widgets/Slider.h"
+#include "extensions/widgets/TextField.h"
 #include "kiln/core/KLDirector.h"
 
 namespace kiln
@@ -139,6 +141,11 @@ ui::Widget* WidgetPropertiesReader0250::createOldWidget(const std::string& class
     {
         widget = ui::LoadingBar::create();
         applyLoadingBarOptions(widget, options);
+    }
+    else if (className == "TextField")
+    {
+        widget = ui::TextField::create();
+        applyTextFieldOptions(widget, options);
     }
     else if (className == "Slider")
     {
@@ -401,7 +408,12 @@ void WidgetPropertiesReader0250::applySliderOptions(ui::Widget* widget, const ra
     applyColorOptions(widget, options);
 }
 
-void WidgetPropertiesReader0250::applyTextFieldOptions(ui::Widget*, const rapidjson::Value&) {}
+void WidgetPropertiesReader0250::applyTextFieldOptions(ui::Widget* widget, const rapidjson::Value& options)
+{
+    applyCommonOptions(widget, options);
+    WidgetPropertiesReader0300::applyTextFieldKeys(static_cast<ui::TextField*>(widget), options);
+    applyColorOptions(widget, options);
+}
 
 void WidgetPropertiesReader0250::applyLayoutOptions(ui::Widget* widget, const rapidjson::Value& options)
 {

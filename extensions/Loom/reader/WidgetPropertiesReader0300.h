@@ -10,6 +10,11 @@
 
 namespace kiln
 {
+namespace ui
+{
+class TextField;
+}
+
 namespace extension
 {
 
@@ -47,6 +52,9 @@ public:
     virtual void applyPageViewOptions(ui::Widget* widget, const rapidjson::Value& options);
     virtual void applyScrollViewOptions(ui::Widget* widget, const rapidjson::Value& options);
     virtual void applyListViewOptions(ui::Widget* widget, const rapidjson::Value& options);
+
+    // The old and the current setters read a text field's keys alike.
+    static void applyTextFieldKeys(ui::TextField* field, const rapidjson::Value& options);
 
 private:
     // Adds the child the way its parent takes children (pages, list items or plain children).

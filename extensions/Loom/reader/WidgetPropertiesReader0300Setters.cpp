@@ -14,6 +14,7 @@
 #include "extensions/widgets/LoadingBar.h"
 #include "extensions/widgets/ScrollView.h"
 #include "extensions/widgets/Slider.h"
+#include "extensions/widgets/TextField.h"
 #include "kiln/core/KLDirector.h"
 
 namespace kiln
@@ -344,7 +345,45 @@ void WidgetPropertiesReader0300::applySliderOptions(ui::Widget* widget, const ra
     applyColorOptions(widget, options);
 }
 
-void WidgetPropertiesReader0300::applyTextFieldOptions(ui::Widget*, const rapidjson::Value&) {}
+void WidgetPropertiesReader0300::applyTextFieldOptions(ui::Widget* widget, const rapidjson::Value& options)
+{
+    applyCommonOptions(widget, options);
+    applyTextFieldKeys(static_cast<ui::TextField*>(widget), options);
+    applyColorOptions(widget, options);
+}
+
+void WidgetPropertiesReader0300::applyTextFieldKeys(ui::TextField* field, const rapidjson::Value& options)
+{
+    if (json()->hasKey(options, "placeHolder"))
+    {
+        field->setPlaceHolder(textOf(options, "placeHolder"));
+    }
+    field->setText(textOf(options, "text"));
+    if (json()->hasKey(options, "fontSize"))
+    {
+        field->setFontSize(json()->getIntValue(options, "fontSize"));
+    }
+    if (json()->hasKey(options, "fontName"))
+    {
+        field->setFontName(textOf(options, "fontName"));
+    }
+    if (hasBoth(options, "touchSizeWidth", "touchSizeHeight"))
+    {
+        field->setTouchSize(sizeOf(options, "touchSizeWidth", "touchSizeHeight"));
+    }
+    const bool maxLengthEnabled = json()->getBoolValue(options, "maxLengthEnable");
+    field->setMaxLengthEnabled(maxLengthEnabled);
+    if (maxLengthEnabled)
+    {
+        field->setMaxLength(json()->getIntValue(options, "maxLength"));
+    }
+    const bool passwordEnabled = json()->getBoolValue(options, "passwordEnable");
+    field->setPasswordEnabled(passwordEnabled);
+    if (passwordEnabled)
+    {
+        field->setPasswordStyleText(textOf(options, "passwordStyleText"));
+    }
+}
 
 void WidgetPropertiesReader0300::applyLayoutOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
