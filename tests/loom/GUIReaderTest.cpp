@@ -128,6 +128,32 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RefusedFileTest,
                                          // which has no class "Layout".
                                          RefusedCase{"numeric_version.json", false}));
 
+TEST_F(LayoutFileTest, DeepTreesAreCutAtTheNestingLimit)
+{
+    // 5000 nested panels: the parse is iterative, and the walk keeps 256 levels, the root included.
+    const int levels = 5000;
+    std::string text = R"({"version": "1.2.0.0", "designWidth": 2, "designHeight": 2, "widgetTree": )";
+    for (int i = 0; i < levels; ++i)
+    {
+        text += R"({"classname": "Layout", "children": [)";
+    }
+    for (int i = 0; i < levels; ++i)
+    {
+        text += "]}";
+    }
+    text += "}";
+    const std::string path = testing::TempDir() + "deep_layout.json";
+    std::ofstream(path) << text;
+    ui::Widget* root = GUIReader::sharedReader()->widgetFromJsonFile(path.c_str());
+    ASSERT_NE(root, nullptr);
+    int depth = 0;
+    for (ui::Widget* widget = root; widget->getChildren()->count() > 0; ++depth)
+    {
+        widget = static_cast<ui::Widget*>(widget->getChildren()->objectAtIndex(0));
+    }
+    EXPECT_EQ(depth, 255);
+}
+
 TEST_F(LayoutFileTest, ByteOrderMarkIsSkipped)
 {
     ui::Widget* root = load("bom.json");
