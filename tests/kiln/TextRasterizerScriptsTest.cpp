@@ -27,11 +27,11 @@ struct Rendered
     const unsigned char* at(int x, int y) const { return &rgba[(y * width + x) * 4]; }
 };
 
-Rendered render(const std::string& text, int size = kSize)
+Rendered render(const std::string& text, int size = kSize, const char* font = "Helvetica")
 {
     KLImage* image = new KLImage();
     Rendered result;
-    result.ok = image->initWithStringShadowStroke(text.c_str(), 0, 0, 0x11, "Helvetica", size);
+    result.ok = image->initWithStringShadowStroke(text.c_str(), 0, 0, 0x11, font, size);
     if (result.ok)
     {
         result.width = image->getWidth();
@@ -158,6 +158,10 @@ TEST_F(TextRasterizerScriptsTest, EmojiKeepItsColoursAtTheSizeAsked)
         }
         EXPECT_GT(coloured, size * size / 8) << size;
     }
+    // Named as the font, the emoji face leaves other text to the system font.
+    const Rendered named = render("Hi", kSize, "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+    ASSERT_TRUE(named.ok);
+    EXPECT_EQ(named.rgba, render("Hi").rgba);
 }
 
 TEST_F(TextRasterizerScriptsTest, RightToLeftTextStartsOnTheRight)

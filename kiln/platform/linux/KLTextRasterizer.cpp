@@ -298,6 +298,12 @@ bool KLTextRasterizer::rasterize(const char* text, const char* fontName, int fon
 
     KLFontRegistry* registry = KLFontRegistry::sharedFontRegistry();
     FT_Face primary = registry->faceForName(fontName);
+    if (KLFontRegistry::isColorBitmapFace(primary))
+    {
+        // Line metrics and the missing-glyph box come from an outline face; emoji named as
+        // the font still reach their face through fallback.
+        primary = registry->faceForName(nullptr);
+    }
     if (primary == nullptr || FT_Set_Pixel_Sizes(primary, 0, static_cast<FT_UInt>(fontSize)) != 0)
     {
         return false;
