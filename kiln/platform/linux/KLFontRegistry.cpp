@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace kiln
 {
@@ -48,7 +49,7 @@ KLFontRegistry* KLFontRegistry::sharedFontRegistry()
     return s_pRegistry;
 }
 
-KLFontRegistry::KLFontRegistry() : m_library(nullptr), m_bFallbacksLoaded(false)
+KLFontRegistry::KLFontRegistry() : m_library(nullptr), m_bFallbacksLoaded(false), m_bFontConfigReady(false)
 {
     if (FT_Init_FreeType(&m_library) != 0)
     {
@@ -236,6 +237,16 @@ FT_Face KLFontRegistry::systemFaceForCharacter(char32_t character)
 
 FT_Face KLFontRegistry::lookUpSystemFace(char32_t character)
 {
+    if (!m_bFontConfigReady)
+    {
+        if (FcInit() == FcFalse)
+        {
+            return nullptr;
+        }
+        m_bFontConfigReady = true;
+        // The font configuration's own tables are released with the process, not left behind.
+        std::atexit(FcFini);
+    }
     FcPattern* pattern = FcPatternCreate();
     FcCharSet* wanted = FcCharSetCreate();
     if (pattern == nullptr || wanted == nullptr)

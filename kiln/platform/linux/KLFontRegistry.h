@@ -89,6 +89,7 @@ private:
     std::vector<FT_Face> m_systemFaces;
     std::map<char32_t, FT_Face> m_systemFacesByCharacter;
     std::map<FT_Face, hb_font_t*> m_shapingFonts;
+    bool m_bFontConfigReady;
 };
 
 } // namespace kiln
