@@ -95,7 +95,8 @@ Ink inkOf(const Rendered& r, int channel = 3)
     return ink;
 }
 
-// The system font's own measure of one line: advances and line height at kSize pixels.
+// The system font's own measure of one line: advances with its kerning pairs, and line
+// height at kSize pixels.
 struct FontMeasure
 {
     int width;
@@ -108,10 +109,18 @@ FontMeasure measureWithSystemFont(const std::string& line)
     EXPECT_NE(face, nullptr);
     FT_Set_Pixel_Sizes(face, 0, kSize);
     long advance = 0;
+    FT_UInt previous = 0;
     for (unsigned char c : line)
     {
-        FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+        const FT_UInt index = FT_Get_Char_Index(face, c);
+        FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
         advance += face->glyph->linearHoriAdvance >> 10;
+        FT_Vector kerning{0, 0};
+        if (previous != 0 && FT_Get_Kerning(face, previous, index, FT_KERNING_UNSCALED, &kerning) == 0)
+        {
+            advance += FT_MulFix(kerning.x, face->size->metrics.x_scale);
+        }
+        previous = index;
     }
     const FT_Fixed scale = face->size->metrics.y_scale;
     const long lineHeight =
@@ -166,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
     Layout, TextLinesTest,
     ::testing::Values(LinesCase{"newline", "Hello\nWorld!", 0, 0, 2, {"Hello", "World!"}},
                       LinesCase{"empty_middle_line", "a\n\nb", 0, 0, 3, {"a", "b"}},
-                      LinesCase{"trailing_newlines_take_no_room", "Hi\n\n", 0, 0, 1, {"Hi"}},
+                      LinesCase{"each_newline_ends_a_line", "Hi\n\n", 0, 0, 2, {"Hi"}},
                       LinesCase{"word_wrap", "Hello World", 60, 0, 2, {}},
                       LinesCase{"wrap_and_newline", "one two three\nfour", 60, 0, 4, {}},
                       LinesCase{"long_word_breaks_between_letters", "Supercalifragilistic", 40, 0, 6, {}},

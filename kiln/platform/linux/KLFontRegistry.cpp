@@ -2,8 +2,14 @@
 
 #include "kiln/platform/KLFileUtils.h"
 
+#include <fontconfig/fontconfig.h>
+#include <hb-ft.h>
+#include <hb-ot.h>
+#include <hb.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace kiln
 {
@@ -43,7 +49,7 @@ KLFontRegistry* KLFontRegistry::sharedFontRegistry()
     return s_pRegistry;
 }
 
-KLFontRegistry::KLFontRegistry() : m_library(nullptr), m_bFallbacksLoaded(false)
+KLFontRegistry::KLFontRegistry() : m_library(nullptr), m_bFallbacksLoaded(false), m_bFontConfigReady(false)
 {
     if (FT_Init_FreeType(&m_library) != 0)
     {
@@ -79,9 +85,10 @@ FT_Face KLFontRegistry::openFace(const std::string& fullPath)
     {
         face = nullptr;
     }
-    else if (!FT_IS_SCALABLE(face))
+    else if (!FT_IS_SCALABLE(face) && !isColorBitmapFace(face))
     {
-        // Sizes are free; a font of fixed bitmap sizes cannot follow them.
+        // Sizes are free; a monochrome font of fixed bitmap sizes cannot follow them (colour
+        // bitmaps are scaled when drawn).
         FT_Done_Face(face);
         face = nullptr;
     }
@@ -197,6 +204,117 @@ const std::vector<FT_Face>& KLFontRegistry::fallbackFaces()
         }
     }
     return m_fallbacks;
+}
+
+bool KLFontRegistry::isColorBitmapFace(FT_Face face)
+{
+    return face != nullptr && FT_HAS_COLOR(face) && !FT_IS_SCALABLE(face) && face->num_fixed_sizes > 0;
+}
+
+FT_Face KLFontRegistry::systemFaceForCharacter(char32_t character)
+{
+    const auto known = m_systemFacesByCharacter.find(character);
+    if (known != m_systemFacesByCharacter.end())
+    {
+        return known->second;
+    }
+    FT_Face result = nullptr;
+    for (FT_Face face : m_systemFaces)
+    {
+        if (FT_Get_Char_Index(face, character) != 0)
+        {
+            result = face;
+            break;
+        }
+    }
+    if (result == nullptr && m_library != nullptr)
+    {
+        result = lookUpSystemFace(character);
+    }
+    m_systemFacesByCharacter[character] = result;
+    return result;
+}
+
+FT_Face KLFontRegistry::lookUpSystemFace(char32_t character)
+{
+    if (!m_bFontConfigReady)
+    {
+        if (FcInit() == FcFalse)
+        {
+            return nullptr;
+        }
+        m_bFontConfigReady = true;
+        // The font configuration's own tables are released with the process, not left behind.
+        std::atexit(FcFini);
+    }
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    if (pattern == nullptr || wanted == nullptr)
+    {
+        FcPatternDestroy(pattern);
+        FcCharSetDestroy(wanted);
+        return nullptr;
+    }
+    FcCharSetAddChar(wanted, character);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    FT_Face found = nullptr;
+    for (int i = 0; fonts != nullptr && i < fonts->nfont && found == nullptr; ++i)
+    {
+        FcCharSet* covered = nullptr;
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &covered) != FcResultMatch ||
+            !FcCharSetHasChar(covered, character) ||
+            FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch || file == nullptr ||
+            (FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index) == FcResultMatch && index != 0))
+        {
+            // Only the first face of a collection file is opened by path.
+            continue;
+        }
+        FT_Face face = openFace(reinterpret_cast<const char*>(file));
+        if (face != nullptr && FT_Get_Char_Index(face, character) != 0)
+        {
+            found = face;
+            if (std::find(m_systemFaces.begin(), m_systemFaces.end(), face) == m_systemFaces.end())
+            {
+                m_systemFaces.push_back(face);
+            }
+        }
+    }
+    if (fonts != nullptr)
+    {
+        FcFontSetDestroy(fonts);
+    }
+    return found;
+}
+
+hb_font_t* KLFontRegistry::shapingFont(FT_Face face)
+{
+    const auto known = m_shapingFonts.find(face);
+    if (known != m_shapingFonts.end())
+    {
+        return known->second;
+    }
+    hb_face_t* shapingFace = hb_ft_face_create_referenced(face);
+    hb_font_t* font = hb_font_create(shapingFace);
+    hb_face_destroy(shapingFace);
+    if (font == hb_font_get_empty())
+    {
+        font = nullptr;
+    }
+    else
+    {
+        // Positions come from the font's own tables, scaled by the size each text sets.
+        hb_ot_font_set_funcs(font);
+    }
+    m_shapingFonts[face] = font;
+    return font;
 }
 
 } // namespace kiln

@@ -4,15 +4,22 @@
 // name, compared without regard to case; a font name that is itself a font file name
 // (".ttf", ".otf", ".ttc") is registered on first use, resolved through the file utilities.
 // Any other name falls back to the system font, DejaVu Sans. Characters that the chosen font
-// lacks are taken from DejaVu Sans and then from Droid Sans Fallback (CJK). Faces stay open
-// for the life of the process. Main thread only.
+// lacks are taken from DejaVu Sans, then from Droid Sans Fallback (CJK), then from whichever
+// installed font the system's font configuration names for them. Scalable faces and colour
+// bitmap faces (emoji) are accepted. Faces stay open for the life of the process. Main
+// thread only.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+// The shaping library's font object, kept opaque here so that only the text rasteriser
+// includes the shaping headers.
+struct hb_font_t;
 
 namespace kiln
 {
@@ -40,6 +47,17 @@ public:
     // The faces to try, in order, for a character the chosen face lacks.
     const std::vector<FT_Face>& fallbackFaces();
 
+    // An installed font that has the character, found through the system's font
+    // configuration (faces found earlier are tried first); null when no font has it.
+    FT_Face systemFaceForCharacter(char32_t character);
+
+    // The shaping font of a face, made on first use and kept with the face; null when the
+    // face cannot be shaped.
+    hb_font_t* shapingFont(FT_Face face);
+
+    // A face whose glyphs are colour bitmaps of fixed sizes, scaled to the size asked.
+    static bool isColorBitmapFace(FT_Face face);
+
     FT_Library library() const { return m_library; }
 
     // The last path component without its extension: "font/msyh_0.ttf" gives "msyh_0".
@@ -57,6 +75,8 @@ private:
     std::string resolveFontFile(const std::string& path);
     FT_Face systemFace();
     void addName(const std::string& name, const std::string& fullPath);
+    // Asks the font configuration for an installed font with the character.
+    FT_Face lookUpSystemFace(char32_t character);
 
     FT_Library m_library;
     // Lower-case name -> full path.
@@ -65,6 +85,11 @@ private:
     std::map<std::string, FT_Face> m_facesByPath;
     std::vector<FT_Face> m_fallbacks;
     bool m_bFallbacksLoaded;
+    // Faces the font configuration named, in the order found, and its answer per character.
+    std::vector<FT_Face> m_systemFaces;
+    std::map<char32_t, FT_Face> m_systemFacesByCharacter;
+    std::map<FT_Face, hb_font_t*> m_shapingFonts;
+    bool m_bFontConfigReady;
 };
 
 } // namespace kiln

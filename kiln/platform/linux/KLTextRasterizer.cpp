@@ -2,6 +2,7 @@
 
 #include "kiln/platform/KLImage.h"
 #include "kiln/platform/linux/KLFontRegistry.h"
+#include "kiln/platform/linux/KLTextLayout.h"
 #include "kiln/support/klUTF8.h"
 
 #include <algorithm>
@@ -28,22 +29,6 @@ constexpr double kLargestSide = 65535.0;
 constexpr float kShadowAlpha = 1.0f / 3.0f;
 constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
 
-struct Glyph
-{
-    char32_t codePoint;
-    FT_Face face;
-    FT_UInt index;
-    int64_t advance;
-};
-
-// Glyphs [begin, end) of one laid-out line and its width in 26.6 units.
-struct Line
-{
-    size_t begin;
-    size_t end;
-    int64_t width;
-};
-
 int64_t ceilPixels(int64_t units)
 {
     return (units + kOnePixel - 1) / kOnePixel;
@@ -52,24 +37,6 @@ int64_t ceilPixels(int64_t units)
 int64_t floorPixels(int64_t units)
 {
     return units >= 0 ? units / kOnePixel : -((-units + kOnePixel - 1) / kOnePixel);
-}
-
-// Spaces where a line may wrap; they hang at the end of the line they close.
-bool isBreakingSpace(char32_t c)
-{
-    return c == U' ' || c == U'\t' || c == U'\u3000';
-}
-
-// Ideographic scripts wrap between any two characters.
-bool isIdeographic(char32_t c)
-{
-    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
-           (c >= 0x20000 && c <= 0x3FFFF);
-}
-
-bool isControl(char32_t c)
-{
-    return c < 0x20 || c == 0x7F;
 }
 
 bool decodeUTF8(const char* text, std::u32string& out)
@@ -102,180 +69,6 @@ float clampUnit(float value)
 {
     return std::isfinite(value) ? std::min(1.0f, std::max(0.0f, value)) : 0.0f;
 }
-
-class TextLayout
-{
-public:
-    TextLayout(FT_Face primary, const std::vector<FT_Face>& fallbacks) : m_primary(primary), m_fallbacks(fallbacks) {}
-
-    // Shapes every character: the face that has it and its advance.
-    bool shape(const std::u32string& text)
-    {
-        m_glyphs.reserve(text.size());
-        for (char32_t c : text)
-        {
-            Glyph glyph{c, m_primary, 0, 0};
-            if (c != U'\n' && !isControl(c))
-            {
-                pickFace(glyph);
-                if (FT_Load_Glyph(glyph.face, glyph.index, kLoadFlags) != 0)
-                {
-                    glyph.index = 0;
-                    glyph.face = m_primary;
-                    if (FT_Load_Glyph(glyph.face, 0, kLoadFlags) != 0)
-                    {
-                        return false;
-                    }
-                }
-                glyph.advance = glyph.face->glyph->linearHoriAdvance >> 10;
-            }
-            m_glyphs.push_back(glyph);
-        }
-        return true;
-    }
-
-    // Splits at "\n" and wraps each paragraph to the width limit, keeping at most maxLines
-    // lines of each.
-    void wrap(int64_t widthLimit, size_t maxLines)
-    {
-        size_t begin = 0;
-        for (size_t i = 0; i <= m_glyphs.size(); ++i)
-        {
-            if (i == m_glyphs.size() || m_glyphs[i].codePoint == U'\n')
-            {
-                wrapParagraph(begin, i, widthLimit, maxLines);
-                begin = i + 1;
-            }
-        }
-        // Empty lines at the end hold nothing to draw and take no room, so an empty text
-        // measures nothing at all.
-        while (!m_lines.empty() && m_lines.back().begin == m_lines.back().end)
-        {
-            m_lines.pop_back();
-        }
-    }
-
-    const std::vector<Glyph>& glyphs() const { return m_glyphs; }
-    const std::vector<Line>& lines() const { return m_lines; }
-
-    int64_t widestLine() const
-    {
-        int64_t widest = 0;
-        for (const Line& line : m_lines)
-        {
-            widest = std::max(widest, line.width);
-        }
-        return widest;
-    }
-
-private:
-    void pickFace(Glyph& glyph)
-    {
-        glyph.index = FT_Get_Char_Index(m_primary, glyph.codePoint);
-        if (glyph.index != 0)
-        {
-            return;
-        }
-        for (FT_Face face : m_fallbacks)
-        {
-            const FT_UInt index = FT_Get_Char_Index(face, glyph.codePoint);
-            if (index != 0)
-            {
-                glyph.face = face;
-                glyph.index = index;
-                return;
-            }
-        }
-    }
-
-    int64_t advance(size_t from, size_t to) const
-    {
-        int64_t sum = 0;
-        for (size_t i = from; i < to; ++i)
-        {
-            sum += m_glyphs[i].advance;
-        }
-        return sum;
-    }
-
-    // Greedy word wrap: a word that does not fit moves to the next line; a word longer than
-    // a whole line is broken between characters; spaces at a wrap hang. The paragraph's
-    // last line keeps its trailing spaces in its width as far as the limit allows.
-    void wrapParagraph(size_t begin, size_t end, int64_t limit, size_t maxLines)
-    {
-        size_t lineStart = begin;
-        int64_t width = 0;
-        int64_t contentWidth = 0;
-        size_t produced = 0;
-        auto emit = [&](size_t lineEnd, int64_t lineWidth)
-        {
-            if (produced < maxLines)
-            {
-                m_lines.push_back(Line{lineStart, lineEnd, lineWidth});
-            }
-            ++produced;
-            lineStart = lineEnd;
-            width = 0;
-            contentWidth = 0;
-        };
-
-        size_t i = begin;
-        while (i < end)
-        {
-            size_t wordEnd = i;
-            if (!isBreakingSpace(m_glyphs[i].codePoint))
-            {
-                if (isIdeographic(m_glyphs[i].codePoint))
-                {
-                    wordEnd = i + 1;
-                }
-                else
-                {
-                    while (wordEnd < end && !isBreakingSpace(m_glyphs[wordEnd].codePoint) &&
-                           !isIdeographic(m_glyphs[wordEnd].codePoint))
-                    {
-                        ++wordEnd;
-                    }
-                }
-            }
-            size_t segmentEnd = wordEnd;
-            while (segmentEnd < end && isBreakingSpace(m_glyphs[segmentEnd].codePoint))
-            {
-                ++segmentEnd;
-            }
-            const int64_t wordWidth = advance(i, wordEnd);
-
-            if (lineStart < i && width + wordWidth > limit)
-            {
-                emit(i, contentWidth);
-            }
-            if (lineStart == i && wordWidth > limit)
-            {
-                for (size_t k = i; k < wordEnd; ++k)
-                {
-                    if (k > lineStart && width + m_glyphs[k].advance > limit)
-                    {
-                        emit(k, width);
-                    }
-                    width += m_glyphs[k].advance;
-                }
-            }
-            else
-            {
-                width += wordWidth;
-            }
-            contentWidth = width;
-            width += advance(wordEnd, segmentEnd);
-            i = segmentEnd;
-        }
-        emit(end, std::min(width, std::max(contentWidth, limit)));
-    }
-
-    FT_Face m_primary;
-    const std::vector<FT_Face>& m_fallbacks;
-    std::vector<Glyph> m_glyphs;
-    std::vector<Line> m_lines;
-};
 
 // Coverage masks of one bitmap, 0..255 per pixel.
 class Mask
@@ -323,6 +116,77 @@ private:
     std::vector<unsigned char> m_values;
 };
 
+// Colour glyphs (emoji), premultiplied RGBA 0..1 per pixel, drawn over the filled text.
+class ColorLayer
+{
+public:
+    ColorLayer(int64_t width, int64_t height) : m_width(width), m_height(height) {}
+
+    // Draws a BGRA bitmap scaled by the factor with its top-left corner at (left, top),
+    // each target pixel averaging the source pixels it covers.
+    void blit(const FT_Bitmap& bitmap, double left, double top, double scale)
+    {
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_BGRA || bitmap.buffer == nullptr || scale <= 0.0)
+        {
+            return;
+        }
+        if (m_values.empty())
+        {
+            m_values.assign(static_cast<size_t>(m_width * m_height * 4), 0.0f);
+        }
+        const int64_t firstX = std::max<int64_t>(0, static_cast<int64_t>(std::floor(left)));
+        const int64_t firstY = std::max<int64_t>(0, static_cast<int64_t>(std::floor(top)));
+        const int64_t lastX = std::min<int64_t>(m_width, static_cast<int64_t>(std::ceil(left + bitmap.width * scale)));
+        const int64_t lastY = std::min<int64_t>(m_height, static_cast<int64_t>(std::ceil(top + bitmap.rows * scale)));
+        for (int64_t y = firstY; y < lastY; ++y)
+        {
+            const int64_t rowFrom = std::max<int64_t>(0, static_cast<int64_t>((y - top) / scale));
+            const int64_t rowTo = std::min<int64_t>(
+                bitmap.rows, std::max<int64_t>(rowFrom + 1, static_cast<int64_t>(std::ceil((y + 1 - top) / scale))));
+            for (int64_t x = firstX; x < lastX; ++x)
+            {
+                const int64_t columnFrom = std::max<int64_t>(0, static_cast<int64_t>((x - left) / scale));
+                const int64_t columnTo = std::min<int64_t>(
+                    bitmap.width,
+                    std::max<int64_t>(columnFrom + 1, static_cast<int64_t>(std::ceil((x + 1 - left) / scale))));
+                float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                int64_t samples = 0;
+                for (int64_t row = rowFrom; row < rowTo; ++row)
+                {
+                    const unsigned char* source = bitmap.buffer + row * bitmap.pitch;
+                    for (int64_t column = columnFrom; column < columnTo; ++column)
+                    {
+                        const unsigned char* bgra = source + column * 4;
+                        sum[0] += bgra[2];
+                        sum[1] += bgra[1];
+                        sum[2] += bgra[0];
+                        sum[3] += bgra[3];
+                        ++samples;
+                    }
+                }
+                if (samples == 0)
+                {
+                    continue;
+                }
+                float* target = &m_values[static_cast<size_t>((y * m_width + x) * 4)];
+                const float alpha = sum[3] / (255.0f * samples);
+                for (int c = 0; c < 4; ++c)
+                {
+                    target[c] = sum[c] / (255.0f * samples) + (1.0f - alpha) * target[c];
+                }
+            }
+        }
+    }
+
+    bool empty() const { return m_values.empty(); }
+    const float* at(int64_t x, int64_t y) const { return &m_values[static_cast<size_t>((y * m_width + x) * 4)]; }
+
+private:
+    int64_t m_width;
+    int64_t m_height;
+    std::vector<float> m_values;
+};
+
 // Renders a glyph (moved by a fraction of a pixel first) and draws it into the mask.
 void drawGlyph(FT_Glyph glyph, int64_t fractionX, int64_t left, int64_t baseline, Mask& mask)
 {
@@ -333,6 +197,49 @@ void drawGlyph(FT_Glyph glyph, int64_t fractionX, int64_t left, int64_t baseline
         mask.blit(rendered->bitmap, left + rendered->left, baseline - rendered->top);
     }
     FT_Done_Glyph(glyph);
+}
+
+// Draws an outline glyph with its origin at x (26.6) on the baseline row, and its outline
+// when there is a stroker.
+void drawOutlineGlyph(const KLShapedGlyph& glyph, int64_t x, int64_t baseline, FT_Stroker stroker, Mask& fill,
+                      Mask& outline)
+{
+    FT_Glyph outlineGlyph = nullptr;
+    if (FT_Load_Glyph(glyph.face, glyph.index, kLoadFlags) != 0 || FT_Get_Glyph(glyph.face->glyph, &outlineGlyph) != 0)
+    {
+        return;
+    }
+    const int64_t left = floorPixels(x);
+    const int64_t fraction = x - left * kOnePixel;
+    if (stroker != nullptr && outlineGlyph->format == FT_GLYPH_FORMAT_OUTLINE)
+    {
+        FT_Glyph strokeGlyph = nullptr;
+        if (FT_Glyph_Copy(outlineGlyph, &strokeGlyph) == 0)
+        {
+            if (FT_Glyph_Stroke(&strokeGlyph, stroker, 1) == 0)
+            {
+                drawGlyph(strokeGlyph, fraction, left, baseline, outline);
+            }
+            else
+            {
+                FT_Done_Glyph(strokeGlyph);
+            }
+        }
+    }
+    drawGlyph(outlineGlyph, fraction, left, baseline, fill);
+}
+
+// Draws a colour bitmap glyph from the face's strike, scaled to the pixel size.
+void drawColorGlyph(const KLShapedGlyph& glyph, int pixelSize, int64_t x, int64_t baseline, ColorLayer& colors)
+{
+    if (FT_Load_Glyph(glyph.face, glyph.index, FT_LOAD_COLOR) != 0)
+    {
+        return;
+    }
+    const FT_GlyphSlot slot = glyph.face->glyph;
+    const double scale = static_cast<double>(pixelSize) / glyph.face->size->metrics.y_ppem;
+    colors.blit(slot->bitmap, static_cast<double>(x) / kOnePixel + slot->bitmap_left * scale,
+                static_cast<double>(baseline) - slot->bitmap_top * scale, scale);
 }
 
 // Three box-blur passes each way approximate a Gaussian of the given deviation.
@@ -391,17 +298,15 @@ bool KLTextRasterizer::rasterize(const char* text, const char* fontName, int fon
 
     KLFontRegistry* registry = KLFontRegistry::sharedFontRegistry();
     FT_Face primary = registry->faceForName(fontName);
+    if (KLFontRegistry::isColorBitmapFace(primary))
+    {
+        // Line metrics and the missing-glyph box come from an outline face; emoji named as
+        // the font still reach their face through fallback.
+        primary = registry->faceForName(nullptr);
+    }
     if (primary == nullptr || FT_Set_Pixel_Sizes(primary, 0, static_cast<FT_UInt>(fontSize)) != 0)
     {
         return false;
-    }
-    std::vector<FT_Face> fallbacks;
-    for (FT_Face face : registry->fallbackFaces())
-    {
-        if (face != primary && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(fontSize)) == 0)
-        {
-            fallbacks.push_back(face);
-        }
     }
 
     const FT_Fixed yScale = primary->size->metrics.y_scale;
@@ -414,7 +319,7 @@ bool KLTextRasterizer::rasterize(const char* text, const char* fontName, int fon
     }
 
     // Measure: each paragraph wrapped to the width and cut to the lines the height holds.
-    TextLayout layout(primary, fallbacks);
+    KLTextLayout layout(registry, primary, fontSize);
     if (!layout.shape(codePoints))
     {
         return false;
@@ -426,7 +331,9 @@ bool KLTextRasterizer::rasterize(const char* text, const char* fontName, int fon
             ? static_cast<size_t>(std::max<int64_t>(1, static_cast<int64_t>(request.height) * kOnePixel / lineHeight))
             : std::numeric_limits<size_t>::max();
     layout.wrap(widthLimit, maxLines);
-    const int64_t textWidth = ceilPixels(layout.widestLine());
+    // Lines holding nothing visible (as "\n\n") still take their height and a pixel of width,
+    // so that the bitmap measures them.
+    const int64_t textWidth = std::max<int64_t>(ceilPixels(layout.widestLine()), layout.lines().empty() ? 0 : 1);
     const int64_t textHeight = ceilPixels(static_cast<int64_t>(layout.lines().size()) * lineHeight);
 
     const int vertical = (request.alignment >> 4) & 0x0F;
@@ -483,6 +390,7 @@ bool KLTextRasterizer::rasterize(const char* text, const char* fontName, int fon
 
     Mask fill(width, height);
     Mask outline(request.stroke ? width : 0, request.stroke ? height : 0);
+    ColorLayer colors(width, height);
     FT_Stroker stroker = nullptr;
     if (request.stroke && request.strokeSize > 0.0f)
     {
@@ -494,9 +402,10 @@ bool KLTextRasterizer::rasterize(const char* text, const char* fontName, int fon
                        FT_STROKER_LINEJOIN_ROUND, 0);
     }
 
-    const std::vector<Glyph>& glyphs = layout.glyphs();
+    const std::vector<KLShapedGlyph>& glyphs = layout.glyphs();
+    std::vector<size_t> order;
     int64_t lineTop = boxTop * kOnePixel;
-    for (const Line& line : layout.lines())
+    for (const KLTextLine& line : layout.lines())
     {
         int64_t penX = boxLeft * kOnePixel;
         const int64_t room = boxWidth * kOnePixel - line.width;
@@ -509,33 +418,21 @@ bool KLTextRasterizer::rasterize(const char* text, const char* fontName, int fon
             penX += room / 2;
         }
         const int64_t baseline = (lineTop + ascender + kOnePixel / 2) / kOnePixel;
-        for (size_t i = line.begin; i < line.end; ++i)
+        layout.visualOrder(line, order);
+        for (size_t i : order)
         {
-            const Glyph& glyph = glyphs[i];
-            FT_Glyph outlineGlyph = nullptr;
-            if (glyph.advance > 0 || glyph.index != 0)
+            const KLShapedGlyph& glyph = glyphs[i];
+            if (glyph.visible && (glyph.advance > 0 || glyph.index != 0))
             {
-                if (FT_Load_Glyph(glyph.face, glyph.index, kLoadFlags) == 0 &&
-                    FT_Get_Glyph(glyph.face->glyph, &outlineGlyph) == 0)
+                const int64_t x = penX + glyph.offsetX;
+                const int64_t y = baseline - floorPixels(glyph.offsetY + kOnePixel / 2);
+                if (KLFontRegistry::isColorBitmapFace(glyph.face))
                 {
-                    const int64_t left = floorPixels(penX);
-                    const int64_t fraction = penX - left * kOnePixel;
-                    if (stroker != nullptr && outlineGlyph->format == FT_GLYPH_FORMAT_OUTLINE)
-                    {
-                        FT_Glyph strokeGlyph = nullptr;
-                        if (FT_Glyph_Copy(outlineGlyph, &strokeGlyph) == 0)
-                        {
-                            if (FT_Glyph_Stroke(&strokeGlyph, stroker, 1) == 0)
-                            {
-                                drawGlyph(strokeGlyph, fraction, left, baseline, outline);
-                            }
-                            else
-                            {
-                                FT_Done_Glyph(strokeGlyph);
-                            }
-                        }
-                    }
-                    drawGlyph(outlineGlyph, fraction, left, baseline, fill);
+                    drawColorGlyph(glyph, fontSize, x, y, colors);
+                }
+                else
+                {
+                    drawOutlineGlyph(glyph, x, y, stroker, fill, outline);
                 }
             }
             penX += glyph.advance;
@@ -565,6 +462,16 @@ bool KLTextRasterizer::rasterize(const char* text, const char* fontName, int fon
             for (int c = 0; c < 3; ++c)
             {
                 color[p * 3 + c] = s * strokeColor[c] + (1.0f - s) * f * fillColor[c];
+            }
+            if (!colors.empty())
+            {
+                // Colour glyphs keep their own colours, over the filled text.
+                const float* over = colors.at(x, y);
+                for (int c = 0; c < 3; ++c)
+                {
+                    color[p * 3 + c] = over[c] + (1.0f - over[3]) * color[p * 3 + c];
+                }
+                alpha[p] = over[3] + (1.0f - over[3]) * alpha[p];
             }
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
-// Text rasterised with FreeType into a premultiplied RGBA bitmap: UTF-8 text split into
-// lines at "\n", each line wrapped at word boundaries (and between CJK characters) to the
-// requested width, aligned left, centre or right and placed top, centre or bottom in the
+// Text rasterised with FreeType into a premultiplied RGBA bitmap: UTF-8 text shaped and
+// ordered by direction (see KLTextLayout), split into lines at "\n", each line wrapped at word boundaries (and between
+// CJK characters) to the requested width, aligned left, centre or right and placed top, centre or bottom in the
 // requested box, filled with one colour, optionally outlined and shadowed. The same layout
 // serves measuring and drawing, so the bitmap always holds every laid-out line.
 
