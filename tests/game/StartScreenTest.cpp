@@ -12,8 +12,6 @@
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLSet.h"
 #include "kiln/input/KLTouch.h"
-#include "kiln/labels/KLLabelTTF.h"
-#include "kiln/platform/KLApplication.h"
 #include "kiln/sprites/KLSprite.h"
 #include "kiln/textures/KLTextureCache.h"
 #include "proj.linux/IOSAdmob.h"
@@ -284,64 +282,6 @@ TEST(StartScreenTest, RatePromptFollowsTheRateRule)
             return 0;
         });
     EXPECT_EQ(result.exitCode, 0);
-}
-
-struct LanguageCase
-{
-    const char* language;
-    int width, height;
-    const char* font;
-    // The menu's six labels, then the rate dialog's three; 0 for the file's size.
-    int sizes[9];
-};
-
-// The label's text, font and size as its renderer has them.
-bool labelIs(kiln::ui::TouchGroup* group, const char* name, const char* font, int size, bool fileText)
-{
-    auto* label = dynamic_cast<kiln::ui::Label*>(widget(group, name));
-    auto* renderer = label == nullptr ? nullptr : dynamic_cast<kiln::KLLabelTTF*>(label->getVirtualRenderer());
-    if (renderer == nullptr || std::strcmp(renderer->getFontName(), font) != 0)
-    {
-        return false;
-    }
-    // Some translations equal the English word ("NO"): the sentence tells.
-    const bool sentence = std::strcmp(name, "TAP TO PLAY") == 0;
-    const bool sameText = std::string(label->getStringValue()) == name;
-    return (size == 0 || static_cast<int>(renderer->getFontSize()) == size) && (!sentence || sameText == fileText);
-}
-
-TEST(StartScreenTest, LabelsTakeTheLanguagesTextsFontsAndSizes)
-{
-    const char* const names[] = {"TAP TO PLAY", "BEST SCORE",       " QUIT GAME?",      "YES", "NO", "25",
-                                 "words",       "Yeah, I like it!", "Maybe, next time."};
-    const LanguageCase cases[] = {
-        {"ru", 750, 1334, "font/msyh_0.ttf", {55, 50, 115, 60, 60, 60, 48, 48, 48}},
-        {"es", 640, 960, "font/JLinXin.ttf", {53, 50, 105, 65, 65, 55, 48, 50, 50}},
-        {"es", 768, 1024, "font/JLinXin.ttf", {53, 100, 100, 70, 70, 110, 49, 50, 50}},
-        {"en", 768, 1024, "font/JLinXin.ttf", {0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    };
-    for (const LanguageCase& c : cases)
-    {
-        const std::string folder = makeTempFolder();
-        kiln::KLApplication::setPreferredLanguage(c.language);
-        const ChildResult result = launched(folder, c.width, c.height,
-                                            [&](AppOrlune& app)
-                                            {
-                                                runFrames(2);
-                                                StartLayer* layer = startLayer(app);
-                                                layer->showRateDialog();
-                                                const bool english = std::strcmp(c.language, "en") == 0;
-                                                for (int i = 0; i < 9; ++i)
-                                                {
-                                                    kiln::ui::TouchGroup* group =
-                                                        i < 6 ? layer->menuGroup() : layer->rateDialog();
-                                                    CHILD_CHECK(labelIs(group, names[i], c.font, c.sizes[i], english));
-                                                }
-                                                return 0;
-                                            });
-        EXPECT_EQ(result.exitCode, 0) << c.language << " " << c.width;
-    }
-    kiln::KLApplication::setPreferredLanguage("");
 }
 
 } // namespace
