@@ -3,8 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 dir=$("$root/scripts/build.sh" normal)
-if [ -x "$dir/proj.linux/orlune" ]; then
-  exec "$dir/proj.linux/orlune" "$@"
+if [ -x "$dir/orlune" ]; then
+  exec "$dir/orlune" "$@"
 elif [ -x "$dir/tools/test_scene" ]; then
   exec "$dir/tools/test_scene" "$@"
 fi

@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         return 0;
     }
+    // An empty input comes as a null pointer, which fwrite may not be given.
     if (size > 0)
     {
         std::fwrite(data, 1, size, file);

@@ -7,6 +7,7 @@
 #include "kiln/platform/KLApplication.h"
 #include "kiln/platform/linux/EAGLView.h"
 #include "kiln/platform/linux/KLDirectorCaller.h"
+#include "proj.linux/GameFonts.h"
 #include "proj.linux/PlatformOverlay.h"
 #include "proj.linux/PlatformServices.h"
 #include "proj.linux/ShareIOS.h"
@@ -82,6 +83,8 @@ bool AppController::didFinishLaunching(const LaunchOptions& options)
     // Nobody watches the clock without a window: every frame moves it on by one interval.
     caller->setVirtualClock(!m_view->isInWindow() || options.fixedDt);
 
+    // The UI files and screens name the game's fonts; they resolve to installed fonts.
+    registerGameFonts();
     preloadRequest();
     // The banners and the interstitial are drawn over every finished frame.
     kiln::KLDirector::sharedDirector()->setNotificationNode(PlatformOverlay::create());

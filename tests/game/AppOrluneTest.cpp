@@ -4,49 +4,25 @@
 #include "Classes/StartScene.h"
 
 #include "kiln/core/KLDirector.h"
+#include "kiln/platform/KLImage.h"
 #include "kiln/platform/linux/KLDirectorCaller.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 #include "proj.linux/AppController.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/game/GameLaunch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace
 {
 
 using kiln::KLDirector;
-
-void runFrames(int frames)
-{
-    kiln::KLDirectorCaller::sharedDirectorCaller()->runMainLoop(frames);
-}
-
-// The whole launch on a headless view, in a process of its own (one application per process).
-template <class Body> ChildResult launched(const std::string& folder, int width, int height, Body body)
-{
-    return runInChild(folder,
-                      [&]
-                      {
-                          kiln::KLFileUtilsIOS::setWritablePath(folder);
-                          AppOrlune app;
-                          LaunchOptions options;
-                          options.width = width;
-                          options.height = height;
-                          options.headless = true;
-                          if (!AppController::sharedDelegate()->didFinishLaunching(options))
-                          {
-                              return 99;
-                          }
-                          const int code = body(app);
-                          app.cleanup();
-                          KLDirector::sharedDirector()->purgeDirector();
-                          return code;
-                      });
-}
 
 TEST(AppOrluneTest, LaunchRunsItsStepsInOrderAndReachesTheStartScene)
 {
@@ -72,14 +48,22 @@ TEST(AppOrluneTest, LaunchRunsItsStepsInOrderAndReachesTheStartScene)
                      return 0;
                  });
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(readWholeFile(folder + "platform-events.log"),
-              "analytics start policy 1 channel \"\"\n"
-              "interstitial load\n"
-              "share register app\n"
-              "share connect platform 1 keys app_key app_secret redirect_uri\n"
-              "share connect platform 23 keys app_id app_secret scene\n"
-              "share connect platform 11 keys consumer_key consumer_secret redirect_uri\n"
-              "authenticate local user\n");
+    // The launch steps in order; then the start layer asks for both banners (loaded already when
+    // an earlier test of this program made the ads manager) and hides the top one, again on entering.
+    const std::string launch = "analytics start policy 1 channel \"\"\n"
+                               "interstitial load\n"
+                               "share register app\n"
+                               "share connect platform 1 keys app_key app_secret redirect_uri\n"
+                               "share connect platform 23 keys app_id app_secret scene\n"
+                               "share connect platform 11 keys consumer_key consumer_secret redirect_uri\n"
+                               "authenticate local user\n";
+    const std::string events = readWholeFile(folder + "platform-events.log");
+    EXPECT_EQ(events.substr(0, launch.size()), launch);
+    const std::string banners = events.substr(std::min(launch.size(), events.size()));
+    EXPECT_TRUE(banners == "banner 0 load\nbanner 1 load\nbanner 1 hidden\nbanner 0 received\nbanner 1 received\n"
+                           "banner 1 hidden\n" ||
+                banners == "banner 1 hidden\nbanner 1 hidden\n")
+        << banners;
 }
 
 TEST(AppOrluneTest, SceneSlotsAndTheirSwitches)
@@ -143,6 +127,39 @@ TEST(AppOrluneTest, SeedSettingMakesTheRandomSequenceRepeatable)
     kl_randSeed(kl_second());
 }
 
+struct Rgb
+{
+    int r, g, b;
+};
+
+Rgb pixelAt(kiln::KLImage& image, int x, int y)
+{
+    const int channels = image.hasAlpha() ? 4 : 3;
+    const unsigned char* p = image.getData() + (static_cast<size_t>(y) * image.getWidth() + x) * channels;
+    return {p[0], p[1], p[2]};
+}
+
+// The ceiling's dark strip along the top, the pale blue sky beside the menu, and the grey
+// placeholder of the bottom banner: what only the start screen shows.
+void expectStartScreen(const std::string& path, const char* window)
+{
+    kiln::KLImage image;
+    ASSERT_TRUE(image.initWithImageFile(path.c_str())) << path;
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(window, "%dx%d", &width, &height), 2);
+    ASSERT_EQ(image.getWidth(), width);
+    ASSERT_EQ(image.getHeight(), height);
+    const Rgb ceiling = pixelAt(image, width / 2, 4);
+    EXPECT_TRUE(ceiling.r < 90 && ceiling.g < 90 && ceiling.b < 120)
+        << window << " ceiling " << ceiling.r << "," << ceiling.g << "," << ceiling.b;
+    const Rgb sky = pixelAt(image, width * 9 / 10, height * 3 / 5);
+    EXPECT_TRUE(sky.b > sky.r + 10 && sky.g > 150 && sky.b > 180)
+        << window << " sky " << sky.r << "," << sky.g << "," << sky.b;
+    const Rgb banner = pixelAt(image, width / 2, height - 4);
+    EXPECT_TRUE(std::abs(banner.r - banner.g) < 10 && std::abs(banner.g - banner.b) < 10 && banner.r < 128)
+        << window << " banner " << banner.r << "," << banner.g << "," << banner.b;
+}
+
 struct GameRunCase
 {
     const char* window;
@@ -161,10 +178,15 @@ TEST(AppOrluneTest, HeadlessGameRunWritesTheDatabaseAndScreenshots)
         ASSERT_EQ(std::system(command.c_str()), 0) << c.window;
         EXPECT_EQ(access((folder + "w/data.db").c_str(), F_OK), 0) << c.window;
         EXPECT_EQ(access((folder + "frame-00030.png").c_str(), F_OK), 0) << c.window;
-        EXPECT_EQ(access((folder + "frame-00060.png").c_str(), F_OK), 0) << c.window;
-        // Nothing but the leaderboard's own messages, and no complaint at exit.
-        EXPECT_EQ(readWholeFile(folder + "err.txt"),
-                  "Authenticating local user...\nAuthentication changed: player authenticated.\n")
+        // Both screenshots show the start screen of the window's layout.
+        for (const char* frame : {"frame-00030.png", "frame-00060.png"})
+        {
+            expectStartScreen(folder + frame, c.window);
+        }
+        // Nothing but the leaderboard's and the ads' own messages, and no complaint at exit.
+        EXPECT_EQ(readWholeFile(folder + "err.txt"), "Authenticating local user...\n"
+                                                     "Authentication changed: player authenticated.\n"
+                                                     "Received ad\nReceived ad\n")
             << c.window;
     }
 }

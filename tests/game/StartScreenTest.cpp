@@ -1,0 +1,287 @@
+#include "Classes/AppOrlune.h"
+#include "Classes/Hero.h"
+#include "Classes/PlatformBridge.h"
+#include "Classes/ScreenLayout.h"
+#include "Classes/StartLayer.h"
+#include "Classes/StartScene.h"
+#include "Classes/UserDataStorage.h"
+#include "audio/SimpleAudioEngine.h"
+#include "extensions/widgets/Button.h"
+#include "extensions/widgets/Label.h"
+#include "extensions/widgets/TouchGroup.h"
+#include "kiln/base/KLArray.h"
+#include "kiln/base/KLSet.h"
+#include "kiln/input/KLTouch.h"
+#include "kiln/sprites/KLSprite.h"
+#include "kiln/textures/KLTextureCache.h"
+#include "proj.linux/IOSAdmob.h"
+#include "tests/game/GameLaunch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+using kiln::KLDirector;
+using kiln::KLPoint;
+
+StartLayer* startLayer(AppOrlune& app)
+{
+    StartScene* scene = dynamic_cast<StartScene*>(app.sceneInSlot(SCENE_START));
+    return scene == nullptr ? nullptr : scene->startLayer();
+}
+
+kiln::ui::Widget* widget(kiln::ui::TouchGroup* group, const char* name)
+{
+    return group == nullptr ? nullptr : group->getWidgetByName(name);
+}
+
+// Taps the middle of a widget; false when there is no such widget.
+bool tapWidget(kiln::ui::TouchGroup* group, const char* name)
+{
+    kiln::ui::Widget* found = widget(group, name);
+    if (found == nullptr)
+    {
+        return false;
+    }
+    const kiln::KLSize& size = found->getContentSize();
+    tapAt(found->convertToWorldSpace(KLPoint(size.width / 2, size.height / 2)));
+    return true;
+}
+
+// A point of the screen that no menu widget covers.
+KLPoint emptySpot()
+{
+    return KLPoint(cxDesignWidth * 0.5f, cxDesignHeight * 0.45f);
+}
+
+int countLines(const std::string& text, const std::string& line)
+{
+    int count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+    {
+        ++count;
+    }
+    return count;
+}
+
+bool upBannerHidden()
+{
+    return IOSAdmobManager::getInstance()->bannerUp()->isHidden();
+}
+
+bool soundButtonShows(StartLayer* layer, const char* image)
+{
+    kiln::KLSprite* normal =
+        dynamic_cast<kiln::KLSprite*>(widget(layer->menuGroup(), "ui_start_button_sound")->getVirtualRenderer());
+    return normal != nullptr && normal->getTexture() == kiln::KLTextureCache::sharedTextureCache()->addImage(image);
+}
+
+// The menu and every open rate dialog.
+int touchGroupsIn(kiln::KLNode* layer)
+{
+    int count = 0;
+    kiln::KLArray* children = layer->getChildren();
+    for (unsigned i = 0; children != nullptr && i < children->count(); ++i)
+    {
+        count += dynamic_cast<kiln::ui::TouchGroup*>(children->objectAtIndex(i)) != nullptr ? 1 : 0;
+    }
+    return count;
+}
+
+// One visit of the play scene and back to the start screen, where onEnter runs again.
+void playOneGameAndReturn(AppOrlune& app)
+{
+    app.goToGameScene();
+    runFrames(2);
+    app.backToStartScene();
+    runFrames(2);
+}
+
+TEST(StartScreenTest, MenuButtonsWorkAtOnceAndTheSoundSettingIsSaved)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(
+        folder, 640, 960,
+        [&](AppOrlune& app)
+        {
+            KilnAudio::SimpleAudioEngine* audio = KilnAudio::SimpleAudioEngine::sharedEngine();
+            runFrames(2);
+            StartLayer* layer = startLayer(app);
+            CHILD_CHECK(layer != nullptr && KLDirector::sharedDirector()->getRunningScene() == app.sceneInSlot(2));
+            CHILD_CHECK(upBannerHidden());
+            // First run: sound on, the file's own button image.
+            CHILD_CHECK(Hero::getInstance()->getSound() == 1 && audio->getBackgroundMusicVolume() > 0);
+
+            // Menu buttons answer before the screen's 0.3 s touch delay is over, and start no game.
+            CHILD_CHECK(tapWidget(layer->menuGroup(), "ui_start_button_sound"));
+            CHILD_CHECK(audio->getBackgroundMusicVolume() == 0 && Hero::getInstance()->getSound() == 0);
+            CHILD_CHECK(std::strcmp(UserDataStorage::getInstance()->getItem("SOUND"), "0") == 0);
+            CHILD_CHECK(soundButtonShows(layer, "resource/image/ui_start_button_sound_unable.png"));
+            CHILD_CHECK(tapWidget(layer->menuGroup(), "ui_start_button_sound"));
+            CHILD_CHECK(audio->getBackgroundMusicVolume() == 1 && Hero::getInstance()->getSound() == 1);
+            CHILD_CHECK(std::strcmp(UserDataStorage::getInstance()->getItem("SOUND"), "1") == 0);
+            CHILD_CHECK(soundButtonShows(layer, "resource/image/ui_start_button_sound_normal.png"));
+
+            // Two presses before the leaderboard has come up show it once.
+            CHILD_CHECK(tapWidget(layer->menuGroup(), "ui_start_button_ranking list"));
+            CHILD_CHECK(tapWidget(layer->menuGroup(), "ui_start_button_ranking list"));
+            CHILD_CHECK(tapWidget(layer->menuGroup(), "ui_start_button_joystick"));
+            runFrames(2);
+            CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_START && app.sceneInSlot(SCENE_GAME) == nullptr);
+            return 0;
+        });
+    ASSERT_EQ(result.exitCode, 0);
+    const std::string events = readWholeFile(folder + "platform-events.log");
+    EXPECT_EQ(countLines(events, "leaderboard shown\n"), 1) << events;
+    // The store link is recorded, never opened.
+    EXPECT_EQ(countLines(events, "open url itms-apps://apps.example.org/developer/id1234567891\n"), 1) << events;
+}
+
+TEST(StartScreenTest, SavedSoundOffHoldsFromTheStart)
+{
+    const std::string folder = makeTempFolder();
+    // A first run that turns the sound off and saves it.
+    ASSERT_EQ(launched(folder, 640, 960,
+                       [&](AppOrlune& app)
+                       {
+                           runFrames(2);
+                           return tapWidget(startLayer(app)->menuGroup(), "ui_start_button_sound") ? 0 : 1;
+                       })
+                  .exitCode,
+              0);
+    const ChildResult result =
+        launched(folder, 640, 960,
+                 [&](AppOrlune& app)
+                 {
+                     KilnAudio::SimpleAudioEngine* audio = KilnAudio::SimpleAudioEngine::sharedEngine();
+                     runFrames(2);
+                     StartLayer* layer = startLayer(app);
+                     CHILD_CHECK(audio->getBackgroundMusicVolume() == 0);
+                     CHILD_CHECK(soundButtonShows(layer, "resource/image/ui_start_button_sound_unable.png"));
+                     CHILD_CHECK(tapWidget(layer->menuGroup(), "ui_start_button_sound"));
+                     CHILD_CHECK(audio->getBackgroundMusicVolume() == 1);
+                     CHILD_CHECK(std::strcmp(UserDataStorage::getInstance()->getItem("SOUND"), "1") == 0);
+                     return 0;
+                 });
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+TEST(StartScreenTest, ScreenTapsWaitForTheDelayAndStartOneGame)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result =
+        launched(folder, 750, 1334,
+                 [&](AppOrlune& app)
+                 {
+                     KLDirector* director = KLDirector::sharedDirector();
+                     runFrames(2);
+                     StartLayer* layer = startLayer(app);
+                     CHILD_CHECK(layer != nullptr);
+                     // Within the first 0.3 s of the visit (frames of 1/30 s) a tap does nothing.
+                     runFrames(5);
+                     tapAt(emptySpot());
+                     runFrames(1);
+                     CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_START && app.sceneInSlot(SCENE_GAME) == nullptr);
+
+                     // After it, one set of two touches starts one game: a second start would have put a
+                     // second play scene in the slot while the first is shown.
+                     runFrames(5);
+                     const KLPoint two[] = {emptySpot(), KLPoint(cxDesignWidth * 0.3f, cxDesignHeight * 0.4f)};
+                     touchAt(two, 2, 50);
+                     runFrames(1);
+                     CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_GAME);
+                     CHILD_CHECK(director->getRunningScene() == app.sceneInSlot(SCENE_GAME));
+
+                     // A new best during the game: the start screen shows it, the leaderboard gets it, and
+                     // the top banner shown meanwhile is hidden again.
+                     iosSetUpBannerHidden(false);
+                     Hero::getInstance()->updateBestScore(123);
+                     app.backToStartScene();
+                     runFrames(2);
+                     CHILD_CHECK(upBannerHidden());
+                     auto* best = dynamic_cast<kiln::ui::Label*>(widget(layer->menuGroup(), "25"));
+                     CHILD_CHECK(best != nullptr && std::string(best->getStringValue()) == "123");
+                     // The delay holds on every visit.
+                     runFrames(5);
+                     tapAt(emptySpot());
+                     runFrames(1);
+                     CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_START);
+                     return 0;
+                 });
+    ASSERT_EQ(result.exitCode, 0);
+    const std::string board = readWholeFile(folder + "leaderboard.txt");
+    EXPECT_NE(board.find(" 123\n"), std::string::npos) << board;
+}
+
+TEST(StartScreenTest, RatePromptFollowsTheRateRule)
+{
+    const std::string folder = makeTempFolder();
+    const std::string review = "open url itms-apps://apps.example.org/WebObjects/MZStore.woa/wa/"
+                               "viewContentsUserReviews?id=";
+    const ChildResult result = launched(
+        folder, 768, 1024,
+        [&](AppOrlune& app)
+        {
+            runFrames(2);
+            StartLayer* layer = startLayer(app);
+            CHILD_CHECK(layer->rateDialog() == nullptr);
+            // The record is loaded by now: make this the 30th game.
+            Hero* hero = Hero::getInstance();
+            for (int i = 0; i < 30; ++i)
+            {
+                hero->addTolGameNum();
+            }
+            // The rule allows it, but without the restart flag no visit asks.
+            playOneGameAndReturn(app);
+            CHILD_CHECK(layer->rateDialog() == nullptr);
+
+            hero->setRestart(true);
+            playOneGameAndReturn(app);
+            kiln::ui::TouchGroup* dialog = layer->rateDialog();
+            CHILD_CHECK(dialog != nullptr && dialog->getParent() == layer);
+            CHILD_CHECK(widget(dialog, "ui_rate_button_red") != nullptr);
+            // No second dialog while one is open.
+            layer->showRateDialog();
+            CHILD_CHECK(layer->rateDialog() == dialog && touchGroupsIn(layer) == 2);
+            // Taps beside the dialog start no game.
+            runFrames(10);
+            tapAt(KLPoint(cxDesignWidth * 0.05f, cxDesignHeight * 0.05f));
+            runFrames(1);
+            CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_START);
+            // Not even a tap that the dialog's file lets through to the layer.
+            {
+                kiln::KLSet touches;
+                kiln::KLTouch* touch = new kiln::KLTouch();
+                touches.addObject(touch);
+                touch->release();
+                layer->klTouchesBegan(&touches, nullptr);
+                runFrames(1);
+                CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_START);
+            }
+
+            // Not now: closes, opens nothing.
+            CHILD_CHECK(tapWidget(dialog, "ui_rate_button_dark"));
+            CHILD_CHECK(layer->rateDialog() == nullptr);
+            runFrames(1);
+            CHILD_CHECK(readWholeFile(folder + "platform-events.log").find(review) == std::string::npos);
+
+            // Every 30th game still allows it on the next visit; yes closes and opens the review page.
+            playOneGameAndReturn(app);
+            dialog = layer->rateDialog();
+            CHILD_CHECK(dialog != nullptr);
+            dialog->retain();
+            CHILD_CHECK(tapWidget(dialog, "ui_rate_button_red"));
+            // The layer let go of both its links: only this test's reference is left.
+            CHILD_CHECK(layer->rateDialog() == nullptr && dialog->getParent() == nullptr && dialog->retainCount() == 1);
+            dialog->release();
+            CHILD_CHECK(readWholeFile(folder + "platform-events.log").find(review) != std::string::npos);
+            return 0;
+        });
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+} // namespace
