@@ -1,0 +1,61 @@
+#include "extensions/Loom/reader/CheckBoxReader.h"
+
+#include "extensions/Loom/reader/GUIReader.h"
+#include "extensions/Loom/reader/JsonValueHelper.h"
+#include "extensions/widgets/CheckBox.h"
+#include "extensions/widgets/ObjectFactory.h"
+
+namespace kiln
+{
+namespace extension
+{
+
+namespace
+{
+ObjectFactory::TInfo s_type("CheckBoxReader", &CheckBoxReader::createInstance);
+}
+
+KLObject* CheckBoxReader::createInstance()
+{
+    return getInstance();
+}
+
+CheckBoxReader* CheckBoxReader::getInstance()
+{
+    static CheckBoxReader* instance = new CheckBoxReader();
+    return instance;
+}
+
+void CheckBoxReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options)
+{
+    WidgetReader::setPropertiesFromJson(widget, options);
+    const std::string folder = GUIReader::sharedReader()->getFilePath();
+    auto* checkBox = static_cast<ui::CheckBox*>(widget);
+    using Loader = void (ui::CheckBox::*)(const char*, ui::TextureResType);
+    const struct
+    {
+        const char* key;
+        Loader load;
+    } textures[] = {
+        {"backGroundBoxData", &ui::CheckBox::loadTextureBackGround},
+        {"backGroundBoxSelectedData", &ui::CheckBox::loadTextureBackGroundSelected},
+        {"frontCrossData", &ui::CheckBox::loadTextureFrontCross},
+        {"backGroundBoxDisabledData", &ui::CheckBox::loadTextureBackGroundDisabled},
+        {"frontCrossDisabledData", &ui::CheckBox::loadTextureFrontCrossDisabled},
+    };
+    for (const auto& texture : textures)
+    {
+        int type = 0;
+        const std::string name = imageName(options, texture.key, folder, &type);
+        if (!name.empty())
+        {
+            (checkBox->*texture.load)(name.c_str(), static_cast<ui::TextureResType>(type));
+        }
+    }
+    setColorPropertiesFromJson(widget, options);
+}
+
+void CheckBoxReader::setPropertiesFromBinary(ui::Widget*, LoomLoader*, LoomNode*) {}
+
+} // namespace extension
+} // namespace kiln

@@ -1,0 +1,28 @@
+#pragma once
+// Applies a check box's options: its five images (box, selected box, cross, and the disabled
+// box and cross).
+
+#include "extensions/Loom/reader/WidgetReader.h"
+
+namespace kiln
+{
+namespace extension
+{
+
+class CheckBoxReader : public WidgetReader
+{
+public:
+    // The shared instance; the creator registered with the object factory.
+    static KLObject* createInstance();
+    static CheckBoxReader* getInstance();
+
+    void setPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options) override;
+    // Filled in with the binary layout files.
+    void setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options) override;
+
+protected:
+    CheckBoxReader() = default;
+};
+
+} // namespace extension
+} // namespace kiln

@@ -1,0 +1,213 @@
+#include "extensions/Loom/reader/GUIReader.h"
+
+#include "extensions/Loom/reader/ButtonReader.h"
+#include "extensions/Loom/reader/CheckBoxReader.h"
+#include "extensions/Loom/reader/ImageViewReader.h"
+#include "extensions/Loom/reader/JsonValueHelper.h"
+#include "extensions/Loom/reader/LabelAtlasReader.h"
+#include "extensions/Loom/reader/LabelBMFontReader.h"
+#include "extensions/Loom/reader/LabelReader.h"
+#include "extensions/Loom/reader/LayoutReader.h"
+#include "extensions/Loom/reader/ListViewReader.h"
+#include "extensions/Loom/reader/LoadingBarReader.h"
+#include "extensions/Loom/reader/PageViewReader.h"
+#include "extensions/Loom/reader/ScrollViewReader.h"
+#include "extensions/Loom/reader/SliderReader.h"
+#include "extensions/Loom/reader/WidgetPropertiesReader0250.h"
+#include "extensions/Loom/reader/WidgetPropertiesReader0300.h"
+#include "extensions/widgets/Button.h"
+#include "extensions/widgets/CheckBox.h"
+#include "extensions/widgets/ImageView.h"
+#include "extensions/widgets/Label.h"
+#include "extensions/widgets/LabelAtlas.h"
+#include "extensions/widgets/LabelBMFont.h"
+#include "extensions/widgets/Layout.h"
+#include "extensions/widgets/ListView.h"
+#include "extensions/widgets/LoadingBar.h"
+#include "extensions/widgets/ObjectFactory.h"
+#include "extensions/widgets/PageView.h"
+#include "extensions/widgets/ScrollView.h"
+#include "extensions/widgets/Slider.h"
+#include "kiln/base/KLDictionary.h"
+#include "kiln/base/KLString.h"
+#include "kiln/platform/KLFileUtils.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace kiln
+{
+namespace extension
+{
+
+namespace
+{
+
+// The first field of `rest` (the text before its first "."); `rest` becomes what follows that
+// "." or, when there is none, loses its last character.
+std::string cutField(std::string& rest)
+{
+    const std::string::size_type dot = rest.find('.');
+    if (dot == std::string::npos)
+    {
+        std::string field = rest;
+        if (!rest.empty())
+        {
+            rest.erase(rest.size() - 1);
+        }
+        return field;
+    }
+    std::string field = rest.substr(0, dot);
+    rest.erase(0, dot + 1);
+    return field;
+}
+
+} // namespace
+
+GUIReader* GUIReader::sharedReader()
+{
+    static GUIReader* reader = new GUIReader();
+    return reader;
+}
+
+GUIReader::GUIReader() : m_pFileDesignSizes(KLDictionary::create())
+{
+    m_pFileDesignSizes->retain();
+    registerClasses();
+}
+
+GUIReader::~GUIReader()
+{
+    m_pFileDesignSizes->removeAllObjects();
+    m_pFileDesignSizes->release();
+}
+
+void GUIReader::registerClasses()
+{
+    // The classes register themselves at start-up; registering again keeps the first entry,
+    // so this only matters where a class's own registration did not run.
+    const ObjectFactory::TInfo entries[] = {
+        {"ButtonReader", &ButtonReader::createInstance},
+        {"CheckBoxReader", &CheckBoxReader::createInstance},
+        {"SliderReader", &SliderReader::createInstance},
+        {"ImageViewReader", &ImageViewReader::createInstance},
+        {"LoadingBarReader", &LoadingBarReader::createInstance},
+        {"LabelAtlasReader", &LabelAtlasReader::createInstance},
+        {"LabelReader", &LabelReader::createInstance},
+        {"LabelBMFontReader", &LabelBMFontReader::createInstance},
+        {"LayoutReader", &LayoutReader::createInstance},
+        {"PageViewReader", &PageViewReader::createInstance},
+        {"ScrollViewReader", &ScrollViewReader::createInstance},
+        {"ListViewReader", &ListViewReader::createInstance},
+        {"Button", &ui::Button::createInstance},
+        {"CheckBox", &ui::CheckBox::createInstance},
+        {"ImageView", &ui::ImageView::createInstance},
+        {"Label", &ui::Label::createInstance},
+        {"LabelAtlas", &ui::LabelAtlas::createInstance},
+        {"LabelBMFont", &ui::LabelBMFont::createInstance},
+        {"LoadingBar", &ui::LoadingBar::createInstance},
+        {"Slider", &ui::Slider::createInstance},
+        {"Layout", &ui::Layout::createInstance},
+        {"ListView", &ui::ListView::createInstance},
+        {"PageView", &ui::PageView::createInstance},
+        {"ScrollView", &ui::ScrollView::createInstance},
+    };
+    for (const ObjectFactory::TInfo& entry : entries)
+    {
+        ObjectFactory::getInstance()->registerType(entry);
+    }
+}
+
+int GUIReader::getVersionInteger(const char* version)
+{
+    std::string rest = version != nullptr ? version : "";
+    if (rest.size() < 7)
+    {
+        return 0;
+    }
+    const std::string first = cutField(rest);
+    const std::string second = cutField(rest);
+    const std::string third = cutField(rest);
+    const std::string fourth = rest.substr(0, rest.find('.'));
+    // Unsigned arithmetic wraps where the signed sum would overflow.
+    const unsigned int sum = static_cast<unsigned int>(std::atoi(first.c_str())) * 1000u +
+                             static_cast<unsigned int>(std::atoi(second.c_str())) * 100u +
+                             static_cast<unsigned int>(std::atoi(third.c_str())) * 10u +
+                             static_cast<unsigned int>(std::atoi(fourth.c_str()));
+    return static_cast<int>(sum);
+}
+
+void GUIReader::storeFileDesignSize(const char* fileName, const KLSize& size)
+{
+    if (m_pFileDesignSizes == nullptr)
+    {
+        return;
+    }
+    KLString* value = KLString::createWithFormat("{%f,%f}", size.width, size.height);
+    m_pFileDesignSizes->setObject(value, std::string(fileName != nullptr ? fileName : ""));
+}
+
+ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName)
+{
+    if (fileName == nullptr)
+    {
+        return nullptr;
+    }
+    rapidjson::Document document;
+    const std::string fullPath = KLFileUtils::sharedFileUtils()->fullPathForFilename(fileName);
+    const std::string::size_type slash = fullPath.rfind('/');
+    m_strFilePath = slash == std::string::npos ? std::string() : fullPath.substr(0, slash + 1);
+
+    unsigned long size = 0;
+    unsigned char* bytes = KLFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "r", &size);
+    if (bytes == nullptr || size == 0 || bytes[0] == 0)
+    {
+        std::printf("read json file[%s] error!\n", fileName);
+        delete[] bytes;
+        return nullptr;
+    }
+    std::string text;
+    {
+        KLData data(bytes, size);
+        text.assign(data.getBytes(), data.getSize());
+    }
+    delete[] bytes;
+
+    // Iterative parsing: the depth of a file's nesting must not decide the depth of our stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    if (document.HasParseError() || !document.IsObject())
+    {
+        return nullptr;
+    }
+    const char* version = JsonValueHelper::sharedHelper()->getStringValue(document, "version", nullptr);
+    std::unique_ptr<WidgetPropertiesReader> reader;
+    if (version != nullptr && getVersionInteger(version) >= 250)
+    {
+        reader.reset(new WidgetPropertiesReader0300());
+    }
+    else
+    {
+        reader.reset(new WidgetPropertiesReader0250());
+    }
+    return reader->createWidget(document, m_strFilePath.c_str(), fileName);
+}
+
+ui::Widget* GUIReader::widgetFromBinaryFile(const char*)
+{
+    return nullptr;
+}
+
+KLData::KLData(const void* bytes, unsigned long size) : m_pBytes(new char[size]), m_nSize(size)
+{
+    std::memcpy(m_pBytes, bytes, size);
+}
+
+KLData::~KLData()
+{
+    delete[] m_pBytes;
+}
+
+} // namespace extension
+} // namespace kiln

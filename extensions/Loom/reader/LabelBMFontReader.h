@@ -1,0 +1,27 @@
+#pragma once
+// Applies a bitmap-font label's options: the font file (beside the layout file) and the text.
+
+#include "extensions/Loom/reader/WidgetReader.h"
+
+namespace kiln
+{
+namespace extension
+{
+
+class LabelBMFontReader : public WidgetReader
+{
+public:
+    // The shared instance; the creator registered with the object factory.
+    static KLObject* createInstance();
+    static LabelBMFontReader* getInstance();
+
+    void setPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options) override;
+    // Filled in with the binary layout files.
+    void setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options) override;
+
+protected:
+    LabelBMFontReader() = default;
+};
+
+} // namespace extension
+} // namespace kiln

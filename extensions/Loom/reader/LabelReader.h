@@ -1,0 +1,29 @@
+#pragma once
+// Applies a text label's options: press zoom, text, font size and name (a ".ttf" name is a
+// font file beside the layout file; any other name goes to the label as it stands), text area
+// and alignments.
+
+#include "extensions/Loom/reader/WidgetReader.h"
+
+namespace kiln
+{
+namespace extension
+{
+
+class LabelReader : public WidgetReader
+{
+public:
+    // The shared instance; the creator registered with the object factory.
+    static KLObject* createInstance();
+    static LabelReader* getInstance();
+
+    void setPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options) override;
+    // Filled in with the binary layout files.
+    void setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options) override;
+
+protected:
+    LabelReader() = default;
+};
+
+} // namespace extension
+} // namespace kiln

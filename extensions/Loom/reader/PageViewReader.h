@@ -1,0 +1,27 @@
+#pragma once
+// Applies a page view's options: the layout's alone.
+
+#include "extensions/Loom/reader/LayoutReader.h"
+
+namespace kiln
+{
+namespace extension
+{
+
+class PageViewReader : public LayoutReader
+{
+public:
+    // The shared instance; the creator registered with the object factory.
+    static KLObject* createInstance();
+    static PageViewReader* getInstance();
+
+    void setPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options) override;
+    // Filled in with the binary layout files.
+    void setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options) override;
+
+protected:
+    PageViewReader() = default;
+};
+
+} // namespace extension
+} // namespace kiln
