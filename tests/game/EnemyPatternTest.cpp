@@ -275,9 +275,9 @@ TEST(EnemyPatternTest, PatternsPlaceTheirBodiesByScriptedDraws)
                                  return failed;
                              }
                              CHILD_CHECK(randScript().empty());
-                             const unsigned bodies = probe.world()->GetBodyCount();
+                             const size_t bodies = static_cast<size_t>(probe.world()->GetBodyCount());
                              probe.layer->destroyFloorEnemies(F);
-                             CHILD_CHECK(probe.world()->GetBodyCount() == bodies - c.enemies.size());
+                             CHILD_CHECK(static_cast<size_t>(probe.world()->GetBodyCount()) == bodies - c.enemies.size());
                              probe.layer->destroyFloorEnemies(F);
                              CHILD_CHECK(probe.enemies().count(F) == 0);
                          }
