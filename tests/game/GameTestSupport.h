@@ -67,12 +67,12 @@ template <class Body> ChildResult launchedGame(const std::string& folder, int wi
                       });
 }
 
-// Starts a game and lets its layer enter the stage.
+// Starts a game and lets its layer enter the stage and tick once.
 inline GameScene* enterGame(AppOrlune& app)
 {
     runFrames(2);
     app.goToGameScene();
-    runFrames(1);
+    runFrames(2);
     return dynamic_cast<GameScene*>(app.sceneInSlot(SCENE_GAME));
 }
 
