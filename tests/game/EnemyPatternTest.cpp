@@ -250,48 +250,48 @@ int checkEnemies(GameLayerProbe& probe, const PatternCase& c)
 TEST(EnemyPatternTest, PatternsPlaceTheirBodiesByScriptedDraws)
 {
     const std::string folder = makeTempFolder();
-    const ChildResult result =
-        launchedGame(folder, 640, 960,
-                     [&](AppOrlune& app)
-                     {
-                         GameScene* scene = enterGame(app);
-                         CHILD_CHECK(scene != nullptr);
-                         GameLayerProbe probe{scene->getGameLayer()};
-                         probe.layer->stopTick();
-                         int index = 0;
-                         for (const PatternCase& c : patternCases())
-                         {
-                             ++index;
-                             useScript(std::initializer_list<int>());
-                             randScript().assign(c.script.begin(), c.script.end());
-                             const EnemySpan three[3] = {{0, 200}, {260, 380}, {440, 640}};
-                             const EnemySpan two[3] = {{0, 250}, {330, 640}, {0, 0}};
-                             const EnemySpan* spans = c.spanCount == 3 ? three : two;
-                             probe.layer->spawnEnemies(F, c.pattern, c.spanCount, spans[0], spans[1], spans[2]);
-                             const int failed = checkEnemies(probe, c);
-                             if (failed != 0)
-                             {
-                                 std::printf("case %d (%s) failed at line %d\n", index, c.name, failed);
-                                 return failed;
-                             }
-                             CHILD_CHECK(randScript().empty());
-                             const size_t bodies = static_cast<size_t>(probe.world()->GetBodyCount());
-                             probe.layer->destroyFloorEnemies(F);
-                             CHILD_CHECK(static_cast<size_t>(probe.world()->GetBodyCount()) == bodies - c.enemies.size());
-                             probe.layer->destroyFloorEnemies(F);
-                             CHILD_CHECK(probe.enemies().count(F) == 0);
-                         }
-                         // Pattern 0 and unknown numbers place nothing and store no entry.
-                         probe.layer->spawnEnemies(F, 0, 2, {0, 250}, {330, 640}, {});
-                         probe.layer->spawnEnemies(F, 9, 2, {0, 250}, {330, 640}, {});
-                         CHILD_CHECK(probe.enemies().count(F) == 0);
-                         // A span too narrow for its margins at any count (0 included) does not stop the game.
-                         useScript({0, 0});
-                         probe.layer->spawnEnemies(F, 1, 2, {0, 9}, {631, 640}, {});
-                         CHILD_CHECK(probe.enemies()[F].size() == 1);
-                         setGameRandSource(nullptr);
-                         return 0;
-                     });
+    const ChildResult result = launchedGame(
+        folder, 640, 960,
+        [&](AppOrlune& app)
+        {
+            GameScene* scene = enterGame(app);
+            CHILD_CHECK(scene != nullptr);
+            GameLayerProbe probe{scene->getGameLayer()};
+            probe.layer->stopTick();
+            int index = 0;
+            for (const PatternCase& c : patternCases())
+            {
+                ++index;
+                useScript(std::initializer_list<int>());
+                randScript().assign(c.script.begin(), c.script.end());
+                const EnemySpan three[3] = {{0, 200}, {260, 380}, {440, 640}};
+                const EnemySpan two[3] = {{0, 250}, {330, 640}, {0, 0}};
+                const EnemySpan* spans = c.spanCount == 3 ? three : two;
+                probe.layer->spawnEnemies(F, c.pattern, c.spanCount, spans[0], spans[1], spans[2]);
+                const int failed = checkEnemies(probe, c);
+                if (failed != 0)
+                {
+                    std::printf("case %d (%s) failed at line %d\n", index, c.name, failed);
+                    return failed;
+                }
+                CHILD_CHECK(randScript().empty());
+                const size_t bodies = static_cast<size_t>(probe.world()->GetBodyCount());
+                probe.layer->destroyFloorEnemies(F);
+                CHILD_CHECK(static_cast<size_t>(probe.world()->GetBodyCount()) == bodies - c.enemies.size());
+                probe.layer->destroyFloorEnemies(F);
+                CHILD_CHECK(probe.enemies().count(F) == 0);
+            }
+            // Pattern 0 and unknown numbers place nothing and store no entry.
+            probe.layer->spawnEnemies(F, 0, 2, {0, 250}, {330, 640}, {});
+            probe.layer->spawnEnemies(F, 9, 2, {0, 250}, {330, 640}, {});
+            CHILD_CHECK(probe.enemies().count(F) == 0);
+            // A span too narrow for its margins at any count (0 included) does not stop the game.
+            useScript({0, 0});
+            probe.layer->spawnEnemies(F, 1, 2, {0, 9}, {631, 640}, {});
+            CHILD_CHECK(probe.enemies()[F].size() == 1);
+            setGameRandSource(nullptr);
+            return 0;
+        });
     EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 

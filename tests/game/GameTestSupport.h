@@ -44,13 +44,18 @@ inline void runFrames(int frames)
     kiln::KLDirectorCaller::sharedDirectorCaller()->runMainLoop(frames);
 }
 
-template <class Body> ChildResult launchedGame(const std::string& folder, int width, int height, Body body)
+template <class Body>
+ChildResult launchedGame(const std::string& folder, int width, int height, Body body, const char* language = nullptr)
 {
     return runInChild(folder,
                       [&]
                       {
                           kiln::KLFileUtilsIOS::setWritablePath(folder);
                           kiln::KLFileUtilsIOS::setResourceRoot(ORLUNE_RESOURCES);
+                          if (language != nullptr)
+                          {
+                              kiln::KLApplication::setPreferredLanguage(language);
+                          }
                           AppOrlune app;
                           LaunchOptions options;
                           options.width = width;
