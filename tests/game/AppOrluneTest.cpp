@@ -32,6 +32,8 @@ template <class Body> ChildResult launched(const std::string& folder, int width,
                       [&]
                       {
                           kiln::KLFileUtilsIOS::setWritablePath(folder);
+                          // The play scene builds its bodies from the game's pictures.
+                          kiln::KLFileUtilsIOS::setResourceRoot(ORLUNE_RESOURCES);
                           AppOrlune app;
                           LaunchOptions options;
                           options.width = width;
