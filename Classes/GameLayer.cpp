@@ -24,6 +24,7 @@
 #include "kiln/sprites/KLAnimation.h"
 #include "kiln/textures/KLTextureCache.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 using namespace kiln;
@@ -459,8 +460,10 @@ KLPhysicsSprite* GameLayer::requiredSprite(const char* fileName)
     if (sprite == nullptr)
     {
         // A body sized from a missing picture would be degenerate; the install is broken.
+        // _Exit: static destructors must not run while the audio and frame threads still do.
         KLLog("missing picture %s", fileName);
-        std::exit(EXIT_FAILURE);
+        std::fflush(stdout);
+        std::_Exit(EXIT_FAILURE);
     }
     return sprite;
 }
