@@ -16,14 +16,15 @@
 namespace
 {
 
-// The font and size a label widget's renderer uses.
-struct LabelPeek : kiln::ui::Label
+// The font and size of a label widget's text renderer.
+struct LabelPeek
 {
-    static float size(kiln::ui::Label* label)
+    static kiln::KLLabelTTF* renderer(kiln::ui::Label* label)
     {
-        return static_cast<LabelPeek*>(label)->m_pLabelRenderer->getFontSize();
+        return dynamic_cast<kiln::KLLabelTTF*>(label->getVirtualRenderer());
     }
-    static std::string font(kiln::ui::Label* label) { return static_cast<LabelPeek*>(label)->m_strFontName; }
+    static float size(kiln::ui::Label* label) { return renderer(label)->getFontSize(); }
+    static std::string font(kiln::ui::Label* label) { return renderer(label)->getFontName(); }
 };
 
 kiln::ui::Label* labelOf(GameResultLayer* layer, const char* name)
