@@ -42,8 +42,12 @@ function(orlune_module name)
   endif()
 endfunction()
 
-# orlune_tests(FOLDER MODULE): one GoogleTest program per module, from tests/FOLDER/*.cpp.
+# orlune_tests(FOLDER MODULE [EACH_TEST]): one GoogleTest program per module, from tests/FOLDER/*.cpp.
+# EACH_TEST: every test in a process of its own in the sanitizer build too. The game's tests fork
+# children that start the whole engine; a child forked from a process whose GL driver already
+# runs its threads can wait forever on them.
 function(orlune_tests folder module)
+  cmake_parse_arguments(T "EACH_TEST" "" "" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -57,7 +61,7 @@ function(orlune_tests folder module)
   target_compile_options(${exe} PRIVATE -Wall -Wextra)
   target_compile_definitions(${exe} PRIVATE
     ORLUNE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/")
-  if(ORLUNE_SANITIZE)
+  if(ORLUNE_SANITIZE AND NOT T_EACH_TEST)
     # Under the sanitizers a process start costs far more than most tests, so the whole
     # program runs as one test; the normal build still runs every test in a process of its own.
     add_test(NAME ${exe} COMMAND ${exe})

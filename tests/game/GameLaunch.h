@@ -4,6 +4,7 @@
 
 #include "Classes/AppOrlune.h"
 #include "kiln/core/KLDirector.h"
+#include "kiln/platform/KLApplication.h"
 #include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/linux/KLDirectorCaller.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
@@ -17,12 +18,20 @@ inline void runFrames(int frames)
     kiln::KLDirectorCaller::sharedDirectorCaller()->runMainLoop(frames);
 }
 
-template <class Body> ChildResult launched(const std::string& folder, int width, int height, Body body)
+// The language, when given, stands for the device's first preferred language.
+template <class Body>
+ChildResult launched(const std::string& folder, int width, int height, Body body, const char* language = nullptr)
 {
     return runInChild(folder,
                       [&]
                       {
                           kiln::KLFileUtilsIOS::setWritablePath(folder);
+                          // The play scene builds its bodies from the game's pictures.
+                          kiln::KLFileUtilsIOS::setResourceRoot(ORLUNE_RESOURCES);
+                          if (language != nullptr)
+                          {
+                              kiln::KLApplication::setPreferredLanguage(language);
+                          }
                           AppOrlune app;
                           LaunchOptions options;
                           options.width = width;

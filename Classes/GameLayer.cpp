@@ -1,0 +1,545 @@
+#include "Classes/GameLayer.h"
+
+#include "Classes/AppOrlune.h"
+#include "Classes/BodyType.h"
+#include "Classes/GLESDebugDraw.h"
+#include "Classes/GameRandom.h"
+#include "Classes/GameUtils.h"
+#include "Classes/Hero.h"
+#include "Classes/ScreenLayout.h"
+#include "Classes/SoundEffect.h"
+#include "Classes/VisibleArea.h"
+#include "Classes/cxContactListener.h"
+#include "extensions/Loom/reader/GUIReader.h"
+#include "extensions/widgets/Button.h"
+#include "extensions/widgets/Label.h"
+#include "extensions/widgets/TouchGroup.h"
+#include "kiln/actions/KLActionInstant.h"
+#include "kiln/actions/KLActionInterval.h"
+#include "kiln/actions/KLActionSequence.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/gl/klGLStateCache.h"
+#include "kiln/kazmath/kmGLMatrix.h"
+#include "kiln/platform/KLCommon.h"
+#include "kiln/sprites/KLAnimation.h"
+#include "kiln/textures/KLTextureCache.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace kiln;
+using kiln::ui::Button;
+using kiln::ui::Label;
+using kiln::ui::TouchGroup;
+using kiln::ui::Widget;
+
+namespace
+{
+
+const char* const kPlayLayouts[] = {"layer/play1.json", "layer/play2.json", "layer/play3.json"};
+const int kJumpHintActionTag = 100;
+
+const char* labelFont(int language)
+{
+    return (language == 7 || language == 9) ? "MicrosoftYaHei" : "JLinXin regular";
+}
+
+KLSprite* retainedSprite(const char* file)
+{
+    KLSprite* sprite = KLSprite::create(file);
+    if (sprite != nullptr)
+    {
+        sprite->retain();
+    }
+    return sprite;
+}
+
+void dropSprite(KLSprite*& sprite)
+{
+    if (sprite != nullptr)
+    {
+        sprite->release();
+        sprite = nullptr;
+    }
+}
+
+KLAnimate* loopedAnimation(const char* const* frames, int count)
+{
+    KLAnimation* animation = KLAnimation::create();
+    for (int i = 0; i < count; ++i)
+    {
+        animation->addSpriteFrameWithFileName(frames[i]);
+    }
+    animation->setDelayPerUnit(0.1f);
+    animation->setRestoreOriginalFrame(true);
+    animation->setLoops(0xFFFFFFFF);
+    return KLAnimate::create(animation);
+}
+
+template <class T> T* widgetAs(TouchGroup* group, const char* name)
+{
+    return dynamic_cast<T*>(group->getWidgetByName(name));
+}
+
+} // namespace
+
+GameLayer::GameLayer(GameScene* scene) : gameScene(scene)
+{
+    setTouchEnabled(true);
+    setAccelerometerEnabled(true);
+    initPhysics();
+}
+
+GameLayer::~GameLayer()
+{
+    if (pendingStart != nullptr)
+    {
+        pendingStart->release();
+    }
+    // The shards' bodies (and any the stage exit left) still carry their tags.
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        delete BodyType::of(body);
+    }
+    delete world;
+    delete contactListener;
+    delete debugDraw;
+    if (uiLayer != nullptr)
+    {
+        uiLayer->release();
+    }
+}
+
+GameLayer* GameLayer::create(GameScene* scene)
+{
+    GameLayer* layer = new GameLayer(scene);
+    if (!layer->init())
+    {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+bool GameLayer::init()
+{
+    if (!KLLayer::init())
+    {
+        return false;
+    }
+    uiLayer = TouchGroup::create();
+    uiLayer->retain();
+    if (cxLayoutType >= 1 && cxLayoutType <= 3)
+    {
+        Widget* root = extension::GUIReader::sharedReader()->widgetFromJsonFile(kPlayLayouts[cxLayoutType - 1]);
+        if (root != nullptr)
+        {
+            uiLayer->addWidget(root);
+        }
+    }
+    addChild(uiLayer, 12);
+
+    const int language = Hero::getInstance()->returnCurLanguage();
+    scoreLabel = widgetAs<Label>(uiLayer, "25");
+    if (scoreLabel != nullptr)
+    {
+        scoreLabel->setText("0");
+        scoreLabel->setFontName(labelFont(language));
+    }
+    pauseButton = widgetAs<Button>(uiLayer, "ui_normal_button_pause");
+    if (pauseButton != nullptr)
+    {
+        pauseButton->addTouchEventListener(this, touchevent_selector(GameLayer::onPauseButton));
+    }
+    returnButton = widgetAs<Button>(uiLayer, "ui_pause_button_return");
+    if (returnButton != nullptr)
+    {
+        returnButton->addTouchEventListener(this, touchevent_selector(GameLayer::onReturnButton));
+        returnButton->disable();
+        returnButton->setVisible(false);
+    }
+    continueButton = widgetAs<Button>(uiLayer, "ui_pause_button_continue");
+    if (continueButton != nullptr)
+    {
+        continueButton->addTouchEventListener(this, touchevent_selector(GameLayer::onContinueButton));
+        continueButton->disable();
+        continueButton->setVisible(false);
+    }
+
+    const KLSize visible = KLDirector::sharedDirector()->getVisibleSize();
+    const KLPoint origin = KLDirector::sharedDirector()->getVisibleOrigin();
+    const float q = visible.width / 4;
+    const KLPoint downAt(origin.x + q, origin.y + q);
+    const KLPoint jumpAt(origin.x + visible.width - q, origin.y + q);
+    float s = 1;
+    downHint = retainedSprite("resource/image/ui_game_button_down.png");
+    if (downHint != nullptr)
+    {
+        s = q / downHint->getContentSize().width;
+        downHint->setScale(s);
+        downHint->setPosition(downAt);
+        addChild(downHint, 100);
+    }
+    downHintBack = retainedSprite("resource/image/ui_game_button_background.png");
+    if (downHintBack != nullptr)
+    {
+        downHintBack->setPosition(downAt);
+        downHintBack->setScale(s * 1.2f);
+        addChild(downHintBack, 99);
+    }
+    jumpHint = retainedSprite("resource/image/ui_game_button_jump1.png");
+    if (jumpHint != nullptr)
+    {
+        jumpHint->setScale(s);
+        jumpHint->setPosition(jumpAt);
+        addChild(jumpHint, 100);
+    }
+    jumpHintBack = retainedSprite("resource/image/ui_game_button_background.png");
+    if (jumpHintBack != nullptr)
+    {
+        jumpHintBack->setPosition(jumpAt);
+        jumpHintBack->setScale(s * 1.2f);
+        addChild(jumpHintBack, 99);
+    }
+    for (const char* name : {"Button_left", "Button_right"})
+    {
+        if (Widget* widget = uiLayer->getWidgetByName(name))
+        {
+            widget->disable();
+        }
+    }
+    showDownHint(0);
+    showJumpHint();
+    localizeContinueLabel();
+    return true;
+}
+
+void GameLayer::showDownHint(int state)
+{
+    if (downHint == nullptr)
+    {
+        return;
+    }
+    if (state == 0)
+    {
+        static const char* const frames[] = {
+            "resource/image/ui_game_button_down.png",  "resource/image/ui_game_button_down2.png",
+            "resource/image/ui_game_button_down3.png", "resource/image/ui_game_button_down4.png",
+            "resource/image/ui_game_button_down5.png", "resource/image/ui_game_button_down6.png",
+        };
+        downHint->runAction(loopedAnimation(frames, 6));
+    }
+    else if (state == 1)
+    {
+        KLTexture2D* texture = KLTextureCache::sharedTextureCache()->addImage("resource/image/ui_game_button_stop.png");
+        if (texture != nullptr)
+        {
+            downHint->setTexture(texture);
+        }
+    }
+}
+
+void GameLayer::showJumpHint()
+{
+    if (jumpHint == nullptr)
+    {
+        return;
+    }
+    static const char* const frames[] = {
+        "resource/image/ui_game_button_jump2.png", "resource/image/ui_game_button_jump3.png",
+        "resource/image/ui_game_button_jump4.png", "resource/image/ui_game_button_jump5.png",
+        "resource/image/ui_game_button_jump6.png",
+    };
+    KLAnimate* animate = loopedAnimation(frames, 5);
+    animate->setTag(kJumpHintActionTag);
+    jumpHint->runAction(animate);
+}
+
+void GameLayer::localizeContinueLabel()
+{
+    Label* label = widgetAs<Label>(uiLayer, "CONTINUE");
+    if (label == nullptr)
+    {
+        return;
+    }
+    Hero* player = Hero::getInstance();
+    const int language = player->returnCurLanguage();
+    if (language != 0 && player->returnLanguageText() != nullptr)
+    {
+        label->setText(gbkToUtf8(player->returnLanguageText()[10].c_str()));
+    }
+    label->setFontName(labelFont(language));
+    switch (language)
+    {
+    case 1:
+    case 5:
+        label->setFontSize(100);
+        break;
+    case 7:
+        label->setFontSize(90);
+        break;
+    case 9:
+        label->setFontSize(cxLayoutType == 2 ? 100 : 110);
+        break;
+    default:
+        break;
+    }
+}
+
+void GameLayer::setHintsVisible(bool visible)
+{
+    for (KLSprite* sprite : {downHint, jumpHint, downHintBack, jumpHintBack})
+    {
+        if (sprite != nullptr)
+        {
+            sprite->setVisible(visible);
+        }
+    }
+}
+
+void GameLayer::onPauseButton(KLObject* /*sender*/, ui::WidgetTouchEventType /*type*/)
+{
+    if (pauseButton != nullptr)
+    {
+        pauseButton->setVisible(false);
+        pauseButton->disable();
+    }
+    for (Button* button : {returnButton, continueButton})
+    {
+        if (button != nullptr)
+        {
+            button->setVisible(true);
+            button->active();
+        }
+    }
+    setHintsVisible(false);
+    // A continue pressed just before would otherwise restart the tick under the pause menu.
+    if (pendingStart != nullptr)
+    {
+        stopAction(pendingStart);
+        pendingStart->release();
+        pendingStart = nullptr;
+    }
+    stopTick();
+}
+
+void GameLayer::onContinueButton(KLObject* /*sender*/, ui::WidgetTouchEventType /*type*/)
+{
+    if (pauseButton != nullptr)
+    {
+        pauseButton->setVisible(true);
+        pauseButton->active();
+    }
+    if (returnButton != nullptr)
+    {
+        returnButton->setVisible(false);
+        returnButton->disable();
+    }
+    setHintsVisible(true);
+    if (continueButton != nullptr)
+    {
+        continueButton->setVisible(false);
+        continueButton->disable();
+    }
+    if (pendingStart != nullptr)
+    {
+        pendingStart->release();
+    }
+    pendingStart = runAction(KLSequence::create(
+        KLDelayTime::create(0.3f), KLCallFunc::create(this, callfunc_selector(GameLayer::startTick)), nullptr));
+    pendingStart->retain();
+}
+
+void GameLayer::onReturnButton(KLObject* /*sender*/, ui::WidgetTouchEventType /*type*/)
+{
+    AppOrlune::sharedAppOrlune()->backToStartScene();
+}
+
+void GameLayer::keyBackClicked()
+{
+    if (running)
+    {
+        onPauseButton(nullptr, ui::WIDGET_TOUCH_BEGAN);
+    }
+    else
+    {
+        onContinueButton(nullptr, ui::WIDGET_TOUCH_ENDED);
+    }
+}
+
+void GameLayer::stopTick()
+{
+    unschedule(schedule_selector(GameLayer::tick));
+    running = false;
+}
+
+void GameLayer::startTick()
+{
+    if (pendingStart != nullptr)
+    {
+        pendingStart->release();
+        pendingStart = nullptr;
+    }
+    schedule(schedule_selector(GameLayer::tick));
+    running = true;
+}
+
+void GameLayer::onEnter()
+{
+    KLLayer::onEnter();
+    const KLPoint centre = VisibleArea::center();
+    createHero(KLPoint(centre.x + cxDesignHeight / 4, centre.y));
+    schedule(schedule_selector(GameLayer::tick));
+    setTouchEnabled(true);
+    setKeypadEnabled(true);
+    createFloorRow(1);
+    createBackgrounds();
+    direction = savedDirection = static_cast<unsigned char>(gameRand() % 2);
+    downTouchPoint = KLPointZero;
+    jumpTouchPoint = KLPointZero;
+}
+
+void GameLayer::onExit()
+{
+    stopAllActions();
+    if (pendingStart != nullptr)
+    {
+        pendingStart->release();
+        pendingStart = nullptr;
+    }
+    SoundEffect::getInstance()->stopAllEffects();
+    setTouchEnabled(false);
+    unschedule(schedule_selector(GameLayer::tick));
+    destroyHero();
+    destroyAllFloors();
+    destroyAllEnemies();
+    for (KLSprite** sprite : {&backgroundA1, &backgroundA2, &backgroundB1, &backgroundB2, &ceiling, &downHint,
+                              &jumpHint, &downHintBack, &jumpHintBack})
+    {
+        dropSprite(*sprite);
+    }
+    KLLayer::onExit();
+}
+
+void GameLayer::draw()
+{
+    KLLayer::draw();
+    klGLEnableVertexAttribs(kKLVertexAttribFlag_Position);
+    kmGLPushMatrix();
+    world->DebugDraw();
+    kmGLPopMatrix();
+}
+
+void GameLayer::initPhysics()
+{
+    world = new b2World(b2Vec2(0, -3.6f * cxScale));
+    world->SetAllowSleeping(true);
+    world->SetContinuousPhysics(true);
+    contactListener = new cxContactListener();
+    world->SetContactListener(contactListener);
+
+    b2BodyDef wallDef;
+    b2Body* walls = world->CreateBody(&wallDef);
+    const float ratio = 32;
+    auto metres = [ratio](const KLPoint& p) { return b2Vec2(p.x / ratio, p.y / ratio); };
+    b2EdgeShape edge;
+    edge.SetTwoSided(metres(VisibleArea::leftTop()), metres(VisibleArea::leftBottom()));
+    walls->CreateFixture(&edge, 0);
+    edge.SetTwoSided(metres(VisibleArea::rightBottom()), metres(VisibleArea::rightTop()));
+    walls->CreateFixture(&edge, 0);
+
+    debugDraw = new GLESDebugDraw(ratio);
+    world->SetDebugDraw(debugDraw);
+    debugDraw->SetFlags(b2Draw::e_shapeBit);
+}
+
+KLPhysicsSprite* GameLayer::requiredSprite(const char* fileName)
+{
+    KLPhysicsSprite* sprite = KLPhysicsSprite::create(fileName);
+    if (sprite == nullptr)
+    {
+        // A body sized from a missing picture would be degenerate; the install is broken.
+        // _Exit: static destructors must not run while the audio and frame threads still do.
+        KLLog("missing picture %s", fileName);
+        std::fflush(stdout);
+        std::_Exit(EXIT_FAILURE);
+    }
+    return sprite;
+}
+
+b2Body* GameLayer::createTaggedBody(b2BodyType type, int kind, unsigned char sub, int floor)
+{
+    b2BodyDef def;
+    def.type = type;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(BodyType::create(kind, sub, floor));
+    return world->CreateBody(&def);
+}
+
+void GameLayer::destroyBody(b2Body* body)
+{
+    delete BodyType::of(body);
+    world->DestroyBody(body);
+}
+
+void GameLayer::removeSprite(KLPhysicsSprite* sprite)
+{
+    destroyBody(sprite->getBody());
+    removeChild(sprite, true);
+    sprite->release();
+}
+
+void GameLayer::createHero(const KLPoint& p)
+{
+    hero = requiredSprite("resource/image/anm_play_player.png");
+    b2Body* body = createTaggedBody(b2_dynamicBody, BODY_HERO, 0, 0);
+    b2CircleShape circle;
+    circle.m_radius = 0.5f * cxScale;
+    b2FixtureDef fixture;
+    fixture.shape = &circle;
+    fixture.friction = 0.3f;
+    body->CreateFixture(&fixture);
+    hero->setScale(cxScale * 32 / hero->getContentSize().height);
+    hero->setBody(body);
+    hero->setPtmRatio(32);
+    hero->setPosition(p);
+    addChild(hero, 10);
+    hero->retain();
+}
+
+void GameLayer::destroyHero()
+{
+    if (hero == nullptr)
+    {
+        return;
+    }
+    removeSprite(hero);
+    hero = nullptr;
+}
+
+void GameLayer::destroyAllFloors()
+{
+    for (auto& entry : floorPieces)
+    {
+        if (entry.second.size() == 3)
+        {
+            for (int key = 0; key < 3; ++key)
+            {
+                removeSprite(entry.second[key]);
+            }
+        }
+    }
+    floorPieces.clear();
+}
+
+void GameLayer::destroyAllEnemies()
+{
+    for (auto& entry : floorEnemies)
+    {
+        for (auto& enemy : entry.second)
+        {
+            removeSprite(enemy.second);
+        }
+    }
+    floorEnemies.clear();
+}

@@ -1,0 +1,671 @@
+// The play tick, the scenery, the touch controls and the end of a game.
+
+#include "Classes/BodyType.h"
+#include "Classes/GameLayer.h"
+#include "Classes/GameRandom.h"
+#include "Classes/GameScene.h"
+#include "Classes/Hero.h"
+#include "Classes/ScreenLayout.h"
+#include "Classes/SoundEffect.h"
+#include "Classes/VisibleArea.h"
+#include "Classes/cxContactListener.h"
+#include "extensions/widgets/Button.h"
+#include "extensions/widgets/Label.h"
+#include "extensions/widgets/TouchGroup.h"
+#include "kiln/actions/KLActionInstant.h"
+#include "kiln/actions/KLActionInterval.h"
+#include "kiln/actions/KLActionSequence.h"
+#include "kiln/base/KLSet.h"
+#include "kiln/input/KLTouch.h"
+
+#include <cstdio>
+
+using namespace kiln;
+
+namespace
+{
+
+enum : unsigned char
+{
+    WALK_LEFT = 0,
+    WALK_RIGHT = 1,
+    STOPPED = 2,
+};
+
+bool isSet(const KLPoint& p)
+{
+    return p.x != 0 && p.y != 0;
+}
+
+KLSprite* backgroundSprite(char layer)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "resource/image/ui_background_%c%d.png", layer, gameRand() % 3 + 1);
+    KLSprite* sprite = KLSprite::create(name);
+    if (sprite != nullptr)
+    {
+        sprite->setAnchorPoint(KLPoint(0, 0));
+    }
+    return sprite;
+}
+
+} // namespace
+
+// ---- Backgrounds --------------------------------------------------------------------------
+
+void GameLayer::createBackgrounds()
+{
+    const float W = cxDesignWidth;
+    float k = 1;
+    float h = 0;
+    KLSprite** slots[4] = {&backgroundA1, &backgroundA2, &backgroundB1, &backgroundB2};
+    for (int i = 0; i < 4; ++i)
+    {
+        KLSprite* sprite = backgroundSprite(i < 2 ? 'A' : 'B');
+        if (sprite == nullptr)
+        {
+            continue;
+        }
+        if (i == 0)
+        {
+            k = W / sprite->getContentSize().width;
+        }
+        if (i == 1)
+        {
+            h = sprite->getContentSize().height;
+        }
+        sprite->setPosition(i % 2 == 0 ? VisibleArea::leftBottom() : KLPoint(0, h * k - 2));
+        addChild(sprite, 1);
+        sprite->setScale(k);
+        sprite->retain();
+        *slots[i] = sprite;
+    }
+    ceiling = KLSprite::create("resource/image/game_celling.png");
+    if (ceiling != nullptr)
+    {
+        ceiling->setScale(W / ceiling->getContentSize().width);
+        ceiling->setAnchorPoint(KLPoint(0, 1));
+        ceiling->setPosition(VisibleArea::leftTop());
+        addChild(ceiling, 11);
+        ceiling->retain();
+    }
+}
+
+void GameLayer::reloadBackground(KLSprite* sprite, char layer)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "resource/image/ui_background_%c%d.png", layer, gameRand() % 3 + 1);
+    sprite->initWithFile(name);
+    sprite->setAnchorPoint(KLPoint(0, 0));
+}
+
+void GameLayer::scrollPair(KLSprite*& one, KLSprite*& two, float step, char layer, float k2)
+{
+    if (one == nullptr || two == nullptr)
+    {
+        return;
+    }
+    const float H = cxDesignHeight;
+    const KLPoint p1 = one->getPosition();
+    const KLPoint p2 = two->getPosition();
+    const float h2 = two->getContentSize().height;
+    one->setPosition(KLPoint(p1.x, p1.y + step));
+    if (p1.y + step <= -H)
+    {
+        reloadBackground(one, layer);
+        one->setPosition(KLPoint(p2.x, p2.y + h2 * k2 - 2));
+    }
+    two->setPosition(KLPoint(p2.x, p2.y + step));
+    if (p2.y + step <= -H)
+    {
+        reloadBackground(two, layer);
+        two->setPosition(KLPoint(p1.x, p1.y + h2 * k2 - 2));
+    }
+}
+
+void GameLayer::scrollBackgrounds(float dt)
+{
+    const float vy = hero->getBody()->GetLinearVelocity().y;
+    float d = -0.036f * cxDesignHeight * dt;
+    if (vy > 0)
+    {
+        d = 1.5f * d;
+    }
+    else if (vy < 0)
+    {
+        d = -1.5f * d;
+    }
+    const float k2 = backgroundA2 != nullptr ? backgroundA2->getScale() : 1;
+    scrollPair(backgroundA1, backgroundA2, d, 'A', k2);
+    scrollPair(backgroundB1, backgroundB2, 2 * d, 'B', k2);
+}
+
+// ---- Tick ---------------------------------------------------------------------------------
+
+const GameLayer::Row* GameLayer::heroRow() const
+{
+    auto found = floorPieces.find(curFloor);
+    return found == floorPieces.end() ? nullptr : &found->second;
+}
+
+bool GameLayer::blockSpan(const Row& row, int* a, int* b) const
+{
+    if (row.size() != 3)
+    {
+        return false;
+    }
+    const float w0 = row.at(0)->getContentSize().width * row.at(0)->getScaleX();
+    const float w2 = row.at(2)->getContentSize().width * row.at(2)->getScaleX();
+    *a = static_cast<int>(w0 + 10);
+    *b = static_cast<int>(w0 + w2 - 10);
+    return true;
+}
+
+void GameLayer::turnHero(unsigned char toward)
+{
+    if (direction == STOPPED)
+    {
+        savedDirection = toward;
+    }
+    else
+    {
+        direction = toward;
+    }
+}
+
+void GameLayer::walkHero(float speed)
+{
+    b2Body* body = hero->getBody();
+    b2Vec2 v = body->GetLinearVelocity();
+    const float walk = speed * 1.15f / 6.5f;
+    v.x = direction == WALK_LEFT ? -walk : direction == WALK_RIGHT ? walk : 0;
+    if (holdOnBlock)
+    {
+        v.x = 0;
+    }
+    body->SetLinearVelocity(v);
+}
+
+void GameLayer::turnAtWalls(const KLPoint& p)
+{
+    const float w = hero->getContentSize().width * hero->getScaleX();
+    const int left = static_cast<int>(VisibleArea::left().x + w / 2);
+    const int right = static_cast<int>(VisibleArea::right().x - w / 2);
+    if (p.x - left >= -1 && p.x - left <= 1)
+    {
+        turnHero(WALK_RIGHT);
+    }
+    else if (p.x - right >= -1 && p.x - right <= 1)
+    {
+        turnHero(WALK_LEFT);
+    }
+}
+
+void GameLayer::updateHints(const KLPoint& p)
+{
+    if (score >= 5)
+    {
+        return;
+    }
+    const Row* row = heroRow();
+    int a = 0;
+    int b = 0;
+    if (row != nullptr && blockSpan(*row, &a, &b))
+    {
+        if (p.x < a || p.x > b)
+        {
+            showDownHint(1);
+            downHintStopped = true;
+        }
+        else if (downHintStopped)
+        {
+            showDownHint(0);
+            downHintStopped = false;
+        }
+    }
+    if (score == 4)
+    {
+        for (KLSprite* sprite : {downHint, downHintBack, jumpHint, jumpHintBack})
+        {
+            if (sprite != nullptr)
+            {
+                sprite->runAction(KLFadeOut::create(0.4f));
+            }
+        }
+    }
+}
+
+void GameLayer::turnAtObstacle(const KLPoint& p)
+{
+    if (!contactListener->side)
+    {
+        return;
+    }
+    if (p.y - contactListener->sideContactPoint.y < 8)
+    {
+        unsigned char& turned = direction == STOPPED ? savedDirection : direction;
+        if (turned == WALK_RIGHT)
+        {
+            turned = WALK_LEFT;
+        }
+        else if (turned == WALK_LEFT)
+        {
+            turned = WALK_RIGHT;
+        }
+    }
+    contactListener->side = false;
+}
+
+void GameLayer::moveCurrentEnemy(float speed)
+{
+    auto floor = floorEnemies.find(curFloor);
+    if (floor == floorEnemies.end())
+    {
+        return;
+    }
+    auto found = floor->second.find(100);
+    if (found == floor->second.end() || found->second == nullptr)
+    {
+        return;
+    }
+    KLPhysicsSprite* e = found->second;
+    const float W = cxDesignWidth;
+    const float es = speed * 0.8f;
+    const KLPoint q = e->getPosition();
+    int t = e->getTag();
+    if (contactListener->markerHit)
+    {
+        if (contactListener->markerFloor == curFloor)
+        {
+            t = -t;
+            e->setTag(t);
+            e->setFlipX(t <= 0);
+        }
+        contactListener->markerHit = false;
+        contactListener->markerFloor = 0;
+    }
+    b2Body* body = e->getBody();
+    if (q.x > 0 && q.x < W && !body->IsEnabled())
+    {
+        body->SetEnabled(true);
+    }
+    const float half = cxScale * 32 / 2;
+    if (t > 0)
+    {
+        e->setPosition(KLPoint(q.x + es, q.y));
+        if (q.x + es >= W - half)
+        {
+            body->SetEnabled(false);
+        }
+        if (q.x + es >= W + half)
+        {
+            e->setPosition(KLPoint(-half, q.y));
+        }
+    }
+    else
+    {
+        e->setPosition(KLPoint(q.x - es, q.y));
+        if (q.x - es <= half)
+        {
+            body->SetEnabled(false);
+        }
+        if (q.x - es <= -half)
+        {
+            e->setPosition(KLPoint(W + half, q.y));
+        }
+    }
+}
+
+float GameLayer::scrollDistance(float dt) const
+{
+    const float H = cxDesignHeight;
+    const Row* row = heroRow();
+    if (row == nullptr || row->empty())
+    {
+        return curFloor == 5 ? 0.0f : 0.12f * H * dt;
+    }
+    const int y = static_cast<int>(row->begin()->second->getPositionY());
+    if (y < 0.25 * H)
+    {
+        return static_cast<float>(0.06 * H * dt * 20);
+    }
+    if (y < 0.4 * H)
+    {
+        return static_cast<float>(0.06 * H * dt * 10);
+    }
+    return static_cast<float>(0.06 * H * dt);
+}
+
+void GameLayer::scrollRows(float d)
+{
+    const float H = cxDesignHeight;
+    int newestHeight = 0;
+    for (auto it = floorPieces.begin(); it != floorPieces.end();)
+    {
+        const int floor = it->first;
+        moveFloor(floor, d);
+        moveEnemies(floor, d);
+        const int y = it->second.empty() ? 0 : static_cast<int>(it->second.begin()->second->getPositionY());
+        if (floor == newestFloor)
+        {
+            newestHeight = y;
+        }
+        if (y >= H - 48)
+        {
+            destroyFloorEnemies(floor);
+            for (int key = 0; key < 3; ++key)
+            {
+                auto piece = it->second.find(key);
+                if (piece != it->second.end())
+                {
+                    removeSprite(piece->second);
+                }
+            }
+            it = floorPieces.erase(it);
+            continue;
+        }
+        ++it;
+    }
+    if (newestHeight >= 50)
+    {
+        ++newestFloor;
+        createFloorRow(newestFloor);
+    }
+}
+
+void GameLayer::tick(float dt)
+{
+    world->Step(0.2f, 8, 1);
+    world->ClearForces();
+    if (!running || hero == nullptr)
+    {
+        return;
+    }
+    float speed = 0.48f * cxDesignWidth * dt;
+    if (cxScale == 2)
+    {
+        speed *= 1.25f;
+    }
+    dropThrough();
+    walkHero(speed);
+    const KLPoint p = hero->getPosition();
+    turnAtWalls(p);
+    if (ceiling != nullptr && p.y >= cxDesignHeight - ceiling->getContentSize().height * ceiling->getScaleY())
+    {
+        contactListener->hit = true;
+    }
+    scrollBackgrounds(dt);
+    updateHints(p);
+    turnAtObstacle(p);
+    moveCurrentEnemy(speed);
+    const float d = scrollDistance(dt);
+    scrollRows(d);
+    if (direction == WALK_LEFT || direction == WALK_RIGHT)
+    {
+        const KLPoint now = hero->getPosition();
+        hero->setPosition(KLPoint(now.x, now.y + d));
+    }
+    if (contactListener->hit)
+    {
+        contactListener->hit = false;
+        gameOver();
+    }
+}
+
+// ---- Touches ------------------------------------------------------------------------------
+
+void GameLayer::stopHero()
+{
+    if (direction != STOPPED)
+    {
+        savedDirection = direction;
+    }
+    direction = STOPPED;
+}
+
+void GameLayer::resumeHero()
+{
+    if (direction == STOPPED)
+    {
+        direction = savedDirection;
+    }
+}
+
+void GameLayer::releaseDownTouch()
+{
+    resumeHero();
+    holdOnBlock = false;
+    downTouchHeld = false;
+    downTouchHeldPoint = KLPointZero;
+    downTouchPoint = KLPointZero;
+}
+
+void GameLayer::showScore()
+{
+    if (scoreLabel != nullptr)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", score);
+        scoreLabel->setText(text);
+    }
+}
+
+void GameLayer::deactivateFloorEnemies(int floor)
+{
+    auto found = floorEnemies.find(floor);
+    if (found == floorEnemies.end())
+    {
+        return;
+    }
+    auto moving = found->second.find(100);
+    if (moving != found->second.end())
+    {
+        moving->second->setVisible(false);
+        moving->second->getBody()->SetEnabled(false);
+        contactListener->markerHit = false;
+    }
+}
+
+void GameLayer::breakBlock()
+{
+    KLPhysicsSprite* block = floorPieces[curFloor][2];
+    block->getBody()->SetEnabled(false);
+    block->setVisible(false);
+    deactivateFloorEnemies(curFloor);
+    ++curFloor;
+    ++score;
+}
+
+void GameLayer::touchBegan(const KLPoint& p)
+{
+    holdOnBlock = false;
+    const Row* row = heroRow();
+    if (row == nullptr || row->empty())
+    {
+        return;
+    }
+    const float W = cxDesignWidth;
+    const KLPoint at = hero->getPosition();
+    const float h = at.y - row->begin()->second->getPositionY();
+    const float band = static_cast<float>(0.2 * cxDesignHeight);
+    const bool nearFloor = (h >= 0 && h <= 50 * cxScale) || (h >= band && h <= band + 50 * cxScale);
+    if (nearFloor && p.x >= W / 2 && p.x <= W)
+    {
+        jumpTouchPoint = p;
+        SoundEffect::getInstance()->playEffect(EFFECT_JUMP, false);
+        hero->getBody()->SetLinearVelocity(b2Vec2(0, cxScale == 1 ? 4.6f : 8.4f));
+        downTouchPending = false;
+    }
+    int a = 0;
+    int b = 0;
+    if (!blockSpan(*row, &a, &b) || p.x < 0 || p.x > W / 2)
+    {
+        return;
+    }
+    downTouchPending = true;
+    downTouchPoint = p;
+    if (at.x < a || at.x > b)
+    {
+        stopHero();
+        return;
+    }
+    SoundEffect::getInstance()->playEffect(EFFECT_STONE_CRUSH, false);
+    if (h < 40 * cxScale)
+    {
+        breakBlock();
+    }
+    holdOnBlock = true;
+    downTouchHeld = true;
+    downTouchHeldPoint = p;
+    showScore();
+    gameScene->onBlockTouched(score);
+}
+
+void GameLayer::klTouchesBegan(KLSet* touches, KLEvent* /*event*/)
+{
+    if (!running || hero == nullptr)
+    {
+        return;
+    }
+    for (KLObject* object : *touches)
+    {
+        touchBegan(static_cast<KLTouch*>(object)->getLocation());
+    }
+}
+
+void GameLayer::klTouchesMoved(KLSet* touches, KLEvent* /*event*/)
+{
+    if (hero == nullptr || !downTouchPending)
+    {
+        return;
+    }
+    for (KLObject* object : *touches)
+    {
+        if (static_cast<KLTouch*>(object)->getLocation().x >= cxDesignWidth / 2)
+        {
+            if (isSet(downTouchPoint))
+            {
+                releaseDownTouch();
+            }
+            downTouchPending = false;
+            return;
+        }
+    }
+}
+
+void GameLayer::klTouchesEnded(KLSet* touches, KLEvent* /*event*/)
+{
+    if (hero == nullptr)
+    {
+        return;
+    }
+    for (KLObject* object : *touches)
+    {
+        const Row* row = heroRow();
+        if (row == nullptr || row->size() != 3)
+        {
+            continue;
+        }
+        const KLPoint p = static_cast<KLTouch*>(object)->getLocation();
+        if (p.x < 0 || p.x > cxDesignWidth / 2)
+        {
+            if (isSet(downTouchPoint))
+            {
+                downTouchPending = true;
+            }
+        }
+        else if (isSet(downTouchPoint))
+        {
+            releaseDownTouch();
+            downTouchPending = false;
+        }
+        if (isSet(jumpTouchPoint))
+        {
+            jumpTouchPoint = KLPointZero;
+        }
+    }
+}
+
+void GameLayer::dropThrough()
+{
+    if (!downTouchHeld || hero->getBody()->GetLinearVelocity().y != 0)
+    {
+        return;
+    }
+    const Row* row = heroRow();
+    int a = 0;
+    int b = 0;
+    if (row == nullptr || !blockSpan(*row, &a, &b))
+    {
+        return;
+    }
+    const KLPoint at = hero->getPosition();
+    const float h = at.y - row->at(0)->getPositionY();
+    if (h >= 34 * cxScale || downTouchHeldPoint.x < 0 || downTouchHeldPoint.x > cxDesignWidth / 2)
+    {
+        return;
+    }
+    if (at.x < a || at.x > b)
+    {
+        stopHero();
+        return;
+    }
+    SoundEffect::getInstance()->playEffect(EFFECT_STONE_CRUSH, false);
+    breakBlock();
+    holdOnBlock = true;
+    showScore();
+}
+
+// ---- Game over ----------------------------------------------------------------------------
+
+void GameLayer::gameOver()
+{
+    SoundEffect::getInstance()->playEffect(EFFECT_FAIL, false);
+    Hero* player = Hero::getInstance();
+    player->setScore(score);
+    player->updateBestScore(score);
+    if (pauseButton != nullptr)
+    {
+        pauseButton->setVisible(false);
+    }
+    uiLayer->setTouchEnabled(false);
+    setHintsVisible(false);
+    hero->stopAllActions();
+    showDeathShards(hero->getPosition());
+    destroyHero();
+    runAction(KLSequence::create(KLDelayTime::create(1),
+                                 KLCallFunc::create(this, callfunc_selector(GameLayer::onDeathDelayDone)), nullptr));
+}
+
+void GameLayer::onDeathDelayDone()
+{
+    uiLayer->setVisible(false);
+    gameScene->showResultLayer();
+}
+
+void GameLayer::showDeathShards(const KLPoint& p)
+{
+    static const b2Vec2 velocities[9] = {{-5, 1}, {-4, 6},  {1, 5},  {5, 2}, {5, -4},
+                                         {5, -5}, {-3, -6}, {1, -2}, {-1, 2}};
+    const float k = cxScale * 32 / 78;
+    for (int n = 1; n <= 9; ++n)
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "resource/image/eff_play_slice%d.png", n);
+        KLPhysicsSprite* shard = requiredSprite(name);
+        const float r = shard->getContentSize().width * k;
+        b2Body* body = createTaggedBody(b2_dynamicBody, BODY_HERO, 0, 0);
+        b2CircleShape circle;
+        circle.m_radius = r / 64;
+        b2FixtureDef def;
+        def.shape = &circle;
+        def.friction = 0.06f;
+        body->CreateFixture(&def);
+        body->SetLinearVelocity(velocities[n - 1]);
+        shard->setScale(k);
+        shard->setBody(body);
+        shard->setPtmRatio(32);
+        shard->setPosition(p);
+        addChild(shard, 50);
+    }
+}

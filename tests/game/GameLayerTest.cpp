@@ -1,0 +1,439 @@
+#include "Classes/BodyType.h"
+#include "Classes/GameResultLayer.h"
+#include "Classes/Hero.h"
+#include "Classes/ScreenLayout.h"
+#include "Classes/cxContactListener.h"
+#include "extensions/widgets/Button.h"
+#include "extensions/widgets/Label.h"
+#include "extensions/widgets/TouchGroup.h"
+#include "kiln/base/KLArray.h"
+#include "kiln/base/KLSet.h"
+#include "kiln/input/KLTouch.h"
+#include "tests/game/GameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+bool near(float a, float b, float tolerance = 1e-3f)
+{
+    return std::fabs(a - b) <= tolerance;
+}
+
+// A set of one touch at a design point (the window matches the design area on these layouts).
+kiln::KLSet* touchAt(float x, float y)
+{
+    kiln::KLTouch* touch = new kiln::KLTouch();
+    touch->setTouchInfo(0, x, cxDesignHeight - y);
+    kiln::KLSet* set = new kiln::KLSet();
+    set->addObject(touch);
+    touch->release();
+    set->autorelease();
+    return set;
+}
+
+// The piece's displayed width, centre and body.
+int checkPiece(KLPhysicsSprite* piece, float width, float x, float y, unsigned char sub)
+{
+    CHILD_CHECK(near(piece->getContentSize().width * piece->getScaleX(), width));
+    CHILD_CHECK(near(piece->getContentSize().height * piece->getScaleY(), 32 * cxScale));
+    CHILD_CHECK(near(piece->getPositionX(), x) && near(piece->getPositionY(), y));
+    b2Body* body = piece->getBody();
+    const BodyType* tag = BodyType::of(body);
+    CHILD_CHECK(tag->kind == BODY_FLOOR && tag->sub == sub && tag->floor == 0);
+    CHILD_CHECK(body->GetType() == b2_staticBody);
+    CHILD_CHECK(body->GetFixtureList()->GetFilterData().groupIndex == -100);
+    // The box is exactly as wide as the picture.
+    const auto* box = static_cast<const b2PolygonShape*>(body->GetFixtureList()->GetShape());
+    CHILD_CHECK(near((box->m_vertices[1].x - box->m_vertices[0].x) * 32, width, 0.01f));
+    return 0;
+}
+
+int checkRows(GameLayerProbe& probe, float W, float H)
+{
+    // L = 66, B = 22: the right platform keeps 12 per cent.
+    useScript({39, 5});
+    probe.layer->createFloorRow(1);
+    auto& first = probe.pieces()[1];
+    CHILD_CHECK(first.size() == 3);
+    int failed = checkPiece(first[0], W * 0.66f, W * 0.33f, 16, FLOOR_PLATFORM);
+    failed = failed ? failed : checkPiece(first[2], W * 0.22f, W * 0.66f + W * 0.11f, 16, FLOOR_BLOCK);
+    failed = failed ? failed : checkPiece(first[1], W * 0.12f, W - W * 0.06f, 16, FLOOR_PLATFORM);
+    if (failed != 0)
+    {
+        return failed;
+    }
+    CHILD_CHECK(probe.enemies().count(1) == 0);
+    CHILD_CHECK(near(probe.leftWidth(), W * 0.66f) && near(probe.blockWidth(), W * 0.22f));
+    // L = 27, B = 17 on floor 2: 56 per cent, under the screen; pattern 1 draws after the widths.
+    useScript({0, 0});
+    probe.layer->createFloorRow(2);
+    auto& second = probe.pieces()[2];
+    const float y = 66 - static_cast<float>(0.2 * H);
+    failed = checkPiece(second[0], W * 0.27f, W * 0.135f, y, FLOOR_PLATFORM);
+    failed = failed ? failed : checkPiece(second[2], W * 0.17f, W * 0.27f + W * 0.085f, y, FLOOR_BLOCK);
+    failed = failed ? failed : checkPiece(second[1], W * 0.56f, W - W * 0.28f, y, FLOOR_PLATFORM);
+    CHILD_CHECK(failed == 0);
+    CHILD_CHECK(probe.enemies()[2].size() == 1);
+    // Moving a row moves its bodies with the pictures; a missing row is not created by a move.
+    probe.layer->moveFloor(2, 10);
+    probe.layer->moveEnemies(2, 10);
+    CHILD_CHECK(near(second[2]->getBody()->GetPosition().y * 32, y + 10));
+    probe.layer->moveFloor(77, 10);
+    probe.layer->moveEnemies(77, 10);
+    CHILD_CHECK(probe.pieces().count(77) == 0 && probe.enemies().count(77) == 0);
+    setGameRandSource(nullptr);
+    return 0;
+}
+
+TEST(FloorRowTest, RowGeometryOnBothSizeClasses)
+{
+    const int sizes[2][2] = {{640, 960}, {750, 1334}};
+    for (const auto& size : sizes)
+    {
+        const std::string folder = makeTempFolder();
+        const ChildResult result = launched(folder, size[0], size[1],
+                                                [&](AppOrlune& app)
+                                                {
+                                                    GameScene* scene = enterGame(app);
+                                                    GameLayerProbe probe{scene->getGameLayer()};
+                                                    probe.layer->stopTick();
+                                                    return checkRows(probe, cxDesignWidth, cxDesignHeight);
+                                                });
+        EXPECT_EQ(result.exitCode, 0) << size[0] << "x" << size[1] << "\n" << result.output;
+    }
+}
+
+TEST(PlayTickTest, WallsObstaclesAndScrollBands)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(
+        folder, 640, 960,
+        [&](AppOrlune& app)
+        {
+            GameScene* scene = enterGame(app);
+            GameLayerProbe probe{scene->getGameLayer()};
+            probe.layer->stopTick();
+            KLPhysicsSprite* hero = probe.hero();
+            const float w = hero->getContentSize().width * hero->getScaleX();
+            const int left = static_cast<int>(w / 2);
+            const int right = static_cast<int>(640 - w / 2);
+            struct WallCase
+            {
+                float x;
+                unsigned char direction, saved, wantDirection, wantSaved;
+            };
+            const WallCase walls[] = {
+                {left + 1.0f, 0, 0, 1, 0},  {left + 1.5f, 0, 0, 0, 0},  {left - 1.0f, 0, 0, 1, 0},
+                {right - 1.0f, 1, 1, 0, 1}, {right + 1.5f, 1, 1, 1, 1}, {left + 0.5f, 2, 0, 2, 1},
+                {right + 0.5f, 2, 1, 2, 0},
+            };
+            for (const WallCase& c : walls)
+            {
+                probe.direction() = c.direction;
+                probe.savedDirection() = c.saved;
+                probe.turnAtWalls(kiln::KLPoint(c.x, 300));
+                CHILD_CHECK(probe.direction() == c.wantDirection && probe.savedDirection() == c.wantSaved);
+            }
+            // The obstacle turns the hero only when the contact is less than 8 points below its centre.
+            cxContactListener* listener = probe.listener();
+            const kiln::KLPoint at(200, 300);
+            struct ObstacleCase
+            {
+                float below;
+                unsigned char direction, saved, wantDirection, wantSaved;
+            };
+            const ObstacleCase obstacles[] = {{7.9f, 1, 1, 0, 1}, {8, 1, 1, 1, 1}, {0, 0, 0, 1, 0}, {3, 2, 1, 2, 0}};
+            for (const ObstacleCase& c : obstacles)
+            {
+                listener->side = true;
+                listener->sideContactPoint = kiln::KLPoint(200, at.y - c.below);
+                probe.direction() = c.direction;
+                probe.savedDirection() = c.saved;
+                probe.turnAtObstacle(at);
+                CHILD_CHECK(!listener->side);
+                CHILD_CHECK(probe.direction() == c.wantDirection && probe.savedDirection() == c.wantSaved);
+            }
+            // Scroll bands by the height of the hero's row (H = 960, dt = 0.1).
+            const float dt = 0.1f;
+            probe.curFloor() = 1;
+            probe.layer->moveFloor(1, 192 - 16);
+            CHILD_CHECK(near(probe.scrollDistance(dt), 0.06f * 960 * dt * 20));
+            probe.layer->moveFloor(1, 100);
+            CHILD_CHECK(near(probe.scrollDistance(dt), 0.06f * 960 * dt * 10));
+            probe.layer->moveFloor(1, 100);
+            CHILD_CHECK(near(probe.scrollDistance(dt), 0.06f * 960 * dt));
+            probe.curFloor() = 5;
+            CHILD_CHECK(probe.scrollDistance(dt) == 0);
+            probe.curFloor() = 6;
+            CHILD_CHECK(near(probe.scrollDistance(dt), 0.12f * 960 * dt));
+            return 0;
+        });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(PlayTickTest, RowsRiseNewRowsComeAndTopRowsGo)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(folder, 640, 960,
+                                            [&](AppOrlune& app)
+                                            {
+                                                GameScene* scene = enterGame(app);
+                                                GameLayerProbe probe{scene->getGameLayer()};
+                                                // The hero stands still so that it is neither carried nor lost.
+                                                probe.direction() = 2;
+                                                runFrames(60);
+                                                CHILD_CHECK(probe.newestFloor() >= 2);
+                                                CHILD_CHECK(probe.pieces().count(probe.newestFloor()) == 1);
+                                                // Floor 1 reaches H - 48 and goes, with its bodies.
+                                                probe.curFloor() = 99;
+                                                for (int i = 0; i < 300 && probe.pieces().count(1) == 1; ++i)
+                                                {
+                                                    runFrames(1);
+                                                }
+                                                CHILD_CHECK(probe.pieces().count(1) == 0);
+                                                for (auto& row : probe.pieces())
+                                                {
+                                                    CHILD_CHECK(row.second[0]->getPositionY() < 960 - 48);
+                                                }
+                                                return 0;
+                                            });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+// Stands the hero on its floor at x, at rest.
+void standAt(GameLayerProbe& probe, float x, float above)
+{
+    KLPhysicsSprite* floor = probe.pieces()[probe.curFloor()][0];
+    probe.hero()->setPosition(kiln::KLPoint(x, floor->getPositionY() + above));
+    probe.hero()->getBody()->SetLinearVelocity(b2Vec2(0, 0));
+}
+
+TEST(TouchTest, JumpsBreaksStopsAndReleases)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result =
+        launched(folder, 640, 960,
+                     [&](AppOrlune& app)
+                     {
+                         GameScene* scene = enterGame(app);
+                         GameLayerProbe probe{scene->getGameLayer()};
+                         probe.layer->stopTick();
+                         probe.running() = true;
+                         int a = 0;
+                         int b = 0;
+                         CHILD_CHECK(probe.blockSpan(1, &a, &b));
+                         const float over = (a + b) / 2.0f;
+                         const float away = a - 30.0f;
+                         b2Body* body = probe.hero()->getBody();
+
+                         // Right half, standing: a jump; in mid-air 60 above: none.
+                         standAt(probe, away, 32);
+                         probe.touchBegan(kiln::KLPoint(500, 300));
+                         CHILD_CHECK(near(body->GetLinearVelocity().y, 4.6f) && body->GetLinearVelocity().x == 0);
+                         CHILD_CHECK(!probe.downTouchPending());
+                         standAt(probe, away, 60);
+                         probe.touchBegan(kiln::KLPoint(500, 300));
+                         CHILD_CHECK(body->GetLinearVelocity().y == 0);
+                         // Just inside the band after a drop: a jump.
+                         standAt(probe, away, 192 + 10);
+                         probe.touchBegan(kiln::KLPoint(320, 300));
+                         CHILD_CHECK(near(body->GetLinearVelocity().y, 4.6f));
+
+                         // Left half away from the block: the hero stops, a left-half end lets it walk on.
+                         probe.direction() = 1;
+                         standAt(probe, away, 32);
+                         probe.layer->klTouchesBegan(touchAt(100, 300), nullptr);
+                         CHILD_CHECK(probe.direction() == 2 && probe.savedDirection() == 1 && probe.downTouchPending());
+                         probe.layer->klTouchesEnded(touchAt(120, 300), nullptr);
+                         CHILD_CHECK(probe.direction() == 1 && !probe.downTouchPending());
+                         // Stopped again; ending in the right half keeps it, a move into the right half releases.
+                         probe.layer->klTouchesBegan(touchAt(100, 300), nullptr);
+                         probe.layer->klTouchesEnded(touchAt(400, 300), nullptr);
+                         CHILD_CHECK(probe.direction() == 2 && probe.downTouchPending());
+                         probe.layer->klTouchesMoved(touchAt(200, 300), nullptr);
+                         CHILD_CHECK(probe.direction() == 2);
+                         probe.layer->klTouchesMoved(touchAt(330, 300), nullptr);
+                         CHILD_CHECK(probe.direction() == 1 && !probe.downTouchPending());
+
+                         // Over the block 45 above (mid-jump): the sound, no break, held.
+                         standAt(probe, over, 45);
+                         probe.layer->klTouchesBegan(touchAt(100, 300), nullptr);
+                         CHILD_CHECK(probe.score() == 0 && probe.curFloor() == 1);
+                         CHILD_CHECK(probe.holdOnBlock() && probe.downTouchHeld());
+                         // Landing breaks it through the held touch.
+                         standAt(probe, over, 32);
+                         probe.layer->dropThrough();
+                         CHILD_CHECK(probe.score() == 1 && probe.curFloor() == 2);
+                         KLPhysicsSprite* block = probe.pieces()[1][2];
+                         CHILD_CHECK(!block->isVisible() && !block->getBody()->IsEnabled());
+                         CHILD_CHECK(std::strcmp(probe.scoreLabel()->getStringValue(), "1") == 0);
+                         // Touches while paused: a began does nothing.
+                         probe.running() = false;
+                         probe.touchBegan(kiln::KLPoint(500, 300));
+                         probe.layer->klTouchesBegan(touchAt(100, 300), nullptr);
+                         CHILD_CHECK(probe.score() == 1);
+                         return 0;
+                     });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(TouchTest, BreakingHidesOnlyTheMovingEnemy)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result =
+        launched(folder, 640, 960,
+                     [&](AppOrlune& app)
+                     {
+                         GameScene* scene = enterGame(app);
+                         GameLayerProbe probe{scene->getGameLayer()};
+                         probe.layer->stopTick();
+                         probe.running() = true;
+                         useScript({0, 0, 0, 0});
+                         probe.layer->spawnEnemies(1, 6, 2, {0, 250}, {330, 640}, {});
+                         setGameRandSource(nullptr);
+                         probe.listener()->markerHit = true;
+                         int a = 0;
+                         int b = 0;
+                         probe.blockSpan(1, &a, &b);
+                         standAt(probe, (a + b) / 2.0f, 32);
+                         probe.touchBegan(kiln::KLPoint(10, 300));
+                         auto& enemies = probe.enemies()[1];
+                         CHILD_CHECK(!enemies[100]->isVisible() && !enemies[100]->getBody()->IsEnabled());
+                         CHILD_CHECK(enemies[4]->isVisible() && enemies[4]->getBody()->IsEnabled());
+                         CHILD_CHECK(!probe.listener()->markerHit);
+                         return 0;
+                     });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(BackgroundTest, DriftFollowsTheHeroAndPicturesWrap)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result =
+        launched(folder, 640, 960,
+                     [&](AppOrlune& app)
+                     {
+                         GameScene* scene = enterGame(app);
+                         GameLayerProbe probe{scene->getGameLayer()};
+                         probe.layer->stopTick();
+                         b2Body* body = probe.hero()->getBody();
+                         kiln::KLSprite* a1 = probe.background(0);
+                         kiln::KLSprite* a2 = probe.background(1);
+                         kiln::KLSprite* b1 = probe.background(2);
+                         CHILD_CHECK(near(a1->getContentSize().width * a1->getScale(), 640));
+                         CHILD_CHECK(near(a2->getPositionY(), a2->getContentSize().height * a2->getScale() - 2));
+                         const float H = 960;
+                         struct Drift
+                         {
+                             float vy;
+                             float factor;
+                         };
+                         for (const Drift& c : {Drift{0, 1}, Drift{1, 1.5f}, Drift{-1, -1.5f}})
+                         {
+                             body->SetLinearVelocity(b2Vec2(0, c.vy));
+                             const float yA = a1->getPositionY();
+                             const float yB = b1->getPositionY();
+                             probe.layer->scrollBackgrounds(0.5f);
+                             CHILD_CHECK(near(a1->getPositionY() - yA, -0.036f * H * 0.5f * c.factor));
+                             CHILD_CHECK(near(b1->getPositionY() - yB, -0.072f * H * 0.5f * c.factor));
+                         }
+                         // Nothing moves with dt 0.
+                         const float before = a1->getPositionY();
+                         probe.layer->scrollBackgrounds(0);
+                         CHILD_CHECK(a1->getPositionY() == before);
+                         // A picture whose step ends exactly at -H wraps on top of its partner, with one new draw.
+                         body->SetLinearVelocity(b2Vec2(0, 0));
+                         const float step = -0.036f * H * 0.5f;
+                         a1->setPosition(kiln::KLPoint(0, -H - step));
+                         a2->setPosition(kiln::KLPoint(0, 500));
+                         useScript({2});
+                         probe.layer->scrollBackgrounds(0.5f);
+                         CHILD_CHECK(randScript().empty());
+                         setGameRandSource(nullptr);
+                         CHILD_CHECK(near(a1->getPositionY(), 500 + a2->getContentSize().height * a2->getScale() - 2));
+                         CHILD_CHECK(a1->getAnchorPoint().equals(kiln::KLPoint(0, 0)));
+                         return 0;
+                     });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(PauseTest, PauseContinueAndAPauseWithinTheDelay)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(folder, 640, 960,
+                                            [&](AppOrlune& app)
+                                            {
+                                                GameScene* scene = enterGame(app);
+                                                GameLayerProbe probe{scene->getGameLayer()};
+                                                GameLayer* layer = probe.layer;
+                                                layer->keyBackClicked();
+                                                CHILD_CHECK(!probe.running());
+                                                CHILD_CHECK(!probe.pauseButton()->isVisible());
+                                                CHILD_CHECK(probe.continueButton()->isVisible());
+                                                CHILD_CHECK(probe.continueButton()->isTouchEnabled());
+                                                layer->keyBackClicked();
+                                                runFrames(3);
+                                                // Paused again before the 0.3 s have passed: stays paused.
+                                                layer->onPauseButton(nullptr, kiln::ui::WIDGET_TOUCH_BEGAN);
+                                                runFrames(20);
+                                                CHILD_CHECK(!probe.running());
+                                                layer->onContinueButton(nullptr, kiln::ui::WIDGET_TOUCH_ENDED);
+                                                runFrames(5);
+                                                CHILD_CHECK(!probe.running());
+                                                runFrames(10);
+                                                CHILD_CHECK(probe.running());
+                                                CHILD_CHECK(probe.pauseButton()->isVisible());
+                                                return 0;
+                                            });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(GameOverTest, NineShardsThenTheResultAfterOneSecond)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result =
+        launched(folder, 640, 960,
+                     [&](AppOrlune& app)
+                     {
+                         GameScene* scene = enterGame(app);
+                         GameLayerProbe probe{scene->getGameLayer()};
+                         probe.score() = 3;
+                         probe.listener()->hit = true;
+                         runFrames(1);
+                         CHILD_CHECK(probe.hero() == nullptr);
+                         CHILD_CHECK(!probe.uiLayer()->isTouchEnabled() && !probe.pauseButton()->isVisible());
+                         int shards = 0;
+                         kiln::KLArray* children = probe.layer->getChildren();
+                         for (unsigned i = 0; i < children->count(); ++i)
+                         {
+                             auto* node = static_cast<kiln::KLNode*>(children->objectAtIndex(i));
+                             if (node->getZOrder() == 50 && dynamic_cast<KLPhysicsSprite*>(node) != nullptr)
+                             {
+                                 ++shards;
+                             }
+                         }
+                         CHILD_CHECK(shards == 9);
+                         CHILD_CHECK(Hero::getInstance()->getBestScore() == 3 && Hero::getInstance()->getScore() == 3);
+                         // Touches after death do nothing.
+                         probe.layer->klTouchesBegan(touchAt(100, 300), nullptr);
+                         CHILD_CHECK(probe.score() == 3);
+                         runFrames(28);
+                         CHILD_CHECK(scene->getResultLayer() == nullptr);
+                         runFrames(3);
+                         CHILD_CHECK(scene->getResultLayer() != nullptr);
+                         CHILD_CHECK(!probe.uiLayer()->isVisible());
+                         CHILD_CHECK(Hero::getInstance()->getTolGameNum() == 1);
+                         // The world keeps stepping behind the result screen.
+                         runFrames(5);
+                         return 0;
+                     });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+#include "Classes/GameResultLayer.h"
+#include "Classes/Hero.h"
+#include "Classes/ScreenLayout.h"
+#include "Classes/cxContactListener.h"
+#include "extensions/widgets/Label.h"
+#include "extensions/widgets/TouchGroup.h"
+#include "kiln/labels/KLLabelTTF.h"
+#include "tests/game/GameTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+// The font and size of a label widget's text renderer.
+struct LabelPeek
+{
+    static kiln::KLLabelTTF* renderer(kiln::ui::Label* label)
+    {
+        return dynamic_cast<kiln::KLLabelTTF*>(label->getVirtualRenderer());
+    }
+    static float size(kiln::ui::Label* label) { return renderer(label)->getFontSize(); }
+    static std::string font(kiln::ui::Label* label) { return renderer(label)->getFontName(); }
+};
+
+kiln::ui::Label* labelOf(GameResultLayer* layer, const char* name)
+{
+    return dynamic_cast<kiln::ui::Label*>(layer->uiGroup()->getWidgetByName(name));
+}
+
+// Plays one game to its result screen with the given score.
+GameResultLayer* finishGame(AppOrlune& app, int score)
+{
+    if (app.getCurrentSceneIndex() == SCENE_GAME)
+    {
+        app.backToStartScene();
+        runFrames(1);
+    }
+    GameScene* scene = enterGame(app);
+    GameLayerProbe probe{scene->getGameLayer()};
+    probe.score() = score;
+    probe.listener()->hit = true;
+    runFrames(33);
+    return scene->getResultLayer();
+}
+
+int countOf(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    {
+        ++count;
+    }
+    return count;
+}
+
+TEST(ResultScreenTest, GamesAreCountedAndEveryThirdShowsAnInterstitialAcrossRuns)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult first =
+        launched(folder, 640, 960,
+                     [&](AppOrlune& app)
+                     {
+                         GameResultLayer* result = finishGame(app, 4);
+                         CHILD_CHECK(result != nullptr);
+                         CHILD_CHECK(std::strcmp(labelOf(result, "25")->getStringValue(), "4") == 0);
+                         CHILD_CHECK(std::strcmp(labelOf(result, "120")->getStringValue(), "4") == 0);
+                         CHILD_CHECK(LabelPeek::font(labelOf(result, "SCORE")) == "JLinXin regular");
+                         CHILD_CHECK(Hero::getInstance()->getTolGameNum() == 1);
+                         // A worse second game keeps the best score.
+                         result = finishGame(app, 2);
+                         CHILD_CHECK(std::strcmp(labelOf(result, "25")->getStringValue(), "2") == 0);
+                         CHILD_CHECK(std::strcmp(labelOf(result, "120")->getStringValue(), "4") == 0);
+                         return 0;
+                     });
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    std::string events = readWholeFile(folder + "platform-events.log");
+    EXPECT_EQ(countOf(events, "interstitial shown"), 0);
+    EXPECT_EQ(countOf(readWholeFile(folder + "leaderboard.txt"), "\n"), 1);
+
+    const ChildResult second = launched(folder, 640, 960,
+                                            [&](AppOrlune& app)
+                                            {
+                                                finishGame(app, 1);
+                                                CHILD_CHECK(Hero::getInstance()->getTolGameNum() == 3);
+                                                finishGame(app, 1);
+                                                return 0;
+                                            });
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    events = readWholeFile(folder + "platform-events.log");
+    EXPECT_EQ(countOf(events, "interstitial shown"), 1);
+}
+
+TEST(ResultScreenTest, ButtonsActOncePerPressAndShareIsWellFormed)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result =
+        launched(folder, 640, 960,
+                     [&](AppOrlune& app)
+                     {
+                         GameResultLayer* layer = finishGame(app, 0);
+                         CHILD_CHECK(layer != nullptr);
+                         for (auto type : {kiln::ui::WIDGET_TOUCH_MOVED, kiln::ui::WIDGET_TOUCH_ENDED,
+                                           kiln::ui::WIDGET_TOUCH_CANCELLED})
+                         {
+                             layer->onRetryButton(nullptr, type);
+                             layer->onShareButton(nullptr, type);
+                             layer->onRateButton(nullptr, type);
+                         }
+                         CHILD_CHECK(!Hero::getInstance()->getRestart());
+                         layer->onShareButton(nullptr, kiln::ui::WIDGET_TOUCH_BEGAN);
+                         layer->onRateButton(nullptr, kiln::ui::WIDGET_TOUCH_BEGAN);
+                         GameResultLayer::onShareResult(0, 1, nullptr, nullptr);
+                         layer->onRetryButton(nullptr, kiln::ui::WIDGET_TOUCH_BEGAN);
+                         CHILD_CHECK(Hero::getInstance()->getRestart());
+                         runFrames(2);
+                         CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_START);
+                         return 0;
+                     });
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string shares = readWholeFile(folder + "shares.log");
+    ASSERT_EQ(countOf(shares, "\n"), 1);
+    rapidjson::Document request;
+    request.Parse(shares.c_str());
+    ASSERT_FALSE(request.HasParseError());
+    ASSERT_TRUE(request.IsObject());
+    const std::string text = request["content"].GetString();
+    EXPECT_EQ(text.rfind("I walked up 0 floors, Before I failed on the way home.", 0), 0u) << text;
+    EXPECT_EQ(request["type"].GetInt(), 2);
+    EXPECT_TRUE(request["platforms"].IsNull());
+    EXPECT_EQ(request["anchor"][0].GetDouble(), 560);
+    EXPECT_EQ(request["arrow"].GetInt(), 2);
+    const std::string url = request["url"].GetString();
+    EXPECT_FALSE(url.empty());
+    EXPECT_EQ(text.substr(text.size() - url.size()), url);
+    EXPECT_EQ(countOf(readWholeFile(folder + "platform-events.log"), "open url itms-apps://"), 1);
+}
+
+struct LanguageCase
+{
+    const char* language;
+    int width, height;
+    const char* font;
+    int sizes[5]; // SCORE, RETRY, RATE US, SHARE, GAME OVER; 0 keeps the file's size
+};
+
+TEST(ResultScreenTest, CaptionsByLanguageAndLayout)
+{
+    const LanguageCase cases[] = {
+        {"ja", 750, 1334, "MicrosoftYaHei", {110, 80, 33, 33, 180}},
+        {"zh", 1536, 2048, "JLinXin regular", {95, 90, 45, 45, 210}},
+        {"ru", 640, 960, "MicrosoftYaHei", {100, 50, 40, 40, 100}},
+        {"ko", 640, 960, "JLinXin regular", {0, 0, 0, 0, 0}},
+        {"en", 640, 960, "JLinXin regular", {0, 0, 0, 0, 0}},
+    };
+    const char* const captions[5] = {"SCORE", "RETRY", "RATE US", "SHARE", "GAME OVER"};
+    for (const LanguageCase& c : cases)
+    {
+        const std::string folder = makeTempFolder();
+        float fileSizes[6] = {};
+        const ChildResult result = launched(
+            folder, c.width, c.height,
+            [&](AppOrlune& app)
+            {
+                GameResultLayer* layer = finishGame(app, 7);
+                CHILD_CHECK(layer != nullptr);
+                const int language = Hero::getInstance()->returnCurLanguage();
+                for (int i = 0; i < 5; ++i)
+                {
+                    kiln::ui::Label* label = labelOf(layer, captions[i]);
+                    CHILD_CHECK(label != nullptr);
+                    CHILD_CHECK(LabelPeek::font(label) == c.font);
+                    if (c.sizes[i] != 0)
+                    {
+                        CHILD_CHECK(LabelPeek::size(label) == c.sizes[i]);
+                    }
+                    if (language == 8)
+                    {
+                        CHILD_CHECK(std::strlen(label->getStringValue()) == 0);
+                    }
+                    if (language == 0)
+                    {
+                        CHILD_CHECK(std::strcmp(label->getStringValue(), captions[i]) == 0);
+                    }
+                }
+                CHILD_CHECK(LabelPeek::font(labelOf(layer, "25")) == c.font);
+                CHILD_CHECK(LabelPeek::font(labelOf(layer, "BEST SCORE")) == c.font);
+                (void)fileSizes;
+                return 0;
+            },
+            c.language);
+        EXPECT_EQ(result.exitCode, 0) << c.language << "\n" << result.output;
+    }
+}
+
+} // namespace
