@@ -75,24 +75,6 @@ std::string Layout::getDescription() const
 
 // --- Children ----------------------------------------------------------------------------------
 
-void Layout::addChild(KLNode* child)
-{
-    if (child == nullptr)
-    {
-        return;
-    }
-    addChild(child, child->getZOrder(), child->getTag());
-}
-
-void Layout::addChild(KLNode* child, int zOrder)
-{
-    if (child == nullptr)
-    {
-        return;
-    }
-    addChild(child, zOrder, child->getTag());
-}
-
 void Layout::addChild(KLNode* child, int zOrder, int tag)
 {
     if (child == nullptr)

@@ -58,8 +58,7 @@ public:
 
     bool init() override;
     // A child gets a layout parameter of the current layout type's kind when it has none.
-    void addChild(KLNode* child) override;
-    void addChild(KLNode* child, int zOrder) override;
+    using Widget::addChild;
     void addChild(KLNode* child, int zOrder, int tag) override;
     void removeChild(KLNode* child) override;
     void removeChild(KLNode* child, bool cleanup) override;

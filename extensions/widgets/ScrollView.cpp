@@ -119,22 +119,6 @@ std::string ScrollView::getDescription() const
 
 // --- Children, forwarded to the inner container ------------------------------------------------
 
-void ScrollView::addChild(KLNode* child)
-{
-    if (child != nullptr)
-    {
-        addChild(child, child->getZOrder(), child->getTag());
-    }
-}
-
-void ScrollView::addChild(KLNode* child, int zOrder)
-{
-    if (child != nullptr)
-    {
-        addChild(child, zOrder, child->getTag());
-    }
-}
-
 void ScrollView::addChild(KLNode* child, int zOrder, int tag)
 {
     m_pInnerContainer->addChild(child, zOrder, tag);

@@ -66,8 +66,7 @@ public:
     bool init() override;
 
     // Child and node operations act on the inner container.
-    void addChild(KLNode* child) override;
-    void addChild(KLNode* child, int zOrder) override;
+    using Layout::addChild;
     void addChild(KLNode* child, int zOrder, int tag) override;
     KLNode* getChildByTag(int tag) override;
     KLArray* getChildren() const override;

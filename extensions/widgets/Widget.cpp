@@ -188,24 +188,6 @@ void Widget::visit()
 
 // --- Widget children ---------------------------------------------------------------------------
 
-void Widget::addChild(KLNode* child)
-{
-    if (child == nullptr)
-    {
-        return;
-    }
-    addChild(child, child->getZOrder(), child->getTag());
-}
-
-void Widget::addChild(KLNode* child, int zOrder)
-{
-    if (child == nullptr)
-    {
-        return;
-    }
-    addChild(child, zOrder, child->getTag());
-}
-
 void Widget::addChild(KLNode* child, int zOrder, int tag)
 {
     if (child == nullptr)

@@ -91,8 +91,8 @@ public:
 
     // A child enters the widget list only when the node took it (it has no other parent, and it
     // is neither this widget nor one of its ancestors). Plain nodes go through addNode.
-    void addChild(KLNode* child) override;
-    void addChild(KLNode* child, int zOrder) override;
+    // The node's shorter forms forward to the three-argument one.
+    using KLNodeRGBA::addChild;
     void addChild(KLNode* child, int zOrder, int tag) override;
     // The first widget child with the tag; hosted and renderer nodes are never found.
     KLNode* getChildByTag(int tag) override;
