@@ -125,16 +125,7 @@ void Button::setScale9Enabled(bool able)
     loadTextureDisabled(m_strDisabledFileName.c_str(), m_eDisabledTexType);
     addStateRenderers();
 
-    if (m_bScale9Enabled)
-    {
-        const bool ignoreBefore = m_bIgnoreSize;
-        setIgnoreSize(false);
-        m_bPrevIgnoreSize = ignoreBefore;
-    }
-    else
-    {
-        setIgnoreSize(m_bPrevIgnoreSize);
-    }
+    switchScale9IgnoreSize(m_bScale9Enabled, m_bPrevIgnoreSize);
     setCapInsetsNormalRenderer(m_capInsetsNormal);
     setCapInsetsPressedRenderer(m_capInsetsPressed);
     setCapInsetsDisabledRenderer(m_capInsetsDisabled);

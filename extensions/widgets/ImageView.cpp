@@ -82,16 +82,7 @@ void ImageView::setScale9Enabled(bool able)
     m_pImageRenderer = renderer::create(able);
     loadTexture(m_strTextureFile.c_str(), m_eImageTexType);
     KLNode::addChild(m_pImageRenderer, kImageRendererZ, kRendererTag);
-    if (m_bScale9Enabled)
-    {
-        const bool ignoreBefore = m_bIgnoreSize;
-        setIgnoreSize(false);
-        m_bPrevIgnoreSize = ignoreBefore;
-    }
-    else
-    {
-        setIgnoreSize(m_bPrevIgnoreSize);
-    }
+    switchScale9IgnoreSize(m_bScale9Enabled, m_bPrevIgnoreSize);
     setCapInsets(m_capInsets);
 }
 

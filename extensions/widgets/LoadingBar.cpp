@@ -117,16 +117,7 @@ void LoadingBar::setScale9Enabled(bool enabled)
     m_pBarRenderer = renderer::create(enabled);
     loadTexture(m_strTextureFile.c_str(), m_eRenderBarTexType);
     KLNode::addChild(m_pBarRenderer, kBarRendererZ, kRendererTag);
-    if (m_bScale9Enabled)
-    {
-        const bool ignoreBefore = m_bIgnoreSize;
-        setIgnoreSize(false);
-        m_bPrevIgnoreSize = ignoreBefore;
-    }
-    else
-    {
-        setIgnoreSize(m_bPrevIgnoreSize);
-    }
+    switchScale9IgnoreSize(m_bScale9Enabled, m_bPrevIgnoreSize);
     setCapInsets(m_capInsets);
     setPercent(m_nPercent);
 }

@@ -184,16 +184,7 @@ void Slider::setScale9Enabled(bool able)
     loadBarTexture(m_strTextureFile.c_str(), m_eBarTexType);
     loadProgressBarTexture(m_strProgressBarTextureFile.c_str(), m_eProgressBarTexType);
     addBarRenderers();
-    if (m_bScale9Enabled)
-    {
-        const bool ignoreBefore = m_bIgnoreSize;
-        setIgnoreSize(false);
-        m_bPrevIgnoreSize = ignoreBefore;
-    }
-    else
-    {
-        setIgnoreSize(m_bPrevIgnoreSize);
-    }
+    switchScale9IgnoreSize(m_bScale9Enabled, m_bPrevIgnoreSize);
     setCapInsetsBarRenderer(m_capInsetsBarRenderer);
     setCapInsetsProgressBarRenderer(m_capInsetsProgressBarRenderer);
 }

@@ -740,6 +740,21 @@ void Widget::setIgnoreSize(bool ignore)
     onSizeChanged();
 }
 
+void Widget::switchScale9IgnoreSize(bool scale9, bool& prevIgnoreSize)
+{
+    if (scale9)
+    {
+        // The subclass's setIgnoreSize records false; the flag from before is the one to keep.
+        const bool ignoreBefore = m_bIgnoreSize;
+        setIgnoreSize(false);
+        prevIgnoreSize = ignoreBefore;
+    }
+    else
+    {
+        setIgnoreSize(prevIgnoreSize);
+    }
+}
+
 void Widget::onSizeChanged()
 {
     KLObject* object = nullptr;

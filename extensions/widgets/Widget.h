@@ -250,6 +250,9 @@ protected:
     void updateRGBAToRenderer(KLNode* renderer);
     // Sets the anchor point again through the virtual setter, so overriding setters reach new renderers.
     void updateAnchorPoint();
+    // A scale-9 renderer needs a custom size: switching scale-9 on keeps the ignore-size flag in
+    // prevIgnoreSize and clears it; switching it off restores the kept flag.
+    void switchScale9IgnoreSize(bool scale9, bool& prevIgnoreSize);
 
     void pushDownEvent();
     void moveEvent();
