@@ -476,6 +476,21 @@ b2Body* GameLayer::createTaggedBody(b2BodyType type, int kind, unsigned char sub
     return world->CreateBody(&def);
 }
 
+// A dynamic body whose fixtures have no density gets no mass from Box2D 2.4 and then ignores
+// gravity; the hero and the shards are made that way and must fall, so they weigh one unit
+// without rotational inertia (they never turn).
+void GameLayer::giveUnitMass(b2Body* body)
+{
+    if (body->GetMass() == 0)
+    {
+        b2MassData mass;
+        mass.mass = 1;
+        mass.center = b2Vec2(0, 0);
+        mass.I = 0;
+        body->SetMassData(&mass);
+    }
+}
+
 void GameLayer::destroyBody(b2Body* body)
 {
     delete BodyType::of(body);
@@ -499,6 +514,7 @@ void GameLayer::createHero(const KLPoint& p)
     fixture.shape = &circle;
     fixture.friction = 0.3f;
     body->CreateFixture(&fixture);
+    giveUnitMass(body);
     hero->setScale(cxScale * 32 / hero->getContentSize().height);
     hero->setBody(body);
     hero->setPtmRatio(32);

@@ -111,6 +111,7 @@ private:
     // A sprite that a body is sized from; the game cannot go on without its picture.
     static KLPhysicsSprite* requiredSprite(const char* fileName);
     b2Body* createTaggedBody(b2BodyType type, int kind, unsigned char sub, int floor);
+    static void giveUnitMass(b2Body* body);
     // Destroys the body and frees its tag.
     void destroyBody(b2Body* body);
     void removeSprite(KLPhysicsSprite* sprite);

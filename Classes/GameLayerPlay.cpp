@@ -661,6 +661,7 @@ void GameLayer::showDeathShards(const KLPoint& p)
         def.shape = &circle;
         def.friction = 0.06f;
         body->CreateFixture(&def);
+        giveUnitMass(body);
         body->SetLinearVelocity(velocities[n - 1]);
         shard->setScale(k);
         shard->setBody(body);
