@@ -96,22 +96,26 @@ TEST_F(DataReaderHelperTest, AMissingFileIsRecordedAndAddsNothing)
     EXPECT_TRUE(has("one"));
 }
 
-// Only ".json" and ".ExportJson" reach the JSON reader, compared exactly; the XML and binary
-// readers add nothing yet.
+// Each form's reader gets only its exact extensions: ".xml", ".json" and ".ExportJson".
 TEST_F(DataReaderHelperTest, DispatchByTheExactExtension)
 {
+    const char* const xml = "<r><armatures><armature name=\"one\"/></armatures></r>";
     const struct
     {
         const char* name;
+        const char* text;
         bool read;
     } cases[] = {
-        {"a.json", true}, {"b.ExportJson", true}, {"c.JSON", false},    {"d.exportjson", false}, {"e.xml", false},
-        {"f.csb", false}, {"noextension", false}, {"res.old/g", false}, {"h.json.bak", false},   {"i.ExportJson", true},
+        {"a.json", kOne, true},        {"b.ExportJson", kOne, true}, {"c.JSON", kOne, false},
+        {"d.exportjson", kOne, false}, {"e.xml", xml, true},         {"e.XML", xml, false},
+        {"e.json", xml, false},        {"j.xml", kOne, false},       {"f.csb", kOne, false},
+        {"noextension", kOne, false},  {"res.old/g", kOne, false},   {"h.json.bak", kOne, false},
+        {"i.ExportJson", kOne, true},  {"k.xml.json", xml, false},
     };
     for (const auto& c : cases)
     {
         KLArmatureDataManager::purge();
-        load(write(c.name, kOne));
+        load(write(c.name, c.text));
         EXPECT_EQ(c.read, has("one")) << c.name;
     }
 }

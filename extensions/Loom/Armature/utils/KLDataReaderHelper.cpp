@@ -123,9 +123,6 @@ void KLDataReaderHelper::removeConfigFile(const char* configFile)
     }
 }
 
-// The XML form is not read yet: such files are recorded and add nothing.
-void KLDataReaderHelper::addDataFromCache(const char* /*fileContent*/, _DataInfo* /*dataInfo*/) {}
-
 // The binary form is not read yet: such files are recorded and add nothing.
 void KLDataReaderHelper::addDataFromBinaryCache(const char* /*fileContent*/, size_t /*contentLength*/,
                                                 _DataInfo* /*dataInfo*/)

@@ -13,6 +13,11 @@
 #include <cstddef>
 #include <string>
 
+namespace tinyxml2
+{
+class XMLElement;
+}
+
 namespace kiln
 {
 namespace extension
@@ -59,7 +64,8 @@ public:
     // Forgets the path, so that the next addDataFromFile reads its file again.
     void removeConfigFile(const char* configFile);
 
-    // The XML form.
+    // The XML form: armatures, then animations (each needs its armature in the manager), then
+    // sub-textures.
     static void addDataFromCache(const char* fileContent, _DataInfo* dataInfo);
     // The JSON form: armatures, animations and textures, then (when the manager loads sprite
     // files) the sprite sheets listed in "config_file_path".
@@ -80,6 +86,24 @@ public:
     static KLContourData* decodeContour(const rapidjson::Value& json);
     // Fills the pose part of a bone or key frame.
     static void decodeNode(KLBaseData* node, const rapidjson::Value& json, _DataInfo* dataInfo);
+
+    // The XML decoders, with the same ownership. An element that lacks its "name" gives null.
+    static KLArmatureData* decodeArmature(const tinyxml2::XMLElement* armatureXML, _DataInfo* dataInfo);
+    static KLBoneData* decodeBone(const tinyxml2::XMLElement* boneXML, _DataInfo* dataInfo);
+    static KLDisplayData* decodeBoneDisplay(const tinyxml2::XMLElement* displayXML, _DataInfo* dataInfo);
+    // Null also when the data manager holds no armature of the animation's name.
+    static KLAnimationData* decodeAnimation(const tinyxml2::XMLElement* animationXML, _DataInfo* dataInfo);
+    // Tracks for bones the armature does not have are left out.
+    static KLMovementData* decodeMovement(const tinyxml2::XMLElement* movementXML, KLArmatureData* armatureData,
+                                          _DataInfo* dataInfo);
+    // parentXML: the track of the parent bone in the same movement, or null. Key frames are made
+    // relative to the parent's key frame that covers them.
+    static KLMovementBoneData* decodeMovementBone(const tinyxml2::XMLElement* movBoneXML,
+                                                  const tinyxml2::XMLElement* parentXML, _DataInfo* dataInfo);
+    static KLFrameData* decodeFrame(const tinyxml2::XMLElement* frameXML, const tinyxml2::XMLElement* parentFrameXML,
+                                    _DataInfo* dataInfo);
+    static KLTextureData* decodeTexture(const tinyxml2::XMLElement* textureXML, _DataInfo* dataInfo);
+    static KLContourData* decodeContour(const tinyxml2::XMLElement* contourXML, _DataInfo* dataInfo);
 
 private:
     KLDataReaderHelper() = default;

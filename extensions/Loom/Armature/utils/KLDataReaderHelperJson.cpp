@@ -2,10 +2,9 @@
 #include "extensions/Loom/Armature/datas/KLDatas.h"
 #include "extensions/Loom/Armature/utils/KLArmatureDataManager.h"
 #include "extensions/Loom/Armature/utils/KLDataReaderHelper.h"
+#include "extensions/Loom/Armature/utils/KLDataReaderTrackRules.h"
 #include "extensions/Loom/reader/JsonValueHelper.h"
 
-#include <climits>
-#include <cmath>
 #include <string>
 
 namespace kiln
@@ -14,18 +13,11 @@ namespace extension
 {
 
 using namespace armature_keys;
+using namespace track_rules;
 using rapidjson::Value;
 
 namespace
 {
-
-// Thresholds of the data versions, compared as floats, strictly below.
-constexpr float VERSION_COMBINED = 0.3f;
-constexpr float VERSION_CHANGE_ROTATION_RANGE = 1.0f;
-constexpr float VERSION_COLOR_READING = 1.1f;
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 
 JsonValueHelper* json()
 {
@@ -49,45 +41,6 @@ void readColor(KLBaseData* node, const Value& color)
     node->useColorInfo = true;
 }
 
-// Frame counts summed from a file can leave int range; the frame index then saturates
-// instead of being an undefined conversion.
-int frameIndexOf(float duration)
-{
-    if (!(duration > static_cast<float>(INT_MIN)))
-    {
-        return INT_MIN;
-    }
-    if (duration >= static_cast<float>(INT_MAX))
-    {
-        return INT_MAX;
-    }
-    return static_cast<int>(duration);
-}
-
-// Moves the earlier skew by a whole turn when neighbouring key frames differ by more than a
-// half turn, so that the tween takes the short way round.
-float unwrapped(float earlier, float later)
-{
-    const float difference = later - earlier;
-    if (difference < -kPi || difference > kPi)
-    {
-        const double turned = difference < 0 ? earlier - kTwoPi : earlier + kTwoPi;
-        return static_cast<float>(turned);
-    }
-    return earlier;
-}
-
-void unwrapSkews(KLMovementBoneData* track)
-{
-    for (int i = static_cast<int>(track->frameList.count()) - 1; i > 0; --i)
-    {
-        KLFrameData* later = track->getFrameData(i);
-        KLFrameData* earlier = track->getFrameData(i - 1);
-        earlier->skewX = unwrapped(earlier->skewX, later->skewX);
-        earlier->skewY = unwrapped(earlier->skewY, later->skewY);
-    }
-}
-
 void loadSpriteSheets(const Value& document, _DataInfo* dataInfo, KLArmatureDataManager* manager)
 {
     const int count = json()->getArrayCount(document, CONFIG_FILE_PATH, 0);
@@ -98,15 +51,7 @@ void loadSpriteSheets(const Value& document, _DataInfo* dataInfo, KLArmatureData
         {
             return;
         }
-        std::string path(listed);
-        const size_t dot = path.rfind('.');
-        if (dot != std::string::npos)
-        {
-            path.erase(dot);
-        }
-        const std::string plist = dataInfo->baseFilePath + path + ".plist";
-        const std::string image = dataInfo->baseFilePath + path + ".png";
-        manager->addSpriteFrameFromFile(plist.c_str(), image.c_str(), dataInfo->configFilePath.c_str());
+        loadSpriteSheet(listed, dataInfo, manager);
     }
 }
 
@@ -296,7 +241,7 @@ KLMovementBoneData* KLDataReaderHelper::decodeMovementBone(const Value& value, _
         // Old files give durations only; the frame indexes follow from them.
         if (combined)
         {
-            frame->frameID = frameIndexOf(track->duration);
+            frame->frameID = saturatedInt(track->duration);
             track->duration += static_cast<float>(frame->duration);
         }
         frame->release();
@@ -308,13 +253,9 @@ KLMovementBoneData* KLDataReaderHelper::decodeMovementBone(const Value& value, _
     }
 
     // Old files have no closing key frame: the last pose holds until the track's end.
-    if (combined && track->frameList.count() > 0)
+    if (combined)
     {
-        auto* closing = new KLFrameData();
-        closing->copy(static_cast<KLFrameData*>(track->frameList.lastObject()));
-        closing->frameID = frameIndexOf(track->duration);
-        track->addFrameData(closing);
-        closing->release();
+        appendClosingFrame(track);
     }
     return track;
 }
