@@ -5,6 +5,7 @@
 #include "extensions/Loom/Armature/utils/KLArmatureDataManager.h"
 #include "extensions/Loom/Armature/utils/KLDataReaderHelper.h"
 #include "kiln/base/KLAutoreleasePool.h"
+#include "tests/common/LoomTestWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,18 @@ protected:
         return records;
     }
 
+    static Records loadBinary(kiln::test::LoomTestWriter::Body body)
+    {
+        std::vector<char> file;
+        std::string error;
+        EXPECT_TRUE(kiln::test::LoomTestWriter().write(fixtureText("twin.json"), body, &file, &error)) << error;
+        _DataInfo dataInfo = dataInfoFor("anim/twin.csb");
+        KLDataReaderHelper::addDataFromBinaryCache(file.data(), file.size(), &dataInfo);
+        Records records = recordsOf("anim/twin.csb");
+        KLArmatureDataManager::purge();
+        return records;
+    }
+
     static Records loadJson()
     {
         const std::string text = fixtureText("twin.json");
@@ -287,6 +300,20 @@ TEST_F(ArmatureFormsTest, XmlAndJsonGiveTheSameRecords)
                          {"texture arm.size", "0.0000x0.0000", "4.0000x8.0000"},
                          {"texture arm.pivot", "0.0000,1.0000", "0.0000,0.0000"},
                      });
+}
+
+// The binary form holds the JSON document; it reads the same records, except that a texture
+// without pivot keeps the class default where JSON reads 0.
+TEST_F(ArmatureFormsTest, BinaryAndJsonGiveTheSameRecords)
+{
+    const Records json = loadJson();
+    for (auto body : {kiln::test::LoomTestWriter::Body::Stored, kiln::test::LoomTestWriter::Body::Compressed})
+    {
+        SCOPED_TRACE(body == kiln::test::LoomTestWriter::Body::Stored ? "stored" : "compressed");
+        const Records binary = loadBinary(body);
+        EXPECT_EQ(json.size(), binary.size());
+        expectSameExcept(binary, json, {{"texture arm.pivot", "0.5000,0.5000", "0.0000,0.0000"}});
+    }
 }
 
 } // namespace

@@ -89,7 +89,8 @@ void KLDataReaderHelper::addDataFromFile(const char* filePath)
     loaded.push_back(path);
 
     const std::string extension = extensionOf(path);
-    const std::string content = readWholeFile(path, extension == ".csb" ? "rb" : "r");
+    // Writable: the binary reader's container rewrites some texts in place.
+    std::string content = readWholeFile(path, extension == ".csb" ? "rb" : "r");
 
     _DataInfo dataInfo;
     dataInfo.configFilePath = path;
@@ -121,12 +122,6 @@ void KLDataReaderHelper::removeConfigFile(const char* configFile)
     {
         loaded.erase(std::next(last).base());
     }
-}
-
-// The binary form is not read yet: such files are recorded and add nothing.
-void KLDataReaderHelper::addDataFromBinaryCache(const char* /*fileContent*/, size_t /*contentLength*/,
-                                                _DataInfo* /*dataInfo*/)
-{
 }
 
 } // namespace extension

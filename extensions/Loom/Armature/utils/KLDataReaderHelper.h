@@ -31,6 +31,8 @@ class KLContourData;
 class KLDisplayData;
 class KLFrameData;
 class KLMovementBoneData;
+class LoomLoader;
+class LoomNode;
 class KLMovementData;
 class KLTextureData;
 
@@ -70,8 +72,11 @@ public:
     // The JSON form: armatures, animations and textures, then (when the manager loads sprite
     // files) the sprite sheets listed in "config_file_path".
     static void addDataFromJsonCache(const char* fileContent, _DataInfo* dataInfo);
-    // The binary form; the content may hold zero bytes, so its length comes along.
-    static void addDataFromBinaryCache(const char* fileContent, size_t contentLength, _DataInfo* dataInfo);
+    // The binary form: members in their stored order, so "content_scale" and each armature's
+    // version act on what follows them. The content may hold zero bytes, so its length comes
+    // along; it must be writable (the container rewrites some texts in place). Content shorter
+    // than the container's header, or that the container refuses, adds nothing.
+    static void addDataFromBinaryCache(char* fileContent, size_t contentLength, _DataInfo* dataInfo);
 
     // The JSON decoders. Each returns a new record with one reference (not autoreleased) that
     // the caller adds to its container and then releases.
@@ -104,6 +109,21 @@ public:
                                     _DataInfo* dataInfo);
     static KLTextureData* decodeTexture(const tinyxml2::XMLElement* textureXML, _DataInfo* dataInfo);
     static KLContourData* decodeContour(const tinyxml2::XMLElement* contourXML, _DataInfo* dataInfo);
+
+    // The binary decoders, with the same ownership, on a loaded container. Children taken by
+    // position that are not there leave the defaults.
+    static KLArmatureData* decodeArmature(LoomLoader* loader, LoomNode* node, _DataInfo* dataInfo);
+    static KLBoneData* decodeBone(LoomLoader* loader, LoomNode* node, _DataInfo* dataInfo);
+    static void decodeNode(KLBaseData* baseData, LoomLoader* loader, LoomNode* node, _DataInfo* dataInfo);
+    // Null when the display's second child is not its "displayType".
+    static KLDisplayData* decodeBoneDisplay(LoomLoader* loader, LoomNode* node, _DataInfo* dataInfo);
+    static KLAnimationData* decodeAnimation(LoomLoader* loader, LoomNode* node, _DataInfo* dataInfo);
+    static KLMovementData* decodeMovement(LoomLoader* loader, LoomNode* node, _DataInfo* dataInfo);
+    static KLMovementBoneData* decodeMovementBone(LoomLoader* loader, LoomNode* node, _DataInfo* dataInfo);
+    static KLFrameData* decodeFrame(LoomLoader* loader, LoomNode* node, _DataInfo* dataInfo);
+    // A null node gives the record with its defaults.
+    static KLTextureData* decodeTexture(LoomLoader* loader, LoomNode* node);
+    static KLContourData* decodeContour(LoomLoader* loader, LoomNode* node);
 
 private:
     KLDataReaderHelper() = default;
