@@ -31,10 +31,10 @@ class KLContourData;
 class KLDisplayData;
 class KLFrameData;
 class KLMovementBoneData;
-class LoomLoader;
-class LoomNode;
 class KLMovementData;
 class KLTextureData;
+class LoomLoader;
+class LoomNode;
 
 // The state of one file load.
 struct _DataInfo
