@@ -6,7 +6,8 @@
 //
 // Headless runs draw on the virtual clock, 60 frames unless --frames says otherwise. In a
 // window the game runs until the window is closed or N frames have been drawn. Screenshots are
-// written as DIR/frame-NNNNN.png every N frames (default: only after the last frame).
+// written as DIR/frame-NNNNN.png every N frames (default: only after the last frame); DIR is
+// made when missing.
 
 #include "Classes/AppOrlune.h"
 #include "audio/platform/linux/SEAudioPlayer.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -148,6 +150,20 @@ bool saveScreenshot(kiln::EAGLView* view, const std::string& folder, std::uint64
     return true;
 }
 
+// The screenshot folder is made when missing, parents included, so that a run asked for
+// pictures does not play all its frames only to write none of them.
+bool makeScreenshotFolder(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error))
+    {
+        std::fprintf(stderr, "orlune: cannot make the screenshot folder %s\n", folder.c_str());
+        return false;
+    }
+    return true;
+}
+
 // Runs the frames, saving a screenshot every `every` frames and after the last one.
 bool runFrames(kiln::EAGLView* view, const Options& options, std::uint64_t frames)
 {
@@ -156,6 +172,10 @@ bool runFrames(kiln::EAGLView* view, const Options& options, std::uint64_t frame
     {
         caller->runMainLoop(frames);
         return true;
+    }
+    if (!makeScreenshotFolder(options.screenshots))
+    {
+        return false;
     }
     std::uint64_t done = 0;
     bool saved = true;

@@ -7,6 +7,7 @@
 #include "proj.linux/PlatformServices.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/GLTestContext.h"
+#include "tests/game/TestInChild.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ int greyAt(int x, int y)
     return kiln::test::GLTestContext::readPixel(x, y).r;
 }
 
-TEST(AdsTest, BannersTheInterstitialAndTheirPlaceholders)
+void bannersTheInterstitialAndTheirPlaceholders()
 {
     const std::string folder = makeTempFolder();
     kiln::KLFileUtilsIOS::setWritablePath(folder);
@@ -121,6 +122,12 @@ TEST(AdsTest, BannersTheInterstitialAndTheirPlaceholders)
     const std::string tail = "interstitial shown\ninterstitial dismissed\ninterstitial load\nbanner 1 shown\n";
     ASSERT_GE(events.size(), tail.size());
     EXPECT_EQ(events.substr(events.size() - tail.size()), tail) << events;
+}
+
+// The placeholders are drawn in a GL context of the child's own.
+TEST(AdsTest, BannersTheInterstitialAndTheirPlaceholders)
+{
+    runTestBodyInChild(bannersTheInterstitialAndTheirPlaceholders);
 }
 
 } // namespace

@@ -164,24 +164,27 @@ struct GameRunCase
 {
     const char* window;
     int layout;
+    // Where the screenshots go, under the test's folder; the run makes a missing folder.
+    const char* shots;
 };
 
 TEST(AppOrluneTest, HeadlessGameRunWritesTheDatabaseAndScreenshots)
 {
-    const GameRunCase cases[] = {{"640x960", 1}, {"750x1334", 2}, {"768x1024", 3}};
+    const GameRunCase cases[] = {{"640x960", 1, ""}, {"750x1334", 2, "shots/"}, {"768x1024", 3, "new/shots/"}};
     for (const GameRunCase& c : cases)
     {
         const std::string folder = makeTempFolder();
+        const std::string shots = folder + c.shots;
         const std::string command = std::string("ALSOFT_DRIVERS=null ") + ORLUNE_EXE + " --headless --frames 60" +
-                                    " --window " + c.window + " --writable " + folder + "w --screenshots " + folder +
+                                    " --window " + c.window + " --writable " + folder + "w --screenshots " + shots +
                                     " --screenshot-every 30 > " + folder + "out.txt 2> " + folder + "err.txt";
         ASSERT_EQ(std::system(command.c_str()), 0) << c.window;
         EXPECT_EQ(access((folder + "w/data.db").c_str(), F_OK), 0) << c.window;
-        EXPECT_EQ(access((folder + "frame-00030.png").c_str(), F_OK), 0) << c.window;
+        EXPECT_EQ(access((shots + "frame-00030.png").c_str(), F_OK), 0) << c.window;
         // Both screenshots show the start screen of the window's layout.
         for (const char* frame : {"frame-00030.png", "frame-00060.png"})
         {
-            expectStartScreen(folder + frame, c.window);
+            expectStartScreen(shots + frame, c.window);
         }
         // Nothing but the leaderboard's and the ads' own messages, and no complaint at exit.
         EXPECT_EQ(readWholeFile(folder + "err.txt"), "Authenticating local user...\n"
@@ -189,6 +192,25 @@ TEST(AppOrluneTest, HeadlessGameRunWritesTheDatabaseAndScreenshots)
                                                      "Received ad\nReceived ad\n")
             << c.window;
     }
+}
+
+// A screenshot folder that cannot be made (a file stands in its place) fails the run at once
+// instead of playing every frame and writing nothing.
+TEST(AppOrluneTest, UnmakeableScreenshotFolderFailsTheRun)
+{
+    const std::string folder = makeTempFolder();
+    FILE* file = std::fopen((folder + "taken").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    const std::string command = std::string("ALSOFT_DRIVERS=null ") + ORLUNE_EXE + " --headless --frames 30" +
+                                " --writable " + folder + "w --screenshots " + folder + "taken/shots > " + folder +
+                                "out.txt 2> " + folder + "err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(
+        readWholeFile(folder + "err.txt").find("orlune: cannot make the screenshot folder " + folder + "taken/shots\n"),
+        std::string::npos);
 }
 
 } // namespace

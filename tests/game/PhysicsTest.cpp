@@ -3,7 +3,7 @@
 #include "Classes/KLPhysicsSprite.h"
 #include "Classes/cxContactListener.h"
 #include "kiln/gl/klGLStateCache.h"
-#include "tests/common/TextureTestSupport.h"
+#include "tests/game/TestInChild.h"
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
@@ -111,13 +111,12 @@ TEST(PhysicsTest, SpikeAndObstacleInOneStepSetBothFlags)
 
 using kiln::extension::KLPhysicsSprite;
 
-class PhysicsSpriteTest : public kiln::test::TextureGLTest
+std::string image(const char* name)
 {
-protected:
-    static std::string image(const char* name) { return std::string(ORLUNE_RESOURCES) + "resource/image/" + name; }
-};
+    return std::string(ORLUNE_RESOURCES) + "resource/image/" + name;
+}
 
-TEST_F(PhysicsSpriteTest, PositionAndTransformComeFromTheBody)
+void spriteFollowsTheBody()
 {
     EXPECT_EQ(KLPhysicsSprite::create("no/such/picture.png"), nullptr);
     b2World world(b2Vec2(0, -10));
@@ -152,11 +151,18 @@ TEST_F(PhysicsSpriteTest, PositionAndTransformComeFromTheBody)
     EXPECT_NEAR(t.ty, 32 - size.width, 1e-3);
 }
 
-class DebugDrawTest : public kiln::test::TextureGLTest
+TEST(PhysicsSpriteTest, PositionAndTransformComeFromTheBody)
 {
-};
+    runTestBodyInChild(
+        []
+        {
+            ChildTextureGL gl;
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            spriteFollowsTheBody();
+        });
+}
 
-TEST_F(DebugDrawTest, FillsAtHalfStrengthUnderFullColourOutlines)
+void debugDrawFillsAndOutlines()
 {
     glDisable(GL_BLEND);
     // The play layer enables the position attribute around the world's drawing.
@@ -167,23 +173,36 @@ TEST_F(DebugDrawTest, FillsAtHalfStrengthUnderFullColourOutlines)
     const b2Vec2 square[4] = {{0.25f, 0.25f}, {1.25f, 0.25f}, {1.25f, 1.25f}, {0.25f, 1.25f}};
     draw.DrawSolidPolygon(square, 4, b2Color(1, 0, 1));
     EXPECT_EQ(kiln::drawCallCounter - before, 2u);
-    EXPECT_TRUE(pixelNear(24, 24, {128, 0, 128, 255}));
+    EXPECT_TRUE(ChildTextureGL::pixelNear(24, 24, {128, 0, 128, 255}));
     // A line on a pixel edge lands on one of its two neighbours.
-    EXPECT_TRUE(pixelNear(7, 24, {255, 0, 255, 255}) || pixelNear(8, 24, {255, 0, 255, 255}));
-    EXPECT_TRUE(pixelNear(50, 50, {0, 0, 0, 255}));
+    EXPECT_TRUE(ChildTextureGL::pixelNear(7, 24, {255, 0, 255, 255}) ||
+                ChildTextureGL::pixelNear(8, 24, {255, 0, 255, 255}));
+    EXPECT_TRUE(ChildTextureGL::pixelNear(50, 50, {0, 0, 0, 255}));
 
     // A segment of one metre is 32 points long.
     draw.DrawSegment(b2Vec2(0.25f, 1.75f), b2Vec2(1.25f, 1.75f), b2Color(0, 1, 0));
-    EXPECT_TRUE(pixelNear(20, 55, {0, 255, 0, 255}) || pixelNear(20, 56, {0, 255, 0, 255}));
-    EXPECT_TRUE(pixelNear(44, 56, {0, 0, 0, 255}));
+    EXPECT_TRUE(ChildTextureGL::pixelNear(20, 55, {0, 255, 0, 255}) ||
+                ChildTextureGL::pixelNear(20, 56, {0, 255, 0, 255}));
+    EXPECT_TRUE(ChildTextureGL::pixelNear(44, 56, {0, 0, 0, 255}));
 
     const unsigned beforeCircle = kiln::drawCallCounter;
     draw.DrawSolidCircle(b2Vec2(1.5f, 0.5f), 0.25f, b2Vec2(1, 0), b2Color(1, 1, 0));
     // Fill, outline and the axis segment.
     EXPECT_EQ(kiln::drawCallCounter - beforeCircle, 3u);
-    EXPECT_TRUE(pixelNear(46, 18, {128, 128, 0, 255}));
+    EXPECT_TRUE(ChildTextureGL::pixelNear(46, 18, {128, 128, 0, 255}));
     draw.DrawPolygon(square, 4, b2Color(0, 0, 1));
     EXPECT_EQ(kiln::drawCallCounter - beforeCircle, 4u);
+}
+
+TEST(DebugDrawTest, FillsAtHalfStrengthUnderFullColourOutlines)
+{
+    runTestBodyInChild(
+        []
+        {
+            ChildTextureGL gl;
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            debugDrawFillsAndOutlines();
+        });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "kiln/platform/KLEGLView.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/game/TestInChild.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ struct LayoutCase
     int layoutType;
 };
 
-TEST(ScreenLayoutTest, DesignResolutionTable)
+void designResolutionTable()
 {
     const LayoutCase cases[] = {
         {640, 960, 640, 960, 1, 1},
@@ -52,6 +53,12 @@ TEST(ScreenLayoutTest, DesignResolutionTable)
         EXPECT_EQ(view->getDesignResolutionSize().width, c.width) << name;
         EXPECT_NEAR(view->getVisibleSize().height, c.height, 0.001f) << name;
     }
+}
+
+// The shared view and the design it is given stay in the child.
+TEST(ScreenLayoutTest, DesignResolutionTable)
+{
+    runTestBodyInChild(designResolutionTable);
 }
 
 TEST(ScreenLayoutTest, VisibleAreaIsReadOnceAfterTheDesignIsSet)
