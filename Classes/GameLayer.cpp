@@ -459,11 +459,7 @@ KLPhysicsSprite* GameLayer::requiredSprite(const char* fileName)
     KLPhysicsSprite* sprite = KLPhysicsSprite::create(fileName);
     if (sprite == nullptr)
     {
-        // A body sized from a missing picture would be degenerate; the install is broken.
-        // _Exit: static destructors must not run while the audio and frame threads still do.
-        KLLog("missing picture %s", fileName);
-        std::fflush(stdout);
-        std::_Exit(EXIT_FAILURE);
+        stopForMissingPicture(fileName);
     }
     return sprite;
 }

@@ -1,9 +1,11 @@
 #include "Classes/GameUtils.h"
 
 #include "Classes/GameConfig.h"
+#include "kiln/platform/KLCommon.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iconv.h>
 #include <vector>
@@ -109,4 +111,12 @@ void initTypeNameTable()
 const std::map<const char*, std::uint8_t, strPred>& getTypeNameTable()
 {
     return typeNameTable;
+}
+
+void stopForMissingPicture(const char* fileName)
+{
+    kiln::KLLog("missing picture %s", fileName);
+    std::fflush(stdout);
+    // _Exit: static destructors must not run while the audio and frame threads still do.
+    std::_Exit(EXIT_FAILURE);
 }

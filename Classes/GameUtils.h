@@ -33,3 +33,8 @@ struct strPred
 void initTypeNameTable();
 // The table as filled by initTypeNameTable (empty before).
 const std::map<const char*, std::uint8_t, strPred>& getTypeNameTable();
+
+// Ends the process when a picture the game cannot do without is missing: sizes, bodies and
+// scrolling are computed from it, so going on would divide by zero or build degenerate shapes.
+// Only a broken install gets here; the message names the file.
+[[noreturn]] void stopForMissingPicture(const char* fileName);

@@ -235,9 +235,20 @@ bool StartLayer::init()
     return true;
 }
 
+kiln::KLSprite* StartLayer::backgroundSprite(char pair)
+{
+    const std::string fileName = randomBackground(pair);
+    kiln::KLSprite* sprite = kiln::KLSprite::create(fileName.c_str());
+    if (sprite == nullptr)
+    {
+        stopForMissingPicture(fileName.c_str());
+    }
+    return sprite;
+}
+
 void StartLayer::createBackgrounds()
 {
-    m_backgroundA1 = kiln::KLSprite::create(randomBackground('A').c_str());
+    m_backgroundA1 = backgroundSprite('A');
     m_backgroundA1->setPosition(VisibleArea::leftBottom());
     m_backgroundA1->retain();
     m_backgroundA1->setAnchorPoint(kiln::KLPoint(0, 0));
@@ -246,7 +257,7 @@ void StartLayer::createBackgrounds()
     const float s = m_backgroundScale;
     m_backgroundA1->setScale(s);
 
-    m_backgroundA2 = kiln::KLSprite::create(randomBackground('A').c_str());
+    m_backgroundA2 = backgroundSprite('A');
     const float h = m_backgroundA2->getContentSize().height;
     m_backgroundA2->setPosition(kiln::KLPoint(0, h * s + 2));
     m_backgroundA2->retain();
@@ -254,14 +265,14 @@ void StartLayer::createBackgrounds()
     addChild(m_backgroundA2, 1);
     m_backgroundA2->setScale(s);
 
-    m_backgroundB1 = kiln::KLSprite::create(randomBackground('B').c_str());
+    m_backgroundB1 = backgroundSprite('B');
     m_backgroundB1->setPosition(VisibleArea::leftBottom());
     m_backgroundB1->retain();
     m_backgroundB1->setAnchorPoint(kiln::KLPoint(0, 0));
     addChild(m_backgroundB1, 1);
     m_backgroundB1->setScale(s);
 
-    m_backgroundB2 = kiln::KLSprite::create(randomBackground('B').c_str());
+    m_backgroundB2 = backgroundSprite('B');
     m_backgroundB2->setPosition(kiln::KLPoint(0, h * s - 2));
     m_backgroundB2->retain();
     m_backgroundB2->setAnchorPoint(kiln::KLPoint(0, 0));

@@ -53,6 +53,7 @@ private:
     StartLayer& operator=(const StartLayer&) = delete;
 
     void createBackgrounds();
+    static kiln::KLSprite* backgroundSprite(char pair);
     void localizeTexts();
     void scrollBackgrounds(float dt);
 

@@ -213,4 +213,19 @@ TEST(AppOrluneTest, UnmakeableScreenshotFolderFailsTheRun)
         std::string::npos);
 }
 
+// A resource folder without the game's pictures (a wrong --resources) ends the run with a line
+// naming the first picture the start screen cannot do without, instead of a crash.
+TEST(AppOrluneTest, MissingStartPicturesStopTheRunNamingTheFile)
+{
+    const std::string folder = makeTempFolder();
+    const std::string command = std::string("ALSOFT_DRIVERS=null ") + ORLUNE_EXE + " --headless --frames 30" +
+                                " --resources " + folder + " --writable " + folder + "w > " + folder + "out.txt 2> " +
+                                folder + "err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(readWholeFile(folder + "out.txt").find("missing picture resource/image/ui_background_A"),
+              std::string::npos);
+}
+
 } // namespace
