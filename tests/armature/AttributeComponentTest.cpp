@@ -93,3 +93,24 @@ TEST_F(AttributeComponentTest, AFailedReadKeepsTheDocumentALaterReadReplacesIt)
     EXPECT_FALSE(component->getDocument().HasMember("lives"));
     EXPECT_TRUE(component->getDocument().HasMember("animation_data"));
 }
+
+TEST_F(AttributeComponentTest, TheBinaryFormTakesTheFileDataFromPositionThree)
+{
+    kiln::test::BinaryDescription own("attribute", kiln::test::attributeMemberOrder());
+    KLComAttribute* component = KLComAttribute::create();
+    ASSERT_TRUE(own.serialize(component));
+    EXPECT_STREQ(component->getName(), "stats");
+    EXPECT_EQ(component->getDocument()["lives"].GetInt(), 3);
+
+    // Laid out as a render component's, position 3 holds no file data.
+    kiln::test::BinaryDescription render("attribute", kiln::test::renderMemberOrder());
+    KLComAttribute* other = KLComAttribute::create();
+    EXPECT_FALSE(render.serialize(other));
+    EXPECT_STREQ(other->getName(), "KLComAttribute");
+
+    // Members missing at the end are absent, not read past the description.
+    KLComAttribute* shorter = KLComAttribute::create();
+    EXPECT_FALSE(own.serialize(shorter, 3));
+    EXPECT_STREQ(shorter->getName(), "KLComAttribute");
+    EXPECT_TRUE(shorter->getDocument().IsNull());
+}

@@ -173,3 +173,36 @@ TEST_F(AudioComponentTest, SettersAndDataInNeitherForm)
     component->setEnabled(false);
     EXPECT_FALSE(component->isEnabled());
 }
+
+TEST_F(AudioComponentTest, TheBinaryFormReadsItsPositionsAndReportsAsTheJsonFormDoes)
+{
+    kiln::test::BinaryDescription music("music", kiln::test::audioMemberOrder());
+    KLComAudio* component = KLComAudio::create();
+    ASSERT_TRUE(music.serialize(component));
+    EXPECT_STREQ(component->getName(), "theme");
+    EXPECT_TRUE(component->isLoop());
+    EXPECT_TRUE(musicPlaying());
+    EXPECT_EQ(PlatformEngine::audioManager()->backgroundMusic()->numberOfLoops(), -1);
+    KilnAudio::SimpleAudioEngine::sharedEngine()->stopBackgroundMusic(false);
+
+    // Without the loop member (position 5) the music plays once.
+    KLComAudio* once = KLComAudio::create();
+    ASSERT_TRUE(music.serialize(once, 5));
+    EXPECT_FALSE(once->isLoop());
+    EXPECT_EQ(PlatformEngine::audioManager()->backgroundMusic()->numberOfLoops(), 0);
+    KilnAudio::SimpleAudioEngine::sharedEngine()->stopBackgroundMusic(false);
+
+    kiln::test::BinaryDescription effect("effect", kiln::test::audioMemberOrder());
+    KLComAudio* jump = KLComAudio::create();
+    ASSERT_TRUE(effect.serialize(jump));
+    EXPECT_TRUE(effectLoaded("sound/mono16.wav"));
+
+    // Nothing preloaded, nothing reported as done.
+    for (const char* key : {"effectEmptyPath", "audioOfAnotherClass", "effectMissingFile", "effectOfTypeOne"})
+    {
+        kiln::test::BinaryDescription refused(key, kiln::test::audioMemberOrder());
+        KLComAudio* quiet = KLComAudio::create();
+        EXPECT_FALSE(refused.serialize(quiet)) << key;
+        EXPECT_STREQ(quiet->getFile(), "") << key;
+    }
+}

@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 using namespace kiln;
 using namespace kiln::extension;
@@ -226,4 +230,155 @@ TEST_F(RenderComponentTest, SetNodeReplacesAndReleasesTheHeldNode)
     ASSERT_TRUE(serializeJson(component, "tileMap"));
     EXPECT_EQ(sprite->retainCount(), 2u);
     sprite->release();
+}
+
+// ---- The binary form -------------------------------------------------------------------------
+
+namespace
+{
+
+class RenderBinaryTest : public RenderComponentTest, public ::testing::WithParamInterface<RenderCase>
+{
+};
+
+// A scene armature file in the binary form, written to a temporary file.
+class TemporaryFile
+{
+public:
+    explicit TemporaryFile(const std::vector<char>& bytes)
+    {
+        char pattern[] = "/tmp/orlune-component-XXXXXX.csb";
+        const int fd = mkstemps(pattern, 4);
+        EXPECT_GE(fd, 0);
+        if (fd >= 0)
+        {
+            EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            close(fd);
+        }
+        m_path = pattern;
+    }
+    ~TemporaryFile() { std::remove(m_path.c_str()); }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+std::vector<char> binaryFile(const std::string& json)
+{
+    std::vector<char> file;
+    std::string error;
+    EXPECT_TRUE(kiln::test::LoomTestWriter().write(json, kiln::test::LoomTestWriter::Body::Stored, &file, &error))
+        << error;
+    return file;
+}
+
+// A JSON description of an armature component whose file is the given path.
+bool serializeArmatureFile(KLComRender* component, const std::string& path)
+{
+    rapidjson::Document description;
+    description.SetObject();
+    auto& allocator = description.GetAllocator();
+    rapidjson::Value fileData(rapidjson::kObjectType);
+    fileData.AddMember("path", rapidjson::Value(path.c_str(), allocator), allocator);
+    fileData.AddMember("resourceType", 0, allocator);
+    description.AddMember("classname", "KLArmature", allocator);
+    description.AddMember("fileData", fileData, allocator);
+    SerializeData data;
+    data.jsonValue = &description;
+    return component->serialize(&data);
+}
+
+} // namespace
+
+TEST_P(RenderBinaryTest, BuildsTheNodeItsMemberNodesName)
+{
+    const RenderCase& c = GetParam();
+    kiln::test::BinaryDescription description(c.key, kiln::test::renderMemberOrder());
+    KLComRender* component = KLComRender::create();
+    EXPECT_EQ(description.serialize(component), c.built != Built::Nothing);
+    EXPECT_STREQ(component->getName(), c.name);
+    EXPECT_TRUE(isKind(component->getNode(), c.built));
+}
+
+INSTANTIATE_TEST_SUITE_P(Binary, RenderBinaryTest,
+                         ::testing::Values(RenderCase{"sprite", Built::Sprite, "hero"},
+                                           RenderCase{"spriteMissing", Built::Nothing, "gone"},
+                                           RenderCase{"sheetSprite", Built::Sprite, "framed"},
+                                           RenderCase{"tileMap", Built::TileMap, "map"},
+                                           RenderCase{"particles", Built::Particles, "sparks"},
+                                           RenderCase{"armature", Built::Armature, "runner"},
+                                           RenderCase{"armatureUnplayed", Built::Armature, "runner"},
+                                           RenderCase{"widgets", Built::WidgetTree, "ui"},
+                                           RenderCase{"unknownClass", Built::Nothing, "label"}));
+
+TEST_F(RenderComponentTest, BinaryMembersArePlayedOnlyWhenPresentAndNotEmpty)
+{
+    kiln::test::BinaryDescription played("armature", kiln::test::renderMemberOrder());
+    KLComRender* component = KLComRender::create();
+    ASSERT_TRUE(played.serialize(component));
+    EXPECT_EQ(static_cast<KLArmature*>(component->getNode())->getAnimation()->getCurrentMovementID(), "loop");
+
+    // The selection's member node is there, empty: nothing plays.
+    kiln::test::BinaryDescription unplayed("armatureUnplayed", kiln::test::renderMemberOrder());
+    ASSERT_TRUE(unplayed.serialize(component));
+    EXPECT_FALSE(static_cast<KLArmature*>(component->getNode())->getAnimation()->isPlaying());
+
+    // Fewer member nodes than the positions: the selection is not read past the end.
+    KLComRender* shorter = KLComRender::create();
+    ASSERT_TRUE(played.serialize(shorter, 6));
+    EXPECT_FALSE(static_cast<KLArmature*>(shorter->getNode())->getAnimation()->isPlaying());
+}
+
+TEST_F(RenderComponentTest, BinaryDescriptionsWithoutTheirMembersFailBeforeNaming)
+{
+    kiln::test::BinaryDescription description("sprite", kiln::test::renderMemberOrder());
+    for (int count : {0, 1, 2, 4})
+    {
+        SCOPED_TRACE(count);
+        KLComRender* component = KLComRender::create();
+        EXPECT_FALSE(description.serialize(component, count));
+        EXPECT_STREQ(component->getName(), "KLComRender");
+        EXPECT_EQ(component->getNode(), nullptr);
+    }
+    KLComRender* whole = KLComRender::create();
+    EXPECT_TRUE(description.serialize(whole, 5));
+}
+
+TEST_F(RenderComponentTest, ABinaryArmatureFileBuildsTheArmatureItNames)
+{
+    const TemporaryFile single(binaryFile(R"({"armature_data": [{"name": "runner"}], "animation_data": []})"));
+    KLComRender* component = KLComRender::create();
+    ASSERT_TRUE(serializeArmatureFile(component, single.path()));
+    auto* armature = dynamic_cast<KLArmature*>(component->getNode());
+    ASSERT_NE(armature, nullptr);
+    EXPECT_EQ(armature->getName(), "runner");
+
+    // Each "name" builds an armature; the last one stays and the others are released.
+    const TemporaryFile repeated(binaryFile(R"({"armature_data": [{"name": "first", "name": "second"}]})"));
+    KLComRender* twice = KLComRender::create();
+    ASSERT_TRUE(serializeArmatureFile(twice, repeated.path()));
+    EXPECT_EQ(static_cast<KLArmature*>(twice->getNode())->getName(), "second");
+    EXPECT_EQ(twice->getNode()->retainCount(), 2u);
+}
+
+TEST_F(RenderComponentTest, BinaryArmatureFilesWithoutAnArmatureBuildNothing)
+{
+    const std::vector<char> valid = binaryFile(R"({"armature_data": [{"name": "runner"}]})");
+    std::vector<char> truncated(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(valid.size() / 2));
+    const std::vector<char> cases[] = {
+        binaryFile(R"({"armature_data": []})"),
+        binaryFile(R"({"armature_data": [{"bones": 1}]})"),
+        binaryFile(R"({"animation_data": [{"name": "runner"}]})"),
+        binaryFile(R"([{"name": "runner"}])"),
+        truncated,
+        std::vector<char>(),
+    };
+    for (const std::vector<char>& bytes : cases)
+    {
+        const TemporaryFile file(bytes);
+        KLComRender* component = KLComRender::create();
+        EXPECT_FALSE(serializeArmatureFile(component, file.path())) << &bytes - cases;
+        EXPECT_EQ(component->getNode(), nullptr);
+    }
 }

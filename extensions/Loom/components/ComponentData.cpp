@@ -1,8 +1,11 @@
 #include "extensions/Loom/components/ComponentData.h"
 
+#include "extensions/Loom/components/SerializeData.h"
 #include "extensions/Loom/reader/JsonValueHelper.h"
+#include "extensions/Loom/reader/LoomLoader.h"
 #include "kiln/platform/KLFileUtils.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -28,14 +31,58 @@ ComponentMembers readJsonMembers(const rapidjson::Value& value)
     return members;
 }
 
-ComponentMembers readLoomMembers(const SerializeData&, int)
+namespace
 {
-    return ComponentMembers();
+
+LoomNode* loomMember(const SerializeData& data, int position)
+{
+    if (data.loomNode == nullptr || data.loomLoader == nullptr || position < 0 || position >= data.loomMemberCount)
+    {
+        return nullptr;
+    }
+    return data.loomNode + position;
 }
 
-const char* loomMemberText(const SerializeData&, int)
+const char* textOf(LoomNode* node, LoomLoader* loader)
 {
-    return nullptr;
+    const char* text = node->GetValue(loader);
+    return text != nullptr ? text : "";
+}
+
+} // namespace
+
+ComponentMembers readLoomMembers(const SerializeData& data, int fileDataPosition)
+{
+    ComponentMembers members;
+    members.className = loomMemberText(data, 1);
+    members.name = loomMemberText(data, 2);
+    LoomNode* fileData = loomMember(data, fileDataPosition);
+    members.hasFileData = fileData != nullptr;
+    if (fileData == nullptr)
+    {
+        return members;
+    }
+    const int count = fileData->GetChildCount();
+    LoomNode* children = fileData->GetChildArray(data.loomLoader);
+    if (count > 0)
+    {
+        members.path = textOf(&children[0], data.loomLoader);
+    }
+    if (count > 1)
+    {
+        members.plistFile = textOf(&children[1], data.loomLoader);
+    }
+    if (count > 2)
+    {
+        members.resourceType = std::atoi(textOf(&children[2], data.loomLoader));
+    }
+    return members;
+}
+
+const char* loomMemberText(const SerializeData& data, int position)
+{
+    LoomNode* node = loomMember(data, position);
+    return node != nullptr ? textOf(node, data.loomLoader) : nullptr;
 }
 
 bool readJsonFile(const char* fileName, rapidjson::Document& document)

@@ -6,6 +6,7 @@
 #include "extensions/Loom/components/SerializeData.h"
 #include "extensions/Loom/reader/GUIReader.h"
 #include "extensions/Loom/reader/JsonValueHelper.h"
+#include "extensions/Loom/reader/LoomLoader.h"
 #include "extensions/widgets/ObjectFactory.h"
 #include "extensions/widgets/TouchGroup.h"
 #include "kiln/particle_nodes/KLParticleSystemQuad.h"
@@ -16,6 +17,8 @@
 #include "kiln/tilemap_parallax_nodes/KLTMXTiledMap.h"
 
 #include <cctype>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace kiln
@@ -272,9 +275,47 @@ bool KLComRender::buildArmatureFromJson(const SerializeData& data, const std::st
     return attachArmature(data, filePath, armatureName);
 }
 
-bool KLComRender::buildArmatureFromBinary(const SerializeData&, const std::string&)
+bool KLComRender::buildArmatureFromBinary(const SerializeData& data, const std::string& filePath)
 {
-    return false;
+    const std::string fullPath = KLFileUtils::sharedFileUtils()->fullPathForFilename(filePath.c_str());
+    unsigned long size = 0;
+    // Declared before the loader, so the bytes are freed only after the loader is gone.
+    std::unique_ptr<unsigned char[]> bytes(KLFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "rb", &size));
+    if (bytes == nullptr || size == 0 || bytes[0] == 0)
+    {
+        return false;
+    }
+    LoomLoader loader;
+    if (!loader.LoadFromBuffer(reinterpret_cast<char*>(bytes.get()), size))
+    {
+        return false;
+    }
+    LoomNode* root = loader.GetRootLoomNode();
+    if (root->GetType(&loader) != 3)
+    {
+        return false;
+    }
+    bool built = false;
+    LoomNode* members = root->GetChildArray(&loader);
+    for (int i = 0; i < root->GetChildCount(); ++i)
+    {
+        if (std::strcmp(members[i].GetName(&loader), "armature_data") != 0 || members[i].GetChildCount() < 1)
+        {
+            continue;
+        }
+        LoomNode* first = members[i].GetChildArray(&loader);
+        LoomNode* fields = first->GetChildArray(&loader);
+        for (int j = 0; j < first->GetChildCount(); ++j)
+        {
+            // Each "name" builds its armature; a later one replaces the node an earlier one built.
+            if (std::strcmp(fields[j].GetName(&loader), "name") == 0 &&
+                attachArmature(data, filePath, fields[j].GetValue(&loader)))
+            {
+                built = true;
+            }
+        }
+    }
+    return built;
 }
 
 bool KLComRender::attachArmature(const SerializeData& data, const std::string& filePath, const char* armatureName)
