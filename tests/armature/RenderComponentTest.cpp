@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <unistd.h>
@@ -273,8 +275,8 @@ std::vector<char> binaryFile(const std::string& json)
     return file;
 }
 
-// A JSON description of an armature component whose file is the given path.
-bool serializeArmatureFile(KLComRender* component, const std::string& path)
+// A JSON description of a component of the class whose file is the given path.
+bool serializeWithFile(KLComRender* component, const char* className, const std::string& path)
 {
     rapidjson::Document description;
     description.SetObject();
@@ -282,11 +284,16 @@ bool serializeArmatureFile(KLComRender* component, const std::string& path)
     rapidjson::Value fileData(rapidjson::kObjectType);
     fileData.AddMember("path", rapidjson::Value(path.c_str(), allocator), allocator);
     fileData.AddMember("resourceType", 0, allocator);
-    description.AddMember("classname", "KLArmature", allocator);
+    description.AddMember("classname", rapidjson::Value(className, allocator), allocator);
     description.AddMember("fileData", fileData, allocator);
     SerializeData data;
     data.jsonValue = &description;
     return component->serialize(&data);
+}
+
+bool serializeArmatureFile(KLComRender* component, const std::string& path)
+{
+    return serializeWithFile(component, "KLArmature", path);
 }
 
 } // namespace
@@ -381,4 +388,28 @@ TEST_F(RenderComponentTest, BinaryArmatureFilesWithoutAnArmatureBuildNothing)
         EXPECT_FALSE(serializeArmatureFile(component, file.path())) << &bytes - cases;
         EXPECT_EQ(component->getNode(), nullptr);
     }
+}
+
+TEST_F(RenderComponentTest, ABinaryLayoutFileBuildsTheWidgetTreeInATouchGroup)
+{
+    std::ifstream in(std::string(ORLUNE_FIXTURES) + "loom/button.json");
+    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<char> bytes;
+    std::string error;
+    ASSERT_TRUE(kiln::test::LoomTestWriter::forLayouts().write(json, kiln::test::LoomTestWriter::Body::Compressed,
+                                                               &bytes, &error))
+        << error;
+    const TemporaryFile layout(bytes);
+    KLComRender* component = KLComRender::create();
+    ASSERT_TRUE(serializeWithFile(component, "GUIComponent", layout.path()));
+    auto* group = dynamic_cast<ui::TouchGroup*>(component->getNode());
+    ASSERT_NE(group, nullptr);
+    EXPECT_NE(group->getWidgetByName("root"), nullptr);
+    EXPECT_NE(group->getWidgetByName("nine"), nullptr);
+
+    // Bytes the binary reader refuses build nothing.
+    const TemporaryFile broken(std::vector<char>(bytes.begin(), bytes.begin() + 100));
+    KLComRender* refused = KLComRender::create();
+    EXPECT_FALSE(serializeWithFile(refused, "GUIComponent", broken.path()));
+    EXPECT_EQ(refused->getNode(), nullptr);
 }
