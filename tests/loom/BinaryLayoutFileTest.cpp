@@ -1,7 +1,9 @@
 // Layout files in the binary export form: every JSON layout fixture, written as a stored and as
 // a compressed binary file, loads into the same widget tree as its JSON form, apart from the
 // differences the two forms are meant to have (asserted on their own below).
+#include "extensions/Loom/action/ActionFrame.h"
 #include "extensions/Loom/action/ActionManager.h"
+#include "extensions/Loom/action/ActionNode.h"
 #include "extensions/Loom/action/ActionObject.h"
 #include "extensions/widgets/Button.h"
 #include "extensions/widgets/Label.h"
@@ -13,6 +15,8 @@
 #include "extensions/widgets/Slider.h"
 #include "extensions/widgets/TextField.h"
 #include "kiln/base/KLArray.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/nodes/KLLayer.h"
 #include "tests/common/LoomTestWriter.h"
 #include "tests/loom/LayoutTestSupport.h"
 
@@ -526,5 +530,287 @@ TEST_P(EveryGameLayout, LoadsIntoTheSameTreeFromBothBinaryForms)
 INSTANTIATE_TEST_SUITE_P(Game, EveryGameLayout,
                          testing::Values("start1", "start2", "start3", "play1", "play2", "play3", "end1", "end2",
                                          "end3", "rate1", "rate2", "rate3"));
+
+// A layout text around one widget tree (a JSON object text), with the given top-level keys
+// before and after it.
+std::string layoutText(const std::string& before, const std::string& tree, const std::string& after = "")
+{
+    return "{" + before + "\"widgetTree\":" + tree + after + "}";
+}
+
+const char* const kVersion = R"("version":"1.2.0.0",)";
+
+TEST_F(BinaryLayoutFileTest, TheVersionChoosesTheReaderAndOnlyTheCurrentOneBuilds)
+{
+    const struct
+    {
+        const char* version;
+        bool builds;
+    } cases[] = {
+        {R"("version":"1.2.0.0",)", true},
+        {R"("version":"0.2.5.0",)", true},
+        {R"("version":"0.2.4.9",)", false},
+        {R"("version":"1.2",)", false},
+        {"", false},
+    };
+    for (const auto& row : cases)
+    {
+        ui::Widget* root = loadBinaryText("version", layoutText(row.version, R"({"classname":"Layout"})"));
+        EXPECT_EQ(root != nullptr, row.builds) << row.version;
+    }
+    // The old format's file has a tree in JSON, none in the binary form.
+    EXPECT_NE(load("old.json"), nullptr);
+    EXPECT_EQ(loadBinaryText("old", readText(loomFixture("old.json"))), nullptr);
+}
+
+TEST_F(BinaryLayoutFileTest, OnlyADesignSizeBeforeTheTreeSizesAZeroSizeRootLayout)
+{
+    const std::string tree = R"({"classname":"Layout","options":{"name":"root"}})";
+    ui::Widget* before =
+        loadBinaryText("before", layoutText(std::string(kVersion) + R"("designWidth":480,"designHeight":320,)", tree));
+    ASSERT_NE(before, nullptr);
+    expectSize(before->getSize(), 480.0f, 320.0f);
+    ui::Widget* after = loadBinaryText("after", layoutText(kVersion, tree, R"(,"designWidth":480,"designHeight":320)"));
+    ASSERT_NE(after, nullptr);
+    expectSize(after->getSize(), 0.0f, 0.0f);
+    // A root that is no layout keeps its zero size.
+    ui::Widget* button =
+        loadBinaryText("button", layoutText(std::string(kVersion) + R"("designWidth":480,"designHeight":320,)",
+                                            R"({"classname":"Button","options":{"ignoreSize":false}})"));
+    ASSERT_NE(button, nullptr);
+    expectSize(button->getSize(), 0.0f, 0.0f);
+}
+
+TEST_F(BinaryLayoutFileTest, AFileWithoutARootWidgetGivesNullAndHandsNoActionsOver)
+{
+    const std::string animation = R"(,"animation":{"actionlist":[{"name":"late"}]})";
+    const char* const trees[] = {
+        R"([{"classname":"Layout"}])",    // an array is no widget entry
+        R"({"classname":"NoSuchClass"})", // a class nobody registered
+        R"({"classname":""})",
+        R"({"options":{"name":"nameless"}})",
+    };
+    for (const char* tree : trees)
+    {
+        const std::string path =
+            writeBinary("rootless", layoutText(kVersion, tree, animation), LoomTestWriter::Body::Stored);
+        ActionManager::sharedManager()->loadActionsFromJson(path.c_str(), rapidjson::Value(), nullptr);
+        EXPECT_EQ(loadBinary(path), nullptr) << tree;
+        EXPECT_EQ(describeActions(path.c_str()), "") << tree;
+    }
+    const std::string path =
+        writeBinary("treeless", std::string("{") + kVersion + R"("animation":{"actionlist":[{"name":"x"}]}})",
+                    LoomTestWriter::Body::Compressed);
+    ActionManager::sharedManager()->loadActionsFromJson(path.c_str(), rapidjson::Value(), nullptr);
+    EXPECT_EQ(loadBinary(path), nullptr);
+    EXPECT_EQ(describeActions(path.c_str()), "");
+}
+
+TEST_F(BinaryLayoutFileTest, OnlyTheFirstAnimationIsRead)
+{
+    // The writer keeps duplicate members, as the editor may write them.
+    const std::string path = writeBinary(
+        "twice",
+        layoutText(
+            kVersion, R"({"classname":"Layout"})",
+            R"(,"animation":{"actionlist":[{"name":"first","loop":1}]},"animation":{"actionlist":[{"name":"second"}]})"),
+        LoomTestWriter::Body::Stored);
+    ASSERT_NE(loadBinary(path), nullptr);
+    EXPECT_EQ(describeActions(path.c_str()), "first loop 1 unit 0.100 total 0.000 nodes 0;");
+}
+
+TEST_F(BinaryLayoutFileTest, EntryKeysComeInAnyOrderAndOnlyObjectElementsBecomeChildren)
+{
+    ui::Widget* root = loadBinaryText("order", layoutText(kVersion, R"({"options":{"name":"root"},"children":[
+            {"options":{"name":"a"},"classname":"Button"}, "text", 5, [{"classname":"Button"}],
+            {"classname":"NoSuchClass","children":[{"classname":"Button","options":{"name":"lost"}}]},
+            {"children":[],"classname":"ImageView","options":{"name":"b"}}],"classname":"Layout"})"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->getName(), "root");
+    EXPECT_THAT(childNames(root), testing::ElementsAre("a", "b"));
+}
+
+TEST_F(BinaryLayoutFileTest, EveryReaderTakesAnEntryWithoutOptions)
+{
+    ui::Widget* root =
+        loadBinaryText("optionless", layoutText(kVersion, R"({"classname":"Layout","children":[{"classname":"Button"},
+            {"classname":"CheckBox"},{"classname":"ImageView"},{"classname":"Label"},{"classname":"LabelAtlas"},
+            {"classname":"LabelBMFont"},{"classname":"TextField"},{"classname":"Slider"},{"classname":"LoadingBar"},
+            {"classname":"Layout"},{"classname":"ScrollView"},{"classname":"ListView"},{"classname":"PageView"},
+            {"classname":"TextArea"}]})"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getChildren()->count(), 14u);
+}
+
+TEST_F(BinaryLayoutFileTest, AWidgetKeepsItsOwnSizeWhereItsKeysAreAbsent)
+{
+    // Before the fix the second image took the first one's percentages and the window size.
+    ui::Widget* root = loadBinaryText(
+        "sizes", layoutText(kVersion, R"({"classname":"Layout","options":{"width":300,"height":200},"children":[
+            {"classname":"ImageView","options":{"name":"first","width":100,"height":50,"sizePercentX":0.5,
+             "positionPercentX":0.25,"adaptScreen":1}},
+            {"classname":"ImageView","options":{"name":"second"}}]})"));
+    ASSERT_NE(root, nullptr);
+    auto* first = find<ui::Widget>(root, "first");
+    auto* second = find<ui::Widget>(root, "second");
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    const KLSize window = KLDirector::sharedDirector()->getWinSize();
+    expectSize(first->getSize(), window.width, window.height);
+    expectPoint(first->getSizePercent(), 0.5f, 0.0f);
+    expectSize(second->getSize(), 0.0f, 0.0f);
+    expectPoint(second->getSizePercent(), 0.0f, 0.0f);
+    expectPoint(second->getPositionPercent(), 0.0f, 0.0f);
+}
+
+TEST_F(BinaryLayoutFileTest, BinaryValuesAreTextsWithTheirOwnRules)
+{
+    ui::Widget* root = loadBinaryText(
+        "texts", layoutText(kVersion, R"({"classname":"Layout","options":{"width":300,"height":200},"children":[
+            {"classname":"Button","options":{"name":"","visible":2,"scale9Enable":"true","colorG":300,
+             "normalData":{"path":"ab","resourceType":0}}},
+            {"classname":"ImageView","options":{"name":"hidden","visible":"0","ignoreSize":1,
+             "fileNameData":{"path":"../widgets/button_normal.png"}}},
+            {"classname":"Layout","options":{"name":"fill","bgColorR":200}},
+            {"classname":"ScrollView","options":{"name":"scroll","width":120,"height":90}},
+            {"classname":"Slider","options":{"name":"slider","scale9Enable":1,"height":30}},
+            {"classname":"LoadingBar","options":{"name":"bar","percent":"40.9"}}]})"));
+    ASSERT_NE(root, nullptr);
+    // An empty name is "default"; only the text 1 is true; colour components keep their low byte.
+    auto* button = dynamic_cast<ui::Button*>(root->getChildren()->objectAtIndex(0));
+    ASSERT_NE(button, nullptr);
+    EXPECT_STREQ(button->getName(), "default");
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_FALSE(button->isScale9Enabled());
+    expectColor(button->getColor(), 255, 44, 255);
+    // A path of two characters loads nothing.
+    for (KLNode* state : stateRenderers(button))
+    {
+        expectSize(state->getContentSize(), 0.0f, 0.0f);
+    }
+    // A resource node without its type child reads as type 0.
+    auto* image = find<ui::Widget>(root, "hidden");
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(image->isVisible());
+    expectSize(image->getSize(), 12.0f, 12.0f);
+    // No fill without "colorType", whatever fill colour is stored.
+    EXPECT_TRUE(renderers<KLLayerColor>(find<ui::Widget>(root, "fill")).empty());
+    auto* scroll = find<ui::ScrollView>(root, "scroll");
+    ASSERT_NE(scroll, nullptr);
+    expectSize(scroll->getInnerContainerSize(), 120.0f, 90.0f);
+    auto* slider = find<ui::Slider>(root, "slider");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_FLOAT_EQ(slider->getSize().width, 0.0f);
+    EXPECT_EQ(slider->getPercent(), 0);
+}
+
+TEST_F(BinaryLayoutFileTest, BinaryActionFramesAreMadeAtTheirClosingKeys)
+{
+    // Document order as it stands: frames are made where their closing key comes.
+    std::vector<char> file;
+    ASSERT_TRUE(LoomTestWriter::forLayouts().write(
+        layoutText(kVersion, R"({"classname":"Layout","options":{"actiontag":7}})", R"(,"animation":{"actionlist":[
+            {"name":"frames","loop":"true","actionnodelist":[{"ActionTag":7,"actionframelist":[
+                {"positiony":5},
+                {"frameid":10,"tweenType":2,"tweenParameter":[0.5,1],"positionx":3,"positiony":4,"colorr":10,"colorg":20,"colorb":30},
+                {"positiony":6,"frameid":20,"scalex":2,"colorb":1,"colorr":9,"opacity":300,"rotation":45}]}]},
+            {"name":"looping","loop":1,"unittime":0.5}]})"),
+        LoomTestWriter::Body::Stored, &file));
+    const std::string path = (binaryFolder() / "frames.csb").string();
+    std::ofstream(path, std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+    ui::Widget* root = loadBinary(path);
+    ASSERT_NE(root, nullptr);
+
+    extension::ActionObject* frames = ActionManager::sharedManager()->getActionByName(path.c_str(), "frames");
+    ASSERT_NE(frames, nullptr);
+    EXPECT_FALSE(frames->getLoop());
+    EXPECT_FLOAT_EQ(frames->getUnitTime(), 0.1f);
+    auto* node = static_cast<extension::ActionNode*>(frames->getActionNodes()->objectAtIndex(0));
+    EXPECT_EQ(node->getTarget(), root);
+    KLArray* moves = node->getFrameList(0);
+    ASSERT_EQ(moves->count(), 3u);
+    // The first frame starts from zero; "frameid" after "positiony" counts from the next frame on.
+    auto move = [&](unsigned int i) { return static_cast<extension::ActionMoveFrame*>(moves->objectAtIndex(i)); };
+    EXPECT_EQ(move(0)->getFrameIndex(), 0);
+    expectPoint(move(0)->getPosition(), 0.0f, 5.0f);
+    EXPECT_EQ(move(1)->getFrameIndex(), 10);
+    EXPECT_EQ(move(1)->getEasingType(), 2);
+    EXPECT_THAT(move(1)->getEasingParameters(), testing::ElementsAre(0.5f, 1.0f));
+    expectPoint(move(1)->getPosition(), 3.0f, 4.0f);
+    EXPECT_EQ(move(2)->getFrameIndex(), 10);
+    EXPECT_EQ(move(2)->getEasingType(), 2);
+    EXPECT_TRUE(move(2)->getEasingParameters().empty());
+    expectPoint(move(2)->getPosition(), 3.0f, 6.0f);
+    // "scalex" alone makes no scale frame.
+    EXPECT_EQ(node->getFrameList(1)->count(), 0u);
+    // "colorr" first: the components not given before it are 255.
+    KLArray* tints = node->getFrameList(3);
+    ASSERT_EQ(tints->count(), 2u);
+    expectColor(static_cast<extension::ActionTintFrame*>(tints->objectAtIndex(0))->getColor(), 10, 255, 255);
+    expectColor(static_cast<extension::ActionTintFrame*>(tints->objectAtIndex(1))->getColor(), 9, 255, 1);
+    ASSERT_EQ(node->getFrameList(4)->count(), 1u);
+    EXPECT_FLOAT_EQ(static_cast<extension::ActionFadeFrame*>(node->getFrameList(4)->objectAtIndex(0))->getOpacity(),
+                    300.0f);
+    ASSERT_EQ(node->getFrameList(2)->count(), 1u);
+    EXPECT_EQ(static_cast<extension::ActionFrame*>(node->getFrameList(2)->objectAtIndex(0))->getFrameIndex(), 20);
+    EXPECT_FLOAT_EQ(frames->getTotalTime(), 2.0f);
+
+    extension::ActionObject* looping = ActionManager::sharedManager()->getActionByName(path.c_str(), "looping");
+    ASSERT_NE(looping, nullptr);
+    EXPECT_TRUE(looping->getLoop());
+    EXPECT_FLOAT_EQ(looping->getUnitTime(), 0.5f);
+}
+
+uint32_t readU32(const std::vector<char>& file, std::size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+    {
+        value = value << 8 | static_cast<unsigned char>(file[at + i]);
+    }
+    return value;
+}
+
+TEST_F(BinaryLayoutFileTest, DamagedFilesGiveNullWithoutReadingOutsideThem)
+{
+    const std::string json = withJsonDefaults(readText(loomFixture("widgets.json")));
+    const std::string path = (binaryFolder() / "damaged.csb").string();
+    auto loadBytes = [&](const std::vector<char>& bytes)
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return loadBinary(path);
+    };
+    std::vector<char> stored;
+    std::vector<char> compressed;
+    ASSERT_TRUE(layoutWriter().write(json, LoomTestWriter::Body::Stored, &stored));
+    ASSERT_TRUE(layoutWriter().write(json, LoomTestWriter::Body::Compressed, &compressed));
+    ASSERT_NE(loadBytes(stored), nullptr);
+    ASSERT_NE(loadBytes(compressed), nullptr);
+
+    // Cut short anywhere in the compressed body, or before the stored file's string pool ends its
+    // node area: refused.
+    for (std::size_t size = 0; size < compressed.size(); size += 7)
+    {
+        EXPECT_EQ(loadBytes(std::vector<char>(compressed.begin(), compressed.begin() + size)), nullptr) << size;
+    }
+    const std::size_t poolStart = 88 + readU32(stored, 84);
+    for (std::size_t size = 0; size < poolStart; size += 7)
+    {
+        EXPECT_EQ(loadBytes(std::vector<char>(stored.begin(), stored.begin() + size)), nullptr) << size;
+    }
+    // Bytes changed anywhere: a tree or null, and nothing read outside the file (the sanitizer
+    // build checks that).
+    uint32_t seed = 12345;
+    for (int round = 0; round < 120; ++round)
+    {
+        std::vector<char> damaged = round % 2 == 0 ? stored : compressed;
+        for (int flips = 0; flips < 1 + round % 4; ++flips)
+        {
+            seed = seed * 1103515245u + 12345u;
+            damaged[(seed >> 8) % damaged.size()] ^= static_cast<char>(1u << (seed % 8));
+        }
+        loadBytes(damaged);
+    }
+}
 
 } // namespace

@@ -162,8 +162,7 @@ ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName)
     }
     rapidjson::Document document;
     const std::string fullPath = KLFileUtils::sharedFileUtils()->fullPathForFilename(fileName);
-    const std::string::size_type slash = fullPath.rfind('/');
-    m_strFilePath = slash == std::string::npos ? std::string() : fullPath.substr(0, slash + 1);
+    m_strFilePath = folderOf(fileName);
 
     unsigned long size = 0;
     unsigned char* bytes = KLFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "r", &size);
