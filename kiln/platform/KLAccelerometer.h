@@ -16,6 +16,9 @@ public:
 
     // The single receiver of samples; null stops the delivery. Not retained.
     void setDelegate(KLAccelerometerDelegate* pDelegate);
+    // The receiver set last, or null. An object going away clears the delegate only when it is
+    // this one, so that it leaves no dangling receiver and takes no other object's place.
+    KLAccelerometerDelegate* getDelegate() const;
     // Seconds between samples, passed to the platform source.
     void setAccelerometerInterval(float interval);
 };

@@ -2,6 +2,7 @@
 
 #include "extensions/Loom/action/ActionObject.h"
 #include "extensions/Loom/reader/JsonValueHelper.h"
+#include "extensions/Loom/reader/LoomLoader.h"
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLDictionary.h"
 
@@ -48,9 +49,27 @@ void ActionManager::loadActionsFromJson(const char* fileName, const rapidjson::V
     m_pActionDic->setObject(objects, fileKeyOf(fileName));
 }
 
-void ActionManager::loadActionsFromBinary(const char* /*fileName*/, KLObject* /*root*/, LoomLoader* /*loader*/,
-                                          LoomNode* /*animation*/)
+void ActionManager::loadActionsFromBinary(const char* fileName, KLObject* root, LoomLoader* loader, LoomNode* animation)
 {
+    KLArray* objects = KLArray::create();
+    const int count = animation != nullptr ? animation->GetChildCount() : 0;
+    for (int i = 0; i < count; ++i)
+    {
+        LoomNode* list = animation->GetChildArray(loader) + i;
+        if (std::strcmp(list->GetName(loader), "actionlist") != 0)
+        {
+            continue;
+        }
+        for (int j = 0; j < list->GetChildCount(); ++j)
+        {
+            auto* object = new ActionObject();
+            object->autorelease();
+            object->loadFromBinary(loader, list->GetChildArray(loader) + j, root);
+            objects->addObject(object);
+        }
+        break;
+    }
+    m_pActionDic->setObject(objects, fileKeyOf(fileName));
 }
 
 KLArray* ActionManager::getActionList(const char* fileName) const

@@ -38,7 +38,8 @@ public:
     // empty list) and stores its action objects under the file key of `fileName`. `root` is
     // the widget tree built from that file. A null file name counts as empty.
     void loadActionsFromJson(const char* fileName, const rapidjson::Value& animation, KLObject* root);
-    // The binary form of the same; filled in with the binary layout files.
+    // The binary form of the same, from the file's "animation" node: its first "actionlist"
+    // child holds the action objects; without one an empty list is stored.
     void loadActionsFromBinary(const char* fileName, KLObject* root, LoomLoader* loader, LoomNode* animation);
 
     // The ActionObjects stored for the file (looked up by the file key of `fileName`), null

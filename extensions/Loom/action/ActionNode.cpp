@@ -2,6 +2,7 @@
 
 #include "extensions/Loom/action/ActionFrame.h"
 #include "extensions/Loom/reader/JsonValueHelper.h"
+#include "extensions/Loom/reader/LoomLoader.h"
 #include "extensions/widgets/Widget.h"
 #include "extensions/widgets/WidgetSearch.h"
 #include "kiln/actions/KLActionInterval.h"
@@ -10,6 +11,9 @@
 #include "kiln/nodes/KLNode.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace kiln
 {
@@ -89,7 +93,114 @@ void ActionNode::loadFromJson(const rapidjson::Value& dic, KLObject* root)
     bindTargetFromRoot(root);
 }
 
-void ActionNode::loadFromBinary(LoomLoader* /*loader*/, LoomNode* /*node*/, KLObject* /*root*/) {}
+void ActionNode::loadFromBinary(LoomLoader* loader, LoomNode* node, KLObject* root)
+{
+    LoomNode* frameList = nullptr;
+    for (int i = 0; i < node->GetChildCount(); ++i)
+    {
+        LoomNode* child = node->GetChildArray(loader) + i;
+        const char* key = child->GetName(loader);
+        if (std::strcmp(key, "ActionTag") == 0)
+        {
+            setActionTag(std::atoi(child->GetValue(loader)));
+        }
+        else if (std::strcmp(key, "actionframelist") == 0)
+        {
+            frameList = child;
+        }
+    }
+    if (frameList != nullptr)
+    {
+        // Zero before the first item names them (the JSON defaults), never whatever memory held.
+        BinaryFrameState state;
+        for (int i = 0; i < frameList->GetChildCount(); ++i)
+        {
+            readBinaryFrameItem(loader, frameList->GetChildArray(loader) + i, state);
+        }
+    }
+    bindTargetFromRoot(root);
+}
+
+void ActionNode::readBinaryFrameItem(LoomLoader* loader, LoomNode* item, BinaryFrameState& state)
+{
+    // A component the item does not give before "colorr" becomes 255 (the low byte of -1).
+    int red = -1;
+    int green = -1;
+    int blue = -1;
+    std::vector<float> parameters;
+    for (int i = 0; i < item->GetChildCount(); ++i)
+    {
+        LoomNode* child = item->GetChildArray(loader) + i;
+        const std::string key = child->GetName(loader);
+        const char* value = child->GetValue(loader);
+        if (key == "frameid")
+        {
+            state.index = std::atoi(value);
+        }
+        else if (key == "tweenType")
+        {
+            state.easing = std::atoi(value);
+        }
+        else if (key == "tweenParameter")
+        {
+            for (int j = 0; j < child->GetChildCount(); ++j)
+            {
+                parameters.push_back(static_cast<float>(std::atof(child->GetChildArray(loader)[j].GetValue(loader))));
+            }
+        }
+        else if (key == "positionx")
+        {
+            state.x = static_cast<float>(std::atof(value));
+        }
+        else if (key == "positiony")
+        {
+            state.y = static_cast<float>(std::atof(value));
+            auto* frame = new ActionMoveFrame();
+            frame->setPosition(KLPoint(state.x, state.y));
+            addFrame(frame, state.index, state.easing, parameters);
+        }
+        else if (key == "scalex")
+        {
+            state.scaleX = static_cast<float>(std::atof(value));
+        }
+        else if (key == "scaley")
+        {
+            state.scaleY = static_cast<float>(std::atof(value));
+            auto* frame = new ActionScaleFrame();
+            frame->setScaleX(state.scaleX);
+            frame->setScaleY(state.scaleY);
+            addFrame(frame, state.index, state.easing, parameters);
+        }
+        else if (key == "rotation")
+        {
+            auto* frame = new ActionRotationFrame();
+            frame->setRotation(static_cast<float>(std::atof(value)));
+            addFrame(frame, state.index, state.easing, parameters);
+        }
+        else if (key == "opacity")
+        {
+            auto* frame = new ActionFadeFrame();
+            frame->setOpacity(std::atoi(value));
+            addFrame(frame, state.index, state.easing, parameters);
+        }
+        else if (key == "colorb")
+        {
+            blue = std::atoi(value);
+        }
+        else if (key == "colorg")
+        {
+            green = std::atoi(value);
+        }
+        else if (key == "colorr")
+        {
+            red = std::atoi(value);
+            auto* frame = new ActionTintFrame();
+            frame->setColor(klColor3BMake(static_cast<GLubyte>(red & 0xFF), static_cast<GLubyte>(green & 0xFF),
+                                          static_cast<GLubyte>(blue & 0xFF)));
+            addFrame(frame, state.index, state.easing, parameters);
+        }
+    }
+}
 
 // One item adds a frame to every kind whose deciding key it has, all with its index and easing.
 void ActionNode::readFrameItem(const rapidjson::Value& item)

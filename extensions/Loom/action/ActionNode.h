@@ -41,7 +41,9 @@ public:
     // Reads the tag and the frames of one "actionnodelist" item, then binds the target from
     // `root`. The engine action is built by setUnitTime.
     virtual void loadFromJson(const rapidjson::Value& dic, KLObject* root);
-    // The binary form of the same; filled in with the binary layout files.
+    // The binary form of the same: the keys in any order at the node's level; within a frame
+    // item a frame is made at its closing key ("positiony", "scaley", "rotation", "opacity",
+    // "colorr") from the values read so far.
     virtual void loadFromBinary(LoomLoader* loader, LoomNode* node, KLObject* root);
     // True when nothing was played, otherwise whether the played action is done.
     virtual bool isActionDone();
@@ -78,6 +80,18 @@ private:
 
     void addFrame(ActionFrame* frame, int index, int easingType, const std::vector<float>& parameters);
     void readFrameItem(const rapidjson::Value& item);
+    // What a binary frame item leaves for the next one of the same node: the index, easing and
+    // the move and scale values (every item starts afresh only its colour and parameters).
+    struct BinaryFrameState
+    {
+        int index = 0;
+        int easing = 0;
+        float x = 0.0f;
+        float y = 0.0f;
+        float scaleX = 0.0f;
+        float scaleY = 0.0f;
+    };
+    void readBinaryFrameItem(LoomLoader* loader, LoomNode* item, BinaryFrameState& state);
     KLAction* buildKindSequence(KLArray* frames);
     void dropActions();
 

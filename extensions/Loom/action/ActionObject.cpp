@@ -2,11 +2,14 @@
 
 #include "extensions/Loom/action/ActionNode.h"
 #include "extensions/Loom/reader/JsonValueHelper.h"
+#include "extensions/Loom/reader/LoomLoader.h"
 #include "kiln/base/KLArray.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/core/KLScheduler.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 namespace kiln
 {
@@ -61,18 +64,61 @@ void ActionObject::loadFromJson(const rapidjson::Value& dic, KLObject* root)
         auto* node = new ActionNode();
         node->autorelease();
         node->loadFromJson(json->getArrayItem(dic, "actionnodelist", i), root);
-        node->setUnitTime(getUnitTime());
-        m_pActionNodes->addObject(node);
-        const std::int64_t span = static_cast<std::int64_t>(node->getLastFrameIndex()) - node->getFirstFrameIndex();
-        if (span > longestSpan)
-        {
-            longestSpan = span;
-        }
+        appendNode(node, &longestSpan);
     }
     m_fTotalTime = static_cast<float>(longestSpan) * m_fUnitTime;
 }
 
-void ActionObject::loadFromBinary(LoomLoader* /*loader*/, LoomNode* /*node*/, KLObject* /*root*/) {}
+void ActionObject::appendNode(ActionNode* node, std::int64_t* longestSpan)
+{
+    node->setUnitTime(getUnitTime());
+    m_pActionNodes->addObject(node);
+    const std::int64_t span = static_cast<std::int64_t>(node->getLastFrameIndex()) - node->getFirstFrameIndex();
+    if (span > *longestSpan)
+    {
+        *longestSpan = span;
+    }
+}
+
+void ActionObject::loadFromBinary(LoomLoader* loader, LoomNode* node, KLObject* root)
+{
+    LoomNode* nodeList = nullptr;
+    for (int i = 0; i < node->GetChildCount(); ++i)
+    {
+        LoomNode* child = node->GetChildArray(loader) + i;
+        const std::string key = child->GetName(loader);
+        const char* value = child->GetValue(loader);
+        if (key == "name")
+        {
+            setName(value);
+        }
+        else if (key == "loop")
+        {
+            setLoop(std::atoi(value) == 1);
+        }
+        else if (key == "unittime")
+        {
+            setUnitTime(static_cast<float>(std::atof(value)));
+        }
+        else if (key == "actionnodelist")
+        {
+            nodeList = child;
+        }
+    }
+    if (nodeList == nullptr)
+    {
+        return;
+    }
+    std::int64_t longestSpan = 0;
+    for (int i = 0; i < nodeList->GetChildCount(); ++i)
+    {
+        auto* actionNode = new ActionNode();
+        actionNode->autorelease();
+        actionNode->loadFromBinary(loader, nodeList->GetChildArray(loader) + i, root);
+        appendNode(actionNode, &longestSpan);
+    }
+    m_fTotalTime = static_cast<float>(longestSpan) * m_fUnitTime;
+}
 
 } // namespace extension
 } // namespace kiln

@@ -8,6 +8,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cstdint>
 #include <string>
 
 namespace kiln
@@ -19,6 +20,7 @@ class KLScheduler;
 namespace extension
 {
 
+class ActionNode;
 class LoomLoader;
 class LoomNode;
 
@@ -31,7 +33,8 @@ public:
 
     // Reads one item of "actionlist"; `root` is the widget tree the nodes bind to.
     void loadFromJson(const rapidjson::Value& dic, KLObject* root);
-    // The binary form of the same; filled in with the binary layout files.
+    // The binary form of the same; the keys may come in any order, and an absent "unittime"
+    // keeps 0.1.
     void loadFromBinary(LoomLoader* loader, LoomNode* node, KLObject* root);
 
     // A null name is taken as empty.
@@ -48,6 +51,9 @@ public:
     KLArray* getActionNodes() const { return m_pActionNodes; }
 
 private:
+    // Reads, times and appends one node; raises the longest span seen.
+    void appendNode(ActionNode* node, std::int64_t* longestSpan);
+
     ActionObject(const ActionObject&) = delete;
     ActionObject& operator=(const ActionObject&) = delete;
 

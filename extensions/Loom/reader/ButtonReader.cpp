@@ -77,7 +77,70 @@ void ButtonReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::Va
     setColorPropertiesFromJson(widget, options);
 }
 
-void ButtonReader::setPropertiesFromBinary(ui::Widget*, LoomLoader*, LoomNode*) {}
+void ButtonReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)
+{
+    WidgetReader::setPropertiesFromBinary(widget, loader, options);
+    auto* button = static_cast<ui::Button*>(widget);
+    beginBinaryProperties(widget);
+    KLRect capInsets;
+    KLSize scale9Size;
+    klColor3B titleColor{255, 255, 255};
+    using Loader = void (ui::Button::*)(const char*, ui::TextureResType);
+    auto loadImage = [&](Loader load, LoomNode* resource)
+    {
+        int type = 0;
+        const std::string name = imageNameFromBinary(loader, resource, &type);
+        if (!name.empty())
+        {
+            (button->*load)(name.c_str(), static_cast<ui::TextureResType>(type));
+        }
+    };
+    forEachBinaryOption(loader, options,
+                        [&](LoomNode* child, const std::string& key, const std::string& value)
+                        {
+                            if (setCommonPropertyFromBinary(widget, loader, child, key, value))
+                                return;
+                            if (key == "scale9Enable")
+                                button->setScale9Enabled(valueToBool(value));
+                            else if (key == "normalData")
+                                loadImage(&ui::Button::loadTextureNormal, child);
+                            else if (key == "pressedData")
+                                loadImage(&ui::Button::loadTexturePressed, child);
+                            else if (key == "disabledData")
+                                loadImage(&ui::Button::loadTextureDisabled, child);
+                            else if (key == "text")
+                                button->setTitleText(value);
+                            else if (key == "capInsetsX")
+                                capInsets.origin.x = valueToFloat(value);
+                            else if (key == "capInsetsY")
+                                capInsets.origin.y = valueToFloat(value);
+                            else if (key == "capInsetsWidth")
+                                capInsets.size.width = valueToFloat(value);
+                            else if (key == "capInsetsHeight")
+                                capInsets.size.height = valueToFloat(value);
+                            else if (key == "scale9Width")
+                                scale9Size.width = valueToFloat(value);
+                            else if (key == "scale9Height")
+                                scale9Size.height = valueToFloat(value);
+                            else if (key == "textColorR")
+                                titleColor.r = byteFromText(value);
+                            else if (key == "textColorG")
+                                titleColor.g = byteFromText(value);
+                            else if (key == "textColorB")
+                                titleColor.b = byteFromText(value);
+                            else if (key == "fontSize")
+                                button->setTitleFontSize(valueToFloat(value));
+                            else if (key == "fontName")
+                                button->setTitleFontName(value.c_str());
+                        });
+    endBinaryProperties(widget);
+    if (button->isScale9Enabled())
+    {
+        button->setCapInsets(capInsets);
+        button->setSize(scale9Size);
+    }
+    button->setTitleColor(titleColor);
+}
 
 } // namespace extension
 } // namespace kiln

@@ -55,7 +55,45 @@ void CheckBoxReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::
     setColorPropertiesFromJson(widget, options);
 }
 
-void CheckBoxReader::setPropertiesFromBinary(ui::Widget*, LoomLoader*, LoomNode*) {}
+void CheckBoxReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)
+{
+    auto* checkBox = static_cast<ui::CheckBox*>(widget);
+    using Loader = void (ui::CheckBox::*)(const char*, ui::TextureResType);
+    const struct
+    {
+        const char* key;
+        Loader load;
+    } textures[] = {
+        {"backGroundBoxData", &ui::CheckBox::loadTextureBackGround},
+        {"backGroundBoxSelectedData", &ui::CheckBox::loadTextureBackGroundSelected},
+        {"frontCrossData", &ui::CheckBox::loadTextureFrontCross},
+        {"backGroundBoxDisabledData", &ui::CheckBox::loadTextureBackGroundDisabled},
+        {"frontCrossDisabledData", &ui::CheckBox::loadTextureFrontCrossDisabled},
+    };
+    beginBinaryProperties(widget);
+    forEachBinaryOption(loader, options,
+                        [&](LoomNode* child, const std::string& key, const std::string& value)
+                        {
+                            if (setCommonPropertyFromBinary(widget, loader, child, key, value))
+                            {
+                                return;
+                            }
+                            for (const auto& texture : textures)
+                            {
+                                if (key == texture.key)
+                                {
+                                    int type = 0;
+                                    const std::string name = imageNameFromBinary(loader, child, &type);
+                                    if (!name.empty())
+                                    {
+                                        (checkBox->*texture.load)(name.c_str(), static_cast<ui::TextureResType>(type));
+                                    }
+                                    return;
+                                }
+                            }
+                        });
+    endBinaryProperties(widget);
+}
 
 } // namespace extension
 } // namespace kiln

@@ -10,6 +10,7 @@
 #include "extensions/Loom/reader/LayoutReader.h"
 #include "extensions/Loom/reader/ListViewReader.h"
 #include "extensions/Loom/reader/LoadingBarReader.h"
+#include "extensions/Loom/reader/LoomLoader.h"
 #include "extensions/Loom/reader/PageViewReader.h"
 #include "extensions/Loom/reader/ScrollViewReader.h"
 #include "extensions/Loom/reader/SliderReader.h"
@@ -161,8 +162,7 @@ ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName)
     }
     rapidjson::Document document;
     const std::string fullPath = KLFileUtils::sharedFileUtils()->fullPathForFilename(fileName);
-    const std::string::size_type slash = fullPath.rfind('/');
-    m_strFilePath = slash == std::string::npos ? std::string() : fullPath.substr(0, slash + 1);
+    m_strFilePath = folderOf(fileName);
 
     unsigned long size = 0;
     unsigned char* bytes = KLFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "r", &size);
@@ -198,9 +198,66 @@ ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName)
     return reader->createWidget(document, m_strFilePath.c_str(), fileName);
 }
 
-ui::Widget* GUIReader::widgetFromBinaryFile(const char*)
+std::string GUIReader::folderOf(const char* fileName)
 {
-    return nullptr;
+    const std::string fullPath =
+        KLFileUtils::sharedFileUtils()->fullPathForFilename(fileName != nullptr ? fileName : "");
+    const std::string::size_type slash = fullPath.rfind('/');
+    return slash == std::string::npos ? std::string() : fullPath.substr(0, slash + 1);
+}
+
+ui::Widget* GUIReader::widgetFromBinaryFile(const char* fileName)
+{
+    if (fileName == nullptr)
+    {
+        return nullptr;
+    }
+    m_strFilePath = folderOf(fileName);
+    const std::string fullPath = KLFileUtils::sharedFileUtils()->fullPathForFilename(fileName);
+    unsigned long size = 0;
+    unsigned char* bytes = KLFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "rb", &size);
+    ui::Widget* widget = nullptr;
+    if (bytes != nullptr && size > 0)
+    {
+        // Every node and text the readers see points into the buffer: it outlives the loader.
+        LoomLoader loader;
+        if (loader.LoadFromBuffer(reinterpret_cast<char*>(bytes), size))
+        {
+            widget = widgetFromLoomRoot(&loader, fileName);
+        }
+    }
+    delete[] bytes;
+    return widget;
+}
+
+ui::Widget* GUIReader::widgetFromLoomRoot(LoomLoader* loader, const char* fileName)
+{
+    LoomNode* root = loader->GetRootLoomNode();
+    const int kind = root->GetType(loader);
+    if (kind != 3 && kind != 4)
+    {
+        return nullptr;
+    }
+    const char* version = "";
+    for (int i = 0; i < root->GetChildCount(); ++i)
+    {
+        LoomNode* child = root->GetChildArray(loader) + i;
+        if (std::strcmp(child->GetName(loader), "version") == 0)
+        {
+            version = child->GetValue(loader);
+            break;
+        }
+    }
+    std::unique_ptr<WidgetPropertiesReader> reader;
+    if (getVersionInteger(version) < 250)
+    {
+        reader.reset(new WidgetPropertiesReader0250());
+    }
+    else
+    {
+        reader.reset(new WidgetPropertiesReader0300());
+    }
+    return reader->createWidgetFromBinary(loader, root, fileName);
 }
 
 KLData::KLData(const void* bytes, unsigned long size) : m_pBytes(new char[size]), m_nSize(size)

@@ -27,6 +27,8 @@ class Widget;
 namespace extension
 {
 
+class LoomLoader;
+
 // Reads the options of an application's own widget class: (class name, widget, the parsed
 // "customProperty" document).
 typedef void (KLObject::*SEL_ParseEvent)(const std::string& className, KLObject* widget,
@@ -44,8 +46,15 @@ public:
     // read, is empty or starts with a zero byte (with the message "read json file[%s] error!"),
     // text that is not a JSON object, or a tree without a root widget that can be created.
     ui::Widget* widgetFromJsonFile(const char* fileName);
-    // The binary export form; filled in with the binary layout files (null until then).
+    // The root widget of a layout file in the binary export form (autoreleased), or null: a file
+    // that cannot be read or is empty, a container the loader refuses, a root node that is no
+    // object or array, a version below 250 (or none), or a tree without a root widget. No
+    // message is printed.
     ui::Widget* widgetFromBinaryFile(const char* fileName);
+
+    // The folder of the file utilities' full path for the name, up to and including its last
+    // "/"; empty when there is none.
+    static std::string folderOf(const char* fileName);
 
     // "a.b.c.d" as a * 1000 + b * 100 + c * 10 + d; 0 for a text shorter than 7 characters.
     int getVersionInteger(const char* version);
@@ -64,6 +73,8 @@ private:
     GUIReader& operator=(const GUIReader&) = delete;
 
     void registerClasses();
+    // Picks the layout reader by the root's "version" child and builds the tree.
+    ui::Widget* widgetFromLoomRoot(LoomLoader* loader, const char* fileName);
 
     std::string m_strFilePath;
     KLDictionary* m_pFileDesignSizes;

@@ -54,7 +54,49 @@ void ImageViewReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson:
     setColorPropertiesFromJson(widget, options);
 }
 
-void ImageViewReader::setPropertiesFromBinary(ui::Widget*, LoomLoader*, LoomNode*) {}
+void ImageViewReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)
+{
+    WidgetReader::setPropertiesFromBinary(widget, loader, options);
+    auto* imageView = static_cast<ui::ImageView*>(widget);
+    beginBinaryProperties(widget);
+    KLRect capInsets;
+    forEachBinaryOption(loader, options,
+                        [&](LoomNode* child, const std::string& key, const std::string& value)
+                        {
+                            if (setCommonPropertyFromBinary(widget, loader, child, key, value))
+                                return;
+                            if (key == "scale9Enable")
+                            {
+                                imageView->setScale9Enabled(valueToBool(value));
+                            }
+                            else if (key == "fileNameData")
+                            {
+                                int type = 0;
+                                const std::string name = imageNameFromBinary(loader, child, &type);
+                                if (!name.empty())
+                                {
+                                    imageView->loadTexture(name.c_str(), static_cast<ui::TextureResType>(type));
+                                }
+                            }
+                            else if (key == "scale9Width")
+                                imageView->setSize(KLSize(valueToFloat(value), imageView->getSize().height));
+                            else if (key == "scale9Height")
+                                imageView->setSize(KLSize(imageView->getSize().width, valueToFloat(value)));
+                            else if (key == "capInsetsX")
+                                capInsets.origin.x = valueToFloat(value);
+                            else if (key == "capInsetsY")
+                                capInsets.origin.y = valueToFloat(value);
+                            else if (key == "capInsetsWidth")
+                                capInsets.size.width = valueToFloat(value);
+                            else if (key == "capInsetsHeight")
+                                capInsets.size.height = valueToFloat(value);
+                        });
+    if (imageView->isScale9Enabled())
+    {
+        imageView->setCapInsets(capInsets);
+    }
+    endBinaryProperties(widget);
+}
 
 } // namespace extension
 } // namespace kiln

@@ -45,7 +45,44 @@ void LabelAtlasReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson
     setColorPropertiesFromJson(widget, options);
 }
 
-void LabelAtlasReader::setPropertiesFromBinary(ui::Widget*, LoomLoader*, LoomNode*) {}
+void LabelAtlasReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)
+{
+    beginBinaryProperties(widget);
+    std::string text;
+    std::string charMapFile;
+    float itemWidth = 0.0f;
+    float itemHeight = 0.0f;
+    std::string startCharMap;
+    int resourceType = 0;
+    forEachBinaryOption(loader, options,
+                        [&](LoomNode* child, const std::string& key, const std::string& value)
+                        {
+                            if (setCommonPropertyFromBinary(widget, loader, child, key, value))
+                                return;
+                            if (key == "stringValue")
+                                text = value;
+                            else if (key == "charMapFileData")
+                                charMapFile = imageNameFromBinary(loader, child, &resourceType);
+                            else if (key == "itemWidth")
+                                itemWidth = valueToFloat(value);
+                            else if (key == "itemHeight")
+                                itemHeight = valueToFloat(value);
+                            else if (key == "startCharMap")
+                                startCharMap = value;
+                        });
+    if (resourceType == 0)
+    {
+        static_cast<ui::LabelAtlas*>(widget)->setProperty(text, charMapFile, cellSize(itemWidth), cellSize(itemHeight),
+                                                          startCharMap);
+    }
+    endBinaryProperties(widget);
+}
+
+int LabelAtlasReader::cellSize(float value)
+{
+    // Truncated toward zero; a value out of int range counts as 0.
+    return value > -2147483648.0f && value < 2147483648.0f ? static_cast<int>(value) : 0;
+}
 
 } // namespace extension
 } // namespace kiln

@@ -45,7 +45,31 @@ void LabelBMFontReader::setPropertiesFromJson(ui::Widget* widget, const rapidjso
     setColorPropertiesFromJson(widget, options);
 }
 
-void LabelBMFontReader::setPropertiesFromBinary(ui::Widget*, LoomLoader*, LoomNode*) {}
+void LabelBMFontReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)
+{
+    auto* label = static_cast<ui::LabelBMFont*>(widget);
+    beginBinaryProperties(widget);
+    forEachBinaryOption(loader, options,
+                        [&](LoomNode* child, const std::string& key, const std::string& value)
+                        {
+                            if (setCommonPropertyFromBinary(widget, loader, child, key, value))
+                                return;
+                            if (key == "fileNameData")
+                            {
+                                int type = 0;
+                                const std::string name = imageNameFromBinary(loader, child, &type);
+                                if (type == 0)
+                                {
+                                    label->setFntFile(name.c_str());
+                                }
+                            }
+                            else if (key == "text")
+                            {
+                                label->setText(value.c_str());
+                            }
+                        });
+    endBinaryProperties(widget);
+}
 
 } // namespace extension
 } // namespace kiln

@@ -76,7 +76,35 @@ void LabelReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::Val
     setColorPropertiesFromJson(widget, options);
 }
 
-void LabelReader::setPropertiesFromBinary(ui::Widget*, LoomLoader*, LoomNode*) {}
+void LabelReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)
+{
+    auto* label = static_cast<ui::Label*>(widget);
+    const std::string folder = GUIReader::sharedReader()->getFilePath();
+    beginBinaryProperties(widget);
+    forEachBinaryOption(loader, options,
+                        [&](LoomNode* child, const std::string& key, const std::string& value)
+                        {
+                            if (setCommonPropertyFromBinary(widget, loader, child, key, value))
+                                return;
+                            if (key == "touchScaleEnable")
+                                label->setTouchScaleChangeEnabled(valueToBool(value));
+                            else if (key == "text")
+                                label->setText(value);
+                            else if (key == "fontSize")
+                                label->setFontSize(valueToInt(value));
+                            else if (key == "fontName")
+                                label->setFontName(folder + value);
+                            else if (key == "areaWidth")
+                                label->setTextAreaSize(KLSize(valueToFloat(value), label->getTextAreaSize().height));
+                            else if (key == "areaHeight")
+                                label->setTextAreaSize(KLSize(label->getTextAreaSize().width, valueToFloat(value)));
+                            else if (key == "hAlignment")
+                                label->setTextHorizontalAlignment(valueToInt(value));
+                            else if (key == "vAlignment")
+                                label->setTextVerticalAlignment(valueToInt(value));
+                        });
+    endBinaryProperties(widget);
+}
 
 } // namespace extension
 } // namespace kiln

@@ -111,7 +111,94 @@ void LayoutReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::Va
     setColorPropertiesFromJson(widget, options);
 }
 
-void LayoutReader::setPropertiesFromBinary(ui::Widget*, LoomLoader*, LoomNode*) {}
+void LayoutReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)
+{
+    WidgetReader::setPropertiesFromBinary(widget, loader, options);
+    auto* layout = static_cast<ui::Layout*>(widget);
+    beginBinaryProperties(widget);
+    // No class defaults here: an absent fill key is 0, so a node without "colorType" has no fill.
+    klColor3B color{0, 0, 0};
+    klColor3B start{0, 0, 0};
+    klColor3B end{0, 0, 0};
+    KLPoint vector;
+    int fillOpacity = 0;
+    int colorType = 0;
+    int layoutType = 0;
+    KLRect capInsets;
+    forEachBinaryOption(loader, options,
+                        [&](LoomNode* child, const std::string& key, const std::string& value)
+                        {
+                            if (setCommonPropertyFromBinary(widget, loader, child, key, value))
+                                return;
+                            if (key == "clipAble")
+                            {
+                                layout->setClippingEnabled(valueToBool(value));
+                            }
+                            else if (key == "backGroundScale9Enable")
+                            {
+                                layout->setBackGroundImageScale9Enabled(valueToBool(value));
+                            }
+                            else if (key == "backGroundImageData")
+                            {
+                                int type = 0;
+                                const std::string name = imageNameFromBinary(loader, child, &type);
+                                if (!name.empty())
+                                {
+                                    layout->setBackGroundImage(name.c_str(), type);
+                                }
+                            }
+                            else if (key == "bgColorR")
+                                color.r = byteFromText(value);
+                            else if (key == "bgColorG")
+                                color.g = byteFromText(value);
+                            else if (key == "bgColorB")
+                                color.b = byteFromText(value);
+                            else if (key == "bgStartColorR")
+                                start.r = byteFromText(value);
+                            else if (key == "bgStartColorG")
+                                start.g = byteFromText(value);
+                            else if (key == "bgStartColorB")
+                                start.b = byteFromText(value);
+                            else if (key == "bgEndColorR")
+                                end.r = byteFromText(value);
+                            else if (key == "bgEndColorG")
+                                end.g = byteFromText(value);
+                            else if (key == "bgEndColorB")
+                                end.b = byteFromText(value);
+                            else if (key == "vectorX")
+                                vector.x = valueToFloat(value);
+                            else if (key == "vectorY")
+                                vector.y = valueToFloat(value);
+                            else if (key == "bgColorOpacity")
+                                fillOpacity = valueToInt(value);
+                            else if (key == "colorType")
+                                colorType = valueToInt(value);
+                            else if (key == "capInsetsX")
+                                capInsets.origin.x = valueToFloat(value);
+                            else if (key == "capInsetsY")
+                                capInsets.origin.y = valueToFloat(value);
+                            else if (key == "capInsetsWidth")
+                                capInsets.size.width = valueToFloat(value);
+                            else if (key == "capInsetsHeight")
+                                capInsets.size.height = valueToFloat(value);
+                            else if (key == "layoutType")
+                                layoutType = valueToInt(value);
+                        });
+    layout->setBackGroundColorVector(vector);
+    layout->setBackGroundColorType(colorType);
+    layout->setBackGroundGradientColors(start, end);
+    layout->setBackGroundColor(color);
+    layout->setBackGroundColorOpacity(static_cast<GLubyte>(fillOpacity & 0xFF));
+    // The image takes the colour and opacity that this pass read for the widget.
+    layout->setBackGroundImageColor(m_color);
+    layout->setBackGroundImageOpacity(static_cast<GLubyte>(m_nOpacity & 0xFF));
+    if (layout->isBackGroundImageScale9Enabled())
+    {
+        layout->setBackGroundImageCapInsets(capInsets);
+    }
+    endBinaryProperties(widget);
+    layout->setLayoutType(layoutType);
+}
 
 } // namespace extension
 } // namespace kiln

@@ -19,7 +19,7 @@ public:
     static LayoutReader* getInstance();
 
     void setPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options) override;
-    // Filled in with the binary layout files.
+    // The same options from a node of the binary form, walked in file order.
     void setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options) override;
 
 protected:

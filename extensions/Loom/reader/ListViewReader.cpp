@@ -36,7 +36,21 @@ void ListViewReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::
     listView->setItemsMargin(json->getFloatValue(options, "itemMargin"));
 }
 
-void ListViewReader::setPropertiesFromBinary(ui::Widget*, LoomLoader*, LoomNode*) {}
+void ListViewReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)
+{
+    ScrollViewReader::setPropertiesFromBinary(widget, loader, options);
+    auto* listView = static_cast<ui::ListView*>(widget);
+    forEachBinaryOption(loader, options,
+                        [&](LoomNode*, const std::string& key, const std::string& value)
+                        {
+                            if (key == "direction")
+                                listView->setDirection(valueToInt(value));
+                            else if (key == "gravity")
+                                listView->setGravity(valueToInt(value));
+                            else if (key == "itemMargin")
+                                listView->setItemsMargin(valueToFloat(value));
+                        });
+}
 
 } // namespace extension
 } // namespace kiln

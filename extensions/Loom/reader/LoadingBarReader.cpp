@@ -52,7 +52,51 @@ void LoadingBarReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson
     setColorPropertiesFromJson(widget, options);
 }
 
-void LoadingBarReader::setPropertiesFromBinary(ui::Widget*, LoomLoader*, LoomNode*) {}
+void LoadingBarReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)
+{
+    WidgetReader::setPropertiesFromBinary(widget, loader, options);
+    auto* bar = static_cast<ui::LoadingBar*>(widget);
+    beginBinaryProperties(widget);
+    KLRect capInsets;
+    int percent = 0;
+    forEachBinaryOption(loader, options,
+                        [&](LoomNode* child, const std::string& key, const std::string& value)
+                        {
+                            if (setCommonPropertyFromBinary(widget, loader, child, key, value))
+                                return;
+                            if (key == "scale9Enable")
+                            {
+                                bar->setScale9Enabled(valueToBool(value));
+                            }
+                            else if (key == "textureData")
+                            {
+                                int type = 0;
+                                const std::string name = imageNameFromBinary(loader, child, &type);
+                                if (!name.empty())
+                                {
+                                    bar->loadTexture(name.c_str(), static_cast<ui::TextureResType>(type));
+                                }
+                            }
+                            else if (key == "capInsetsX")
+                                capInsets.origin.x = valueToFloat(value);
+                            else if (key == "capInsetsY")
+                                capInsets.origin.y = valueToFloat(value);
+                            else if (key == "capInsetsWidth")
+                                capInsets.size.width = valueToFloat(value);
+                            else if (key == "capInsetsHeight")
+                                capInsets.size.height = valueToFloat(value);
+                            else if (key == "direction")
+                                bar->setDirection(valueToInt(value));
+                            else if (key == "percent")
+                                percent = valueToInt(value);
+                        });
+    endBinaryProperties(widget);
+    bar->setPercent(percent);
+    if (bar->isScale9Enabled())
+    {
+        bar->setCapInsets(capInsets);
+    }
+}
 
 } // namespace extension
 } // namespace kiln

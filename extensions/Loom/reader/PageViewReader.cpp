@@ -30,7 +30,10 @@ void PageViewReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::
     LayoutReader::setPropertiesFromJson(widget, options);
 }
 
-void PageViewReader::setPropertiesFromBinary(ui::Widget*, LoomLoader*, LoomNode*) {}
+void PageViewReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)
+{
+    LayoutReader::setPropertiesFromBinary(widget, loader, options);
+}
 
 } // namespace extension
 } // namespace kiln

@@ -46,7 +46,25 @@ int ScrollViewReader::truncatedDirection(const rapidjson::Value& options, int de
     return direction > -2147483648.0f && direction < 2147483648.0f ? static_cast<int>(direction) : def;
 }
 
-void ScrollViewReader::setPropertiesFromBinary(ui::Widget*, LoomLoader*, LoomNode*) {}
+void ScrollViewReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)
+{
+    LayoutReader::setPropertiesFromBinary(widget, loader, options);
+    auto* scrollView = static_cast<ui::ScrollView*>(widget);
+    KLSize innerSize;
+    forEachBinaryOption(loader, options,
+                        [&](LoomNode*, const std::string& key, const std::string& value)
+                        {
+                            if (key == "innerWidth")
+                                innerSize.width = valueToFloat(value);
+                            else if (key == "innerHeight")
+                                innerSize.height = valueToFloat(value);
+                            else if (key == "direction")
+                                scrollView->setDirection(valueToInt(value));
+                            else if (key == "bounceEnable")
+                                scrollView->setBounceEnabled(valueToBool(value));
+                        });
+    scrollView->setInnerContainerSize(innerSize);
+}
 
 } // namespace extension
 } // namespace kiln

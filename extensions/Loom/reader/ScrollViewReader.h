@@ -17,7 +17,7 @@ public:
     static ScrollViewReader* getInstance();
 
     void setPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options) override;
-    // Filled in with the binary layout files.
+    // The same options from a node of the binary form, walked in file order.
     void setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options) override;
 
     // "direction" read as a number and truncated toward zero; def when absent.

@@ -68,7 +68,55 @@ void SliderReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::Va
     setColorPropertiesFromJson(widget, options);
 }
 
-void SliderReader::setPropertiesFromBinary(ui::Widget*, LoomLoader*, LoomNode*) {}
+void SliderReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)
+{
+    auto* slider = static_cast<ui::Slider*>(widget);
+    beginBinaryProperties(widget);
+    float length = 0.0f;
+    int percent = 0;
+    using Loader = void (ui::Slider::*)(const char*, ui::TextureResType);
+    const struct
+    {
+        const char* key;
+        Loader load;
+    } textures[] = {
+        {"barFileNameData", &ui::Slider::loadBarTexture},
+        {"ballNormalData", &ui::Slider::loadSlidBallTextureNormal},
+        {"ballPressedData", &ui::Slider::loadSlidBallTexturePressed},
+        {"ballDisabledData", &ui::Slider::loadSlidBallTextureDisabled},
+        {"progressBarData", &ui::Slider::loadProgressBarTexture},
+    };
+    forEachBinaryOption(loader, options,
+                        [&](LoomNode* child, const std::string& key, const std::string& value)
+                        {
+                            if (setCommonPropertyFromBinary(widget, loader, child, key, value))
+                                return;
+                            if (key == "scale9Enable")
+                                slider->setScale9Enabled(valueToBool(value));
+                            else if (key == "percent")
+                                percent = valueToInt(value);
+                            else if (key == "length")
+                                length = valueToFloat(value);
+                            for (const auto& texture : textures)
+                            {
+                                if (key == texture.key)
+                                {
+                                    int type = 0;
+                                    const std::string name = imageNameFromBinary(loader, child, &type);
+                                    if (!name.empty())
+                                    {
+                                        (slider->*texture.load)(name.c_str(), static_cast<ui::TextureResType>(type));
+                                    }
+                                }
+                            }
+                        });
+    endBinaryProperties(widget);
+    slider->setPercent(percent);
+    if (slider->isScale9Enabled())
+    {
+        slider->setSize(KLSize(length, slider->getContentSize().height));
+    }
+}
 
 } // namespace extension
 } // namespace kiln

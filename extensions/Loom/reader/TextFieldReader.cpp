@@ -70,7 +70,38 @@ void TextFieldReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson:
     setColorPropertiesFromJson(widget, options);
 }
 
-void TextFieldReader::setPropertiesFromBinary(ui::Widget*, LoomLoader*, LoomNode*) {}
+void TextFieldReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)
+{
+    auto* field = static_cast<ui::TextField*>(widget);
+    beginBinaryProperties(widget);
+    forEachBinaryOption(loader, options,
+                        [&](LoomNode* child, const std::string& key, const std::string& value)
+                        {
+                            if (setCommonPropertyFromBinary(widget, loader, child, key, value))
+                                return;
+                            if (key == "placeHolder")
+                                field->setPlaceHolder(value);
+                            else if (key == "text")
+                                field->setText(value);
+                            else if (key == "fontSize")
+                                field->setFontSize(valueToInt(value));
+                            else if (key == "fontName")
+                                field->setFontName(value);
+                            else if (key == "touchSizeWidth")
+                                field->setTouchSize(KLSize(valueToFloat(value), field->getTouchSize().height));
+                            else if (key == "touchSizeHeight")
+                                field->setTouchSize(KLSize(field->getTouchSize().width, valueToFloat(value)));
+                            else if (key == "maxLengthEnable")
+                                field->setMaxLengthEnabled(valueToBool(value));
+                            else if (key == "maxLength")
+                                field->setMaxLength(valueToInt(value));
+                            else if (key == "passwordEnable")
+                                field->setPasswordEnabled(valueToBool(value));
+                            else if (key == "passwordStyleText")
+                                field->setPasswordStyleText(value.c_str());
+                        });
+    endBinaryProperties(widget);
+}
 
 } // namespace extension
 } // namespace kiln

@@ -7,6 +7,7 @@
 // never calls them.
 
 #include "extensions/Loom/reader/WidgetPropertiesReader.h"
+#include "kiln/base/KLGeometry.h"
 
 namespace kiln
 {
@@ -29,7 +30,7 @@ public:
                                   const rapidjson::Value& options) override;
     void setCustomWidgetProps(const std::string& className, KLObject* widget,
                               const rapidjson::Value& customOptions) override;
-    // Filled in with the binary layout files (null and nothing until then).
+    // The binary form: the same document as a node tree, walked in file order.
     ui::Widget* createWidgetFromBinary(LoomLoader* loader, LoomNode* root, const char* fileName) override;
     ui::Widget* widgetFromBinary(LoomLoader* loader, LoomNode* entry) override;
     void setWidgetPropsWithReaderFromBinary(WidgetReaderProtocol* reader, ui::Widget* widget, LoomLoader* loader,
@@ -60,6 +61,13 @@ private:
     // Adds the child the way its parent takes children (pages, list items or plain children).
     static void attachChild(ui::Widget* parent, ui::Widget* child);
     void applyCustomStep(const char* className, ui::Widget* widget, const rapidjson::Value& options);
+    void applyCustomStepFromBinary(const std::string& className, ui::Widget* widget, LoomLoader* loader,
+                                   LoomNode* options);
+    void addSpriteSheetsFromBinary(LoomLoader* loader, LoomNode* textures);
+    // Stores the design size (the window size for a size not above zero), builds the tree from
+    // an object node and gives a zero-size root layout the design size.
+    ui::Widget* widgetTreeFromBinary(LoomLoader* loader, LoomNode* tree, const char* fileName,
+                                     const KLSize& designSize);
 };
 
 } // namespace extension

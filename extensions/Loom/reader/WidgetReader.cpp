@@ -1,10 +1,12 @@
 #include "extensions/Loom/reader/WidgetReader.h"
 
+#include "extensions/Loom/reader/GUIReader.h"
 #include "extensions/Loom/reader/JsonValueHelper.h"
 #include "extensions/Loom/reader/TimelineActionData.h"
 #include "extensions/widgets/LayoutParameter.h"
 #include "extensions/widgets/ObjectFactory.h"
 #include "extensions/widgets/Widget.h"
+#include "kiln/core/KLDirector.h"
 
 #include <cstdlib>
 
@@ -113,11 +115,208 @@ void WidgetReader::setColorPropertiesFromJson(ui::Widget* widget, const rapidjso
     widget->setFlippedY(json->getBoolValue(options, "flipY"));
 }
 
-void WidgetReader::setPropertiesFromBinary(ui::Widget*, LoomLoader*, LoomNode*) {}
+void WidgetReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)
+{
+    forEachBinaryOption(
+        loader, options,
+        [&](LoomNode* child, const std::string& key, const std::string& value)
+        {
+            if (key == "sizePercentX")
+            {
+                widget->setSizePercent(KLPoint(valueToFloat(value), widget->getSizePercent().y));
+            }
+            else if (key == "sizePercentY")
+            {
+                widget->setSizePercent(KLPoint(widget->getSizePercent().x, valueToFloat(value)));
+            }
+            else if (key == "positionPercentX")
+            {
+                widget->setPositionPercent(KLPoint(valueToFloat(value), widget->getPositionPercent().y));
+            }
+            else if (key == "positionPercentY")
+            {
+                widget->setPositionPercent(KLPoint(widget->getPositionPercent().x, valueToFloat(value)));
+            }
+            else if (key == "width")
+            {
+                widget->setSize(KLSize(valueToFloat(value), widget->getSize().height));
+            }
+            else if (key == "height")
+            {
+                widget->setSize(KLSize(widget->getSize().width, valueToFloat(value)));
+            }
+            else if (key == "x")
+            {
+                widget->setPosition(KLPoint(valueToFloat(value), widget->getPosition().y));
+            }
+            else if (key == "y")
+            {
+                widget->setPosition(KLPoint(widget->getPosition().x, valueToFloat(value)));
+            }
+            else if (key != "adaptScreen" && key != "opacity" && key != "colorR" && key != "colorG" &&
+                     key != "colorB" && key != "flipX" && key != "flipY" && key != "anchorPointX" &&
+                     key != "anchorPointY")
+            {
+                // The rest of this entry's keys act at once, as in a reader's walk.
+                setCommonPropertyFromBinary(widget, loader, child, key, value);
+            }
+        });
+}
 
-void WidgetReader::beginBinaryProperties(ui::Widget*) {}
+bool WidgetReader::setCommonPropertyFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* child,
+                                               const std::string& key, const std::string& value)
+{
+    if (key == "ignoreSize")
+        widget->setIgnoreSize(valueToBool(value));
+    else if (key == "sizeType")
+        widget->setSizeType(valueToInt(value));
+    else if (key == "positionType")
+        widget->setPositionType(valueToInt(value));
+    else if (key == "sizePercentX")
+        m_fSizePercentX = valueToFloat(value);
+    else if (key == "sizePercentY")
+        m_fSizePercentY = valueToFloat(value);
+    else if (key == "positionPercentX")
+        m_fPositionPercentX = valueToFloat(value);
+    else if (key == "positionPercentY")
+        m_fPositionPercentY = valueToFloat(value);
+    else if (key == "adaptScreen")
+        m_isAdaptScreen = valueToBool(value);
+    else if (key == "width")
+        m_fWidth = valueToFloat(value);
+    else if (key == "height")
+        m_fHeight = valueToFloat(value);
+    else if (key == "tag")
+        widget->setTag(valueToInt(value));
+    else if (key == "actiontag")
+        widget->setActionTag(valueToInt(value));
+    else if (key == "touchAble")
+        widget->setTouchEnabled(valueToBool(value));
+    else if (key == "name")
+        widget->setName(value.empty() ? "default" : value.c_str());
+    else if (key == "x")
+        m_position.x = valueToFloat(value);
+    else if (key == "y")
+        m_position.y = valueToFloat(value);
+    else if (key == "scaleX")
+        widget->setScaleX(valueToFloat(value));
+    else if (key == "scaleY")
+        widget->setScaleY(valueToFloat(value));
+    else if (key == "rotation")
+        widget->setRotation(valueToFloat(value));
+    else if (key == "visible")
+        widget->setVisible(valueToBool(value));
+    else if (key == "ZOrder")
+        widget->setZOrder(valueToInt(value));
+    else if (key == "layoutParameter")
+        setLayoutParameterFromBinary(widget, loader, child);
+    else if (key == "opacity")
+        m_nOpacity = valueToInt(value);
+    else if (key == "colorR")
+        m_color.r = byteFromText(value);
+    else if (key == "colorG")
+        m_color.g = byteFromText(value);
+    else if (key == "colorB")
+        m_color.b = byteFromText(value);
+    else if (key == "flipX")
+        widget->setFlippedX(valueToBool(value));
+    else if (key == "flipY")
+        widget->setFlippedY(valueToBool(value));
+    else if (key == "anchorPointX")
+        m_originalAnchorPoint.x = valueToFloat(value);
+    else if (key == "anchorPointY")
+        m_originalAnchorPoint.y = valueToFloat(value);
+    else
+        return false;
+    return true;
+}
 
-void WidgetReader::endBinaryProperties(ui::Widget*) {}
+void WidgetReader::setLayoutParameterFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* parameter)
+{
+    ui::LinearLayoutParameter* linear = ui::LinearLayoutParameter::create();
+    ui::RelativeLayoutParameter* relative = ui::RelativeLayoutParameter::create();
+    ui::Margin margin;
+    int type = -1;
+    forEachBinaryOption(loader, parameter,
+                        [&](LoomNode*, const std::string& key, const std::string& value)
+                        {
+                            if (key == "type")
+                                type = valueToInt(value);
+                            else if (key == "gravity")
+                                linear->setGravity(valueToInt(value));
+                            else if (key == "relativeName")
+                                relative->setRelativeName(value.c_str());
+                            else if (key == "relativeToName")
+                                relative->setRelativeToWidgetName(value.c_str());
+                            else if (key == "align")
+                                relative->setAlign(valueToInt(value));
+                            else if (key == "marginLeft")
+                                margin.left = valueToFloat(value);
+                            else if (key == "marginTop")
+                                margin.top = valueToFloat(value);
+                            else if (key == "marginRight")
+                                margin.right = valueToFloat(value);
+                            else if (key == "marginDown")
+                                margin.bottom = valueToFloat(value);
+                        });
+    linear->setMargin(margin);
+    relative->setMargin(margin);
+    if (type == 2)
+    {
+        widget->setLayoutParameter(relative);
+    }
+    else if (type == 1)
+    {
+        widget->setLayoutParameter(linear);
+    }
+}
+
+void WidgetReader::beginBinaryProperties(ui::Widget* widget)
+{
+    m_position = widget->getPosition();
+    m_color = klColor3B{255, 255, 255};
+    widget->setColor(m_color);
+    m_nOpacity = widget->getOpacity();
+    m_originalAnchorPoint = widget->getAnchorPoint();
+    m_fSizePercentX = widget->getSizePercent().x;
+    m_fSizePercentY = widget->getSizePercent().y;
+    m_fPositionPercentX = widget->getPositionPercent().x;
+    m_fPositionPercentY = widget->getPositionPercent().y;
+    m_fWidth = widget->getCustomSize().width;
+    m_fHeight = widget->getCustomSize().height;
+    m_isAdaptScreen = false;
+}
+
+void WidgetReader::endBinaryProperties(ui::Widget* widget)
+{
+    widget->setPositionPercent(KLPoint(m_fPositionPercentX, m_fPositionPercentY));
+    widget->setSizePercent(KLPoint(m_fSizePercentX, m_fSizePercentY));
+    if (m_isAdaptScreen)
+    {
+        const KLSize window = KLDirector::sharedDirector()->getWinSize();
+        m_fWidth = window.width;
+        m_fHeight = window.height;
+    }
+    widget->setOpacity(static_cast<GLubyte>(m_nOpacity & 0xFF));
+    widget->setColor(m_color);
+    widget->setSize(KLSize(m_fWidth, m_fHeight));
+    widget->setAnchorPoint(m_originalAnchorPoint);
+    widget->setPosition(m_position);
+}
+
+GLubyte WidgetReader::byteFromText(const std::string& text)
+{
+    return static_cast<GLubyte>(valueToInt(text) & 0xFF);
+}
+
+int WidgetReader::resourceTypeFromBinary(LoomLoader* loader, LoomNode* resource)
+{
+    if (resource == nullptr || resource->GetChildCount() < 3)
+    {
+        return 0;
+    }
+    return valueToInt(resource->GetChildArray(loader)[2].GetValue(loader));
+}
 
 int WidgetReader::valueToInt(const std::string& text)
 {
@@ -134,9 +333,33 @@ bool WidgetReader::valueToBool(const std::string& text)
     return valueToInt(text) == 1;
 }
 
-std::string WidgetReader::getResourcePathFromBinary(LoomLoader*, LoomNode*, int)
+std::string WidgetReader::getResourcePathFromBinary(LoomLoader* loader, LoomNode* resource, int resourceType)
 {
-    return std::string();
+    // A node without children names no path.
+    if (resource == nullptr || resource->GetChildCount() < 1)
+    {
+        return std::string();
+    }
+    const std::string path = resource->GetChildArray(loader)[0].GetValue(loader);
+    if (path.size() < 3)
+    {
+        return std::string();
+    }
+    switch (resourceType)
+    {
+    case 0:
+        return GUIReader::sharedReader()->getFilePath() + path;
+    case 1:
+        return path;
+    default:
+        return std::string();
+    }
+}
+
+std::string WidgetReader::imageNameFromBinary(LoomLoader* loader, LoomNode* resource, int* resourceType)
+{
+    *resourceType = resourceTypeFromBinary(loader, resource);
+    return getResourcePathFromBinary(loader, resource, *resourceType);
 }
 
 std::string WidgetReader::imageName(const rapidjson::Value& options, const char* key, const std::string& folder,

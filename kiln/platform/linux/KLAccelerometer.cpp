@@ -10,6 +10,11 @@ void KLAccelerometer::setDelegate(KLAccelerometerDelegate* pDelegate)
     AccelerometerDispatcher::sharedAccelerometerDispather()->addDelegate(pDelegate);
 }
 
+KLAccelerometerDelegate* KLAccelerometer::getDelegate() const
+{
+    return AccelerometerDispatcher::sharedAccelerometerDispather()->getDelegate_();
+}
+
 void KLAccelerometer::setAccelerometerInterval(float interval)
 {
     AccelerometerDispatcher::sharedAccelerometerDispather()->setAccelerometerInterval(interval);
