@@ -19,5 +19,6 @@ mkdir -p "$root/fuzz/corpus/$name"
 mkdir -p "$dir/artifacts"
 # An input that runs longer than 5 s or takes the process past 1 GiB is reported as a finding
 # (and saved under artifacts/), instead of slowing the run or growing it unnoticed.
-"$dir/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -print_final_stats=1 \
+LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+  "$dir/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -print_final_stats=1 \
   -artifact_prefix="$dir/artifacts/" "$root/fuzz/corpus/$name"
