@@ -2,16 +2,12 @@
 // Layout-file bytes loaded through the UI file reader, as the game loads its screens: both
 // JSON generations, every widget reader, the tree walk and the action lists. The widgets are
 // created for real, so the headless GL view is made once, as the game makes it.
+#include "FuzzView.h"
 #include "extensions/Loom/action/ActionManager.h"
 #include "extensions/Loom/reader/GUIReader.h"
 #include "extensions/widgets/Widget.h"
 #include "kiln/base/KLAutoreleasePool.h"
-#include "kiln/core/KLDirector.h"
-#include "kiln/platform/KLEGLView.h"
-#include "kiln/platform/linux/EAGLView.h"
 
-#include <GLES2/gl2.h>
-#include <GLES2/gl2ext.h>
 #include <rapidjson/document.h>
 #include <unistd.h>
 
@@ -28,18 +24,7 @@ namespace
 
 void makeViewOnce()
 {
-    static const bool made = []
-    {
-        EAGLView* view = EAGLView::viewWithFrame(KLRect(0, 0, 64, 64), kEAGLColorFormat565, GL_DEPTH24_STENCIL8_OES,
-                                                 false, nullptr, false, 0);
-        if (view == nullptr)
-        {
-            return false;
-        }
-        view->retain();
-        KLDirector::sharedDirector()->setOpenGLView(KLEGLView::sharedOpenGLView());
-        return true;
-    }();
+    static const bool made = kiln::fuzz::makeFuzzView();
     (void)made;
 }
 

@@ -13,18 +13,14 @@
 #include "extensions/Loom/components/SerializeData.h"
 #include "extensions/Loom/reader/LoomLoader.h"
 #include "kiln/base/KLAutoreleasePool.h"
-#include "kiln/core/KLDirector.h"
 #include "kiln/nodes/KLNode.h"
-#include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/KLFileUtils.h"
-#include "kiln/platform/linux/EAGLView.h"
 #include "kiln/sprites/KLSpriteFrameCache.h"
 #include "kiln/textures/KLTextureCache.h"
 
 #include "FuzzSupport.h"
+#include "FuzzView.h"
 
-#include <GLES2/gl2.h>
-#include <GLES2/gl2ext.h>
 #include <rapidjson/document.h>
 #include <unistd.h>
 
@@ -59,13 +55,7 @@ void setUpOnce()
     {
         // No sound device: the audio component still goes through the whole facade.
         KilnAudio::platform::SEOpenALDevice::setOutput(KilnAudio::platform::SEOpenALDevice::kNoDevice);
-        EAGLView* view = EAGLView::viewWithFrame(KLRect(0, 0, 64, 64), kEAGLColorFormat565, GL_DEPTH24_STENCIL8_OES,
-                                                 false, nullptr, false, 0);
-        if (view != nullptr)
-        {
-            view->retain();
-            KLDirector::sharedDirector()->setOpenGLView(KLEGLView::sharedOpenGLView());
-        }
+        kiln::fuzz::makeFuzzView();
         // Relative names (the binary form's) resolve in the private folder only.
         KLFileUtils::sharedFileUtils()->setSearchPaths({folder() + "/"});
         return true;

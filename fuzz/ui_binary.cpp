@@ -4,16 +4,12 @@
 // (the tree walk, every widget reader's binary options, the binary action lists). The widgets
 // are created for real, so the headless GL view is made once.
 #include "FuzzSupport.h"
+#include "FuzzView.h"
 #include "extensions/Loom/action/ActionManager.h"
 #include "extensions/Loom/reader/GUIReader.h"
 #include "extensions/Loom/reader/LoomLoader.h"
 #include "extensions/widgets/Widget.h"
-#include "kiln/core/KLDirector.h"
-#include "kiln/platform/KLEGLView.h"
-#include "kiln/platform/linux/EAGLView.h"
 
-#include <GLES2/gl2.h>
-#include <GLES2/gl2ext.h>
 #include <rapidjson/document.h>
 #include <unistd.h>
 
@@ -31,18 +27,7 @@ namespace
 
 void makeViewOnce()
 {
-    static const bool made = []
-    {
-        EAGLView* view = EAGLView::viewWithFrame(KLRect(0, 0, 64, 64), kEAGLColorFormat565, GL_DEPTH24_STENCIL8_OES,
-                                                 false, nullptr, false, 0);
-        if (view == nullptr)
-        {
-            return false;
-        }
-        view->retain();
-        KLDirector::sharedDirector()->setOpenGLView(KLEGLView::sharedOpenGLView());
-        return true;
-    }();
+    static const bool made = kiln::fuzz::makeFuzzView();
     (void)made;
 }
 

@@ -79,6 +79,25 @@ ComponentMembers readLoomMembers(const SerializeData& data, int fileDataPosition
     return members;
 }
 
+bool readMembers(const SerializeData* data, int fileDataPosition, ComponentMembers* members)
+{
+    if (data == nullptr)
+    {
+        return false;
+    }
+    if (data->jsonValue != nullptr)
+    {
+        *members = readJsonMembers(*data->jsonValue);
+        return true;
+    }
+    if (data->loomNode != nullptr)
+    {
+        *members = readLoomMembers(*data, fileDataPosition);
+        return true;
+    }
+    return false;
+}
+
 const char* loomMemberText(const SerializeData& data, int position)
 {
     LoomNode* node = loomMember(data, position);

@@ -34,6 +34,10 @@ ComponentMembers readJsonMembers(const rapidjson::Value& value);
 // data, counts as absent.
 ComponentMembers readLoomMembers(const SerializeData& data, int fileDataPosition);
 
+// The members of the description in whichever form it came (JSON first); false, and members
+// untouched, when the data is null or in neither form.
+bool readMembers(const SerializeData* data, int fileDataPosition, ComponentMembers* members);
+
 // The text of the member node at the position; null when the description has fewer members.
 const char* loomMemberText(const SerializeData& data, int position);
 

@@ -60,21 +60,9 @@ bool KLComAttribute::init()
 
 bool KLComAttribute::serialize(void* r)
 {
-    if (r == nullptr)
-    {
-        return false;
-    }
-    const SerializeData& data = *static_cast<const SerializeData*>(r);
+    const SerializeData* data = static_cast<const SerializeData*>(r);
     ComponentMembers members;
-    if (data.jsonValue != nullptr)
-    {
-        members = readJsonMembers(*data.jsonValue);
-    }
-    else if (data.loomNode != nullptr)
-    {
-        members = readLoomMembers(data, kFileDataPosition);
-    }
-    else
+    if (!readMembers(data, kFileDataPosition, &members))
     {
         return false;
     }

@@ -82,21 +82,9 @@ void KLComAudio::setEnabled(bool b)
 
 bool KLComAudio::serialize(void* r)
 {
-    if (r == nullptr)
-    {
-        return false;
-    }
-    const SerializeData& data = *static_cast<const SerializeData*>(r);
+    const SerializeData* data = static_cast<const SerializeData*>(r);
     ComponentMembers members;
-    if (data.jsonValue != nullptr)
-    {
-        members = readJsonMembers(*data.jsonValue);
-    }
-    else if (data.loomNode != nullptr)
-    {
-        members = readLoomMembers(data, kFileDataPosition);
-    }
-    else
+    if (!readMembers(data, kFileDataPosition, &members))
     {
         return false;
     }
@@ -104,7 +92,7 @@ bool KLComAudio::serialize(void* r)
     {
         return false;
     }
-    const bool loop = readLoop(data);
+    const bool loop = readLoop(*data);
     setName(members.name != nullptr ? members.name : members.className);
     if (members.path[0] == '\0')
     {

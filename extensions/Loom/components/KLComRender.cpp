@@ -143,21 +143,9 @@ bool KLComRender::readJson(const char* pszFileName, rapidjson::Document& doc)
 
 bool KLComRender::serialize(void* r)
 {
-    if (r == nullptr)
-    {
-        return false;
-    }
-    const SerializeData& data = *static_cast<const SerializeData*>(r);
+    const SerializeData* data = static_cast<const SerializeData*>(r);
     ComponentMembers members;
-    if (data.jsonValue != nullptr)
-    {
-        members = readJsonMembers(*data.jsonValue);
-    }
-    else if (data.loomNode != nullptr)
-    {
-        members = readLoomMembers(data, kFileDataPosition);
-    }
-    else
+    if (!readMembers(data, kFileDataPosition, &members))
     {
         return false;
     }
@@ -174,7 +162,7 @@ bool KLComRender::serialize(void* r)
     switch (members.resourceType)
     {
     case 0:
-        return buildFromFiles(members, data, filePath);
+        return buildFromFiles(members, *data, filePath);
     case 1:
         return buildSheetSprite(members.className, filePath, plistPath);
     default:

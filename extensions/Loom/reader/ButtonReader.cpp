@@ -100,6 +100,8 @@ void ButtonReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loade
                         {
                             if (setCommonPropertyFromBinary(widget, loader, child, key, value))
                                 return;
+                            if (readCapInsetFromBinary(key, value, &capInsets))
+                                return;
                             if (key == "scale9Enable")
                                 button->setScale9Enabled(valueToBool(value));
                             else if (key == "normalData")
@@ -110,14 +112,6 @@ void ButtonReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loade
                                 loadImage(&ui::Button::loadTextureDisabled, child);
                             else if (key == "text")
                                 button->setTitleText(value);
-                            else if (key == "capInsetsX")
-                                capInsets.origin.x = valueToFloat(value);
-                            else if (key == "capInsetsY")
-                                capInsets.origin.y = valueToFloat(value);
-                            else if (key == "capInsetsWidth")
-                                capInsets.size.width = valueToFloat(value);
-                            else if (key == "capInsetsHeight")
-                                capInsets.size.height = valueToFloat(value);
                             else if (key == "scale9Width")
                                 scale9Size.width = valueToFloat(value);
                             else if (key == "scale9Height")

@@ -65,6 +65,8 @@ void ImageViewReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* lo
                         {
                             if (setCommonPropertyFromBinary(widget, loader, child, key, value))
                                 return;
+                            if (readCapInsetFromBinary(key, value, &capInsets))
+                                return;
                             if (key == "scale9Enable")
                             {
                                 imageView->setScale9Enabled(valueToBool(value));
@@ -82,14 +84,6 @@ void ImageViewReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* lo
                                 imageView->setSize(KLSize(valueToFloat(value), imageView->getSize().height));
                             else if (key == "scale9Height")
                                 imageView->setSize(KLSize(imageView->getSize().width, valueToFloat(value)));
-                            else if (key == "capInsetsX")
-                                capInsets.origin.x = valueToFloat(value);
-                            else if (key == "capInsetsY")
-                                capInsets.origin.y = valueToFloat(value);
-                            else if (key == "capInsetsWidth")
-                                capInsets.size.width = valueToFloat(value);
-                            else if (key == "capInsetsHeight")
-                                capInsets.size.height = valueToFloat(value);
                         });
     if (imageView->isScale9Enabled())
     {

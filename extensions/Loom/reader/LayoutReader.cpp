@@ -130,6 +130,8 @@ void LayoutReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loade
                         {
                             if (setCommonPropertyFromBinary(widget, loader, child, key, value))
                                 return;
+                            if (readCapInsetFromBinary(key, value, &capInsets))
+                                return;
                             if (key == "clipAble")
                             {
                                 layout->setClippingEnabled(valueToBool(value));
@@ -173,14 +175,6 @@ void LayoutReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loade
                                 fillOpacity = valueToInt(value);
                             else if (key == "colorType")
                                 colorType = valueToInt(value);
-                            else if (key == "capInsetsX")
-                                capInsets.origin.x = valueToFloat(value);
-                            else if (key == "capInsetsY")
-                                capInsets.origin.y = valueToFloat(value);
-                            else if (key == "capInsetsWidth")
-                                capInsets.size.width = valueToFloat(value);
-                            else if (key == "capInsetsHeight")
-                                capInsets.size.height = valueToFloat(value);
                             else if (key == "layoutType")
                                 layoutType = valueToInt(value);
                         });

@@ -64,6 +64,8 @@ void LoadingBarReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* l
                         {
                             if (setCommonPropertyFromBinary(widget, loader, child, key, value))
                                 return;
+                            if (readCapInsetFromBinary(key, value, &capInsets))
+                                return;
                             if (key == "scale9Enable")
                             {
                                 bar->setScale9Enabled(valueToBool(value));
@@ -77,14 +79,6 @@ void LoadingBarReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* l
                                     bar->loadTexture(name.c_str(), static_cast<ui::TextureResType>(type));
                                 }
                             }
-                            else if (key == "capInsetsX")
-                                capInsets.origin.x = valueToFloat(value);
-                            else if (key == "capInsetsY")
-                                capInsets.origin.y = valueToFloat(value);
-                            else if (key == "capInsetsWidth")
-                                capInsets.size.width = valueToFloat(value);
-                            else if (key == "capInsetsHeight")
-                                capInsets.size.height = valueToFloat(value);
                             else if (key == "direction")
                                 bar->setDirection(valueToInt(value));
                             else if (key == "percent")

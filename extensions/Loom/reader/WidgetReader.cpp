@@ -333,6 +333,22 @@ bool WidgetReader::valueToBool(const std::string& text)
     return valueToInt(text) == 1;
 }
 
+bool WidgetReader::readCapInsetFromBinary(const std::string& key, const std::string& value, KLRect* capInsets)
+{
+    float* const fields[] = {&capInsets->origin.x, &capInsets->origin.y, &capInsets->size.width,
+                             &capInsets->size.height};
+    const char* const keys[] = {"capInsetsX", "capInsetsY", "capInsetsWidth", "capInsetsHeight"};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (key == keys[i])
+        {
+            *fields[i] = valueToFloat(value);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string WidgetReader::getResourcePathFromBinary(LoomLoader* loader, LoomNode* resource, int resourceType)
 {
     // A node without children names no path.

@@ -43,6 +43,8 @@ public:
     static int valueToInt(const std::string& text);
     static float valueToFloat(const std::string& text);
     static bool valueToBool(const std::string& text);
+    // Takes a "capInsetsX/Y/Width/Height" value into the rectangle; false for any other key.
+    static bool readCapInsetFromBinary(const std::string& key, const std::string& value, KLRect* capInsets);
     // The path to load for a binary resource node (children by position: path, plist file,
     // resource type): empty for a path shorter than 3 characters; type 0 the layout file's folder
     // followed by the path, type 1 the path, any other type empty.
