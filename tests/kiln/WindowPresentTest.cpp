@@ -1,5 +1,5 @@
-// Presenting into an X11 window: the view's context moves to the window's display and a frame
-// reaches the window as drawn, without a copy through the CPU. The test runs its own virtual X
+// Presenting into an X11 window: the view's context becomes the window's and a frame reaches the
+// window as drawn, without reading it back. The test runs its own virtual X
 // server (Xvfb) so that nothing else covers the window; without Xvfb it is skipped.
 
 #include "kiln/platform/linux/EAGLView.h"
@@ -217,7 +217,7 @@ TEST_F(WindowPresentTest, AFrameReachesTheWindowAsDrawnAndTheFramebufferStaysThe
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // A view moved up by 10 pixels shows moved, black below.
-    ASSERT_TRUE(renderer->presentToWindow(0, -10));
+    ASSERT_TRUE(renderer->presentToWindow(0, -10, kHeight));
     pixels = windowPixels();
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth * kHeight));
     expectColour(pixels[(kHeight / 2 - 12) * kWidth + 2], 255, 0, 0);

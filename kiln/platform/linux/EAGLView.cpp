@@ -325,7 +325,9 @@ void EAGLView::swapBuffers()
     }
     if (m_pRenderer->hasWindowSurface())
     {
-        m_pRenderer->presentToWindow(presentOffsetX(), presentOffsetY());
+        int windowHeight = 0;
+        SDL_GetWindowSize(static_cast<SDL_Window*>(m_pWindow), nullptr, &windowHeight);
+        m_pRenderer->presentToWindow(presentOffsetX(), presentOffsetY(), windowHeight);
     }
     else if (m_pWindow != nullptr)
     {
@@ -847,8 +849,9 @@ bool EAGLView::addToWindow(const char* title)
     {
         return true;
     }
-    // The window only shows copies of the view's framebuffer: it needs no GL of its own, and a
-    // GL-backed window surface would compete with the view's context on this thread.
+    // SDL never draws into the window with GL of its own: in X11 the view's context draws the
+    // frames into it, elsewhere they are copied into a plain window surface, and an SDL-made GL
+    // surface would compete with the view's context on this thread.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!displayExists() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
@@ -895,9 +898,10 @@ void EAGLView::attachRendererToWindow()
     {
         return;
     }
-    // Elsewhere (or when the driver refuses) frames are copied into the window instead.
+    // Elsewhere (or when the window system refuses) frames are copied into the window instead.
     if (m_pRenderer->attachToX11Window(info.info.x11.display, static_cast<unsigned long>(info.info.x11.window)))
     {
+        m_context = m_pRenderer->context();
         m_bVideoHeldByRenderer = true;
     }
 }
@@ -914,7 +918,7 @@ void EAGLView::closeWindow()
     }
     SDL_DestroyWindow(static_cast<SDL_Window*>(m_pWindow));
     m_pWindow = nullptr;
-    // A context on the window system's display needs its connection until the renderer goes.
+    // A context of the window system needs its connection until the renderer goes.
     if (!m_bVideoHeldByRenderer)
     {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

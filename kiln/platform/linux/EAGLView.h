@@ -2,8 +2,8 @@
 // The platform view: it owns the renderer (GL context and framebuffer), brings touches into
 // the engine and presents frames. The engine always draws into the view's own framebuffer;
 // without a window that is all (screenshots read it back). In an X11 window (SDL2, when a
-// display exists) the context moves to the window's display and presenting draws the frame
-// into the window surface; in other windows presenting copies the colour buffer in. Touches come from the
+// display exists) the context becomes the window's and presenting draws the frame into the
+// window; in other windows presenting copies the colour buffer in. Touches come from the
 // window's mouse and touch-screen events or from an input script; every touch that began
 // gets its end or cancel, since an open touch keeps one of the engine's five touch slots.
 // Main thread only.
@@ -178,7 +178,7 @@ public:
 
     // Puts the view on the screen: in a window titled `title` when a display exists. False
     // when no window could be opened; the view then goes on without one. In an X11 window the
-    // GL context is made anew on the window's display: call this before the engine makes GL
+    // GL context is made anew as the window's: call this before the engine makes GL
     // objects (textures, shaders), as the game and the tools do right after making the view.
     bool addToWindow(const char* title);
     bool isInWindow() const { return m_pWindow != nullptr; }
@@ -283,8 +283,8 @@ private:
     bool m_bWindowMinimised;
     // Scratch for presenting by copying: one frame of RGBA pixels, kept between frames.
     std::vector<std::uint8_t> m_presentPixels;
-    // The renderer's context lives on the window system's display: the video subsystem (and
-    // with it the display connection) stays until the renderer goes.
+    // The renderer's context is the window system's: the video subsystem (and with it the
+    // display connection) stays until the renderer goes.
     bool m_bVideoHeldByRenderer;
 };
 

@@ -4,6 +4,7 @@
 #include "kiln/gl/KLGLProgram.h"
 #include "kiln/gl/klGLStateCache.h"
 #include "kiln/platform/KLCommon.h"
+#include "kiln/platform/linux/KLX11WindowContext.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -70,71 +71,6 @@ EGLContext createContext(EGLDisplay display, EGLContext shareContext)
         }
     }
     return eglCreateContext(display, config, shareContext, kContextAttribs);
-}
-
-// The X11 window's EGL display, initialised; no display when the driver has no X11 platform.
-EGLDisplay openX11Display(void* nativeDisplay)
-{
-    const auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (getPlatformDisplay == nullptr)
-    {
-        return EGL_NO_DISPLAY;
-    }
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_X11_EXT, nativeDisplay, nullptr);
-    if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) != EGL_TRUE)
-    {
-        return EGL_NO_DISPLAY;
-    }
-    return display;
-}
-
-// A window surface and a context of the same configuration: the first of the display's 8-bit
-// colour configurations (no depth or stencil: the frame's own buffers have those) that
-// matches the window's visual.
-bool createWindowSurfaceAndContext(EGLDisplay display, unsigned long window, EGLSurface* surface, EGLContext* context)
-{
-    const auto createSurface = reinterpret_cast<PFNEGLCREATEPLATFORMWINDOWSURFACEEXTPROC>(
-        eglGetProcAddress("eglCreatePlatformWindowSurfaceEXT"));
-    if (createSurface == nullptr || eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE)
-    {
-        return false;
-    }
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
-                                    EGL_WINDOW_BIT,
-                                    EGL_RENDERABLE_TYPE,
-                                    EGL_OPENGL_ES2_BIT,
-                                    EGL_RED_SIZE,
-                                    8,
-                                    EGL_GREEN_SIZE,
-                                    8,
-                                    EGL_BLUE_SIZE,
-                                    8,
-                                    EGL_NONE};
-    EGLConfig configs[64];
-    EGLint count = 0;
-    if (eglChooseConfig(display, configAttribs, configs, 64, &count) != EGL_TRUE)
-    {
-        return false;
-    }
-    for (EGLint i = 0; i < count; ++i)
-    {
-        EGLSurface windowSurface = createSurface(display, configs[i], &window, nullptr);
-        if (windowSurface == EGL_NO_SURFACE)
-        {
-            continue;
-        }
-        EGLContext windowContext = eglCreateContext(display, configs[i], EGL_NO_CONTEXT, kContextAttribs);
-        if (windowContext == EGL_NO_CONTEXT)
-        {
-            eglDestroySurface(display, windowSurface);
-            continue;
-        }
-        *surface = windowSurface;
-        *context = windowContext;
-        return true;
-    }
-    return false;
 }
 
 // The present program: a quad over the whole viewport showing the colour texture, rows in GL's
@@ -244,8 +180,7 @@ bool loadMultisampleFunctions()
 KLES2Renderer::KLES2Renderer()
     : m_backingWidth(0), m_backingHeight(0), m_samplesToUse(0), m_bMultiSampling(false), m_depthFormat(0),
       m_pixelFormat(0), m_defaultFramebuffer(0), m_colorTexture(0), m_depthBuffer(0), m_msaaFramebuffer(0),
-      m_msaaColorbuffer(0), m_context(nullptr), m_display(nullptr), m_surface(nullptr), m_bOwnDisplay(false),
-      m_bShared(false), m_presentProgram(0)
+      m_msaaColorbuffer(0), m_context(nullptr), m_display(nullptr), m_bShared(false), m_presentProgram(0)
 {
 }
 
@@ -444,15 +379,12 @@ std::string KLES2Renderer::description() const
     return text;
 }
 
-bool KLES2Renderer::makeCurrentWith(void* surface)
-{
-    EGLSurface eglSurface = surface != nullptr ? static_cast<EGLSurface>(surface) : EGL_NO_SURFACE;
-    return eglMakeCurrent(static_cast<EGLDisplay>(m_display), eglSurface, eglSurface,
-                          static_cast<EGLContext>(m_context)) == EGL_TRUE;
-}
-
 bool KLES2Renderer::makeCurrent()
 {
+    if (m_pWindowContext != nullptr)
+    {
+        return m_pWindowContext->makeCurrent();
+    }
     if (m_context == nullptr)
     {
         return false;
@@ -461,71 +393,63 @@ bool KLES2Renderer::makeCurrent()
     {
         return true;
     }
-    return makeCurrentWith(m_surface);
+    return eglMakeCurrent(static_cast<EGLDisplay>(m_display), EGL_NO_SURFACE, EGL_NO_SURFACE,
+                          static_cast<EGLContext>(m_context)) == EGL_TRUE;
+}
+
+void KLES2Renderer::setUpFramebuffers()
+{
+    createFramebuffers();
+    allocateColorTexture(m_backingWidth, m_backingHeight);
+    allocateSampleAndDepthBuffers();
+    KL_CHECK_GL_ERROR();
 }
 
 bool KLES2Renderer::attachToX11Window(void* x11Display, unsigned long x11Window)
 {
-    if (m_surface != nullptr)
+    if (m_pWindowContext != nullptr)
     {
-        return true;
+        return m_pWindowContext->hasWindow();
     }
-    // Objects of a share group cannot follow the context to another display.
-    if (m_context == nullptr || m_bShared || m_bOwnDisplay || x11Display == nullptr)
-    {
-        return false;
-    }
-    EGLDisplay display = openX11Display(x11Display);
-    EGLSurface surface = EGL_NO_SURFACE;
-    EGLContext context = EGL_NO_CONTEXT;
-    if (display == EGL_NO_DISPLAY || !createWindowSurfaceAndContext(display, x11Window, &surface, &context))
+    // Objects of a share group cannot follow the context to another one.
+    if (m_context == nullptr || m_bShared)
     {
         return false;
     }
-    if (eglMakeCurrent(display, surface, surface, context) != EGL_TRUE)
+    std::unique_ptr<KLX11WindowContext> windowContext = KLX11WindowContext::create(x11Display, x11Window);
+    if (windowContext == nullptr || !makeCurrent())
     {
-        eglDestroyContext(display, context);
-        eglDestroySurface(display, surface);
         return false;
     }
-
     // The framebuffer goes with the old context; the new one gets its own at the same size.
-    EGLContext oldContext = static_cast<EGLContext>(m_context);
-    EGLDisplay oldDisplay = static_cast<EGLDisplay>(m_display);
-    if (eglMakeCurrent(oldDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, oldContext) == EGL_TRUE)
+    EGLDisplay display = static_cast<EGLDisplay>(m_display);
+    deleteGLObjects();
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (!windowContext->makeCurrent())
     {
-        deleteGLObjects();
+        makeCurrent();
+        setUpFramebuffers();
+        return false;
     }
-    m_context = context;
-    m_display = display;
-    m_surface = surface;
-    m_bOwnDisplay = true;
-    makeCurrentWith(m_surface);
-    eglDestroyContext(oldDisplay, oldContext);
-    // The frame pump paces the frames: the swap waits for nothing.
-    eglSwapInterval(display, 0);
+    eglDestroyContext(display, static_cast<EGLContext>(m_context));
+    m_pWindowContext = std::move(windowContext);
+    m_context = m_pWindowContext->context();
+    m_display = nullptr;
+    setUpFramebuffers();
+    return true;
+}
 
-    createFramebuffers();
-    allocateColorTexture(m_backingWidth, m_backingHeight);
-    const bool complete = allocateSampleAndDepthBuffers();
-    KL_CHECK_GL_ERROR();
-    return complete;
+bool KLES2Renderer::hasWindowSurface() const
+{
+    return m_pWindowContext != nullptr && m_pWindowContext->hasWindow();
 }
 
 void KLES2Renderer::detachFromWindow()
 {
-    if (m_surface == nullptr)
+    if (m_pWindowContext != nullptr)
     {
-        return;
+        m_pWindowContext->detachFromWindow();
     }
-    EGLDisplay display = static_cast<EGLDisplay>(m_display);
-    EGLSurface surface = static_cast<EGLSurface>(m_surface);
-    m_surface = nullptr;
-    if (eglGetCurrentContext() == static_cast<EGLContext>(m_context))
-    {
-        makeCurrentWith(nullptr);
-    }
-    eglDestroySurface(display, surface);
 }
 
 bool KLES2Renderer::ensurePresentProgram()
@@ -542,19 +466,12 @@ bool KLES2Renderer::ensurePresentProgram()
     return m_presentProgram != 0;
 }
 
-bool KLES2Renderer::presentToWindow(int offsetX, int offsetY)
+bool KLES2Renderer::presentToWindow(int offsetX, int offsetY, int windowHeight)
 {
-    if (m_surface == nullptr || !makeCurrent() || !ensurePresentProgram())
+    if (!hasWindowSurface() || !makeCurrent() || !ensurePresentProgram())
     {
         return false;
     }
-    EGLDisplay display = static_cast<EGLDisplay>(m_display);
-    EGLSurface surface = static_cast<EGLSurface>(m_surface);
-    EGLint windowWidth = 0;
-    EGLint windowHeight = 0;
-    eglQuerySurface(display, surface, EGL_WIDTH, &windowWidth);
-    eglQuerySurface(display, surface, EGL_HEIGHT, &windowHeight);
-
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     const bool scissor = switchOff(GL_SCISSOR_TEST);
@@ -579,7 +496,7 @@ bool KLES2Renderer::presentToWindow(int offsetX, int offsetY)
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glVertexAttribPointer(kKLVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, kPresentQuad);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    const bool swapped = eglSwapBuffers(display, surface) == EGL_TRUE;
+    const bool swapped = m_pWindowContext->swapBuffers();
 
     glBindFramebuffer(GL_FRAMEBUFFER, m_bMultiSampling ? m_msaaFramebuffer : m_defaultFramebuffer);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -612,6 +529,16 @@ void KLES2Renderer::resolveMultisample()
 KLES2Renderer::~KLES2Renderer()
 {
     KLLog("kiln: deallocing %s", description().c_str());
+    if (m_pWindowContext != nullptr)
+    {
+        // The names go with the context.
+        if (m_pWindowContext->makeCurrent())
+        {
+            deleteGLObjects();
+        }
+        m_pWindowContext.reset();
+        return;
+    }
     if (m_context == nullptr)
     {
         return;
@@ -622,10 +549,7 @@ KLES2Renderer::~KLES2Renderer()
     EGLDisplay display = static_cast<EGLDisplay>(m_display);
     EGLContext context = static_cast<EGLContext>(m_context);
     EGLContext previous = eglGetCurrentContext();
-    EGLDisplay previousDisplay = eglGetCurrentDisplay();
-    EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
-    EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
-    if (previous == context || makeCurrentWith(m_surface))
+    if (previous == context || eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE)
     {
         deleteGLObjects();
     }
@@ -635,18 +559,9 @@ KLES2Renderer::~KLES2Renderer()
     }
     else
     {
-        eglMakeCurrent(previousDisplay, previousDraw, previousRead, previous);
-    }
-    if (m_surface != nullptr)
-    {
-        eglDestroySurface(display, static_cast<EGLSurface>(m_surface));
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
     }
     eglDestroyContext(display, context);
-    // A window's display holds the window system's connection: it goes with the renderer.
-    if (m_bOwnDisplay)
-    {
-        eglTerminate(display);
-    }
 }
 
 } // namespace kiln

@@ -3,14 +3,15 @@
 // into, with its colour texture, the optional depth(-stencil) renderbuffer and, where the driver
 // offers it, a multisample framebuffer resolved into the default one. Headless, the context
 // lives on Mesa's surfaceless EGL display (opened once, open for the process) and the view
-// presents by copying the colour buffer out. Attached to an X11 window, the context moves to
-// that window's EGL display with a window surface, and presenting draws the colour texture as
-// one quad into the surface and swaps: no pixels cross to the CPU. Main thread only.
+// presents by copying the colour buffer out. Attached to an X11 window, the context is made
+// anew as the window's own (KLX11WindowContext), and presenting draws the colour texture as one
+// quad into the window's back buffer and swaps: the frame is never read back. Main thread only.
 
 #include "kiln/base/KLGeometry.h"
 #include "kiln/base/KLObject.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // A pending GL error is printed and otherwise ignored (the includer brings in GL).
@@ -26,6 +27,8 @@
 
 namespace kiln
 {
+
+class KLX11WindowContext;
 
 // What the view's layer says about the drawable it wants: its size in pixels and its
 // properties (opaque, retained backing, colour format).
@@ -56,29 +59,28 @@ public:
     KLSize backingSize() const;
     // "<KLES2Renderer = ADDRESS | size = WxH>"
     std::string description() const;
-    // The EGL context.
+    // The context (EGL's, or the window's once attached), as an opaque pointer.
     void* context() const { return m_context; }
-    // Makes the context current (with the window surface, when there is one). False when EGL
-    // refuses.
+    // Makes the context current (with the window, when there is one). False when refused.
     bool makeCurrent();
 
-    // Moves the context to the X11 window's EGL display with a surface for the window
-    // (`x11Display` is the Xlib display, `x11Window` the window's id) and sets the framebuffer
-    // up again there at its size. GL objects other than the renderer's stay behind with the old
-    // context: call this before the engine makes any. False, with nothing changed, when the
-    // driver cannot draw into the window or the context shares objects with another.
+    // Replaces the context by one of the X11 window's (`x11Display` is the Xlib display,
+    // `x11Window` the window's id) and sets the framebuffer up again there at its size. GL
+    // objects other than the renderer's stay behind with the old context: call this before the
+    // engine makes any. False, with nothing changed, when the window system offers no such
+    // context or the context shares objects with another.
     bool attachToX11Window(void* x11Display, unsigned long x11Window);
-    // Gives the window surface up before its window goes; the context stays on the window's
-    // display, drawing into the framebuffer only.
+    // Lets go of the window before it goes; the context carries on drawing into the framebuffer.
     void detachFromWindow();
-    bool hasWindowSurface() const { return m_surface != nullptr; }
-    // Whether the context lives on a window's display rather than the surfaceless one.
-    bool isOnWindowDisplay() const { return m_bOwnDisplay; }
-    // Draws the colour texture into the window surface, shifted by (offsetX, offsetY) pixels
-    // (right and down; the uncovered rest is black), and swaps. The engine's framebuffer is
-    // bound again afterwards and the GL state the frame relies on is as it was. False without
-    // a window surface or when the swap fails.
-    bool presentToWindow(int offsetX, int offsetY);
+    // Whether frames are presented into a window by drawing.
+    bool hasWindowSurface() const;
+    // Whether the context is a window's rather than the surfaceless display's.
+    bool isOnWindowDisplay() const { return m_pWindowContext != nullptr; }
+    // Draws the colour texture into the window (`windowHeight` pixels high), shifted by
+    // (offsetX, offsetY) pixels (right and down; the uncovered rest is black), and swaps. The
+    // engine's framebuffer is bound again afterwards and the GL state the frame relies on is as
+    // it was. False without a window.
+    bool presentToWindow(int offsetX, int offsetY, int windowHeight);
     // Whether the multisample path is in use.
     bool multiSampling() const { return m_bMultiSampling; }
 
@@ -109,8 +111,8 @@ private:
     bool allocateSampleAndDepthBuffers();
     // The program that draws the colour texture as a quad, made on first use.
     bool ensurePresentProgram();
-    // Makes the context current on its display with `surface` (may be none).
-    bool makeCurrentWith(void* surface);
+    // The framebuffer objects made and given storage at the backing size.
+    void setUpFramebuffers();
 
     int m_backingWidth;
     int m_backingHeight;
@@ -124,11 +126,9 @@ private:
     unsigned int m_msaaFramebuffer;
     unsigned int m_msaaColorbuffer;
     void* m_context;
-    // The EGL display of the context and, in a window, the window surface.
+    // The EGL display of the context (none once the window's context replaced it).
     void* m_display;
-    void* m_surface;
-    // The display is the window's (terminated with the renderer), not the shared surfaceless one.
-    bool m_bOwnDisplay;
+    std::unique_ptr<KLX11WindowContext> m_pWindowContext;
     // The context was made in another context's share group.
     bool m_bShared;
     unsigned int m_presentProgram;
