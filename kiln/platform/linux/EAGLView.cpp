@@ -912,14 +912,16 @@ void EAGLView::closeWindow()
     {
         return;
     }
-    if (m_pRenderer != nullptr)
+    // A context of the window system needs its connection until the renderer goes: the video
+    // subsystem this window started is then ended with the view.
+    const bool heldByRenderer = m_pRenderer != nullptr && m_pRenderer->hasWindowSurface();
+    if (heldByRenderer)
     {
         m_pRenderer->detachFromWindow();
     }
     SDL_DestroyWindow(static_cast<SDL_Window*>(m_pWindow));
     m_pWindow = nullptr;
-    // A context of the window system needs its connection until the renderer goes.
-    if (!m_bVideoHeldByRenderer)
+    if (!heldByRenderer)
     {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
