@@ -16,6 +16,9 @@ find_package(RapidJSON REQUIRED)
 # that CMake's OpenGL module insists on is neither used nor installed on a minimal system.
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
+# A window's frames are drawn through the X server's GL interface (libglvnd's glx.pc).
+pkg_check_modules(GLX REQUIRED IMPORTED_TARGET glx)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ git cmake ninja-build pkg-config ccache
-  libegl-dev libgles-dev libgl1-mesa-dri libsdl2-dev libopenal-dev libsndfile1-dev libsqlcipher-dev
+  libegl-dev libgles-dev libgl1-mesa-dri libsdl2-dev libx11-dev libglx-dev libopenal-dev libsndfile1-dev libsqlcipher-dev
   libbox2d-dev libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev fonts-dejavu-core
   fonts-droid-fallback fonts-nanum fonts-noto-color-emoji zlib1g-dev libpng-dev libjpeg-dev
   libtiff-dev libwebp-dev rapidjson-dev libtinyxml2-dev libminizip-dev libplist-dev uthash-dev

@@ -246,10 +246,17 @@ TEST_P(FramebufferTest, DrawableHasTheAskedFormatsAndSize)
     EXPECT_EQ(static_cast<GLuint>(bound), renderer->defaultFrameBuffer());
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
 
-    GLint internalFormat = 0;
-    glBindRenderbuffer(GL_RENDERBUFFER, renderer->colorRenderBuffer());
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &internalFormat);
-    EXPECT_EQ(internalFormat, c.internalFormat);
+    // The colour goes into a texture (which a window's present draws from) of the asked format.
+    GLint colorType = 0;
+    GLint colorName = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &colorType);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                          &colorName);
+    EXPECT_EQ(colorType, GL_TEXTURE);
+    EXPECT_NE(renderer->colorTexture(), 0u);
+    EXPECT_EQ(static_cast<GLuint>(colorName), renderer->colorTexture());
+    EXPECT_FALSE(renderer->hasWindowSurface());
 
     GLint bits[5] = {};
     const GLenum names[5] = {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_DEPTH_BITS, GL_STENCIL_BITS};

@@ -7,12 +7,14 @@
 #include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/linux/CustomUITextField.h"
 #include "kiln/platform/linux/KLDirectorCaller.h"
+#include "kiln/platform/linux/KLProcessAllocation.h"
 #include "kiln/platform/linux/StatusBarOrientation.h"
 #include "kiln/platform/linux/SystemVersion.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <png.h>
 
 #include <algorithm>
@@ -151,7 +153,7 @@ EAGLView::EAGLView()
       m_bHasKeyboardShowNotification(false), m_keyboardShowNotification{KLKeyboardNotificationName::WillShow,
                                                                         KLRectZero, KLRectZero, 0.0},
       m_bSoftKeyboardUp(false), m_bMouseDown(false), m_pLifecycleHandler(nullptr), m_pWindow(nullptr),
-      m_bQuitRequested(false), m_bWindowActive(true), m_bWindowMinimised(false)
+      m_bQuitRequested(false), m_bWindowActive(true), m_bWindowMinimised(false), m_bVideoHeldByRenderer(false)
 {
 }
 
@@ -181,6 +183,10 @@ EAGLView::~EAGLView()
     if (m_pRenderer != nullptr)
     {
         m_pRenderer->release();
+    }
+    if (m_bVideoHeldByRenderer)
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 }
 
@@ -229,6 +235,8 @@ EAGLView* EAGLView::sharedEGLView()
 
 bool EAGLView::setupSurfaceWithSharegroup(void* sharegroup)
 {
+    // Before the GL driver is loaded and starts allocating.
+    klConfigureProcessAllocation();
     m_pRenderer = new KLES2Renderer();
     if (!m_pRenderer->initWithDepthFormat(m_depthFormat, convertPixelFormat(m_pixelformat.c_str()), sharegroup,
                                           m_bMultiSampling, m_requestedSamples))
@@ -315,7 +323,13 @@ void EAGLView::swapBuffers()
     {
         m_pRenderer->resolveMultisample();
     }
-    if (m_pWindow != nullptr)
+    if (m_pRenderer->hasWindowSurface())
+    {
+        int windowHeight = 0;
+        SDL_GetWindowSize(static_cast<SDL_Window*>(m_pWindow), nullptr, &windowHeight);
+        m_pRenderer->presentToWindow(presentOffsetX(), presentOffsetY(), windowHeight);
+    }
+    else if (m_pWindow != nullptr)
     {
         presentToWindow();
     }
@@ -835,8 +849,9 @@ bool EAGLView::addToWindow(const char* title)
     {
         return true;
     }
-    // The window only shows copies of the view's framebuffer: it needs no GL of its own, and a
-    // GL-backed window surface would compete with the view's context on this thread.
+    // SDL never draws into the window with GL of its own: in X11 the view's context draws the
+    // frames into it, elsewhere they are copied into a plain window surface, and an SDL-made GL
+    // surface would compete with the view's context on this thread.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!displayExists() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
@@ -857,6 +872,7 @@ bool EAGLView::addToWindow(const char* title)
         return false;
     }
     m_pWindow = window;
+    attachRendererToWindow();
     m_bQuitRequested = false;
     m_bWindowActive = true;
     m_bWindowMinimised = false;
@@ -873,15 +889,52 @@ bool EAGLView::addToWindow(const char* title)
     return true;
 }
 
+void EAGLView::attachRendererToWindow()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (m_pRenderer == nullptr || SDL_GetWindowWMInfo(static_cast<SDL_Window*>(m_pWindow), &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11)
+    {
+        return;
+    }
+    // Elsewhere (or when the window system refuses) frames are copied into the window instead.
+    if (m_pRenderer->attachToX11Window(info.info.x11.display, static_cast<unsigned long>(info.info.x11.window)))
+    {
+        m_context = m_pRenderer->context();
+        m_bVideoHeldByRenderer = true;
+    }
+}
+
 void EAGLView::closeWindow()
 {
     if (m_pWindow == nullptr)
     {
         return;
     }
+    // A context of the window system needs its connection until the renderer goes: the video
+    // subsystem this window started is then ended with the view.
+    const bool heldByRenderer = m_pRenderer != nullptr && m_pRenderer->hasWindowSurface();
+    if (heldByRenderer)
+    {
+        m_pRenderer->detachFromWindow();
+    }
     SDL_DestroyWindow(static_cast<SDL_Window*>(m_pWindow));
     m_pWindow = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!heldByRenderer)
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+int EAGLView::presentOffsetX() const
+{
+    return static_cast<int>((m_frame.origin.x - m_originalRect.origin.x) * m_fContentScaleFactor);
+}
+
+int EAGLView::presentOffsetY() const
+{
+    return static_cast<int>((m_frame.origin.y - m_originalRect.origin.y) * m_fContentScaleFactor);
 }
 
 void EAGLView::removeFromSuperview()
@@ -1197,8 +1250,8 @@ void EAGLView::presentToWindow()
         return;
     }
     // A view moved out of the keyboard's way shows shifted in its window.
-    const int dx = static_cast<int>((m_frame.origin.x - m_originalRect.origin.x) * m_fContentScaleFactor);
-    const int dy = static_cast<int>((m_frame.origin.y - m_originalRect.origin.y) * m_fContentScaleFactor);
+    const int dx = presentOffsetX();
+    const int dy = presentOffsetY();
     if (dx != 0 || dy != 0)
     {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));

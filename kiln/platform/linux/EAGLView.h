@@ -1,8 +1,9 @@
 #pragma once
 // The platform view: it owns the renderer (GL context and framebuffer), brings touches into
 // the engine and presents frames. The engine always draws into the view's own framebuffer;
-// without a window that is all (screenshots read it back), and in a window (SDL2, when a
-// display exists) presenting copies the colour buffer into the window. Touches come from the
+// without a window that is all (screenshots read it back). In an X11 window (SDL2, when a
+// display exists) the context becomes the window's and presenting draws the frame into the
+// window; in other windows presenting copies the colour buffer in. Touches come from the
 // window's mouse and touch-screen events or from an input script; every touch that began
 // gets its end or cancel, since an open touch keeps one of the engine's five touch slots.
 // Main thread only.
@@ -176,7 +177,9 @@ public:
     KLInputScript* inputScript() const { return m_pInputScript.get(); }
 
     // Puts the view on the screen: in a window titled `title` when a display exists. False
-    // when no window could be opened; the view then goes on without one.
+    // when no window could be opened; the view then goes on without one. In an X11 window the
+    // GL context is made anew as the window's: call this before the engine makes GL
+    // objects (textures, shaders), as the game and the tools do right after making the view.
     bool addToWindow(const char* title);
     bool isInWindow() const { return m_pWindow != nullptr; }
     // Takes the view off the screen: open touches are cancelled and the window closes.
@@ -212,6 +215,11 @@ private:
     void forwardTouches(int phase, const EAGLTouch* touches, int count);
     void rememberTouches(int phase, const EAGLTouch* touches, int count);
     void presentToWindow();
+    // Lets the renderer draw into an X11 window's surface directly.
+    void attachRendererToWindow();
+    // Where the picture shows in the window, in pixels right and down.
+    int presentOffsetX() const;
+    int presentOffsetY() const;
     // Window coordinates to the view's, which differ while the view is moved.
     EAGLTouch touchFromWindow(int id, float x, float y) const;
     void handleKeyboardEvent(const void* event);
@@ -273,8 +281,11 @@ private:
     // The window's state as the application last heard it.
     bool m_bWindowActive;
     bool m_bWindowMinimised;
-    // Scratch for presenting: one frame of RGBA pixels, kept between frames.
+    // Scratch for presenting by copying: one frame of RGBA pixels, kept between frames.
     std::vector<std::uint8_t> m_presentPixels;
+    // The renderer's context is the window system's: the video subsystem (and with it the
+    // display connection) stays until the renderer goes.
+    bool m_bVideoHeldByRenderer;
 };
 
 } // namespace kiln

@@ -1,7 +1,10 @@
 #include "kiln/platform/linux/KLES2Renderer.h"
 
 #include "kiln/base/KLAssert.h"
+#include "kiln/gl/KLGLProgram.h"
+#include "kiln/gl/klGLStateCache.h"
 #include "kiln/platform/KLCommon.h"
+#include "kiln/platform/linux/KLX11WindowContext.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -47,6 +50,8 @@ bool hasExtension(const char* extensions, const char* name)
     return extensions != nullptr && std::strstr(extensions, name) != nullptr;
 }
 
+const EGLint kContextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+
 // A context for OpenGL ES 2 that draws into framebuffer objects only.
 EGLContext createContext(EGLDisplay display, EGLContext shareContext)
 {
@@ -65,8 +70,91 @@ EGLContext createContext(EGLDisplay display, EGLContext shareContext)
             return EGL_NO_CONTEXT;
         }
     }
-    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    return eglCreateContext(display, config, shareContext, contextAttribs);
+    return eglCreateContext(display, config, shareContext, kContextAttribs);
+}
+
+// The present program: a quad over the whole viewport showing the colour texture, rows in GL's
+// order as the window surface has them.
+const char* const kPresentVertexShader = "attribute vec2 a_position;\n"
+                                         "varying vec2 v_texCoord;\n"
+                                         "void main()\n"
+                                         "{\n"
+                                         "    v_texCoord = a_position * 0.5 + 0.5;\n"
+                                         "    gl_Position = vec4(a_position, 0.0, 1.0);\n"
+                                         "}\n";
+const char* const kPresentFragmentShader = "precision mediump float;\n"
+                                           "uniform sampler2D u_texture;\n"
+                                           "varying vec2 v_texCoord;\n"
+                                           "void main()\n"
+                                           "{\n"
+                                           "    gl_FragColor = texture2D(u_texture, v_texCoord);\n"
+                                           "}\n";
+const GLfloat kPresentQuad[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
+
+GLuint compileShader(GLenum type, const char* source)
+{
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE)
+    {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint linkPresentProgram()
+{
+    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, kPresentVertexShader);
+    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, kPresentFragmentShader);
+    GLuint program = 0;
+    if (vertexShader != 0 && fragmentShader != 0)
+    {
+        program = glCreateProgram();
+        glAttachShader(program, vertexShader);
+        glAttachShader(program, fragmentShader);
+        glBindAttribLocation(program, kKLVertexAttrib_Position, "a_position");
+        glLinkProgram(program);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (linked != GL_TRUE)
+        {
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    glDeleteShader(vertexShader);
+    glDeleteShader(fragmentShader);
+    return program;
+}
+
+// The texture format that matches the drawable's pixel format.
+void colorTextureFormat(unsigned int pixelFormat, GLenum* format, GLenum* type)
+{
+    if (pixelFormat == GL_RGB565)
+    {
+        *format = GL_RGB;
+        *type = GL_UNSIGNED_SHORT_5_6_5;
+    }
+    else
+    {
+        *format = GL_RGBA;
+        *type = GL_UNSIGNED_BYTE;
+    }
+}
+
+// Switches a capability off for the present draw; says whether it was on.
+bool switchOff(GLenum capability)
+{
+    if (glIsEnabled(capability) == GL_TRUE)
+    {
+        glDisable(capability);
+        return true;
+    }
+    return false;
 }
 
 // The multisample entry points exist only where the driver has the extension.
@@ -91,8 +179,8 @@ bool loadMultisampleFunctions()
 
 KLES2Renderer::KLES2Renderer()
     : m_backingWidth(0), m_backingHeight(0), m_samplesToUse(0), m_bMultiSampling(false), m_depthFormat(0),
-      m_pixelFormat(0), m_defaultFramebuffer(0), m_colorRenderbuffer(0), m_depthBuffer(0), m_msaaFramebuffer(0),
-      m_msaaColorbuffer(0), m_context(nullptr)
+      m_pixelFormat(0), m_defaultFramebuffer(0), m_colorTexture(0), m_depthBuffer(0), m_msaaFramebuffer(0),
+      m_msaaColorbuffer(0), m_context(nullptr), m_display(nullptr), m_bShared(false), m_presentProgram(0)
 {
 }
 
@@ -116,50 +204,109 @@ bool KLES2Renderer::initWithDepthFormat(unsigned int depthFormat, unsigned int p
         return false;
     }
     m_context = context;
+    m_display = display;
+    m_bShared = sharegroup != nullptr;
 
     m_depthFormat = depthFormat;
     m_pixelFormat = pixelFormat;
     // Without the driver's multisample extension there is no multisampling to switch on.
     m_bMultiSampling = multiSampling && loadMultisampleFunctions();
-
-    glGenFramebuffers(1, &m_defaultFramebuffer);
-    KL_ASSERT(m_defaultFramebuffer != 0, "Can't create default frame buffer");
-    glGenRenderbuffers(1, &m_colorRenderbuffer);
-    KL_ASSERT(m_colorRenderbuffer != 0, "Can't create default render buffer");
-
-    glBindFramebuffer(GL_FRAMEBUFFER, m_defaultFramebuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_colorRenderbuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorRenderbuffer);
-
     if (m_bMultiSampling)
     {
         GLint maxSamplesAllowed = 0;
         glGetIntegerv(GL_MAX_SAMPLES_APPLE, &maxSamplesAllowed);
         m_samplesToUse = std::min(static_cast<unsigned int>(std::max(maxSamplesAllowed, 0)), requestedSamples);
-
-        glGenFramebuffers(1, &m_msaaFramebuffer);
-        KL_ASSERT(m_msaaFramebuffer != 0, "Can't create default MSAA frame buffer");
-        glBindFramebuffer(GL_FRAMEBUFFER, m_msaaFramebuffer);
     }
-
+    createFramebuffers();
     KL_CHECK_GL_ERROR();
     return true;
 }
 
+void KLES2Renderer::createFramebuffers()
+{
+    glGenFramebuffers(1, &m_defaultFramebuffer);
+    KL_ASSERT(m_defaultFramebuffer != 0, "Can't create default frame buffer");
+    glGenTextures(1, &m_colorTexture);
+    KL_ASSERT(m_colorTexture != 0, "Can't create the colour texture");
+    glBindFramebuffer(GL_FRAMEBUFFER, m_defaultFramebuffer);
+    if (m_bMultiSampling)
+    {
+        glGenFramebuffers(1, &m_msaaFramebuffer);
+        KL_ASSERT(m_msaaFramebuffer != 0, "Can't create default MSAA frame buffer");
+        glBindFramebuffer(GL_FRAMEBUFFER, m_msaaFramebuffer);
+    }
+}
+
+void KLES2Renderer::deleteGLObjects()
+{
+    if (m_presentProgram != 0)
+    {
+        klGLDeleteProgram(m_presentProgram);
+        m_presentProgram = 0;
+    }
+    if (m_defaultFramebuffer != 0)
+    {
+        glDeleteFramebuffers(1, &m_defaultFramebuffer);
+        m_defaultFramebuffer = 0;
+    }
+    if (m_colorTexture != 0)
+    {
+        klGLDeleteTexture(m_colorTexture);
+        m_colorTexture = 0;
+    }
+    if (m_depthBuffer != 0)
+    {
+        glDeleteRenderbuffers(1, &m_depthBuffer);
+        m_depthBuffer = 0;
+    }
+    if (m_msaaColorbuffer != 0)
+    {
+        glDeleteRenderbuffers(1, &m_msaaColorbuffer);
+        m_msaaColorbuffer = 0;
+    }
+    if (m_msaaFramebuffer != 0)
+    {
+        glDeleteFramebuffers(1, &m_msaaFramebuffer);
+        m_msaaFramebuffer = 0;
+    }
+}
+
+bool KLES2Renderer::allocateColorTexture(int width, int height)
+{
+    GLenum format = GL_RGB;
+    GLenum type = GL_UNSIGNED_SHORT_5_6_5;
+    colorTextureFormat(m_pixelFormat, &format, &type);
+    klGLBindTexture2D(m_colorTexture);
+    // Shown one texel per pixel, never mipmapped; clamping is what a texture of any size needs.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, type, nullptr);
+    const bool stored = glGetError() == GL_NO_ERROR;
+    glBindFramebuffer(GL_FRAMEBUFFER, m_defaultFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_colorTexture, 0);
+    return stored;
+}
+
 bool KLES2Renderer::resizeFromLayer(const CAEAGLLayer& layer)
 {
-    // The layer's storage: a colour renderbuffer of the drawable's size and format.
-    glBindRenderbuffer(GL_RENDERBUFFER, m_colorRenderbuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, m_pixelFormat, layer.drawableWidth, layer.drawableHeight);
-    if (glGetError() != GL_NO_ERROR)
+    // The layer's storage: a colour texture of the drawable's size and format.
+    if (allocateColorTexture(layer.drawableWidth, layer.drawableHeight))
+    {
+        m_backingWidth = layer.drawableWidth;
+        m_backingHeight = layer.drawableHeight;
+    }
+    else
     {
         KLLog("failed to call context");
     }
-
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &m_backingWidth);
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &m_backingHeight);
     KLLog("kiln: surface size: %dx%d", m_backingWidth, m_backingHeight);
+    return allocateSampleAndDepthBuffers();
+}
 
+bool KLES2Renderer::allocateSampleAndDepthBuffers()
+{
     if (m_bMultiSampling)
     {
         if (m_msaaColorbuffer != 0)
@@ -206,7 +353,6 @@ bool KLES2Renderer::resizeFromLayer(const CAEAGLLayer& layer)
         {
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
         }
-        glBindRenderbuffer(GL_RENDERBUFFER, m_colorRenderbuffer);
     }
 
     KL_CHECK_GL_ERROR();
@@ -235,6 +381,10 @@ std::string KLES2Renderer::description() const
 
 bool KLES2Renderer::makeCurrent()
 {
+    if (m_pWindowContext != nullptr)
+    {
+        return m_pWindowContext->makeCurrent();
+    }
     if (m_context == nullptr)
     {
         return false;
@@ -243,8 +393,126 @@ bool KLES2Renderer::makeCurrent()
     {
         return true;
     }
-    return eglMakeCurrent(sharedDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(m_context)) ==
-           EGL_TRUE;
+    return eglMakeCurrent(static_cast<EGLDisplay>(m_display), EGL_NO_SURFACE, EGL_NO_SURFACE,
+                          static_cast<EGLContext>(m_context)) == EGL_TRUE;
+}
+
+void KLES2Renderer::setUpFramebuffers()
+{
+    createFramebuffers();
+    allocateColorTexture(m_backingWidth, m_backingHeight);
+    allocateSampleAndDepthBuffers();
+    KL_CHECK_GL_ERROR();
+}
+
+bool KLES2Renderer::attachToX11Window(void* x11Display, unsigned long x11Window)
+{
+    if (m_pWindowContext != nullptr)
+    {
+        return m_pWindowContext->hasWindow();
+    }
+    // Objects of a share group cannot follow the context to another one.
+    if (m_context == nullptr || m_bShared)
+    {
+        return false;
+    }
+    std::unique_ptr<KLX11WindowContext> windowContext = KLX11WindowContext::create(x11Display, x11Window);
+    if (windowContext == nullptr || !makeCurrent())
+    {
+        return false;
+    }
+    // The framebuffer goes with the old context; the new one gets its own at the same size.
+    EGLDisplay display = static_cast<EGLDisplay>(m_display);
+    deleteGLObjects();
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (!windowContext->makeCurrent())
+    {
+        makeCurrent();
+        setUpFramebuffers();
+        return false;
+    }
+    eglDestroyContext(display, static_cast<EGLContext>(m_context));
+    m_pWindowContext = std::move(windowContext);
+    m_context = m_pWindowContext->context();
+    m_display = nullptr;
+    setUpFramebuffers();
+    return true;
+}
+
+bool KLES2Renderer::hasWindowSurface() const
+{
+    return m_pWindowContext != nullptr && m_pWindowContext->hasWindow();
+}
+
+void KLES2Renderer::detachFromWindow()
+{
+    if (m_pWindowContext != nullptr)
+    {
+        m_pWindowContext->detachFromWindow();
+    }
+}
+
+bool KLES2Renderer::ensurePresentProgram()
+{
+    if (m_presentProgram == 0)
+    {
+        m_presentProgram = linkPresentProgram();
+        if (m_presentProgram != 0)
+        {
+            klGLUseProgram(m_presentProgram);
+            glUniform1i(glGetUniformLocation(m_presentProgram, "u_texture"), 0);
+        }
+    }
+    return m_presentProgram != 0;
+}
+
+bool KLES2Renderer::presentToWindow(int offsetX, int offsetY, int windowHeight)
+{
+    if (!hasWindowSurface() || !makeCurrent() || !ensurePresentProgram())
+    {
+        return false;
+    }
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const bool scissor = switchOff(GL_SCISSOR_TEST);
+    const bool depth = switchOff(GL_DEPTH_TEST);
+    const bool stencil = switchOff(GL_STENCIL_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (offsetX != 0 || offsetY != 0)
+    {
+        GLfloat clearColor[4] = {};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    }
+    // The window's rows run top down, GL's bottom up: a shift down lowers the quad's bottom.
+    glViewport(offsetX, windowHeight - offsetY - m_backingHeight, m_backingWidth, m_backingHeight);
+
+    klGLUseProgram(m_presentProgram);
+    klGLBlendFunc(GL_ONE, GL_ZERO);
+    klGLBindTexture2D(m_colorTexture);
+    klGLEnableVertexAttribs(kKLVertexAttribFlag_Position);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(kKLVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, kPresentQuad);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    const bool swapped = m_pWindowContext->swapBuffers();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, m_bMultiSampling ? m_msaaFramebuffer : m_defaultFramebuffer);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (scissor)
+    {
+        glEnable(GL_SCISSOR_TEST);
+    }
+    if (depth)
+    {
+        glEnable(GL_DEPTH_TEST);
+    }
+    if (stencil)
+    {
+        glEnable(GL_STENCIL_TEST);
+    }
+    return swapped;
 }
 
 void KLES2Renderer::resolveMultisample()
@@ -261,6 +529,16 @@ void KLES2Renderer::resolveMultisample()
 KLES2Renderer::~KLES2Renderer()
 {
     KLLog("kiln: deallocing %s", description().c_str());
+    if (m_pWindowContext != nullptr)
+    {
+        // The names go with the context.
+        if (m_pWindowContext->makeCurrent())
+        {
+            deleteGLObjects();
+        }
+        m_pWindowContext.reset();
+        return;
+    }
     if (m_context == nullptr)
     {
         return;
@@ -268,31 +546,12 @@ KLES2Renderer::~KLES2Renderer()
 
     // The names belong to this renderer's context: delete them there, then leave no
     // destroyed context current.
-    EGLDisplay display = sharedDisplay();
+    EGLDisplay display = static_cast<EGLDisplay>(m_display);
     EGLContext context = static_cast<EGLContext>(m_context);
     EGLContext previous = eglGetCurrentContext();
     if (previous == context || eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE)
     {
-        if (m_defaultFramebuffer != 0)
-        {
-            glDeleteFramebuffers(1, &m_defaultFramebuffer);
-        }
-        if (m_colorRenderbuffer != 0)
-        {
-            glDeleteRenderbuffers(1, &m_colorRenderbuffer);
-        }
-        if (m_depthBuffer != 0)
-        {
-            glDeleteRenderbuffers(1, &m_depthBuffer);
-        }
-        if (m_msaaColorbuffer != 0)
-        {
-            glDeleteRenderbuffers(1, &m_msaaColorbuffer);
-        }
-        if (m_msaaFramebuffer != 0)
-        {
-            glDeleteFramebuffers(1, &m_msaaFramebuffer);
-        }
+        deleteGLObjects();
     }
     if (previous == context || previous == EGL_NO_CONTEXT)
     {

@@ -1,15 +1,17 @@
 #pragma once
-// The GL side of the platform view: an OpenGL ES 2 context on Mesa's surfaceless EGL display
-// and the framebuffer the engine draws into, with its colour renderbuffer, the optional
-// depth(-stencil) renderbuffer and, where the driver offers it, a multisample framebuffer
-// resolved into the default one. There is no window surface: the view presents by copying
-// the colour buffer out. The EGL display is opened once and stays open for the process.
-// Main thread only.
+// The GL side of the platform view: an OpenGL ES 2 context and the framebuffer the engine draws
+// into, with its colour texture, the optional depth(-stencil) renderbuffer and, where the driver
+// offers it, a multisample framebuffer resolved into the default one. Headless, the context
+// lives on Mesa's surfaceless EGL display (opened once, open for the process) and the view
+// presents by copying the colour buffer out. Attached to an X11 window, the context is made
+// anew as the window's own (KLX11WindowContext), and presenting draws the colour texture as one
+// quad into the window's back buffer and swaps: the frame is never read back. Main thread only.
 
 #include "kiln/base/KLGeometry.h"
 #include "kiln/base/KLObject.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // A pending GL error is printed and otherwise ignored (the includer brings in GL).
@@ -25,6 +27,8 @@
 
 namespace kiln
 {
+
+class KLX11WindowContext;
 
 // What the view's layer says about the drawable it wants: its size in pixels and its
 // properties (opaque, retained backing, colour format).
@@ -55,20 +59,37 @@ public:
     KLSize backingSize() const;
     // "<KLES2Renderer = ADDRESS | size = WxH>"
     std::string description() const;
-    // The EGL context.
+    // The context (EGL's, or the window's once attached), as an opaque pointer.
     void* context() const { return m_context; }
-    // Makes the context current with the default framebuffer bound (or the multisample one,
-    // which the frame is drawn into). False when EGL refuses.
+    // Makes the context current (with the window, when there is one). False when refused.
     bool makeCurrent();
+
+    // Replaces the context by one of the X11 window's (`x11Display` is the Xlib display,
+    // `x11Window` the window's id) and sets the framebuffer up again there at its size. GL
+    // objects other than the renderer's stay behind with the old context: call this before the
+    // engine makes any. False, with nothing changed, when the window system offers no such
+    // context or the context shares objects with another.
+    bool attachToX11Window(void* x11Display, unsigned long x11Window);
+    // Lets go of the window before it goes; the context carries on drawing into the framebuffer.
+    void detachFromWindow();
+    // Whether frames are presented into a window by drawing.
+    bool hasWindowSurface() const;
+    // Whether the context is a window's rather than the surfaceless display's.
+    bool isOnWindowDisplay() const { return m_pWindowContext != nullptr; }
+    // Draws the colour texture into the window (`windowHeight` pixels high), shifted by
+    // (offsetX, offsetY) pixels (right and down; the uncovered rest is black), and swaps. The
+    // engine's framebuffer is bound again afterwards and the GL state the frame relies on is as
+    // it was. False without a window.
+    bool presentToWindow(int offsetX, int offsetY, int windowHeight);
     // Whether the multisample path is in use.
     bool multiSampling() const { return m_bMultiSampling; }
 
     unsigned int defaultFrameBuffer() const { return m_defaultFramebuffer; }
-    unsigned int colorRenderBuffer() const { return m_colorRenderbuffer; }
+    // The texture the default framebuffer draws into.
+    unsigned int colorTexture() const { return m_colorTexture; }
     unsigned int msaaFrameBuffer() const { return m_msaaFramebuffer; }
     unsigned int msaaColorBuffer() const { return m_msaaColorbuffer; }
     unsigned int defaultFramebuffer() const { return m_defaultFramebuffer; }
-    unsigned int colorRenderbuffer() const { return m_colorRenderbuffer; }
     unsigned int msaaFramebuffer() const { return m_msaaFramebuffer; }
     unsigned int msaaColorbuffer() const { return m_msaaColorbuffer; }
     unsigned int depthBuffer() const { return m_depthBuffer; }
@@ -80,6 +101,19 @@ private:
     KLES2Renderer(const KLES2Renderer&) = delete;
     KLES2Renderer& operator=(const KLES2Renderer&) = delete;
 
+    // The framebuffer objects in the current context, and their deletion.
+    void createFramebuffers();
+    void deleteGLObjects();
+    // Gives the colour texture its storage at the given size and attaches it.
+    bool allocateColorTexture(int width, int height);
+    // The storage of the multisample colour and of the depth buffer at the backing size; false
+    // when the framebuffer is not complete.
+    bool allocateSampleAndDepthBuffers();
+    // The program that draws the colour texture as a quad, made on first use.
+    bool ensurePresentProgram();
+    // The framebuffer objects made and given storage at the backing size.
+    void setUpFramebuffers();
+
     int m_backingWidth;
     int m_backingHeight;
     unsigned int m_samplesToUse;
@@ -87,11 +121,17 @@ private:
     unsigned int m_depthFormat;
     unsigned int m_pixelFormat;
     unsigned int m_defaultFramebuffer;
-    unsigned int m_colorRenderbuffer;
+    unsigned int m_colorTexture;
     unsigned int m_depthBuffer;
     unsigned int m_msaaFramebuffer;
     unsigned int m_msaaColorbuffer;
     void* m_context;
+    // The EGL display of the context (none once the window's context replaced it).
+    void* m_display;
+    std::unique_ptr<KLX11WindowContext> m_pWindowContext;
+    // The context was made in another context's share group.
+    bool m_bShared;
+    unsigned int m_presentProgram;
 };
 
 } // namespace kiln
