@@ -8,22 +8,18 @@
 //
 // Without a display (or with --headless) the frames are drawn into the view's framebuffer only.
 
+#include "bench/SpriteField.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/nodes/KLScene.h"
 #include "kiln/platform/KLApplication.h"
 #include "kiln/platform/KLEGLView.h"
-#include "kiln/platform/KLImage.h"
 #include "kiln/platform/linux/EAGLView.h"
 #include "kiln/platform/linux/KLDirectorCaller.h"
-#include "kiln/sprites/KLSprite.h"
-#include "kiln/sprites/KLSpriteBatchNode.h"
 #include "kiln/textures/KLTexture2D.h"
-#include "kiln/textures/KLTextureCache.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
-#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -36,10 +32,8 @@
 namespace
 {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 960;
-constexpr int kSpriteSide = 32;
-constexpr unsigned int kSpritesPerBatch = 16000;
+constexpr int kWidth = kiln::bench::kFieldWidth;
+constexpr int kHeight = kiln::bench::kFieldHeight;
 constexpr std::uint64_t kWarmUpFrames = 30;
 constexpr unsigned int kMaxSprites = 1000000;
 
@@ -94,106 +88,6 @@ bool parseOptions(int argc, char** argv, Options* options)
     return true;
 }
 
-// The benchmark's texture: a soft-edged disc, so that blending does real work.
-kiln::KLTexture2D* makeSpriteTexture()
-{
-    std::vector<unsigned char> pixels(kSpriteSide * kSpriteSide * 4);
-    for (int y = 0; y < kSpriteSide; ++y)
-    {
-        for (int x = 0; x < kSpriteSide; ++x)
-        {
-            const int dx = 2 * x - kSpriteSide + 1;
-            const int dy = 2 * y - kSpriteSide + 1;
-            const int d2 = dx * dx + dy * dy;
-            unsigned char* p = &pixels[(y * kSpriteSide + x) * 4];
-            p[0] = static_cast<unsigned char>(64 + 6 * x);
-            p[1] = static_cast<unsigned char>(64 + 6 * y);
-            p[2] = 200;
-            p[3] = static_cast<unsigned char>(std::max(0, 255 - d2 / 4));
-        }
-    }
-    kiln::KLImage* image = new kiln::KLImage();
-    kiln::KLTexture2D* texture = nullptr;
-    if (image->initWithRawData(pixels.data(), static_cast<int>(pixels.size()), kSpriteSide, kSpriteSide, 8))
-    {
-        texture = kiln::KLTextureCache::sharedTextureCache()->addUIImage(image, nullptr);
-    }
-    image->release();
-    return texture;
-}
-
-// The moving sprites: batch nodes as its children, every sprite moved on each update and
-// bounced off the frame's edges.
-class SpriteField : public kiln::KLNode
-{
-public:
-    bool initWithSprites(kiln::KLTexture2D* texture, unsigned int count)
-    {
-        if (!init())
-        {
-            return false;
-        }
-        m_movers.reserve(count);
-        std::uint32_t seed = 12345;
-        auto random = [&seed](float range)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            return range * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-        };
-        for (unsigned int placed = 0; placed < count;)
-        {
-            const unsigned int inBatch = std::min(kSpritesPerBatch, count - placed);
-            kiln::KLSpriteBatchNode* batch = new kiln::KLSpriteBatchNode();
-            if (!batch->initWithTexture(texture, inBatch))
-            {
-                batch->release();
-                return false;
-            }
-            addChild(batch);
-            batch->release();
-            for (unsigned int i = 0; i < inBatch; ++i, ++placed)
-            {
-                kiln::KLSprite* sprite = new kiln::KLSprite();
-                sprite->initWithTexture(texture);
-                batch->addChild(sprite);
-                sprite->release();
-                m_movers.push_back({sprite, random(kWidth), random(kHeight), random(4.0f) - 2.0f, random(4.0f) - 2.0f});
-            }
-        }
-        scheduleUpdate();
-        return true;
-    }
-
-    void update(float /*dt*/) override
-    {
-        for (Mover& m : m_movers)
-        {
-            m.x += m.vx;
-            m.y += m.vy;
-            if (m.x < 0.0f || m.x > kWidth)
-            {
-                m.vx = -m.vx;
-            }
-            if (m.y < 0.0f || m.y > kHeight)
-            {
-                m.vy = -m.vy;
-            }
-            m.sprite->setPosition(kiln::KLPoint(m.x, m.y));
-        }
-    }
-
-private:
-    struct Mover
-    {
-        kiln::KLSprite* sprite;
-        float x;
-        float y;
-        float vx;
-        float vy;
-    };
-    std::vector<Mover> m_movers;
-};
-
 class SpriteBenchApp : public kiln::KLApplication
 {
 public:
@@ -207,16 +101,17 @@ public:
         glView->setDesignResolutionSize(kWidth, kHeight, kiln::kResolutionExactFit);
         director->setProjection(kiln::kKLDirectorProjection2D);
         director->setAnimationInterval(1.0 / 60);
-        kiln::KLTexture2D* texture = makeSpriteTexture();
+        kiln::KLTexture2D* texture = kiln::bench::makeSpriteTexture();
         kiln::KLScene* scene = kiln::KLScene::create();
         if (texture == nullptr || scene == nullptr)
         {
             return false;
         }
-        SpriteField* field = new SpriteField();
+        kiln::bench::SpriteField* field = new kiln::bench::SpriteField();
         const bool ready = field->initWithSprites(texture, m_sprites);
         if (ready)
         {
+            field->scheduleUpdate();
             scene->addChild(field);
             director->runWithScene(scene);
         }
