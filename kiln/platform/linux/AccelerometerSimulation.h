@@ -95,8 +95,8 @@ public:
     void drainPending();
     // Datagrams waiting for the delivery thread.
     std::size_t pendingCount();
-    // Waits and receives on the socket that failed so far; each is followed by a pause of
-    // kFailurePauseMs, so a broken socket cannot keep the receiving thread busy.
+    // How many waits and receives on the socket have failed so far; each failure is followed by
+    // a pause of kFailurePauseMs, so a broken socket cannot keep the receiving thread busy.
     unsigned int socketFailures() const { return m_socketFailures.load(); }
 
 private:
