@@ -9,11 +9,14 @@
 #include "audio/platform/linux/SEOpenALDevice.h"
 
 #include "SoundTestSupport.h"
+#include "tests/common/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -29,6 +32,38 @@ namespace
 const std::string kFixtures = std::string(ORLUNE_FIXTURES) + "sound/";
 const std::string kMusic = kFixtures + "music_tone.wav";
 const std::string kOtherMusic = kFixtures + "music_tone.mp3";
+
+// Set in the environment of a test program started again for one test.
+const char* const kFreshProcessVariable = "ORLUNE_AUDIO_FRESH_PROCESS";
+
+// Runs this test program again in a child process with the gtest argument and the variable
+// above set; its output comes back with its exit status.
+ChildResult runFreshTestProgram(const std::string& gtestArgument)
+{
+    char program[4096] = {};
+    EXPECT_GT(::readlink("/proc/self/exe", program, sizeof(program) - 1), 0);
+    // Everything the child needs is made before the fork: between fork and exec only calls
+    // that are safe in a copy of a threaded process run.
+    std::vector<std::string> environment = {std::string(kFreshProcessVariable) + "=1"};
+    for (char** variable = environ; *variable != nullptr; ++variable)
+    {
+        environment.emplace_back(*variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+    {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    std::string argument = gtestArgument;
+    char* const argv[] = {program, argument.data(), nullptr};
+    return runInChild(makeTempFolder(),
+                      [&]
+                      {
+                          ::execve(program, argv, envp.data());
+                          return 127;
+                      });
+}
 
 void renderMusic(int frames)
 {
@@ -125,12 +160,21 @@ TEST_F(AudioManagerTest, CreationIsAnnouncedAndStateful)
     SENotificationCenter::defaultCenter()->removeObserver(this);
 }
 
+// The creation state never goes back to "not created", so this runs in a fresh test program of
+// its own (this program started again for this one test), whatever ran in this process before.
 TEST_F(AudioManagerTest, AsynchronousCreationMakesTheSharedManagerOnWorkerThread)
 {
-    if (SEAudioManager::sharedManagerState() != SEManagerNotCreated)
+    if (std::getenv(kFreshProcessVariable) == nullptr)
     {
-        GTEST_SKIP() << "needs a process in which no manager was made yet";
+        const std::string filter = std::string("--gtest_filter=") +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const ChildResult result = runFreshTestProgram(filter);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
+        return;
     }
+    ASSERT_EQ(SEAudioManager::sharedManagerState(), SEManagerNotCreated);
     SEAudioManager::initAsynchronously(SEModeEffectsOnly);
     // The worker ends the creation; asking for the manager before that would make it here.
     bool created = false;

@@ -9,12 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace KilnAudio::platform;
@@ -26,20 +23,6 @@ namespace
 {
 
 const std::string kFixtures = std::string(ORLUNE_FIXTURES) + "sound/";
-
-// Waits for a state the player's own thread brings about; fails after two seconds.
-bool eventually(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 200; ++i)
-    {
-        if (condition())
-        {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 struct RecordingDelegate : SEAudioPlayerDelegate
 {
@@ -163,14 +146,16 @@ TEST_F(MusicPlayerTest, WithoutADeviceNoPlayerIsMade)
     EXPECT_EQ(SEAudioPlayer::createWithContentsOfFile(kFixtures + "music_tone.wav"), nullptr);
 }
 
-// Renders in steps, giving the player's thread time to refill between them.
-void renderSeconds(ALCdevice* device, double seconds, int* lastPeak)
+// Renders the output in steps of 50 ms (each rendered three times by renderedPeak), refilling
+// the player's queue after each as its own thread would: what plays does not depend on when
+// that thread runs.
+void renderSeconds(SEAudioPlayer& player, ALCdevice* device, double seconds, int* lastPeak)
 {
-    const int step = 2205; // 50 ms of output
-    for (int done = 0; done < static_cast<int>(seconds * 44100); done += step)
+    const int step = 2205;
+    for (int done = 0; done < static_cast<int>(seconds * 44100); done += 3 * step)
     {
         *lastPeak = renderedPeak(device, step);
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        player.refillNow();
     }
 }
 
@@ -184,14 +169,14 @@ TEST_F(MusicPlayerTest, LoopingKeepsPlayingAndAFinishedTrackIsReportedOnTheMainT
     player->setNumberOfLoops(-1);
     ASSERT_TRUE(player->play());
     int peak = 0;
-    renderSeconds(device, 1.2, &peak); // three passes of the 0.4 s file
+    renderSeconds(*player, device, 1.2, &peak); // three passes of the 0.4 s file
     EXPECT_TRUE(player->isPlaying());
     EXPECT_GT(peak, kAudible);
 
-    // Once more to the end of the file, then no further loop.
+    // What is queued and the rest of the pass play out, then no further loop.
     player->setNumberOfLoops(0);
-    renderSeconds(device, 1.2, &peak);
-    ASSERT_TRUE(eventually([&] { return !player->isPlaying(); }));
+    renderSeconds(*player, device, 2.0, &peak);
+    ASSERT_FALSE(player->isPlaying());
     EXPECT_LE(renderedPeak(device), kSilence);
     EXPECT_DOUBLE_EQ(player->currentTime(), 0.0) << "a finished track goes back to its start";
 

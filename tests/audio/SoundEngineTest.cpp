@@ -425,13 +425,14 @@ TEST_F(SoundEngineTest, AsynchronousLoadLoadsEveryRequestAndReportsCompletion)
         EXPECT_EQ(playLooping(5), kSEPlayRefused); // readers stay safe during the load
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(complete.load());
-    // The loader gives the engine back when its thread ends.
-    while (engine->retainCount() > 1)
-    {
-        std::this_thread::yield();
-    }
     SENotificationCenter::defaultCenter()->removeObserver(&observer);
+    ASSERT_TRUE(complete.load());
+    // The loader gives the engine back when its thread ends, just after the report.
+    for (int i = 0; i < 1000 && engine->retainCount() > 1; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(engine->retainCount(), 1);
     EXPECT_FLOAT_EQ(engine->asynchLoadProgress(), 1.0f);
     EXPECT_TRUE(engine->validateBufferId(0));
     EXPECT_FALSE(engine->validateBufferId(1));

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <netinet/in.h>
@@ -91,13 +90,6 @@ void expectSample(const KLAcceleration& actual, double timestamp, double x, doub
     EXPECT_EQ(actual.x, x);
     EXPECT_EQ(actual.y, y);
     EXPECT_EQ(actual.z, z);
-}
-
-double processCpuSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // Through the engine's front: the shared simulator, on a free loopback port.
@@ -320,16 +312,23 @@ TEST(AccelerometerSimulationTest, FailingSocketDoesNotSpinAndStillStops)
 
     // Put a descriptor that is not a socket, and is always readable, in the socket's place.
     // The waiting thread still holds the old socket; one datagram wakes it, after which
-    // every receive fails.
+    // every receive fails. The n-th failure comes at least n - 1 pauses after the first, which
+    // comes after `begin`: counting them bounds the attempts however slow or busy the machine is.
+    const auto begin = std::chrono::steady_clock::now();
     const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(devNull, 0);
     ASSERT_EQ(::dup2(devNull, simulation.getUdpSocket()), simulation.getUdpSocket());
     ::close(devNull);
-    sendDatagram(port, "x,1,2,3,4");
 
-    const double cpuBefore = processCpuSeconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_LT(processCpuSeconds() - cpuBefore, 0.1);
+    sendDatagram(port, "x,1,2,3,4");
+    const auto deadline = begin + std::chrono::seconds(5);
+    while (simulation.socketFailures() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const unsigned int failures = simulation.socketFailures();
+    const auto elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+    ASSERT_GE(failures, 3u) << "it keeps trying";
+    EXPECT_LE(static_cast<long long>(failures), 1 + elapsedMs / AccelerometerSimulation::kFailurePauseMs);
 
     simulation.stop();
     EXPECT_FALSE(simulation.isReceiving());

@@ -155,6 +155,9 @@ TEST_F(ParticleSystemQuadTest, DrawsLiveParticlesHeadless)
     EXPECT_TRUE(pixelNear(32, 32, {0, 0, 0, 255}));
 }
 
+// The system's quads start at atlas index 2. Every particle first writes its quad; then the
+// middle one dies: its quad is hidden, the last particle takes its record but keeps drawing
+// into its own quad, and the next particle born reuses the hidden one.
 TEST_F(ParticleSystemQuadTest, BatchedSystemWritesIntoTheBatchAtlas)
 {
     KLImage* image = solidImage(4, 4, {255, 255, 255, 255});
@@ -172,22 +175,90 @@ TEST_F(ParticleSystemQuadTest, BatchedSystemWritesIntoTheBatchAtlas)
     EXPECT_EQ(batch->getTextureAtlas()->getQuads()[4].tr.texCoords.u, 1.0f) << "quads copied in";
 
     system->setLife(10);
-    ASSERT_TRUE(system->addParticle());
-    ASSERT_TRUE(system->addParticle());
-    system->slots()[0].size = 2;
-    system->slots()[1].size = 2;
-    system->slots()[1].timeToLive = 0.05f;
-    system->update(0.1f);
-    EXPECT_EQ(system->getParticleCount(), 1u);
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(system->addParticle());
+        system->slots()[i].size = 2;
+        system->slots()[i].pos = KLPoint(static_cast<float>(10 * i), 0);
+    }
+    system->slots()[1].timeToLive = 0.15f;
     const klV3F_C4B_T2F_Quad* quads = batch->getTextureAtlas()->getQuads();
-    EXPECT_EQ(quads[2].tr.vertices.x, 1.0f) << "live particle at the system's first quad";
-    EXPECT_EQ(quads[3].tr.vertices.x, 0.0f) << "the dead particle's quad is disabled";
-    EXPECT_EQ(system->slots()[1].atlasIndex, 1u);
+    system->update(0.1f);
+    ASSERT_EQ(system->getParticleCount(), 3u);
+    EXPECT_EQ(quads[2].tr.vertices.x, 1.0f);
+    EXPECT_EQ(quads[3].tr.vertices.x, 11.0f);
+    EXPECT_EQ(quads[4].tr.vertices.x, 21.0f);
+
+    system->update(0.1f);
+    ASSERT_EQ(system->getParticleCount(), 2u);
+    EXPECT_EQ(quads[2].tr.vertices.x, 1.0f);
+    for (const klV3F_C4B_T2F* corner : {&quads[3].tl, &quads[3].bl, &quads[3].tr, &quads[3].br})
+    {
+        EXPECT_EQ(corner->vertices.x, 0.0f) << "the dead particle's quad is hidden";
+        EXPECT_EQ(corner->vertices.y, 0.0f);
+    }
+    EXPECT_EQ(quads[4].tr.vertices.x, 21.0f) << "the moved particle still draws into its own quad";
+    EXPECT_EQ(system->slots()[1].pos.x, 20.0f);
+    EXPECT_EQ(system->slots()[1].atlasIndex, 2u);
+    EXPECT_EQ(system->slots()[2].atlasIndex, 1u);
+
+    ASSERT_TRUE(system->addParticle());
+    system->slots()[2].size = 2;
+    system->slots()[2].pos = KLPoint(30, 0);
+    system->update(0.1f);
+    EXPECT_EQ(quads[3].tr.vertices.x, 31.0f) << "the newborn takes the freed quad";
+    EXPECT_EQ(quads[4].tr.vertices.x, 21.0f);
 
     system->setBatchNode(nullptr);
     ASSERT_NE(system->getQuads(), nullptr);
     EXPECT_NE(system->getVAOName(), 0u);
     EXPECT_EQ(system->getTexture(), texture);
+}
+
+// Hiding a quad moves its four corners to (0, 0) and touches nothing else; an index past the
+// atlas is ignored.
+TEST_F(ParticleSystemQuadTest, DisableParticleCollapsesOnlyThatQuad)
+{
+    KLImage* image = solidImage(4, 4, {255, 255, 255, 255});
+    KLTexture2D* texture = KLTextureCache::sharedTextureCache()->addUIImage(image, "particle-disable");
+    image->release();
+    KLParticleBatchNode* batch = KLParticleBatchNode::createWithTexture(texture, 4);
+    ASSERT_NE(batch, nullptr);
+    KLTextureAtlas* atlas = batch->getTextureAtlas();
+    ASSERT_EQ(atlas->getCapacity(), 4u);
+    klV3F_C4B_T2F_Quad* quads = atlas->getQuads();
+    auto corners = [](klV3F_C4B_T2F_Quad& q) { return std::vector<klV3F_C4B_T2F*>{&q.tl, &q.bl, &q.tr, &q.br}; };
+    for (unsigned int i = 0; i < 4; ++i)
+    {
+        float n = 1;
+        for (klV3F_C4B_T2F* v : corners(quads[i]))
+        {
+            v->vertices = klVertex3F{10.0f * static_cast<float>(i + 1) + n, 20.0f + n, 3.0f};
+            v->colors = klColor4B{1, 2, 3, 4};
+            v->texCoords = klTex2F{0.25f * n, 0.5f};
+            ++n;
+        }
+    }
+    std::vector<klV3F_C4B_T2F_Quad> before(quads, quads + 4);
+
+    batch->disableParticle(2);
+    batch->disableParticle(4);
+    batch->disableParticle(1000);
+    for (unsigned int i = 0; i < 4; ++i)
+    {
+        const std::vector<klV3F_C4B_T2F*> now = corners(quads[i]);
+        const std::vector<klV3F_C4B_T2F*> was = corners(before[i]);
+        for (std::size_t c = 0; c < 4; ++c)
+        {
+            SCOPED_TRACE(::testing::Message() << "quad " << i << " corner " << c);
+            EXPECT_EQ(now[c]->vertices.x, i == 2 ? 0.0f : was[c]->vertices.x);
+            EXPECT_EQ(now[c]->vertices.y, i == 2 ? 0.0f : was[c]->vertices.y);
+            EXPECT_EQ(now[c]->vertices.z, was[c]->vertices.z);
+            EXPECT_EQ(now[c]->colors.a, was[c]->colors.a);
+            EXPECT_EQ(now[c]->texCoords.u, was[c]->texCoords.u);
+            EXPECT_EQ(now[c]->texCoords.v, was[c]->texCoords.v);
+        }
+    }
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 using namespace kiln;
@@ -237,6 +240,307 @@ TEST(ParticleUpdateTest, RadiusModeCirclesAtTheRadius)
     EXPECT_NEAR(system->slots()->angle, 0.5f * 90.0f * 0.017453292f, 1e-5);
     KLPoolManager::sharedPoolManager()->pop();
 }
+
+// One random value r in [-1, 1), drawn as the system draws it.
+float nextRandom()
+{
+    return 2.0f * (static_cast<float>(rand()) * (1.0f / 2147483648.0f)) - 1.0f;
+}
+
+float clamped(float value)
+{
+    return std::min(1.0f, std::max(0.0f, value));
+}
+
+// Every varied value of a new particle, worked from the same random sequence: the life, the
+// position, the start and end colours, the sizes, the spins, the angle, then three values of
+// the emitter mode. A value drawn out of turn, or a delta taken the wrong way round, shows here.
+TEST(ParticleRandomTest, NewParticleTakesEachVariedValueInTurn)
+{
+    for (const int mode : {kKLParticleModeGravity, kKLParticleModeRadius})
+    {
+        SCOPED_TRACE(mode);
+        ProbeSystem* system = ProbeSystem::create(1);
+        system->setEmitterMode(mode);
+        system->setPositionType(kKLPositionTypeGrouped);
+        system->setLife(2.0f);
+        system->setLifeVar(0.5f);
+        system->setSourcePosition(KLPoint(5.0f, -3.0f));
+        system->setPosVar(KLPoint(4.0f, 2.0f));
+        system->setStartColor(klColor4FMake(0.2f, 0.4f, 0.6f, 0.8f));
+        system->setStartColorVar(klColor4FMake(0.1f, 0.2f, 0.3f, 0.4f));
+        system->setEndColor(klColor4FMake(0.9f, 0.7f, 0.5f, 0.3f));
+        system->setEndColorVar(klColor4FMake(0.05f, 0.15f, 0.25f, 0.35f));
+        system->setStartSize(10.0f);
+        system->setStartSizeVar(3.0f);
+        system->setEndSize(20.0f);
+        system->setEndSizeVar(6.0f);
+        system->setStartSpin(30.0f);
+        system->setStartSpinVar(10.0f);
+        system->setEndSpin(-60.0f);
+        system->setEndSpinVar(20.0f);
+        system->setAngle(45.0f);
+        system->setAngleVar(30.0f);
+        system->setSpeed(50.0f);
+        system->setSpeedVar(10.0f);
+        system->setRadialAccel(7.0f);
+        system->setRadialAccelVar(2.0f);
+        system->setTangentialAccel(-4.0f);
+        system->setTangentialAccelVar(1.0f);
+        system->setStartRadius(40.0f);
+        system->setStartRadiusVar(5.0f);
+        system->setEndRadius(10.0f);
+        system->setEndRadiusVar(2.0f);
+        system->setRotatePerSecond(90.0f);
+        system->setRotatePerSecondVar(45.0f);
+        srand(7);
+        system->initParticle(system->slots());
+        const int nextAfterTheParticle = rand();
+        const tKLParticle& p = *system->slots();
+
+        srand(7);
+        float r[19];
+        for (float& value : r)
+        {
+            value = nextRandom();
+        }
+        const float life = 2.0f + 0.5f * r[0];
+        const float start[4] = {clamped(0.2f + 0.1f * r[3]), clamped(0.4f + 0.2f * r[4]), clamped(0.6f + 0.3f * r[5]),
+                                clamped(0.8f + 0.4f * r[6])};
+        const float end[4] = {clamped(0.9f + 0.05f * r[7]), clamped(0.7f + 0.15f * r[8]), clamped(0.5f + 0.25f * r[9]),
+                              clamped(0.3f + 0.35f * r[10])};
+        const float startSize = 10.0f + 3.0f * r[11];
+        const float endSize = 20.0f + 6.0f * r[12];
+        const float startSpin = 30.0f + 10.0f * r[13];
+        const float endSpin = -60.0f + 20.0f * r[14];
+        const float angle = (45.0f + 30.0f * r[15]) * 0.017453292f;
+
+        constexpr float kTolerance = 1e-4f;
+        EXPECT_NEAR(p.timeToLive, life, kTolerance);
+        EXPECT_NEAR(p.pos.x, 5.0f + 4.0f * r[1], kTolerance);
+        EXPECT_NEAR(p.pos.y, -3.0f + 2.0f * r[2], kTolerance);
+        EXPECT_NEAR(p.color.r, start[0], kTolerance);
+        EXPECT_NEAR(p.color.g, start[1], kTolerance);
+        EXPECT_NEAR(p.color.b, start[2], kTolerance);
+        EXPECT_NEAR(p.color.a, start[3], kTolerance);
+        EXPECT_NEAR(p.deltaColor.r, (end[0] - start[0]) / life, kTolerance);
+        EXPECT_NEAR(p.deltaColor.g, (end[1] - start[1]) / life, kTolerance);
+        EXPECT_NEAR(p.deltaColor.b, (end[2] - start[2]) / life, kTolerance);
+        EXPECT_NEAR(p.deltaColor.a, (end[3] - start[3]) / life, kTolerance);
+        EXPECT_NEAR(p.size, startSize, kTolerance);
+        EXPECT_NEAR(p.deltaSize, (endSize - startSize) / life, kTolerance);
+        EXPECT_NEAR(p.rotation, startSpin, kTolerance);
+        EXPECT_NEAR(p.deltaRotation, (endSpin - startSpin) / life, kTolerance);
+        if (mode == kKLParticleModeGravity)
+        {
+            const float speed = 50.0f + 10.0f * r[16];
+            EXPECT_NEAR(p.dir.x, std::cos(angle) * speed, kTolerance);
+            EXPECT_NEAR(p.dir.y, std::sin(angle) * speed, kTolerance);
+            EXPECT_NEAR(p.radialAccel, 7.0f + 2.0f * r[17], kTolerance);
+            EXPECT_NEAR(p.tangentialAccel, -4.0f + 1.0f * r[18], kTolerance);
+        }
+        else
+        {
+            const float startRadius = 40.0f + 5.0f * r[16];
+            const float endRadius = 10.0f + 2.0f * r[17];
+            EXPECT_NEAR(p.angle, angle, kTolerance);
+            EXPECT_NEAR(p.radius, startRadius, kTolerance);
+            EXPECT_NEAR(p.deltaRadius, (endRadius - startRadius) / life, kTolerance);
+            EXPECT_NEAR(p.degreesPerSecond, (90.0f + 45.0f * r[18]) * 0.017453292f, kTolerance);
+        }
+        EXPECT_EQ(rand(), nextAfterTheParticle) << "nineteen values, no more";
+    }
+    KLPoolManager::sharedPoolManager()->pop();
+}
+
+struct LookCase
+{
+    const char* name;
+    klColor4F startColor;
+    klColor4F endColor;
+    float startSize;
+    float endSize;
+    float startSpin;
+    float endSpin;
+    // After one update of 0.5 s of a particle living 2 s.
+    klColor4F color;
+    float size;
+    float rotation;
+};
+
+void PrintTo(const LookCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ParticleLookTest : public ::testing::TestWithParam<LookCase>
+{
+protected:
+    void TearDown() override { KLPoolManager::sharedPoolManager()->pop(); }
+};
+
+// Colour, size and spin move a quarter of the way from start to end in a quarter of the life.
+TEST_P(ParticleLookTest, ColourSizeAndSpinMoveTowardsTheirEnds)
+{
+    const LookCase& c = GetParam();
+    ProbeSystem* system = ProbeSystem::create(1);
+    system->setPositionType(kKLPositionTypeGrouped);
+    system->setLife(2.0f);
+    system->setStartColor(c.startColor);
+    system->setEndColor(c.endColor);
+    system->setStartSize(c.startSize);
+    system->setEndSize(c.endSize);
+    system->setStartSpin(c.startSpin);
+    system->setEndSpin(c.endSpin);
+    ASSERT_TRUE(system->addParticle());
+    system->update(0.5f);
+    ASSERT_EQ(system->getParticleCount(), 1u);
+    const tKLParticle& p = *system->slots();
+    EXPECT_NEAR(p.timeToLive, 1.5f, 1e-6);
+    EXPECT_NEAR(p.color.r, c.color.r, 1e-6);
+    EXPECT_NEAR(p.color.g, c.color.g, 1e-6);
+    EXPECT_NEAR(p.color.b, c.color.b, 1e-6);
+    EXPECT_NEAR(p.color.a, c.color.a, 1e-6);
+    EXPECT_NEAR(p.size, c.size, 1e-5);
+    EXPECT_NEAR(p.rotation, c.rotation, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParticleLookTest,
+                         ::testing::Values(LookCase{"FadesToAnotherColourAndGrows",
+                                                    {1.0f, 0.5f, 0.0f, 1.0f},
+                                                    {0.0f, 1.0f, 0.5f, 0.0f},
+                                                    10.0f,
+                                                    30.0f,
+                                                    30.0f,
+                                                    -90.0f,
+                                                    {0.75f, 0.625f, 0.125f, 0.75f},
+                                                    15.0f,
+                                                    0.0f},
+                                           LookCase{"ShrinksAndSpinsForward",
+                                                    {0.0f, 0.0f, 0.0f, 0.0f},
+                                                    {1.0f, 1.0f, 1.0f, 1.0f},
+                                                    10.0f,
+                                                    0.0f,
+                                                    0.0f,
+                                                    360.0f,
+                                                    {0.25f, 0.25f, 0.25f, 0.25f},
+                                                    7.5f,
+                                                    90.0f},
+                                           LookCase{"EndSizeMinusOneKeepsTheStartSize",
+                                                    {0.5f, 0.5f, 0.5f, 0.5f},
+                                                    {0.5f, 0.5f, 0.5f, 0.5f},
+                                                    12.0f,
+                                                    -1.0f,
+                                                    45.0f,
+                                                    45.0f,
+                                                    {0.5f, 0.5f, 0.5f, 0.5f},
+                                                    12.0f,
+                                                    45.0f}),
+                         [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
+
+struct AccelCase
+{
+    const char* name;
+    KLPoint pos;
+    float radial;
+    float tangential;
+    KLPoint gravity;
+    // After one update of 0.5 s from rest.
+    KLPoint dir;
+    KLPoint newPos;
+};
+
+void PrintTo(const AccelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ParticleAccelTest : public ::testing::TestWithParam<AccelCase>
+{
+protected:
+    void TearDown() override { KLPoolManager::sharedPoolManager()->pop(); }
+};
+
+// A particle at rest at (3, 4): radial acceleration pushes along (0.6, 0.8), tangential along
+// the quarter turn counter-clockwise of it, (-0.8, 0.6); gravity adds as it is.
+TEST_P(ParticleAccelTest, RadialAndTangentialAccelerationFollowThePosition)
+{
+    const AccelCase& c = GetParam();
+    ProbeSystem* system = ProbeSystem::create(1);
+    system->setPositionType(kKLPositionTypeGrouped);
+    system->setGravity(c.gravity);
+    system->setLife(10.0f);
+    ASSERT_TRUE(system->addParticle());
+    tKLParticle& p = *system->slots();
+    p.pos = c.pos;
+    p.radialAccel = c.radial;
+    p.tangentialAccel = c.tangential;
+    system->update(0.5f);
+    EXPECT_NEAR(p.dir.x, c.dir.x, 1e-5);
+    EXPECT_NEAR(p.dir.y, c.dir.y, 1e-5);
+    EXPECT_NEAR(system->lastPositions[0].x, c.newPos.x, 1e-5);
+    EXPECT_NEAR(system->lastPositions[0].y, c.newPos.y, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParticleAccelTest,
+    ::testing::Values(AccelCase{"RadialPushesOutwards", {3, 4}, 10, 0, {0, 0}, {3, 4}, {4.5f, 6}},
+                      AccelCase{"TangentialTurnsCounterClockwise", {3, 4}, 0, 5, {0, 0}, {-2, 1.5f}, {2, 4.75f}},
+                      AccelCase{"NegativeRadialPullsInwards", {3, 4}, -10, 0, {0, 0}, {-3, -4}, {1.5f, 2}},
+                      AccelCase{"AllThreeAdd", {3, 4}, 10, 5, {0, -2}, {1, 4.5f}, {3.5f, 6.25f}},
+                      AccelCase{"AtTheOriginOnlyGravity", {0, 0}, 10, 5, {0, -2}, {0, -1}, {0, -0.5f}}),
+    [](const ::testing::TestParamInfo<AccelCase>& info) { return std::string(info.param.name); });
+
+struct PositionTypeCase
+{
+    const char* name;
+    tKLPositionType type;
+    KLPoint startPos;
+    KLPoint drawnAt;
+};
+
+void PrintTo(const PositionTypeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ParticlePositionTypeTest : public ::testing::TestWithParam<PositionTypeCase>
+{
+protected:
+    void TearDown() override { KLPoolManager::sharedPoolManager()->pop(); }
+};
+
+// The emitter sits at (10, 20) in a parent at (100, 0); a particle is born at the emission
+// origin, then the parent moves by 50 and the emitter by 5. A free particle stays where it was
+// in the world, a relative one ignores the parent's move, a grouped one moves with the emitter.
+TEST_P(ParticlePositionTypeTest, ParticlesStayInTheirSpaceWhenTheEmitterMoves)
+{
+    const PositionTypeCase& c = GetParam();
+    KLNode* parent = KLNode::create();
+    parent->setPosition(KLPoint(100, 0));
+    ProbeSystem* system = ProbeSystem::create(1);
+    system->setPosition(KLPoint(10, 20));
+    parent->addChild(system);
+    system->setPositionType(c.type);
+    system->setLife(10.0f);
+    ASSERT_TRUE(system->addParticle());
+    EXPECT_NEAR(system->slots()->startPos.x, c.startPos.x, 1e-4);
+    EXPECT_NEAR(system->slots()->startPos.y, c.startPos.y, 1e-4);
+
+    parent->setPosition(KLPoint(150, 0));
+    system->setPosition(KLPoint(15, 20));
+    system->update(0.1f);
+    EXPECT_NEAR(system->lastPositions[0].x, c.drawnAt.x, 1e-4);
+    EXPECT_NEAR(system->lastPositions[0].y, c.drawnAt.y, 1e-4);
+    parent->removeChild(system, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ParticlePositionTypeTest,
+                         ::testing::Values(PositionTypeCase{"Free", kKLPositionTypeFree, {110, 20}, {-55, 0}},
+                                           PositionTypeCase{"Relative", kKLPositionTypeRelative, {10, 20}, {-5, 0}},
+                                           PositionTypeCase{"Grouped", kKLPositionTypeGrouped, {0, 0}, {0, 0}}),
+                         [](const ::testing::TestParamInfo<PositionTypeCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST(ParticleBlendTest, AdditiveAndBackFollowTheTexture)
 {

@@ -199,6 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                                      EXPECT_STREQ(field->getStringValue(), "Text Field");
                                      EXPECT_FALSE(field->isMaxLengthEnabled());
                                      EXPECT_FALSE(field->isPasswordEnabled());
+                                     // The reader's own defaults, not those of a new field.
+                                     auto* renderer = static_cast<ui::UIKLTextField*>(field->getVirtualRenderer());
+                                     EXPECT_STREQ(renderer->getPlaceHolder(), "inputs words here");
+                                     EXPECT_FLOAT_EQ(renderer->getFontSize(), 20.0f);
+                                     EXPECT_STREQ(renderer->getFontName(), kDefaultFontName);
                                  }},
                     DefaultsCase{"PageViewReader", "PageView", 0.0f,
                                  [](ui::Widget* widget) { expectColor(fillColor(widget), 150, 150, 100); }}));
@@ -265,6 +270,43 @@ INSTANTIATE_TEST_SUITE_P(
         CommonKeyCase{
             R"({"ignoreSize": false, "scale9Enable": false, "scale9Width": 50, "scale9Height": 50, "width": 7, "height": 8})",
             [](ui::Widget* w) { expectSize(w->getSize(), 7.0f, 8.0f); }}));
+
+struct LengthLimitCase
+{
+    const char* options;
+    bool enabled;
+    int maxLength;
+    const char* text;
+};
+
+void PrintTo(const LengthLimitCase& c, std::ostream* os)
+{
+    *os << c.options;
+}
+
+class TextFieldLengthLimitTest : public LayoutFileTest, public testing::WithParamInterface<LengthLimitCase>
+{
+};
+
+// The limit's switch decides whether a length is set at all; switched on without a length it
+// takes 10, which keeps the default text "Text Field" whole and cuts a longer one.
+TEST_P(TextFieldLengthLimitTest, TheSwitchDecidesTheLength)
+{
+    const LengthLimitCase& c = GetParam();
+    auto* field = static_cast<ui::TextField*>(readWith("TextFieldReader", "TextField", c.options));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->isMaxLengthEnabled(), c.enabled);
+    EXPECT_EQ(field->getMaxLength(), c.maxLength);
+    EXPECT_STREQ(field->getStringValue(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, TextFieldLengthLimitTest,
+    testing::Values(LengthLimitCase{R"({"maxLengthEnable": true})", true, 10, "Text Field"},
+                    LengthLimitCase{R"({"maxLengthEnable": true, "text": "eleven char"})", true, 10, "eleven cha"},
+                    LengthLimitCase{R"({"maxLengthEnable": true, "maxLength": 4})", true, 4, "Text"},
+                    // No length call: a new field's 0 stays.
+                    LengthLimitCase{R"({"maxLengthEnable": false, "maxLength": 4})", false, 0, "Text Field"}));
 
 TEST_F(LayoutFileTest, LayoutReaderFillFollowsColourTypeAndVector)
 {

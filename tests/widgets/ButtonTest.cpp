@@ -5,6 +5,7 @@
 #include "kiln/base/KLArray.h"
 #include "kiln/labels/KLLabelTTF.h"
 #include "kiln/sprites/KLSprite.h"
+#include "kiln/sprites/KLSpriteFrameCache.h"
 #include "tests/common/TextureTestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
 
@@ -272,6 +273,144 @@ TEST_F(ButtonTest, CloneCopiesImagesTitleAndPressAction)
     runActions(pressed, 0.05f);
     expectScale(pressed, 1.1f, 1.1f);
 }
+
+// ---- Flips and texture types -----------------------------------------------------------------
+
+struct FlipCase
+{
+    const char* name;
+    bool scale9;
+    bool flipFirst; // flipped before scale-9 was switched on, so the rebuilt renderers load flipped
+    bool flipX;
+    bool flipY;
+};
+
+std::ostream& operator<<(std::ostream& out, const FlipCase& c)
+{
+    return out << c.name;
+}
+
+class ButtonFlip : public ButtonTest, public ::testing::WithParamInterface<FlipCase>
+{
+protected:
+    // The title flips as a sprite; the state images flip as sprites or, in scale-9 mode, by a
+    // scale of -1 on the flipped axis (plain sprites keep positive scales).
+    static void expectFlipped(Button* button, bool scale9, bool x, bool y)
+    {
+        EXPECT_EQ(title(button)->isFlipX(), x);
+        EXPECT_EQ(title(button)->isFlipY(), y);
+        for (unsigned int state = 0; state < 3; ++state)
+        {
+            SCOPED_TRACE(state);
+            KLNode* renderer = stateRenderer(button, state);
+            ASSERT_NE(renderer, nullptr);
+            if (scale9)
+            {
+                ASSERT_NE(dynamic_cast<KLScale9Sprite*>(renderer), nullptr);
+                expectScale(renderer, x ? -1.0f : 1.0f, y ? -1.0f : 1.0f);
+            }
+            else
+            {
+                auto* sprite = dynamic_cast<KLSprite*>(renderer);
+                ASSERT_NE(sprite, nullptr);
+                EXPECT_EQ(sprite->isFlipX(), x);
+                EXPECT_EQ(sprite->isFlipY(), y);
+                EXPECT_GT(renderer->getScaleX(), 0.0f);
+                EXPECT_GT(renderer->getScaleY(), 0.0f);
+            }
+        }
+    }
+};
+
+TEST_P(ButtonFlip, TitleAndEveryStateImageFlip)
+{
+    const FlipCase& c = GetParam();
+    Button* button = Button::create();
+    button->setTitleText("Go");
+    button->loadTextures(kNormal.c_str(), kPressed.c_str(), kDisabled.c_str());
+    if (c.flipFirst)
+    {
+        button->setFlippedX(c.flipX);
+        button->setFlippedY(c.flipY);
+    }
+    button->setScale9Enabled(c.scale9);
+    button->setFlippedX(c.flipX);
+    button->setFlippedY(c.flipY);
+    expectFlipped(button, c.scale9, c.flipX, c.flipY);
+    // A new size keeps the flip.
+    button->setIgnoreSize(false);
+    button->setSize(KLSize(24, 12));
+    expectFlipped(button, c.scale9, c.flipX, c.flipY);
+
+    button->setFlippedX(false);
+    button->setFlippedY(false);
+    expectFlipped(button, c.scale9, false, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ButtonFlip,
+                         ::testing::Values(FlipCase{"SpritesOnX", false, false, true, false},
+                                           FlipCase{"SpritesOnY", false, false, false, true},
+                                           FlipCase{"SpritesOnBoth", false, false, true, true},
+                                           FlipCase{"NineSliceOnX", true, false, true, false},
+                                           FlipCase{"NineSliceOnY", true, false, false, true},
+                                           FlipCase{"NineSliceRebuiltFlipped", true, true, true, true}),
+                         [](const ::testing::TestParamInfo<FlipCase>& info) { return info.param.name; });
+
+struct TextureTypeCase
+{
+    const char* name;
+    int type;
+    std::string file;
+    bool imageFirst; // a local image is loaded before
+    KLSize size;     // the natural size afterwards
+};
+
+std::ostream& operator<<(std::ostream& out, const TextureTypeCase& c)
+{
+    return out << c.name;
+}
+
+class ButtonTextureType : public ButtonTest, public ::testing::WithParamInterface<TextureTypeCase>
+{
+protected:
+    void TearDown() override
+    {
+        KLSpriteFrameCache::purgeSharedSpriteFrameCache();
+        ButtonTest::TearDown();
+    }
+};
+
+// A type other than an image file or a sprite frame loads nothing: the renderer keeps what it
+// showed, and the name still counts as loaded, so pressing shows the pressed renderer as it is.
+TEST_P(ButtonTextureType, OnlyFilesAndSpriteFramesLoad)
+{
+    const TextureTypeCase& c = GetParam();
+    KLSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(fixture("sheet.plist").c_str());
+    Button* button = Button::create();
+    if (c.imageFirst)
+    {
+        button->loadTextures(kNormal.c_str(), kNormal.c_str(), kNormal.c_str());
+    }
+    const auto type = static_cast<ui::TextureResType>(c.type);
+    button->loadTextures(c.file.c_str(), c.file.c_str(), c.file.c_str(), type);
+    expectSize(button->getSize(), c.size.width, c.size.height);
+    expectSize(button->getContentSize(), c.size.width, c.size.height);
+    expectSize(normalRenderer(button)->getContentSize(), c.size.width, c.size.height);
+
+    button->setFocused(true);
+    EXPECT_FALSE(normalRenderer(button)->isVisible());
+    EXPECT_TRUE(pressedRenderer(button)->isVisible());
+    expectSize(pressedRenderer(button)->getContentSize(), c.size.width, c.size.height);
+    expectScale(pressedRenderer(button), 1, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ButtonTextureType,
+                         ::testing::Values(TextureTypeCase{"ImageFile", 0, kLarge, false, {30, 30}},
+                                           TextureTypeCase{"SpriteFrame", 1, "wide.png", false, {24, 12}},
+                                           TextureTypeCase{"OtherTypeOnANewButton", 2, kLarge, false, {0, 0}},
+                                           TextureTypeCase{"OtherTypeKeepsTheImage", 2, kLarge, true, {12, 12}},
+                                           TextureTypeCase{"NegativeType", -1, kLarge, true, {12, 12}}),
+                         [](const ::testing::TestParamInfo<TextureTypeCase>& info) { return info.param.name; });
 
 // ---- Touches ---------------------------------------------------------------------------------
 

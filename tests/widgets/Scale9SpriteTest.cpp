@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace kiln;
 using kiln::extension::KLScale9Sprite;
@@ -145,32 +147,71 @@ TEST_F(Scale9SpriteTest, ImageWithoutInsetsIsCutIntoThirds)
     }
 }
 
-TEST_F(Scale9SpriteTest, RotatedFrameMapsEachPartIntoTheStoredRegion)
+struct RotatedCutCase
 {
+    const char* name;
+    KLRect insets;
+    std::vector<PartCase> parts; // the z order is not checked here
+};
+
+std::ostream& operator<<(std::ostream& out, const RotatedCutCase& c)
+{
+    return out << c.name;
+}
+
+// wide_rot.png is 24 × 12, stored a quarter turn round at (32, 0) in the sheet: picture point
+// (x, y) lies at (32 + 12 − y, x). Each part's rectangle is mapped there and keeps its upright
+// size.
+const RotatedCutCase kRotatedCuts[] = {
+    {"DefaultInsets",
+     KLRectZero,
+     {
+         {6, 0, {40, 0, 8, 4}},  // top left: picture (0, 0, 8, 4)
+         {5, 0, {40, 16, 8, 4}}, // top right: picture (16, 0, 8, 4)
+         {8, 0, {32, 0, 8, 4}},  // bottom left: picture (0, 8, 8, 4)
+         {0, 0, {36, 8, 8, 4}},  // centre: picture (8, 4, 8, 4)
+     }},
+    // Left column 6, top row 2, centre 10 × 6: right column 8, bottom row 4.
+    {"ExplicitInsets",
+     {6, 2, 10, 6},
+     {
+         {6, 0, {42, 0, 6, 2}},  // top left: picture (0, 0, 6, 2)
+         {1, 0, {42, 6, 10, 2}}, // top: picture (6, 0, 10, 2)
+         {5, 0, {42, 16, 8, 2}}, // top right: picture (16, 0, 8, 2)
+         {2, 0, {36, 0, 6, 6}},  // left: picture (0, 2, 6, 6)
+         {0, 0, {36, 6, 10, 6}}, // centre: picture (6, 2, 10, 6)
+         {3, 0, {36, 16, 8, 6}}, // right: picture (16, 2, 8, 6)
+         {8, 0, {32, 0, 6, 4}},  // bottom left: picture (0, 8, 6, 4)
+         {4, 0, {32, 6, 10, 4}}, // bottom: picture (6, 8, 10, 4)
+         {7, 0, {32, 16, 8, 4}}, // bottom right: picture (16, 8, 8, 4)
+     }},
+};
+
+class RotatedCut : public Scale9SpriteTest, public ::testing::WithParamInterface<RotatedCutCase>
+{
+};
+
+TEST_P(RotatedCut, MapsEachPartIntoTheStoredRegion)
+{
+    const RotatedCutCase& c = GetParam();
     loadSheet();
     KLScale9Sprite* sprite = KLScale9Sprite::create();
-    ASSERT_TRUE(sprite->initWithSpriteFrameName("wide_rot.png"));
+    ASSERT_TRUE(sprite->initWithSpriteFrameName("wide_rot.png", c.insets));
     expectSize(sprite->getOriginalSize(), 24, 12);
-    // Picture point (x, y) lies at (32 + 12 − y, x) in the sheet; parts keep their upright size.
-    struct
+    EXPECT_TRUE(sprite->getCapInsets().equals(c.insets));
+    for (const PartCase& part9 : c.parts)
     {
-        int tag;
-        KLRect rect;
-    } const cases[] = {
-        {6, {40, 0, 8, 4}},  // top left: picture (0, 0, 8, 4)
-        {5, {40, 16, 8, 4}}, // top right: picture (16, 0, 8, 4)
-        {8, {32, 0, 8, 4}},  // bottom left: picture (0, 8, 8, 4)
-        {0, {36, 8, 8, 4}},  // centre: picture (8, 4, 8, 4)
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.tag);
-        KLSprite* p = part(sprite, c.tag);
+        SCOPED_TRACE(part9.tag);
+        KLSprite* p = part(sprite, part9.tag);
         ASSERT_NE(p, nullptr);
         EXPECT_TRUE(p->isTextureRectRotated());
-        expectRect(p->getTextureRect(), c.rect.origin.x, c.rect.origin.y, c.rect.size.width, c.rect.size.height);
+        expectRect(p->getTextureRect(), part9.rect.origin.x, part9.rect.origin.y, part9.rect.size.width,
+                   part9.rect.size.height);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Insets, RotatedCut, ::testing::ValuesIn(kRotatedCuts),
+                         [](const ::testing::TestParamInfo<RotatedCutCase>& info) { return info.param.name; });
 
 // ---- Layout ----------------------------------------------------------------------------------
 
@@ -393,6 +434,41 @@ TEST_F(Scale9SpriteTest, RotatedFrameDrawsLikeTheUprightOne)
         sprite->visit();
         expectGrid(8, 14, 48, 36, 8, 4);
     }
+}
+
+// With insets that cut across the picture's colour cells, the rotated frame still draws the same
+// pixels as the upright one.
+TEST_F(Scale9SpriteTest, RotatedFrameWithInsetsDrawsLikeTheUprightOne)
+{
+    loadSheet();
+    std::vector<klColor4B> drawn[2];
+    const char* const frames[2] = {"wide.png", "wide_rot.png"};
+    for (int i = 0; i < 2; ++i)
+    {
+        clear(klColor4BMake(0, 0, 0, 255));
+        KLScale9Sprite* sprite = KLScale9Sprite::create();
+        ASSERT_TRUE(sprite->initWithSpriteFrameName(frames[i], KLRect(6, 2, 10, 6)));
+        sprite->setPreferredSize(KLSize(48, 36));
+        sprite->setPosition(KLPoint(32, 32));
+        sprite->visit();
+        for (int y = 14; y < 50; ++y)
+        {
+            for (int x = 8; x < 56; ++x)
+            {
+                drawn[i].push_back(kiln::test::GLTestContext::readPixel(x, y));
+            }
+        }
+    }
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < drawn[0].size(); ++k)
+    {
+        const klColor4B a = drawn[0][k];
+        const klColor4B b = drawn[1][k];
+        differing += (std::abs(a.r - b.r) > 8 || std::abs(a.g - b.g) > 8 || std::abs(a.b - b.b) > 8) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0u);
+    // The upright frame's top-left corner cell is red: the picture's top-left is drawn there.
+    EXPECT_EQ(drawn[0][(49 - 14) * 48 + 0].r, 255);
 }
 
 } // namespace

@@ -352,6 +352,117 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"BothZeroTestsNothing", 3, true, {0, 0}, {0, -200}, true, {4}},
                       ScrollCase{"NoDirectionMovesNothing", 0, false, {-30, 30}, {0, -200}, true, {4}}));
 
+struct CornerCase
+{
+    const char* name;
+    KLPoint corner; // the container's position with that corner of the content in the view's
+    KLPoint drag;   // a drag past both edges of the corner, within the bounce room
+    std::vector<int> releaseEvents;
+    std::vector<int> bounceEvents;
+};
+
+std::ostream& operator<<(std::ostream& out, const CornerCase& c)
+{
+    return out << c.name;
+}
+
+class CornerBounceTest : public ScrollViewTest, public ::testing::WithParamInterface<CornerCase>
+{
+};
+
+// Content 300 × 300 scrolling both ways, dragged 25 points past a corner: the spring-back heads
+// straight for the corner and takes 0.2 s, so after 0.09 s 55 % of the way is left on each axis,
+// and the step past 0.2 s lands on the corner, stopping at both edges at once.
+TEST_P(CornerBounceTest, SpringsBackDiagonallyIntoTheCorner)
+{
+    const CornerCase& c = GetParam();
+    view->setInnerContainerSize(KLSize(300.0f, 300.0f));
+    view->setDirection(SCROLLVIEW_DIR_BOTH);
+    view->setBounceEnabled(true);
+    start();
+    view->scrollChildren(c.corner.x, c.corner.y + 200.0f);
+    ASSERT_NEAR(view->innerPosition().x, c.corner.x, 1e-4);
+    ASSERT_NEAR(view->innerPosition().y, c.corner.y, 1e-4);
+
+    view->handlePressLogic(KLPoint(50.0f, 50.0f));
+    view->handleMoveLogic(KLPoint(50.0f + c.drag.x, 50.0f + c.drag.y));
+    EXPECT_NEAR(view->innerPosition().x, c.corner.x + c.drag.x, 1e-4);
+    EXPECT_NEAR(view->innerPosition().y, c.corner.y + c.drag.y, 1e-4);
+    events.events.clear();
+    view->handleReleaseLogic(KLPoint(50.0f + c.drag.x, 50.0f + c.drag.y));
+    ASSERT_TRUE(view->bouncing());
+    EXPECT_THAT(events.events, ElementsAreArray(c.releaseEvents));
+
+    for (int i = 0; i < 3; ++i)
+    {
+        director->getScheduler()->update(0.03f);
+    }
+    EXPECT_NEAR(view->innerPosition().x, c.corner.x + 0.55f * c.drag.x, 1e-3);
+    EXPECT_NEAR(view->innerPosition().y, c.corner.y + 0.55f * c.drag.y, 1e-3);
+    EXPECT_TRUE(view->bouncing());
+
+    events.events.clear();
+    for (int i = 0; i < 4; ++i)
+    {
+        director->getScheduler()->update(0.03f);
+    }
+    EXPECT_FALSE(view->bouncing());
+    EXPECT_NEAR(view->innerPosition().x, c.corner.x, 1e-4);
+    EXPECT_NEAR(view->innerPosition().y, c.corner.y, 1e-4);
+    EXPECT_THAT(events.events, ElementsAreArray(c.bounceEvents));
+}
+
+INSTANTIATE_TEST_SUITE_P(Corners, CornerBounceTest,
+                         ::testing::Values(CornerCase{"TopLeft", {0, -200}, {25, -25}, {0, 2}, {7, 5}},
+                                           CornerCase{"TopRight", {-200, -200}, {-25, -25}, {0, 3}, {8, 5}},
+                                           CornerCase{"BottomLeft", {0, 0}, {25, 25}, {1, 2}, {7, 6}},
+                                           CornerCase{"BottomRight", {-200, 0}, {-25, 25}, {1, 3}, {8, 6}}),
+                         [](const ::testing::TestParamInfo<CornerCase>& info) { return std::string(info.param.name); });
+
+struct ShrinkCase
+{
+    const char* name;
+    int direction;
+    float scrolledX; // where the 300 × 300 content was scrolled sideways first
+    KLSize size;
+    KLPoint position; // the container's afterwards
+};
+
+std::ostream& operator<<(std::ostream& out, const ShrinkCase& c)
+{
+    return out << c.name;
+}
+
+class ShrinkSidewaysTest : public ScrollViewTest, public ::testing::WithParamInterface<ShrinkCase>
+{
+};
+
+// A narrower content whose right edge was in view keeps its right edge on the view's right
+// edge; one scrolled to its left end keeps its left edge where it was.
+TEST_P(ShrinkSidewaysTest, TheVisibleEdgeStaysInPlace)
+{
+    const ShrinkCase& c = GetParam();
+    view->setInnerContainerSize(KLSize(300.0f, 300.0f));
+    view->setDirection(c.direction);
+    view->scrollChildren(c.scrolledX, 0.0f);
+    ASSERT_NEAR(view->innerPosition().x, c.scrolledX, 1e-4);
+    view->setInnerContainerSize(c.size);
+    EXPECT_TRUE(view->getInnerContainerSize().equals(c.size));
+    EXPECT_NEAR(view->innerPosition().x, c.position.x, 1e-4);
+    EXPECT_NEAR(view->innerPosition().y, c.position.y, 1e-4);
+    EXPECT_NEAR(view->inner()->getTopInParent(), 100.0f, 1e-4) << "the top stays at the view's top";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShrinkSidewaysTest,
+                         ::testing::Values(ShrinkCase{"HorizontalRightEdgeInView", 2, -200, {200, 300}, {-100, -200}},
+                                           ShrinkCase{"HorizontalToTheViewWidth", 2, -200, {150, 300}, {-50, -200}},
+                                           ShrinkCase{"HorizontalAtTheLeftEnd", 2, 0, {200, 300}, {0, -200}},
+                                           ShrinkCase{"BothRightEdgeInView", 3, -200, {200, 300}, {-100, -200}},
+                                           ShrinkCase{
+                                               "BothRightEdgeInViewAndShorter", 3, -200, {200, 200}, {-100, -100}},
+                                           ShrinkCase{"BothAtTheLeftEnd", 3, 0, {200, 200}, {0, -100}}),
+                         [](const ::testing::TestParamInfo<ShrinkCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ScrollViewTest, CloneKeepsContentSizeDirectionSwitchesLayoutTypeAndChildren)
 {
     view->setInnerContainerSize(KLSize(100.0f, 300.0f));

@@ -265,3 +265,20 @@ TEST_F(TouchGroupTest, ExitingTheStageUnregisters)
     EXPECT_THAT(log, ElementsAre("pass"));
     group->onEnter();
 }
+
+// A clone copies the touch switch but no listener: a tap on it claims the touch and tells the
+// panel, and no listener hears of it. The model keeps its listener.
+TEST_F(TouchGroupTest, ACloneTakesTouchesWithoutTheModelsListener)
+{
+    Widget* copy = a->clone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isTouchEnabled());
+    copy->setPosition(KLPoint(150.0f, 100.0f)); // x 130..170, y 90..110: only the clone is there
+    panel->addChild(copy);
+    run({{Began, 1, 150, 100}, {Moved, 1, 151, 100}, {Ended, 1, 151, 100}});
+    EXPECT_THAT(log, ElementsAre("panel:child0", "panel:child1", "panel:child2"));
+
+    log.clear();
+    run({{Began, 1, 35, 50}, {Ended, 1, 35, 50}});
+    EXPECT_THAT(log, ElementsAre("a:pressed", "panel:child0", "a:0", "a:normal", "panel:child2", "a:2"));
+}

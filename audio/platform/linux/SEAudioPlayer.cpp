@@ -378,6 +378,17 @@ double SEAudioPlayer::duration() const
     return static_cast<double>(m_frames) / m_sampleRate;
 }
 
+void SEAudioPlayer::refillNow()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_playing)
+    {
+        return;
+    }
+    MusicContextScope scope(m_context);
+    refill();
+}
+
 void SEAudioPlayer::streamLoop()
 {
     MusicContextScope scope(m_context);

@@ -73,6 +73,11 @@ public:
     void pause();
     void stop();
     bool isPlaying() const;
+    // One refill of the stream queue on the calling thread, the step the player's own thread
+    // takes every 20 ms while playing: played blocks make room for the next ones, and the end
+    // of the file finishes playback. Lets a caller that renders the output itself (a loopback
+    // device) keep the queue fed without depending on when that thread runs.
+    void refillNow();
 
     // The gain of the player's source (values below 0 play as 0).
     float volume() const;

@@ -23,9 +23,6 @@ namespace
 AccelerometerSimulation* s_sharedSimulation = nullptr;
 unsigned short s_defaultPort = AccelerometerSimulation::kDefaultPort;
 
-// After a failing receive the thread waits this long before it tries again.
-constexpr int kErrorBackoffMs = 100;
-
 // Well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates, nothing above
 // U+10FFFF.
 bool isWellFormedUtf8(const char* s, std::size_t n)
@@ -254,6 +251,12 @@ bool AccelerometerSimulation::waitForStop(int timeoutMs)
     return ::poll(&stopFd, 1, timeoutMs) > 0;
 }
 
+bool AccelerometerSimulation::pauseAfterFailure()
+{
+    ++m_socketFailures;
+    return waitForStop(kFailurePauseMs);
+}
+
 void AccelerometerSimulation::threadLoop()
 {
     char buffer[kMaxDatagramSize + 1];
@@ -263,7 +266,7 @@ void AccelerometerSimulation::threadLoop()
         const int ready = ::poll(fds, 2, -1);
         if (ready < 0)
         {
-            if (errno != EINTR && waitForStop(kErrorBackoffMs))
+            if (errno != EINTR && pauseAfterFailure())
                 return;
             continue;
         }
@@ -276,7 +279,7 @@ void AccelerometerSimulation::threadLoop()
         const ssize_t received = ::recv(m_udpSocket, buffer, kMaxDatagramSize, MSG_DONTWAIT);
         if (received < 0)
         {
-            if (errno != EINTR && waitForStop(kErrorBackoffMs))
+            if (errno != EINTR && pauseAfterFailure())
                 return;
             continue;
         }

@@ -10,6 +10,7 @@
 #include "kiln/input/KLAccelerometerDelegate.h"
 #include "kiln/platform/linux/UIAccelerometer.h"
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -43,6 +44,8 @@ public:
     // Datagrams waiting for the main thread beyond this are dropped, so a sender cannot grow
     // the queue without bound while the main thread is busy or not draining.
     static constexpr std::size_t kMaxPendingDatagrams = 256;
+    // After a failing wait or receive the thread pauses this long before it tries again.
+    static constexpr int kFailurePauseMs = 100;
 
     enum class BindScope
     {
@@ -92,12 +95,17 @@ public:
     void drainPending();
     // Datagrams waiting for the delivery thread.
     std::size_t pendingCount();
+    // How many waits and receives on the socket have failed so far; each failure is followed by
+    // a pause of kFailurePauseMs, so a broken socket cannot keep the receiving thread busy.
+    unsigned int socketFailures() const { return m_socketFailures.load(); }
 
 private:
     void threadLoop();
     void deliver(const std::string& datagram);
     // Sleeps up to timeoutMs, ending early when stop() is called; true when it was.
     bool waitForStop(int timeoutMs);
+    // Counts a failed wait or receive and sleeps the back-off; true when stop() was called.
+    bool pauseAfterFailure();
 
     unsigned short m_port;
     BindScope m_scope;
@@ -112,6 +120,7 @@ private:
     std::thread::id m_notificationThread;
     std::mutex m_notificationLock;
     std::deque<std::string> m_notifications;
+    std::atomic<unsigned int> m_socketFailures{0};
 };
 
 } // namespace kiln
