@@ -4,6 +4,7 @@
 #include "kiln/base/KLCLocale.h"
 #include "kiln/base/KLDictionary.h"
 #include "kiln/base/KLString.h"
+#include "kiln/platform/KLCommon.h"
 #include "kiln/platform/KLFileUtils.h"
 #include "kiln/support/ZipUtils.h"
 #include "kiln/support/base64.h"
@@ -124,6 +125,32 @@ void takeTiles(KLTMXLayerInfo* layer, const unsigned char* bytes, unsigned int l
     layer->m_uTilesCount = static_cast<unsigned int>(count);
 }
 
+// The directory part of a path, with its "/"; empty when it has none.
+std::string directoryOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool fileExists(const std::string& path)
+{
+    KLFileUtils* files = KLFileUtils::sharedFileUtils();
+    return files->isFileExist(files->fullPathForFilename(path.c_str()));
+}
+
+const char* orientationName(int orientation)
+{
+    switch (orientation)
+    {
+    case KLTMXOrientationHex:
+        return "hexagonal";
+    case KLTMXOrientationIso:
+        return "isometric";
+    default:
+        return "orthogonal";
+    }
+}
+
 // The elements that mean something inside a tileset file.
 bool isTilesetElement(const char* name)
 {
@@ -194,7 +221,7 @@ KLTMXMapInfo::KLTMXMapInfo()
     : m_nOrientation(KLTMXOrientationOrtho), m_pLayers(nullptr), m_pTilesets(nullptr), m_pObjectGroups(nullptr),
       m_nParentElement(TMXPropertyNone), m_uParentGID(0), m_nLayerAttribs(TMXLayerAttribNone),
       m_bStoringCharacters(false), m_pProperties(nullptr), m_pTileProperties(nullptr), m_uCurrentFirstGID(0),
-      m_bInExternalTileset(false)
+      m_bInExternalTileset(false), m_nDataDepth(0), m_bDataInChunks(false)
 {
 }
 
@@ -248,6 +275,10 @@ void KLTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_nParentElement = TMXPropertyNone;
     m_uCurrentFirstGID = 0;
     m_bInExternalTileset = false;
+    m_sExternalTilesetPath.clear();
+    m_nDataDepth = 0;
+    m_bDataInChunks = false;
+    m_sUnreadDataForm.clear();
 }
 
 bool KLTMXMapInfo::initWithTMXFile(const char* tmxFile)
@@ -330,6 +361,11 @@ void KLTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
     {
         return;
     }
+    if (m_nDataDepth > 0)
+    {
+        startInsideData(name);
+        return;
+    }
     if (std::strcmp(name, "map") == 0)
     {
         startMap(atts);
@@ -395,6 +431,20 @@ void KLTMXMapInfo::startMap(const char** atts)
     {
         m_nOrientation = KLTMXOrientationIso;
     }
+    // Layouts the tile layers have no formulas for are drawn by another one; the map still
+    // loads, but whoever sees it misplaced should learn why.
+    if (std::strcmp(orientation, "staggered") == 0)
+    {
+        KLLog("TMX file \"%s\": the \"staggered\" orientation is not drawn as the file lays it out; its tiles "
+              "are placed as %s",
+              m_sTMXFileName.c_str(), orientationName(m_nOrientation));
+    }
+    else if (std::strcmp(orientation, "hexagonal") == 0 && std::strcmp(attribute(atts, "staggeraxis"), "y") == 0)
+    {
+        KLLog("TMX file \"%s\": the hexagonal map staggered along y is not drawn as the file lays it out; its "
+              "tiles are placed staggered along x",
+              m_sTMXFileName.c_str());
+    }
     m_tMapSize = KLSize(sizeAttribute(atts, "width"), sizeAttribute(atts, "height"));
     m_tTileSize = KLSize(sizeAttribute(atts, "tilewidth"), sizeAttribute(atts, "tileheight"));
     m_nParentElement = TMXPropertyMap;
@@ -411,8 +461,10 @@ void KLTMXMapInfo::startExternalTileset(const char* source, const char* firstGid
     const std::string path = KLFileUtils::sharedFileUtils()->fullPathForFilename((mapDirectory(true) + source).c_str());
     m_uCurrentFirstGID = static_cast<unsigned int>(std::strtoul(firstGid, nullptr, 10));
     m_bInExternalTileset = true;
+    m_sExternalTilesetPath = path;
     parseXMLFile(path.c_str());
     m_bInExternalTileset = false;
+    m_sExternalTilesetPath.clear();
     // A tileset file that could not be read must not hand its first GID to the next tileset.
     m_uCurrentFirstGID = 0;
 }
@@ -493,7 +545,18 @@ void KLTMXMapInfo::startImage(const char** atts)
     {
         return;
     }
-    tileset->m_sSourceImage = mapDirectory(false) + attribute(atts, "source");
+    const char* source = attribute(atts, "source");
+    const std::string besideMap = mapDirectory(false) + source;
+    if (!m_bInExternalTileset)
+    {
+        tileset->m_sSourceImage = besideMap;
+        return;
+    }
+    // A tileset file names its image relative to itself. Files that only ever worked
+    // beside their map, because the image was found there, keep working.
+    const std::string tilesetDirectory = directoryOf(m_sExternalTilesetPath);
+    const std::string besideTileset = tilesetDirectory.empty() ? besideMap : tilesetDirectory + source;
+    tileset->m_sSourceImage = !fileExists(besideTileset) && fileExists(besideMap) ? besideMap : besideTileset;
 }
 
 void KLTMXMapInfo::startData(const char** atts)
@@ -504,13 +567,21 @@ void KLTMXMapInfo::startData(const char** atts)
     m_nLayerAttribs = TMXLayerAttribNone;
     m_bStoringCharacters = false;
     m_sCurrentString.clear();
-    if (std::strcmp(attribute(atts, "encoding"), "base64") != 0)
+    m_nDataDepth = 1;
+    m_bDataInChunks = false;
+    m_sUnreadDataForm.clear();
+    const char* encoding = attribute(atts, "encoding");
+    const char* compression = attribute(atts, "compression");
+    if (encoding[0] == '\0')
     {
+        m_sUnreadDataForm = "given as <tile> elements";
         return;
     }
-    m_nLayerAttribs |= TMXLayerAttribBase64;
-    m_bStoringCharacters = true;
-    const char* compression = attribute(atts, "compression");
+    if (std::strcmp(encoding, "base64") != 0)
+    {
+        m_sUnreadDataForm = std::string("encoded as \"") + encoding + "\"";
+        return;
+    }
     if (std::strcmp(compression, "gzip") == 0)
     {
         m_nLayerAttribs |= TMXLayerAttribGzip;
@@ -518,6 +589,26 @@ void KLTMXMapInfo::startData(const char** atts)
     else if (std::strcmp(compression, "zlib") == 0)
     {
         m_nLayerAttribs |= TMXLayerAttribZlib;
+    }
+    else if (compression[0] != '\0')
+    {
+        // Decoding these as plain words would give every cell a random tile.
+        m_sUnreadDataForm = std::string("compressed with \"") + compression + "\"";
+        return;
+    }
+    m_nLayerAttribs |= TMXLayerAttribBase64;
+    m_bStoringCharacters = true;
+}
+
+void KLTMXMapInfo::startInsideData(const char* name)
+{
+    ++m_nDataDepth;
+    // An infinite map keeps a layer's tiles in chunks, each placed by its own coordinates:
+    // their texts joined are no rows of the layer. A <tile> here is a cell, not a tileset's
+    // tile, so it must not replace the properties of one.
+    if (std::strcmp(name, "chunk") == 0)
+    {
+        m_bDataInChunks = true;
     }
 }
 
@@ -637,18 +728,50 @@ void KLTMXMapInfo::endElement(void* /*ctx*/, const char* name)
     {
         return;
     }
-    if (std::strcmp(name, "data") == 0)
+    if (m_nDataDepth > 0)
     {
-        if ((m_nLayerAttribs & TMXLayerAttribBase64) != 0)
+        if (--m_nDataDepth == 0)
         {
-            endData();
+            endDataElement();
         }
+        return;
     }
-    else if (std::strcmp(name, "map") == 0 || std::strcmp(name, "layer") == 0 ||
-             std::strcmp(name, "objectgroup") == 0 || std::strcmp(name, "object") == 0)
+    if (std::strcmp(name, "map") == 0 || std::strcmp(name, "layer") == 0 || std::strcmp(name, "objectgroup") == 0 ||
+        std::strcmp(name, "object") == 0)
     {
         m_nParentElement = TMXPropertyNone;
     }
+}
+
+void KLTMXMapInfo::endDataElement()
+{
+    if (m_bDataInChunks)
+    {
+        m_bStoringCharacters = false;
+        m_sCurrentString.clear();
+        reportUnreadData("in chunks (an infinite map)");
+    }
+    else if (!m_sUnreadDataForm.empty())
+    {
+        reportUnreadData(m_sUnreadDataForm);
+    }
+    else if ((m_nLayerAttribs & TMXLayerAttribBase64) != 0)
+    {
+        endData();
+    }
+    m_bDataInChunks = false;
+    m_sUnreadDataForm.clear();
+}
+
+void KLTMXMapInfo::reportUnreadData(const std::string& form) const
+{
+    const KLTMXLayerInfo* layer = lastOf<KLTMXLayerInfo>(m_pLayers);
+    if (layer == nullptr)
+    {
+        return;
+    }
+    KLLog("TMX file \"%s\": layer \"%s\" has no tiles: its data, %s, is not read", m_sTMXFileName.c_str(),
+          layer->m_sName.c_str(), form.c_str());
 }
 
 void KLTMXMapInfo::endData()

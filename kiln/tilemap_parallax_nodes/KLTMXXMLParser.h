@@ -2,10 +2,14 @@
 // Reads a tile-map file (TMX, an XML format) through the SAX parser into plain descriptions:
 // the map's orientation, size and properties, its tilesets, its tile layers with their decoded
 // tile identifiers, its object groups and the properties of single tiles. Tile data is read
-// when it is base64 text, plain or compressed with gzip or zlib; other encodings leave the
-// layer without tiles. A tileset kept in a file of its own (".tsx", named by "source") is read
-// from the map file only: a tileset file that names another one is not followed. Main thread
-// only.
+// when it is base64 text, plain or compressed with gzip or zlib; data in any other form (CSV,
+// <tile> elements, another compression, the chunks of an infinite map) leaves the layer
+// without tiles, and one log line names the file, the layer and the form. A map laid out in a
+// way the tile layers do not draw ("staggered", or hexagonal staggered along y) is read and
+// drawn by the nearest layout the layers know, with one log line saying so. A tileset kept in
+// a file of its own (".tsx", named by "source") is read from the map file only: a tileset file
+// that names another one is not followed; its image is looked up beside the tileset file, and
+// beside the map when it is not there. Main thread only.
 
 #include "kiln/base/KLGeometry.h"
 #include "kiln/base/KLObject.h"
@@ -19,13 +23,16 @@ namespace kiln
 class KLArray;
 class KLDictionary;
 
-// The flag bits of a global tile identifier (GID); the low 29 bits number the tile.
+// The flag bits of a global tile identifier (GID); the low 28 bits number the tile. The
+// hexagonal 120-degree rotation bit is not drawn, but it is no part of the tile's number.
 enum
 {
     kKLTMXTileHorizontalFlag = 0x80000000,
     kKLTMXTileVerticalFlag = 0x40000000,
     kKLTMXTileDiagonalFlag = 0x20000000,
-    kKLFlipedAll = kKLTMXTileHorizontalFlag | kKLTMXTileVerticalFlag | kKLTMXTileDiagonalFlag,
+    kKLTMXTileHexagonalRotationFlag = 0x10000000,
+    kKLFlipedAll =
+        kKLTMXTileHorizontalFlag | kKLTMXTileVerticalFlag | kKLTMXTileDiagonalFlag | kKLTMXTileHexagonalRotationFlag,
     kKLFlippedMask = ~kKLFlipedAll,
 };
 
@@ -166,6 +173,11 @@ private:
     void startObject(const char** atts);
     void startProperty(const char** atts);
     void startPolygon(const char** atts);
+    // An element inside a layer's "data": what it says about the data's form.
+    void startInsideData(const char* name);
+    void endDataElement();
+    // One log line for the last layer: its data, kept as `form` says, is not read.
+    void reportUnreadData(const std::string& form) const;
     // Decodes the collected text of a "data" element into the last layer's tiles.
     void endData();
 
@@ -188,6 +200,14 @@ private:
     // While a tileset file named by the map is read: only tileset elements count there, and a
     // further "source" is not followed, so a file naming itself cannot recurse.
     bool m_bInExternalTileset;
+    // Full path of the tileset file being read, while m_bInExternalTileset.
+    std::string m_sExternalTilesetPath;
+    // Elements open inside the current "data" element, itself included; 0 outside one.
+    int m_nDataDepth;
+    // The current data keeps its tiles in chunks (an infinite map).
+    bool m_bDataInChunks;
+    // How the current data is kept when that form is not read; empty when it is.
+    std::string m_sUnreadDataForm;
 };
 
 } // namespace kiln

@@ -129,6 +129,124 @@ TEST_F(TMXTiledMapTest, FlagBitsTurnAndFlipTiles)
     EXPECT_EQ(flipped.bl.vertices.x, 8);
 }
 
+// Every combination of the horizontal (H), vertical (V) and diagonal (D) flags on a tile whose
+// quarters are red, green / blue, white: the diagonal flag exchanges the image's axes first,
+// then the flips mirror it. Cell i of the 4 × 2 map holds H for bit 0 of i, V for bit 1, D for
+// bit 2.
+TEST_F(TMXTiledMapTest, EveryFlipAndDiagonalCombinationTurnsTheTileImage)
+{
+    const klColor4B R{255, 0, 0, 255}, G{0, 255, 0, 255}, B{0, 0, 255, 255}, W{255, 255, 255, 255};
+    const struct
+    {
+        bool h, v, d;
+        // The quarters drawn: top left, top right, bottom left, bottom right.
+        klColor4B tl, tr, bl, br;
+    } cases[] = {
+        {false, false, false, R, G, B, W}, {true, false, false, G, R, W, B}, {false, true, false, B, W, R, G},
+        {true, true, false, W, B, G, R},   {false, false, true, R, B, G, W}, // the axes exchanged
+        {true, false, true, B, R, W, G},                                     // a quarter turn clockwise
+        {false, true, true, G, W, R, B},                                     // a quarter turn anticlockwise
+        {true, true, true, W, G, B, R}, // the axes exchanged across the other diagonal
+    };
+    KLTMXTiledMap* map = load("flipsall.tmx");
+    ASSERT_NE(map, nullptr);
+    KLTMXLayer* layer = layerAt(map, 0);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(quadCount(layer), 8u);
+    clear({0, 0, 0, 255});
+    layer->visit();
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto& c = cases[i];
+        ASSERT_EQ(c.h, (i & 1) != 0);
+        ASSERT_EQ(c.v, (i & 2) != 0);
+        ASSERT_EQ(c.d, (i & 4) != 0);
+        // Cells are 16 pixels; row 0 of the map is the upper one.
+        const int left = (i % 4) * 16;
+        const int bottom = (1 - i / 4) * 16;
+        EXPECT_TRUE(pixelNear(left + 4, bottom + 12, c.tl)) << "H " << c.h << " V " << c.v << " D " << c.d;
+        EXPECT_TRUE(pixelNear(left + 12, bottom + 12, c.tr)) << "H " << c.h << " V " << c.v << " D " << c.d;
+        EXPECT_TRUE(pixelNear(left + 4, bottom + 4, c.bl)) << "H " << c.h << " V " << c.v << " D " << c.d;
+        EXPECT_TRUE(pixelNear(left + 12, bottom + 4, c.br)) << "H " << c.h << " V " << c.v << " D " << c.d;
+    }
+}
+
+// The hexagonal rotation bit is not part of the tile's number: the tile is drawn from its own
+// place in the image, like the same GID without the bit.
+TEST_F(TMXTiledMapTest, HexagonalRotationBitLeavesTheTileItsImage)
+{
+    KLTMXTiledMap* map = load("hexrot.tmx");
+    ASSERT_NE(map, nullptr);
+    KLTMXLayer* layer = layerAt(map, 0);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->getTileSet(), nullptr);
+    ASSERT_EQ(quadCount(layer), 3u);
+    const klV3F_C4B_T2F_Quad& rotated = quad(layer, 0);
+    const klV3F_C4B_T2F_Quad& plain = quad(layer, 1);
+    const klV3F_C4B_T2F_Quad& flipped = quad(layer, 2);
+    EXPECT_EQ(rotated.tl.texCoords.u, plain.tl.texCoords.u);
+    EXPECT_EQ(rotated.tl.texCoords.v, plain.tl.texCoords.v);
+    EXPECT_EQ(rotated.br.texCoords.u, plain.br.texCoords.u);
+    EXPECT_EQ(rotated.br.texCoords.v, plain.br.texCoords.v);
+    EXPECT_EQ(flipped.tl.texCoords.u, plain.tr.texCoords.u) << "the horizontal flip still applies";
+    EXPECT_EQ(flipped.tl.texCoords.v, plain.tr.texCoords.v);
+
+    clear({0, 0, 0, 255});
+    layer->visit();
+    // Cell 0 at (0, 0), cell 2 at (12, 0); both green, the colour of GID 2.
+    EXPECT_TRUE(pixelNear(4, 4, {0, 255, 0, 255}));
+    EXPECT_TRUE(pixelNear(17, 4, {0, 255, 0, 255}));
+}
+
+// Tileset files in another folder: each layer draws from its tileset's image, whether that
+// lies beside the tileset file or, for older files, beside the map.
+TEST_F(TMXTiledMapTest, LayersOfTilesetFilesInAnotherFolderDrawTheirImages)
+{
+    KLTMXTiledMap* map = load("external_dir.tmx");
+    ASSERT_NE(map, nullptr);
+    const struct
+    {
+        int tag;
+        klColor4B first, second;
+    } cases[] = {
+        {0, {255, 255, 0, 255}, {0, 255, 255, 255}},
+        {1, {255, 0, 0, 255}, {0, 255, 0, 255}},
+    };
+    for (const auto& c : cases)
+    {
+        KLTMXLayer* layer = layerAt(map, c.tag);
+        ASSERT_NE(layer, nullptr);
+        ASSERT_EQ(quadCount(layer), 2u) << c.tag;
+        clear({0, 0, 0, 255});
+        layer->visit();
+        EXPECT_TRUE(pixelNear(4, 4, c.first)) << c.tag;
+        EXPECT_TRUE(pixelNear(12, 4, c.second)) << c.tag;
+    }
+}
+
+// Layers whose data is not read are empty nodes; the layers after them draw.
+TEST_F(TMXTiledMapTest, LayersWhoseDataIsNotReadAreEmpty)
+{
+    const struct
+    {
+        const char* file;
+        int emptyLayers;
+    } cases[] = {{"zstd.tmx", 1}, {"infinite.tmx", 2}, {"csv.tmx", 1}, {"elements.tmx", 1}};
+    for (const auto& c : cases)
+    {
+        testing::internal::CaptureStdout();
+        KLTMXTiledMap* map = load(c.file);
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(map, nullptr) << c.file;
+        ASSERT_EQ(map->getChildrenCount(), static_cast<unsigned int>(c.emptyLayers + 1)) << c.file;
+        for (int tag = 0; tag < c.emptyLayers; ++tag)
+        {
+            EXPECT_EQ(quadCount(layerAt(map, tag)), 0u) << c.file << " " << tag;
+        }
+        EXPECT_EQ(quadCount(layerAt(map, c.emptyLayers)), 4u) << c.file;
+    }
+}
+
 TEST_F(TMXTiledMapTest, VertexZIsFixedOrAutomaticByRow)
 {
     KLTMXTiledMap* map = load("vertexz.tmx");
@@ -159,7 +277,9 @@ TEST_F(TMXTiledMapTest, LayersPickTheTilesetOfTheirGids)
 // a layer claiming 10^10 cells add only the tiles that were decoded.
 TEST_F(TMXTiledMapTest, MissingPiecesGiveEmptyLayers)
 {
+    testing::internal::CaptureStdout();
     KLTMXTiledMap* odd = load("odd.tmx");
+    testing::internal::GetCapturedStdout();
     ASSERT_NE(odd, nullptr);
     ASSERT_EQ(odd->getChildrenCount(), 7u);
     for (int tag = 0; tag < 6; ++tag)
@@ -177,6 +297,7 @@ TEST_F(TMXTiledMapTest, MissingPiecesGiveEmptyLayers)
     EXPECT_EQ(quadCount(layerAt(huge, 0)), 2u);
 
     EXPECT_EQ(KLTMXTiledMap::create(fixture("malformed.tmx").c_str()), nullptr);
+    EXPECT_EQ(KLTMXTiledMap::create(fixture("truncated.tmx").c_str()), nullptr);
     EXPECT_EQ(KLTMXTiledMap::create(fixture("none.tmx").c_str()), nullptr);
     EXPECT_NE(KLTMXTiledMap::create(fixture("selfref.tmx").c_str()), nullptr);
 }

@@ -157,10 +157,128 @@ TEST_F(TMXXMLParserTest, SelfReferencesEnd)
     EXPECT_EQ(selfMap->getTilesets()->count(), 0u);
 }
 
-TEST_F(TMXXMLParserTest, MalformedOrMissingFilesGiveNull)
+// A file cut short gives nothing rather than the layers read before the cut, whether it ends
+// inside a tileset or inside a layer's data.
+TEST_F(TMXXMLParserTest, MalformedTruncatedOrMissingFilesGiveNull)
 {
-    EXPECT_EQ(KLTMXMapInfo::formatWithTMXFile(fixture("malformed.tmx").c_str()), nullptr);
-    EXPECT_EQ(KLTMXMapInfo::formatWithTMXFile(fixture("none.tmx").c_str()), nullptr);
+    for (const char* name : {"malformed.tmx", "truncated.tmx", "none.tmx"})
+    {
+        EXPECT_EQ(KLTMXMapInfo::formatWithTMXFile(fixture(name).c_str()), nullptr) << name;
+    }
+}
+
+// Data in a form that is not decoded leaves its layer without tiles, and one line names the
+// file, the layer and the form; the layer after it is read as usual.
+TEST_F(TMXXMLParserTest, UnreadLayerDataGivesNoTilesAndOneLineEach)
+{
+    const std::vector<unsigned int> none;
+    const std::vector<unsigned int> after{1, 2, 3, 4};
+    const struct
+    {
+        const char* file;
+        std::vector<std::vector<unsigned int>> tiles;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"zstd.tmx", {none, after}, {"layer \"packed\" has no tiles: its data, compressed with \"zstd\","}},
+        {"infinite.tmx",
+         {none, none, after},
+         {"layer \"base64\" has no tiles: its data, in chunks (an infinite map),",
+          "layer \"csv\" has no tiles: its data, in chunks (an infinite map),"}},
+        {"csv.tmx", {none, after}, {"layer \"ground\" has no tiles: its data, encoded as \"csv\","}},
+        {"elements.tmx", {none, after}, {"layer \"ground\" has no tiles: its data, given as <tile> elements,"}},
+    };
+    for (const auto& c : cases)
+    {
+        testing::internal::CaptureStdout();
+        KLTMXMapInfo* info = load(c.file);
+        const std::string output = testing::internal::GetCapturedStdout();
+        ASSERT_NE(info, nullptr);
+        std::string expected;
+        for (const std::string& line : c.lines)
+        {
+            expected += "Kiln: TMX file \"" + fixture(c.file) + "\": " + line + " is not read\n";
+        }
+        EXPECT_EQ(output, expected) << c.file;
+        ASSERT_EQ(info->getLayers()->count(), c.tiles.size()) << c.file;
+        for (unsigned int i = 0; i < c.tiles.size(); ++i)
+        {
+            EXPECT_EQ(tiles(layer(info, i)), c.tiles[i]) << c.file << " layer " << i;
+        }
+    }
+}
+
+// The cells of a layer given as <tile> elements are no tiles of a tileset: the properties of
+// the tileset's tile 0 (GID 1) survive them.
+TEST_F(TMXXMLParserTest, CellElementsLeaveTilePropertiesAlone)
+{
+    testing::internal::CaptureStdout();
+    KLTMXMapInfo* info = load("elements.tmx");
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->getTileProperties()->count(), 1u);
+    KLDictionary* tileProperties = static_cast<KLDictionary*>(info->getTileProperties()->objectForKey(1));
+    ASSERT_NE(tileProperties, nullptr);
+    EXPECT_EQ(text(tileProperties, "kind"), "lava");
+}
+
+// Layouts the layers cannot draw as the file says are read, drawn by the nearest layout they
+// know, and named in one line.
+TEST_F(TMXXMLParserTest, LayoutsNotDrawnAsTheFileSaysAreNamedInOneLine)
+{
+    const struct
+    {
+        const char* file;
+        int orientation;
+        const char* line;
+    } cases[] = {
+        {"staggered.tmx", KLTMXOrientationOrtho,
+         "the \"staggered\" orientation is not drawn as the file lays it out; its tiles are placed as orthogonal"},
+        {"hexy.tmx", KLTMXOrientationHex,
+         "the hexagonal map staggered along y is not drawn as the file lays it out; its tiles are placed staggered "
+         "along x"},
+        {"hexx.tmx", KLTMXOrientationHex, nullptr},
+        {"hex.tmx", KLTMXOrientationHex, nullptr},
+        {"iso.tmx", KLTMXOrientationIso, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        testing::internal::CaptureStdout();
+        KLTMXMapInfo* info = load(c.file);
+        const std::string output = testing::internal::GetCapturedStdout();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->getOrientation(), c.orientation) << c.file;
+        EXPECT_EQ(output, c.line == nullptr ? "" : "Kiln: TMX file \"" + fixture(c.file) + "\": " + c.line + "\n")
+            << c.file;
+        EXPECT_FALSE(tiles(layer(info, 0)).empty()) << c.file;
+    }
+}
+
+// Layers of one map stored with different compressions: each is read by what its own data
+// element says, none by what an earlier one said.
+TEST_F(TMXXMLParserTest, EachLayerIsReadByItsOwnCompression)
+{
+    KLTMXMapInfo* info = load("mixed.tmx");
+    ASSERT_NE(info, nullptr);
+    const std::vector<unsigned int> expected[] = {{1, 2}, {3, 4}, {2, 1}, {4, 3}};
+    ASSERT_EQ(info->getLayers()->count(), 4u);
+    for (unsigned int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(tiles(layer(info, i)), expected[i]) << layer(info, i)->m_sName;
+    }
+}
+
+// A tileset file in another folder names its image relative to itself; one whose image only
+// lies beside the map still finds it there.
+TEST_F(TMXXMLParserTest, TilesetFilesFindTheirImagesBesideThemselvesThenBesideTheMap)
+{
+    KLTMXMapInfo* info = load("external_dir.tmx");
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getTilesets()->count(), 2u);
+    EXPECT_EQ(tileset(info, 0)->m_sName, "ground");
+    EXPECT_EQ(tileset(info, 0)->m_sSourceImage, fixture("tilesets/ground.png"));
+    EXPECT_EQ(tileset(info, 1)->m_sName, "legacy");
+    EXPECT_EQ(tileset(info, 1)->m_uFirstGid, 5u);
+    EXPECT_EQ(tileset(info, 1)->m_sSourceImage, fixture("tiles.png"));
 }
 
 TEST_F(TMXXMLParserTest, DataIsNeverReadPastWhatDecoded)
@@ -180,7 +298,9 @@ TEST_F(TMXXMLParserTest, DataIsNeverReadPastWhatDecoded)
 // failed is not glued to the next layer's.
 TEST_F(TMXXMLParserTest, ElementsOutOfOrderAndBadDataLeaveLayersWithoutTiles)
 {
+    testing::internal::CaptureStdout();
     KLTMXMapInfo* info = load("odd.tmx");
+    testing::internal::GetCapturedStdout();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->getOrientation(), KLTMXOrientationOrtho) << "unknown orientation keeps the default";
     EXPECT_EQ(info->getProperties()->count(), 0u);
@@ -220,6 +340,8 @@ TEST(TMXTilesetInfoTest, RectForGIDCountsSpacingAndMargin)
         {11, 35, 1},
         {13, 35, 35},
         {13 | kKLTMXTileHorizontalFlag | kKLTMXTileDiagonalFlag, 35, 35},
+        {13 | kKLTMXTileHexagonalRotationFlag, 35, 35},
+        {13 | kKLFlipedAll, 35, 35},
     };
     for (const auto& c : cases)
     {
