@@ -4,6 +4,7 @@
 
 #include <AL/al.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,26 @@ void* allocateBlock(std::size_t size)
     return std::calloc(size == 0 ? 1 : size, 1);
 }
 
+struct BlockDeleter
+{
+    void operator()(void* block) const { std::free(block); }
+};
+
+// Frames of the first block on the converting path when the file announces more (or nothing):
+// some forty seconds at 48 kHz, longer than sound effects run.
+constexpr std::size_t kFirstGuessFrames = std::size_t(1) << 21;
+
+// The block moved to a larger allocation; null (and the old block freed) when there is none.
+void* grow(void* block, std::size_t size)
+{
+    void* larger = std::realloc(block, size);
+    if (larger == nullptr)
+    {
+        std::free(block);
+    }
+    return larger;
+}
+
 } // namespace
 
 void* decodeAudioFileForOpenAL(const std::string& filePath, int* outDataSize, int* outDataFormat, int* outSampleRate)
@@ -90,14 +111,17 @@ void* decodeWavFile(const std::string& filePath, int* outDataSize, int* outDataF
     {
         return nullptr;
     }
-    // The declared byte count is checked before it is narrowed to the 32-bit size.
-    if (layout.dataByteCount > kMaxBlockSize)
+    // Only the bytes the file really holds count: a short file is not padded out to the size
+    // its header claims, and a recorder that streamed the file without knowing its length
+    // declares 0xFFFFFFFF bytes. A partial frame at the end is left out, as OpenAL takes whole
+    // frames only. The count is checked before it is narrowed to the 32-bit size.
+    const std::uint64_t frameBytes = static_cast<std::uint64_t>(format.channelsPerFrame) * (format.bitsPerChannel / 8);
+    const std::uint64_t wholeFrameBytes = layout.availableBytes - layout.availableBytes % frameBytes;
+    if (wholeFrameBytes > kMaxBlockSize)
     {
         return nullptr;
     }
-    // Only the bytes the file really holds are read, so a short file is not padded out to
-    // the size its header claims.
-    const std::size_t bytesRead = static_cast<std::size_t>(layout.availableBytes);
+    const std::size_t bytesRead = static_cast<std::size_t>(wholeFrameBytes);
     void* block = allocateBlock(bytesRead);
     if (block == nullptr)
     {
@@ -128,29 +152,53 @@ void* decodeCompressedAudioFile(const std::string& filePath, int* outDataSize, i
     {
         return nullptr;
     }
-    const std::uint64_t bytesPerFrame = 2u * static_cast<std::uint64_t>(file->channels());
-    const std::uint64_t frames = static_cast<std::uint64_t>(file->lengthFrames());
-    // frames * bytesPerFrame is checked before it is narrowed to the 32-bit size.
-    if (frames > kMaxBlockSize / bytesPerFrame)
+    const std::size_t bytesPerFrame = 2u * static_cast<std::size_t>(file->channels());
+    const std::size_t maxFrames = static_cast<std::size_t>(kMaxBlockSize) / bytesPerFrame;
+    // The announced length is only a first guess at the size: for MP3 it is estimated from the
+    // file size (tags count as sound), and a cut file announces what it once held. The block
+    // grows while frames keep coming and is cut to the frames read, so nothing is padded. One
+    // frame more than announced lets a file of the length it announces end without growing.
+    const std::int64_t announced = file->lengthFrames();
+    std::size_t capacity = kFirstGuessFrames;
+    if (announced > 0 && static_cast<std::uint64_t>(announced) < kFirstGuessFrames)
+    {
+        capacity = static_cast<std::size_t>(announced) + 1;
+    }
+    std::size_t framesRead = 0;
+    std::unique_ptr<std::int16_t, BlockDeleter> block(
+        static_cast<std::int16_t*>(std::malloc(capacity * bytesPerFrame)));
+    while (block)
+    {
+        framesRead += static_cast<std::size_t>(file->readFrames(block.get() + framesRead * file->channels(),
+                                                                static_cast<std::int64_t>(capacity - framesRead)));
+        if (framesRead < capacity)
+        {
+            break;
+        }
+        // Full: there may be more. One frame beyond the largest block is enough to refuse it.
+        if (capacity > maxFrames)
+        {
+            return nullptr;
+        }
+        capacity = std::min(capacity * 2, maxFrames + 1);
+        block.reset(static_cast<std::int16_t*>(grow(block.release(), capacity * bytesPerFrame)));
+    }
+    // A file cut inside a frame stops the decoder with an error: the whole frames before the cut
+    // are the sound, as the bytes before the cut are for a cut WAV. An error before any frame
+    // means the data is not sound at all.
+    if (!block || (framesRead == 0 && file->failed()))
     {
         return nullptr;
     }
-    const std::size_t size = static_cast<std::size_t>(frames * bytesPerFrame);
-    void* block = allocateBlock(size);
-    if (block == nullptr)
-    {
-        return nullptr;
-    }
-    // A short read leaves silence at the end of the block.
-    if (file->readFrames(static_cast<std::int16_t*>(block), static_cast<std::int64_t>(frames)) < 0)
-    {
-        std::free(block);
-        return nullptr;
-    }
+    const std::size_t size = framesRead * bytesPerFrame;
+    // Hand back only what holds sound; a failed shrink keeps the larger block.
+    void* result = block.release();
+    void* shrunk = std::realloc(result, size == 0 ? 1 : size);
+    result = shrunk != nullptr ? shrunk : result;
     *outDataSize = static_cast<int>(size);
     *outDataFormat = file->channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
     *outSampleRate = static_cast<int>(file->sampleRate());
-    return block;
+    return result;
 }
 
 } // namespace platform

@@ -63,6 +63,8 @@ struct WaveHeader
     std::uint16_t subFormat = 0;        // non-zero: WAVE_FORMAT_EXTENSIBLE with this sub-format
     std::uint32_t frames = 100;         // sample bytes written: frames * channels * bits / 8
     std::int64_t declaredDataSize = -1; // -1: the size of the bytes written
+    std::int64_t declaredRiffSize = -1; // -1: the size of the rest of the file
+    std::uint32_t partialFrameBytes = 0; // written after the whole frames, fewer than a frame
     bool oddChunkFirst = false;         // a 3-byte chunk (padded to 4) before the format chunk
 };
 
@@ -127,8 +129,12 @@ std::vector<std::uint8_t> waveImage(const WaveHeader& header)
                                     : static_cast<std::uint32_t>(header.declaredDataSize),
         4, big);
     out.insert(out.end(), samples.begin(), samples.end());
+    out.insert(out.end(), header.partialFrameBytes, 0x5A);
     std::vector<std::uint8_t> size;
-    put(size, static_cast<std::uint32_t>(out.size() - 8), 4, big);
+    put(size,
+        header.declaredRiffSize < 0 ? static_cast<std::uint32_t>(out.size() - 8)
+                                    : static_cast<std::uint32_t>(header.declaredRiffSize),
+        4, big);
     std::copy(size.begin(), size.end(), out.begin() + 4);
     return out;
 }
@@ -213,6 +219,36 @@ INSTANTIATE_TEST_SUITE_P(
         // A data chunk that claims more than the file holds gives the bytes that are there.
         WaveCase{"truncatedData", with(wave(1, 16, 22050, 100), [](WaveHeader& s) { s.declaredDataSize = 1000; }),
                  AL_FORMAT_MONO16, 200},
+        // A recorder that streams declares 0xFFFFFFFF bytes (length unknown), often in the RIFF
+        // size too: every sample present is taken.
+        WaveCase{"unknownLength",
+                 with(wave(1, 16, 22050, 100),
+                      [](WaveHeader& s)
+                      {
+                          s.declaredDataSize = 0xFFFFFFFF;
+                          s.declaredRiffSize = 0xFFFFFFFF;
+                      }),
+                 AL_FORMAT_MONO16, 200},
+        WaveCase{"unknownLengthDataOnly",
+                 with(wave(2, 8, 11025, 30), [](WaveHeader& s) { s.declaredDataSize = 0xFFFFFFFF; }), AL_FORMAT_STEREO8,
+                 60},
+        // A recording stopped inside a frame: OpenAL takes whole frames only.
+        WaveCase{"unknownLengthEndsInsideAFrame",
+                 with(wave(2, 16, 44100, 50),
+                      [](WaveHeader& s)
+                      {
+                          s.declaredDataSize = 0xFFFFFFFF;
+                          s.partialFrameBytes = 3;
+                      }),
+                 AL_FORMAT_STEREO16, 200},
+        WaveCase{"truncatedInsideAFrame",
+                 with(wave(1, 16, 22050, 100),
+                      [](WaveHeader& s)
+                      {
+                          s.declaredDataSize = 1000;
+                          s.partialFrameBytes = 1;
+                      }),
+                 AL_FORMAT_MONO16, 200},
         WaveCase{"bits24", wave(1, 24, 22050, 10), 0, 0},
         WaveCase{"float32", with(wave(1, 32, 22050, 10), [](WaveHeader& s) { s.formatTag = 3; }), 0, 0},
         WaveCase{"extensibleFloat", with(wave(1, 32, 22050, 10), [](WaveHeader& s) { s.subFormat = 3; }), 0, 0},
@@ -220,9 +256,10 @@ INSTANTIATE_TEST_SUITE_P(
         WaveCase{"threeChannels", wave(3, 16, 22050, 10), 0, 0},
         WaveCase{"adpcm", with(wave(1, 16, 22050, 10), [](WaveHeader& s) { s.formatTag = 0x11; }), 0, 0},
         WaveCase{"zeroChannels", wave(0, 16, 22050, 10), 0, 0}, WaveCase{"zeroRate", wave(1, 16, 0, 10), 0, 0},
-        // A size that does not fit the 32-bit block size is refused, not wrapped.
+        // A declared size beyond the 32-bit block size is not wrapped: the bytes present count.
         WaveCase{"hugeDeclaredSize",
-                 with(wave(1, 16, 22050, 10), [](WaveHeader& s) { s.declaredDataSize = 0xFFFFFFF0; }), 0, 0},
+                 with(wave(1, 16, 22050, 10), [](WaveHeader& s) { s.declaredDataSize = 0xFFFFFFF0; }), AL_FORMAT_MONO16,
+                 20},
         WaveCase{"notRiff", with(wave(1, 16, 22050, 10), [](WaveHeader& s) { s.riff = "FORM"; }), 0, 0}),
     [](const testing::TestParamInfo<WaveCase>& info) { return std::string(info.param.name); });
 
@@ -233,6 +270,20 @@ TEST(WaveDecodingFiles, MissingEmptyAndCutHeaderFilesGiveNull)
     std::vector<std::uint8_t> image = waveImage(wave(1, 16, 22050, 10));
     image.resize(30); // inside the format chunk
     EXPECT_EQ(decode(writeTemp("cut_header.wav", image)).data, nullptr);
+}
+
+TEST(WaveDecodingFiles, UnknownLengthFileGivesEverySample)
+{
+    // The same file with its RIFF and data sizes set to 0xFFFFFFFF, as a streaming recorder writes it.
+    const Decoded known = decode(kSoundFixtures + "mono16.wav");
+    const Decoded unknown = decode(kSoundFixtures + "unknown_length.wav");
+    ASSERT_NE(known.data, nullptr);
+    ASSERT_NE(unknown.data, nullptr);
+    EXPECT_EQ(unknown.size, 2000);
+    EXPECT_EQ(unknown.format, AL_FORMAT_MONO16);
+    EXPECT_EQ(unknown.rate, 22050);
+    ASSERT_EQ(unknown.size, known.size);
+    EXPECT_EQ(std::memcmp(unknown.data.get(), known.data.get(), static_cast<std::size_t>(known.size)), 0);
 }
 
 TEST(WaveDecodingFiles, AiffContentUnderAWavNameIsRefused)
@@ -279,12 +330,23 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodingDispatch,
 
 // --- The converting path -----------------------------------------------------------------
 
+// The block holds the frames the decoder gives, not the count the file announces (for MP3 an
+// estimate from the file size, for a cut file what it held before the cut).
 struct CompressedCase
 {
     const char* fixture;
     int format;
     int rate;
+    int minFrames;
+    int maxFrames;
+    int framesPerPacket; // the decoder gives whole packets of this many frames
+    bool toneToTheEnd;   // no silence after the content
 };
+
+// 0.2 s at 44100 Hz: 8820 frames, decoded as whole MPEG frames of 1152 that also hold the
+// encoder's delay (576) and the padding of its last frame.
+constexpr int kMp3Content = 8820;
+constexpr int kMp3Frame = 1152;
 
 class CompressedDecoding : public testing::TestWithParam<CompressedCase>
 {
@@ -294,15 +356,16 @@ TEST_P(CompressedDecoding, DecodesTo16BitAtTheFilesRate)
 {
     const CompressedCase& c = GetParam();
     const std::string path = kSoundFixtures + c.fixture;
-    std::unique_ptr<SECompressedAudioFile> file(SECompressedAudioFile::open(path));
-    ASSERT_NE(file, nullptr);
     Decoded result = decode(path);
     ASSERT_NE(result.data, nullptr);
     EXPECT_EQ(result.format, c.format);
     EXPECT_EQ(result.rate, c.rate);
-    // The block is sized up front from the frames the file announces.
     const int bytesPerFrame = c.format == AL_FORMAT_STEREO16 ? 4 : 2;
-    EXPECT_EQ(result.size, file->lengthFrames() * bytesPerFrame);
+    ASSERT_EQ(result.size % bytesPerFrame, 0);
+    const int frames = result.size / bytesPerFrame;
+    EXPECT_GE(frames, c.minFrames);
+    EXPECT_LE(frames, c.maxFrames);
+    EXPECT_EQ(frames % c.framesPerPacket, 0);
     const auto* samples = static_cast<const std::int16_t*>(result.data.get());
     int loud = 0;
     for (int i = 0; i < result.size / 2; ++i)
@@ -310,17 +373,45 @@ TEST_P(CompressedDecoding, DecodesTo16BitAtTheFilesRate)
         loud += std::abs(samples[i]) > 1000 ? 1 : 0;
     }
     EXPECT_GT(loud, result.size / 8) << "the tone must come out, not silence";
+    if (c.toneToTheEnd)
+    {
+        int loudAtTheEnd = 0;
+        for (int i = std::max(0, result.size / 2 - 64); i < result.size / 2; ++i)
+        {
+            loudAtTheEnd += std::abs(samples[i]) > 1000 ? 1 : 0;
+        }
+        EXPECT_GT(loudAtTheEnd, 16) << "padded with silence";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CompressedDecoding,
-                         testing::Values(CompressedCase{"tone.mp3", AL_FORMAT_STEREO16, 44100},
-                                         CompressedCase{"tone.ogg", AL_FORMAT_MONO16, 22050},
-                                         CompressedCase{"tone.aiff", AL_FORMAT_MONO16, 8000}),
+                         testing::Values(CompressedCase{"tone.mp3", AL_FORMAT_STEREO16, 44100, kMp3Content,
+                                                        kMp3Content + 576 + 2 * kMp3Frame, kMp3Frame, false},
+                                         // Announces four times its frames: the tag counts as sound.
+                                         CompressedCase{"tone_id3.mp3", AL_FORMAT_STEREO16, 44100, kMp3Content,
+                                                        kMp3Content + 576 + 2 * kMp3Frame, kMp3Frame, false},
+                                         CompressedCase{"tone.ogg", AL_FORMAT_MONO16, 22050, 4410, 4410, 1, true},
+                                         CompressedCase{"tone.aiff", AL_FORMAT_MONO16, 8000, 800, 800, 1, true},
+                                         // Cut FLAC files announce 11025 frames; the whole blocks before the
+                                         // cut are the sound, whether the decoder meets the end or loses sync.
+                                         CompressedCase{"tone_cut.flac", AL_FORMAT_MONO16, 22050, 4096, 4096, 1, true},
+                                         CompressedCase{"tone_cut_sync.flac", AL_FORMAT_MONO16, 22050, 8192, 8192, 1,
+                                                        true}),
                          [](const testing::TestParamInfo<CompressedCase>& info)
                          {
                              std::string name = info.param.fixture;
                              return name.replace(name.find('.'), 1, "_");
                          });
+
+TEST(CompressedDecodingFiles, TaggedMp3GivesTheSamplesOfTheUntagged)
+{
+    const Decoded plain = decode(kSoundFixtures + "tone.mp3");
+    const Decoded tagged = decode(kSoundFixtures + "tone_id3.mp3");
+    ASSERT_NE(plain.data, nullptr);
+    ASSERT_NE(tagged.data, nullptr);
+    ASSERT_EQ(tagged.size, plain.size);
+    EXPECT_EQ(std::memcmp(tagged.data.get(), plain.data.get(), static_cast<std::size_t>(plain.size)), 0);
+}
 
 // Every sample type libsndfile reads comes out on the same 16-bit scale: floating-point data is
 // scaled (libsndfile alone turns a full-scale float sound into +-1, i.e. silence) and clipped,

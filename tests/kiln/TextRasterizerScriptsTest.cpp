@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 using kiln::KLConfiguration;
@@ -40,6 +43,71 @@ Rendered render(const std::string& text, int size = kSize, const char* font = "H
     }
     image->release();
     return result;
+}
+
+// A box width wide, as tall as the text, in the alignment code given.
+Rendered renderBoxed(const std::string& text, int width, int alignment)
+{
+    KLImage* image = new KLImage();
+    Rendered result;
+    result.ok = image->initWithStringShadowStroke(text.c_str(), width, 0, alignment, "Helvetica", kSize);
+    if (result.ok)
+    {
+        result.width = image->getWidth();
+        result.height = image->getHeight();
+        result.rgba.assign(image->getData(), image->getData() + result.width * result.height * 4);
+    }
+    image->release();
+    return result;
+}
+
+constexpr const char* kColorEmojiFont = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+
+// Pixels drawn by a colour glyph: the white fill, premultiplied, gives (a, a, a, a) only. (Not
+// every colour glyph is colourful: the family sequence is drawn in greys.)
+int colourGlyphPixels(const Rendered& r)
+{
+    int count = 0;
+    for (int p = 0; p < r.width * r.height; ++p)
+    {
+        const unsigned char* px = &r.rgba[p * 4];
+        const int farthest = std::max({std::abs(px[0] - px[3]), std::abs(px[1] - px[3]), std::abs(px[2] - px[3])});
+        count += farthest > 40 ? 1 : 0;
+    }
+    return count;
+}
+
+// The summed coverage of rows [top, bottom), in whole pixels: nearly the same wherever a glyph
+// falls between pixels, smaller when it is cut at an edge.
+double coverage(const Rendered& r, int top, int bottom)
+{
+    double sum = 0.0;
+    for (int y = top; y < std::min(bottom, r.height); ++y)
+    {
+        for (int x = 0; x < r.width; ++x)
+        {
+            sum += r.at(x, y)[3] / 255.0;
+        }
+    }
+    return sum;
+}
+
+// The first and last column with ink in rows [top, bottom); first > last when there is none.
+std::pair<int, int> inkColumns(const Rendered& r, int top, int bottom)
+{
+    std::pair<int, int> columns{r.width, -1};
+    for (int y = top; y < std::min(bottom, r.height); ++y)
+    {
+        for (int x = 0; x < r.width; ++x)
+        {
+            if (r.at(x, y)[3] > 0)
+            {
+                columns.first = std::min(columns.first, x);
+                columns.second = std::max(columns.second, x);
+            }
+        }
+    }
+    return columns;
 }
 
 int inkCount(const Rendered& r)
@@ -81,14 +149,20 @@ int differingPixels(const Rendered& whole, const Rendered& part, int offset)
     return differing;
 }
 
-int systemLineHeight()
+// The system font's line height at kSize, in pixels with their fraction.
+double exactSystemLineHeight()
 {
     FT_Face face = KLFontRegistry::sharedFontRegistry()->faceForName("DejaVuSans");
     FT_Set_Pixel_Sizes(face, 0, kSize);
     const FT_Fixed scale = face->size->metrics.y_scale;
     const long lineHeight =
         std::max(FT_MulFix(face->height, scale), FT_MulFix(face->ascender, scale) - FT_MulFix(face->descender, scale));
-    return static_cast<int>((lineHeight + 63) / 64);
+    return lineHeight / 64.0;
+}
+
+int systemLineHeight()
+{
+    return static_cast<int>(std::ceil(exactSystemLineHeight()));
 }
 
 class TextRasterizerScriptsTest : public ::testing::Test
@@ -142,6 +216,60 @@ TEST_P(TextScriptTableTest, DrawsEveryClusterOnOneLine)
     EXPECT_TRUE(first.width != missing.width || first.rgba != missing.rgba) << "drawn as the missing-glyph box";
 }
 
+// Whether a cluster is shown as emoji decides its face: a colour face first, also when an
+// outline font (here DejaVu Sans) has a monochrome glyph; text presentation keeps the outline
+// face, with or without the colour font named.
+struct EmojiCase
+{
+    const char* label;
+    const char* text;
+    bool colour;
+};
+
+class EmojiPresentationTest : public TextRasterizerScriptsTest, public ::testing::WithParamInterface<EmojiCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Clusters, EmojiPresentationTest,
+    ::testing::Values(EmojiCase{"grinning_face", "\xF0\x9F\x98\x80", true},                // U+1F600, also in DejaVu
+                      EmojiCase{"heart_emoji_selector", "\xE2\x9D\xA4\xEF\xB8\x8F", true}, // U+2764 U+FE0F
+                      EmojiCase{"party_popper", "\xF0\x9F\x8E\x89", true},                 // U+1F389
+                      EmojiCase{"star", "\xE2\xAD\x90", true},                             // U+2B50
+                      EmojiCase{"flag", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", true},         // FR
+                      EmojiCase{"family", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",
+                                true},
+                      // U+261D is text by default; a skin tone makes it emoji.
+                      EmojiCase{"skin_tone", "\xE2\x98\x9D\xF0\x9F\x8F\xBD", true},
+                      EmojiCase{"keycap", "1\xEF\xB8\x8F\xE2\x83\xA3", true},              // 1 U+FE0F U+20E3
+                      EmojiCase{"heart_text_default", "\xE2\x9D\xA4", false},              // U+2764 alone
+                      EmojiCase{"heart_text_selector", "\xE2\x9D\xA4\xEF\xB8\x8E", false}, // U+2764 U+FE0E
+                      EmojiCase{"smile_text_default", "\xE2\x98\xBA", false},              // U+263A
+                      EmojiCase{"grinning_text_selector", "\xF0\x9F\x98\x80\xEF\xB8\x8E", false},
+                      EmojiCase{"digits", "0123456789#*", false}),
+    [](const ::testing::TestParamInfo<EmojiCase>& info) { return std::string(info.param.label); });
+
+TEST_P(EmojiPresentationTest, EmojiInColourTextAsText)
+{
+    const EmojiCase& c = GetParam();
+    const Rendered plain = render(c.text);
+    // A label naming the colour font keeps it first for emoji.
+    const Rendered named = render(c.text, kSize, kColorEmojiFont);
+    ASSERT_TRUE(plain.ok);
+    ASSERT_TRUE(named.ok);
+    EXPECT_GT(inkCount(plain), 20);
+    if (c.colour)
+    {
+        EXPECT_GT(colourGlyphPixels(plain), kSize * kSize / 8);
+        EXPECT_GT(colourGlyphPixels(named), kSize * kSize / 8);
+    }
+    else
+    {
+        EXPECT_EQ(colourGlyphPixels(plain), 0);
+        EXPECT_EQ(named.rgba, plain.rgba);
+    }
+}
+
 TEST_F(TextRasterizerScriptsTest, EmojiKeepItsColoursAtTheSizeAsked)
 {
     for (int size : {12, 20, 48})
@@ -182,6 +310,77 @@ TEST_F(TextRasterizerScriptsTest, RightToLeftTextStartsOnTheRight)
         // Read right to left, the rest lies left of the first letter, pixel for pixel.
         EXPECT_LE(differingPixels(whole, rest, 0), whole.height) << c.whole;
         EXPECT_GT(differingPixels(whole, rest, whole.width - rest.width), whole.height * 2) << c.whole;
+    }
+}
+
+// A paragraph of one word repeated, wrapped in a 300-pixel box: every line's ink keeps the
+// margins the word has alone at the aligned edge. The spaces that close a wrapped line are
+// left out of its width and hang outside it (on the left in a right-to-left paragraph).
+struct WrappedParagraphCase
+{
+    const char* label;
+    const char* word;
+    int alignment;
+};
+
+class WrappedParagraphTest : public TextRasterizerScriptsTest,
+                             public ::testing::WithParamInterface<WrappedParagraphCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Alignments, WrappedParagraphTest,
+                         ::testing::Values(WrappedParagraphCase{"hebrew_right", "שלום", 0x12},
+                                           WrappedParagraphCase{"arabic_right", "مرحبا", 0x12},
+                                           WrappedParagraphCase{"hebrew_left", "שלום", 0x11},
+                                           WrappedParagraphCase{"arabic_centre", "مرحبا", 0x13},
+                                           WrappedParagraphCase{"latin_right", "Hello", 0x12},
+                                           WrappedParagraphCase{"latin_left", "Hello", 0x11},
+                                           WrappedParagraphCase{"latin_centre", "Hello", 0x13}),
+                         [](const ::testing::TestParamInfo<WrappedParagraphCase>& info)
+                         { return std::string(info.param.label); });
+
+TEST_P(WrappedParagraphTest, LinesKeepTheirMarginsAtTheAlignedEdge)
+{
+    const WrappedParagraphCase& c = GetParam();
+    constexpr int kBox = 300;
+    constexpr int kWords = 30;
+    std::string text = c.word;
+    for (int i = 1; i < kWords; ++i)
+    {
+        text += std::string(" ") + c.word;
+    }
+    const Rendered alone = render(c.word);
+    const Rendered paragraph = renderBoxed(text, kBox, c.alignment);
+    ASSERT_TRUE(alone.ok);
+    ASSERT_TRUE(paragraph.ok);
+    ASSERT_EQ(paragraph.width, kBox);
+    const std::pair<int, int> word = inkColumns(alone, 0, alone.height);
+    const int leftMargin = word.first;
+    const int rightMargin = alone.width - 1 - word.second;
+    // Every word drawn whole, none cut at an edge (a word covers the same wherever it falls).
+    EXPECT_NEAR(coverage(paragraph, 0, paragraph.height) / coverage(alone, 0, alone.height), kWords, 0.2);
+    const double lineHeight = exactSystemLineHeight();
+    const int lines = static_cast<int>(std::lround(paragraph.height / lineHeight));
+    ASSERT_GE(lines, 3);
+    for (int line = 0; line < lines; ++line)
+    {
+        const int top = static_cast<int>(std::lround(line * lineHeight));
+        const int bottom = static_cast<int>(std::lround((line + 1) * lineHeight));
+        const std::pair<int, int> ink = inkColumns(paragraph, top, bottom);
+        ASSERT_LE(ink.first, ink.second) << "line " << line;
+        // Positions are fractional, so the ink may move by a pixel.
+        switch (c.alignment & 0x0F)
+        {
+        case 1:
+            EXPECT_NEAR(ink.first, leftMargin, 1) << "line " << line;
+            break;
+        case 2:
+            EXPECT_NEAR(ink.second, kBox - 1 - rightMargin, 1) << "line " << line;
+            break;
+        default:
+            EXPECT_NEAR(ink.first - leftMargin, kBox - 1 - rightMargin - ink.second, 2) << "line " << line;
+            break;
+        }
     }
 }
 

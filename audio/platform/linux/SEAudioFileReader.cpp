@@ -270,7 +270,12 @@ std::int64_t SECompressedAudioFile::readFrames(std::int16_t* out, std::int64_t f
         }
         total += got;
     }
-    return sf_error(handle) == SF_ERR_NO_ERROR ? total : -1;
+    return total;
+}
+
+bool SECompressedAudioFile::failed() const
+{
+    return sf_error(static_cast<SNDFILE*>(m_handle)) != SF_ERR_NO_ERROR;
 }
 
 } // namespace platform

@@ -72,8 +72,11 @@ public:
     int channels() const { return m_channels; }
     // The frame count the file announces (an estimate for MP3).
     std::int64_t lengthFrames() const { return m_lengthFrames; }
-    // Reads up to frames interleaved 16-bit frames; the number read, or -1 on a decoding error.
+    // Reads up to frames interleaved 16-bit frames: the number read, fewer only at the end of
+    // the data or at a decoding error (failed() tells which).
     std::int64_t readFrames(std::int16_t* out, std::int64_t frames);
+    // True once the decoder has met data it cannot decode, as where a cut file ends mid-frame.
+    bool failed() const;
 
 private:
     explicit SECompressedAudioFile(void* handle) : m_handle(handle) {}

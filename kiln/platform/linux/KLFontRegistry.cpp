@@ -229,13 +229,37 @@ FT_Face KLFontRegistry::systemFaceForCharacter(char32_t character)
     }
     if (result == nullptr && m_library != nullptr)
     {
-        result = lookUpSystemFace(character);
+        result = lookUpSystemFace(character, false);
     }
     m_systemFacesByCharacter[character] = result;
     return result;
 }
 
-FT_Face KLFontRegistry::lookUpSystemFace(char32_t character)
+FT_Face KLFontRegistry::colorFaceForCharacter(char32_t character)
+{
+    const auto known = m_colorFacesByCharacter.find(character);
+    if (known != m_colorFacesByCharacter.end())
+    {
+        return known->second;
+    }
+    FT_Face result = nullptr;
+    for (FT_Face face : m_colorFaces)
+    {
+        if (FT_Get_Char_Index(face, character) != 0)
+        {
+            result = face;
+            break;
+        }
+    }
+    if (result == nullptr && m_library != nullptr)
+    {
+        result = lookUpSystemFace(character, true);
+    }
+    m_colorFacesByCharacter[character] = result;
+    return result;
+}
+
+FT_Face KLFontRegistry::lookUpSystemFace(char32_t character, bool colorOnly)
 {
     if (!m_bFontConfigReady)
     {
@@ -258,6 +282,10 @@ FT_Face KLFontRegistry::lookUpSystemFace(char32_t character)
     FcCharSetAddChar(wanted, character);
     FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
     FcCharSetDestroy(wanted);
+    if (colorOnly)
+    {
+        FcPatternAddBool(pattern, FC_COLOR, FcTrue);
+    }
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -269,7 +297,9 @@ FT_Face KLFontRegistry::lookUpSystemFace(char32_t character)
         FcCharSet* covered = nullptr;
         FcChar8* file = nullptr;
         int index = 0;
-        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &covered) != FcResultMatch ||
+        FcBool color = FcFalse;
+        if ((colorOnly && (FcPatternGetBool(fonts->fonts[i], FC_COLOR, 0, &color) != FcResultMatch || !color)) ||
+            FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &covered) != FcResultMatch ||
             !FcCharSetHasChar(covered, character) ||
             FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch || file == nullptr ||
             (FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index) == FcResultMatch && index != 0))
@@ -278,12 +308,15 @@ FT_Face KLFontRegistry::lookUpSystemFace(char32_t character)
             continue;
         }
         FT_Face face = openFace(reinterpret_cast<const char*>(file));
-        if (face != nullptr && FT_Get_Char_Index(face, character) != 0)
+        // Only colour bitmaps are drawn in colour; a colour font of another kind would come out
+        // as plain outlines.
+        if (face != nullptr && FT_Get_Char_Index(face, character) != 0 && (!colorOnly || isColorBitmapFace(face)))
         {
             found = face;
-            if (std::find(m_systemFaces.begin(), m_systemFaces.end(), face) == m_systemFaces.end())
+            std::vector<FT_Face>& known = colorOnly ? m_colorFaces : m_systemFaces;
+            if (std::find(known.begin(), known.end(), face) == known.end())
             {
-                m_systemFaces.push_back(face);
+                known.push_back(face);
             }
         }
     }

@@ -51,6 +51,10 @@ public:
     // configuration (faces found earlier are tried first); null when no font has it.
     FT_Face systemFaceForCharacter(char32_t character);
 
+    // An installed colour bitmap face (emoji) that has the character, found through the
+    // system's font configuration (faces found earlier are tried first); null when none has it.
+    FT_Face colorFaceForCharacter(char32_t character);
+
     // The shaping font of a face, made on first use and kept with the face; null when the
     // face cannot be shaped.
     hb_font_t* shapingFont(FT_Face face);
@@ -75,8 +79,9 @@ private:
     std::string resolveFontFile(const std::string& path);
     FT_Face systemFace();
     void addName(const std::string& name, const std::string& fullPath);
-    // Asks the font configuration for an installed font with the character.
-    FT_Face lookUpSystemFace(char32_t character);
+    // Asks the font configuration for an installed font with the character; with colorOnly,
+    // only colour bitmap faces answer.
+    FT_Face lookUpSystemFace(char32_t character, bool colorOnly);
 
     FT_Library m_library;
     // Lower-case name -> full path.
@@ -88,6 +93,9 @@ private:
     // Faces the font configuration named, in the order found, and its answer per character.
     std::vector<FT_Face> m_systemFaces;
     std::map<char32_t, FT_Face> m_systemFacesByCharacter;
+    // The same for colour faces, kept apart so that they never answer for plain text.
+    std::vector<FT_Face> m_colorFaces;
+    std::map<char32_t, FT_Face> m_colorFacesByCharacter;
     std::map<FT_Face, hb_font_t*> m_shapingFonts;
     bool m_bFontConfigReady;
 };

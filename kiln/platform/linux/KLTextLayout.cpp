@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 namespace kiln
 {
@@ -58,6 +59,52 @@ bool extendsCluster(uint32_t previous, uint32_t c)
            category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
 }
 
+// Characters shown as emoji unless a text variation selector follows them (Unicode 15's
+// Emoji_Presentation property), as sorted ranges.
+struct CodePointRange
+{
+    uint32_t first;
+    uint32_t last;
+};
+constexpr CodePointRange kEmojiPresentation[] = {
+    {0x231A, 0x231B},   {0x23E9, 0x23EC},   {0x23F0, 0x23F0},   {0x23F3, 0x23F3},   {0x25FD, 0x25FE},
+    {0x2614, 0x2615},   {0x2648, 0x2653},   {0x267F, 0x267F},   {0x2693, 0x2693},   {0x26A1, 0x26A1},
+    {0x26AA, 0x26AB},   {0x26BD, 0x26BE},   {0x26C4, 0x26C5},   {0x26CE, 0x26CE},   {0x26D4, 0x26D4},
+    {0x26EA, 0x26EA},   {0x26F2, 0x26F3},   {0x26F5, 0x26F5},   {0x26FA, 0x26FA},   {0x26FD, 0x26FD},
+    {0x2705, 0x2705},   {0x270A, 0x270B},   {0x2728, 0x2728},   {0x274C, 0x274C},   {0x274E, 0x274E},
+    {0x2753, 0x2755},   {0x2757, 0x2757},   {0x2795, 0x2797},   {0x27B0, 0x27B0},   {0x27BF, 0x27BF},
+    {0x2B1B, 0x2B1C},   {0x2B50, 0x2B50},   {0x2B55, 0x2B55},   {0x1F004, 0x1F004}, {0x1F0CF, 0x1F0CF},
+    {0x1F18E, 0x1F18E}, {0x1F191, 0x1F19A}, {0x1F1E6, 0x1F1FF}, {0x1F201, 0x1F201}, {0x1F21A, 0x1F21A},
+    {0x1F22F, 0x1F22F}, {0x1F232, 0x1F236}, {0x1F238, 0x1F23A}, {0x1F250, 0x1F251}, {0x1F300, 0x1F320},
+    {0x1F32D, 0x1F335}, {0x1F337, 0x1F37C}, {0x1F37E, 0x1F393}, {0x1F3A0, 0x1F3CA}, {0x1F3CF, 0x1F3D3},
+    {0x1F3E0, 0x1F3F0}, {0x1F3F4, 0x1F3F4}, {0x1F3F8, 0x1F43E}, {0x1F440, 0x1F440}, {0x1F442, 0x1F4FC},
+    {0x1F4FF, 0x1F53D}, {0x1F54B, 0x1F54E}, {0x1F550, 0x1F567}, {0x1F57A, 0x1F57A}, {0x1F595, 0x1F596},
+    {0x1F5A4, 0x1F5A4}, {0x1F5FB, 0x1F64F}, {0x1F680, 0x1F6C5}, {0x1F6CC, 0x1F6CC}, {0x1F6D0, 0x1F6D2},
+    {0x1F6D5, 0x1F6D7}, {0x1F6DC, 0x1F6DF}, {0x1F6EB, 0x1F6EC}, {0x1F6F4, 0x1F6FC}, {0x1F7E0, 0x1F7EB},
+    {0x1F7F0, 0x1F7F0}, {0x1F90C, 0x1F93A}, {0x1F93C, 0x1F945}, {0x1F947, 0x1F9FF}, {0x1FA70, 0x1FA7C},
+    {0x1FA80, 0x1FA88}, {0x1FA90, 0x1FABD}, {0x1FABF, 0x1FAC5}, {0x1FACE, 0x1FADB}, {0x1FAE0, 0x1FAE8},
+    {0x1FAF0, 0x1FAF8}};
+
+bool isEmojiPresentation(uint32_t c)
+{
+    const CodePointRange* end = std::end(kEmojiPresentation);
+    const CodePointRange* range = std::lower_bound(
+        std::begin(kEmojiPresentation), end, c, [](const CodePointRange& r, uint32_t value) { return r.last < value; });
+    return range != end && range->first <= c;
+}
+
+// A cluster shown as emoji: its character is by default, or the emoji variation selector (or a
+// skin tone, which only emoji take) follows it; the text variation selector asks for text.
+bool showsAsEmoji(const std::vector<uint32_t>& text, size_t begin, size_t end)
+{
+    const uint32_t next = begin + 1 < end ? text[begin + 1] : 0;
+    if (next == 0xFE0E)
+    {
+        return false;
+    }
+    return next == 0xFE0F || (next >= 0x1F3FB && next <= 0x1F3FF) || isEmojiPresentation(text[begin]);
+}
+
 bool hasScriptOfItsOwn(hb_script_t script)
 {
     return script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN;
@@ -77,8 +124,8 @@ bool coversCluster(FT_Face face, const std::vector<uint32_t>& text, size_t begin
 
 } // namespace
 
-KLTextLayout::KLTextLayout(KLFontRegistry* registry, FT_Face primary, int pixelSize)
-    : m_registry(registry), m_primary(primary), m_pixelSize(pixelSize)
+KLTextLayout::KLTextLayout(KLFontRegistry* registry, FT_Face primary, int pixelSize, FT_Face colorFace)
+    : m_registry(registry), m_primary(primary), m_colorFace(colorFace), m_pixelSize(pixelSize)
 {
     m_sizedFaces.push_back(primary);
 }
@@ -125,6 +172,17 @@ FT_Face KLTextLayout::sized(FT_Face face)
 
 FT_Face KLTextLayout::faceForCluster(const std::vector<uint32_t>& text, size_t begin, size_t end)
 {
+    // Outline fonts often carry monochrome emoji too; shown as emoji, a colour face comes first.
+    if (showsAsEmoji(text, begin, end))
+    {
+        for (FT_Face face : {m_colorFace, m_registry->colorFaceForCharacter(text[begin])})
+        {
+            if (face != nullptr && coversCluster(face, text, begin, end) && sized(face) != nullptr)
+            {
+                return face;
+            }
+        }
+    }
     if (coversCluster(m_primary, text, begin, end))
     {
         return m_primary;
@@ -410,6 +468,16 @@ void KLTextLayout::wrapParagraph(size_t begin, size_t end, int64_t limit, size_t
         i = segmentEnd;
     }
     emit(end, std::min(width, std::max(contentWidth, limit)));
+}
+
+int64_t KLTextLayout::hangingLead(const KLTextLine& line) const
+{
+    if (line.begin == line.end || (m_glyphs[line.begin].paragraphLevel & 1) == 0)
+    {
+        return 0;
+    }
+    // Only closing spaces are ever left out of a line's width.
+    return std::max<int64_t>(0, advance(line.begin, line.end) - line.width);
 }
 
 void KLTextLayout::visualOrder(const KLTextLine& line, std::vector<size_t>& order) const

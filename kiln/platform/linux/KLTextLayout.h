@@ -4,7 +4,9 @@
 // forms, ligatures, kerning, mark placement) and wrapped into lines at word boundaries (and
 // between CJK characters). Each cluster takes the first face that has all of its characters:
 // the chosen face, the default faces, then an installed font; a cluster no font has keeps the
-// chosen face's missing-glyph box. Positions are in FreeType's 26.6 fixed point.
+// chosen face's missing-glyph box. A cluster shown as emoji (a character shown so by default,
+// or followed by the emoji variation selector) tries colour faces first: the colour face the
+// text names, then an installed one. Positions are in FreeType's 26.6 fixed point.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -48,7 +50,8 @@ class KLTextLayout
 {
 public:
     // The primary face must already be set to the pixel size; other faces are set on first use.
-    KLTextLayout(KLFontRegistry* registry, FT_Face primary, int pixelSize);
+    // colorFace, when not null, is the colour face the text names, first for emoji.
+    KLTextLayout(KLFontRegistry* registry, FT_Face primary, int pixelSize, FT_Face colorFace = nullptr);
 
     // Sets a face to the pixel size: a scalable face exactly, a colour bitmap face to the
     // strike nearest above it (its glyphs are scaled when drawn). False when it cannot be.
@@ -63,6 +66,11 @@ public:
 
     // The glyph indices of a line from left to right.
     void visualOrder(const KLTextLine& line, std::vector<size_t>& order) const;
+
+    // The advance drawn before the line's measured width starts: spaces that close a line and
+    // are left out of its width hang outside it, and in a right-to-left paragraph they come
+    // first from the left. 0 in a left-to-right paragraph, where they hang at the right end.
+    int64_t hangingLead(const KLTextLine& line) const;
 
     const std::vector<KLShapedGlyph>& glyphs() const { return m_glyphs; }
     const std::vector<KLTextLine>& lines() const { return m_lines; }
@@ -81,6 +89,7 @@ private:
 
     KLFontRegistry* m_registry;
     FT_Face m_primary;
+    FT_Face m_colorFace;
     int m_pixelSize;
     std::vector<FT_Face> m_sizedFaces;
     std::vector<FT_Face> m_unusableFaces;

@@ -298,10 +298,12 @@ bool KLTextRasterizer::rasterize(const char* text, const char* fontName, int fon
 
     KLFontRegistry* registry = KLFontRegistry::sharedFontRegistry();
     FT_Face primary = registry->faceForName(fontName);
+    FT_Face colorFace = nullptr;
     if (KLFontRegistry::isColorBitmapFace(primary))
     {
-        // Line metrics and the missing-glyph box come from an outline face; emoji named as
-        // the font still reach their face through fallback.
+        // Line metrics, the missing-glyph box and text shown as text come from an outline
+        // face; the colour face named stays the first for emoji.
+        colorFace = primary;
         primary = registry->faceForName(nullptr);
     }
     if (primary == nullptr || FT_Set_Pixel_Sizes(primary, 0, static_cast<FT_UInt>(fontSize)) != 0)
@@ -319,7 +321,7 @@ bool KLTextRasterizer::rasterize(const char* text, const char* fontName, int fon
     }
 
     // Measure: each paragraph wrapped to the width and cut to the lines the height holds.
-    KLTextLayout layout(registry, primary, fontSize);
+    KLTextLayout layout(registry, primary, fontSize, colorFace);
     if (!layout.shape(codePoints))
     {
         return false;
@@ -407,7 +409,8 @@ bool KLTextRasterizer::rasterize(const char* text, const char* fontName, int fon
     int64_t lineTop = boxTop * kOnePixel;
     for (const KLTextLine& line : layout.lines())
     {
-        int64_t penX = boxLeft * kOnePixel;
+        // Spaces the line's width leaves out are stepped over before it in a right-to-left line.
+        int64_t penX = boxLeft * kOnePixel - layout.hangingLead(line);
         const int64_t room = boxWidth * kOnePixel - line.width;
         if (horizontal == 2)
         {
