@@ -32,8 +32,10 @@ public:
     {
         // An empty entry: no name, no creator.
         TInfo();
-        // Stores both and registers a copy of itself with the shared factory at once.
-        TInfo(const std::string& type, Instance ins = nullptr);
+        // Stores both and registers a copy of itself with the shared factory at once. There is
+        // no form without a creator: the first registration of a name wins, so an entry made
+        // from a name alone would block the class's real one for good.
+        TInfo(const std::string& type, Instance ins);
         TInfo(const TInfo& other);
         TInfo& operator=(const TInfo& other);
         ~TInfo();

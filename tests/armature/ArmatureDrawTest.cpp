@@ -3,6 +3,7 @@
 #include "extensions/Loom/Armature/display/KLDisplayManager.h"
 #include "extensions/Loom/Armature/display/KLSkin.h"
 #include "kiln/gl/klGLStateCache.h"
+#include "kiln/particle_nodes/KLParticleSystemQuad.h"
 #include "kiln/platform/KLImage.h"
 #include "kiln/textures/KLTextureAtlas.h"
 #include "tests/armature/ArmatureTestSupport.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace kiln;
@@ -30,6 +32,37 @@ protected:
         drawCallCounter = 0;
         armature->visit();
         return drawCallCounter;
+    }
+
+    // A bone showing the particle system of the fixture property list gravity.plist (ten
+    // particles living 2 s, so five are emitted a second, standing still where they are born).
+    static KLBoneData* addParticleBone(KLArmatureData* armature, const char* name)
+    {
+        KLBoneData* bone = ArmatureBuilder::addBone(armature, name, "", nullptr);
+        KLParticleDisplayData* display = new KLParticleDisplayData();
+        display->displayName = std::string(ORLUNE_FIXTURES) + "particles/gravity.plist";
+        bone->addDisplayData(display);
+        display->release();
+        return bone;
+    }
+
+    // The armature "sparkler": skins "under" (z 0) and "over" (z 2) on one atlas with the
+    // particle bone "sparks" (z 1) between them, each showing its display.
+    static KLArmature* makeSparkler()
+    {
+        KLArmatureData* data = nullptr;
+        KLAnimationData* animation = nullptr;
+        ArmatureBuilder::registerData("sparkler", 1.0f, data, animation);
+        ArmatureBuilder::addBone(data, "under", "", "body.png")->zOrder = 0;
+        addParticleBone(data, "sparks")->zOrder = 1;
+        ArmatureBuilder::addBone(data, "over", "", "body.png")->zOrder = 2;
+        KLArmature* armature = KLArmature::create("sparkler");
+        for (const char* name : {"under", "sparks", "over"})
+        {
+            armature->getBone(name)->changeDisplayWithIndex(0, false);
+        }
+        armature->update(0.0f);
+        return armature;
     }
 };
 
@@ -123,6 +156,92 @@ TEST_F(ArmatureDrawTest, ChildArmatureJoinsTheParentBatch)
     armature->getBone("mount")->changeDisplayWithIndex(1, false);
     EXPECT_EQ(nullptr, armature->getBone("mount")->getChildArmature());
     EXPECT_EQ(nullptr, child->getParentBone());
+}
+
+TEST_F(ArmatureDrawTest, AParticleDisplayBetweenSkinsFlushesTheBatchBeforeItIsDrawn)
+{
+    KLArmature* armature = makeSparkler();
+    ASSERT_NE(nullptr, dynamic_cast<KLParticleSystemQuad*>(armature->getBone("sparks")->getDisplayRenderNode()));
+    // The skin below, the system, then the skin above: three calls. Drawing the system without
+    // flushing first would put both skins into one call after it.
+    EXPECT_EQ(3u, drawCalls(armature));
+    armature->getBone("sparks")->changeDisplayWithIndex(-1, false);
+    EXPECT_EQ(1u, drawCalls(armature));
+}
+
+TEST_F(ArmatureDrawTest, AParticleSystemFollowsItsBoneAndRestartsWhenShownAgain)
+{
+    KLArmature* armature = makeSparkler();
+    armature->setPosition(KLPoint(100.0f, 50.0f));
+    KLBone* bone = armature->getBone("sparks");
+    auto* system = static_cast<KLParticleSystemQuad*>(bone->getDisplayRenderNode());
+    ASSERT_NE(nullptr, dynamic_cast<KLParticleSystemQuad*>(system));
+    // The armature draws it: its parent, without holding it as a child.
+    EXPECT_EQ(armature, system->getParent());
+    EXPECT_FALSE(armature->getChildren()->containsObject(system));
+
+    const struct
+    {
+        float x;
+        float y;
+        float scaleX;
+        float scaleY;
+    } poses[] = {{12.0f, -5.0f, 2.0f, 0.5f}, {-7.0f, 30.0f, 1.0f, 3.0f}};
+    for (const auto& pose : poses)
+    {
+        KLFrameData* tween = bone->getTweenData();
+        tween->x = pose.x;
+        tween->y = pose.y;
+        tween->scaleX = pose.scaleX;
+        tween->scaleY = pose.scaleY;
+        bone->setTransformDirty(true);
+        armature->update(0.25f);
+        EXPECT_FLOAT_EQ(pose.x, system->getPosition().x);
+        EXPECT_FLOAT_EQ(pose.y, system->getPosition().y);
+        EXPECT_FLOAT_EQ(pose.scaleX, system->getScaleX());
+        EXPECT_FLOAT_EQ(pose.scaleY, system->getScaleY());
+        // Its emitter stands where the armature puts the bone in the world.
+        const KLPoint world = system->convertToWorldSpace(KLPointZero);
+        EXPECT_FLOAT_EQ(100.0f + pose.x, world.x);
+        EXPECT_FLOAT_EQ(50.0f + pose.y, world.y);
+    }
+    // Updated by the armature: half a second at five a second.
+    EXPECT_EQ(2u, system->getParticleCount());
+
+    bone->changeDisplayWithIndex(-1, false);
+    EXPECT_EQ(armature, system->getParent());
+    system->stopSystem();
+    ASSERT_FALSE(system->isActive());
+    bone->changeDisplayWithIndex(0, false);
+    EXPECT_TRUE(system->isActive());
+}
+
+TEST_F(ArmatureDrawTest, AParticleSystemForgetsAnArmatureItOutlives)
+{
+    KLArmature* owner = makeSparkler();
+    KLBone* removed = owner->getBone("sparks");
+    KLNode* removedSystem = removed->getDisplayRenderNode();
+    ASSERT_EQ(owner, removedSystem->getParent());
+    owner->removeBone(removed, false);
+    EXPECT_EQ(nullptr, removedSystem->getParent());
+
+    KLArmature* gone = makeSparkler();
+    gone->retain();
+    KLBone* kept = gone->getBone("sparks");
+    kept->retain();
+    KLNode* system = kept->getDisplayRenderNode();
+    KLPoolManager::sharedPoolManager()->pop();
+    gone->release();
+    EXPECT_EQ(nullptr, system->getParent());
+    // Letting the bone go afterwards touches nothing of the armature.
+    kept->release();
+
+    // A bone outside any armature gives its system no parent.
+    KLBone* loose = KLBone::create("loose");
+    loose->setBoneData(addParticleBone(KLArmatureData::create(), "loose"));
+    loose->changeDisplayWithIndex(0, false);
+    ASSERT_NE(nullptr, loose->getDisplayRenderNode());
+    EXPECT_EQ(nullptr, loose->getDisplayRenderNode()->getParent());
 }
 
 // The expected image is tests/fixtures/armature/runner_snapshot.png (64 x 64). Setting

@@ -2,11 +2,13 @@
 // and frame events of loops, single plays, list plays and jumps, and the calls that are ignored.
 #include "extensions/Loom/Armature/animation/KLTween.h"
 #include "extensions/Loom/Armature/display/KLDisplayManager.h"
+#include "kiln/base/KLInteger.h"
 #include "tests/armature/ArmatureTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace kiln;
 using namespace kiln::extension;
@@ -134,15 +136,36 @@ TEST_F(ArmaturePlaybackTest, IgnoredCallsKeepTheState)
     const float percent = player()->getCurrentPercent();
     player()->play("no such movement");
     player()->playWithNames(std::vector<std::string>{}, -1, true);
-    testing::internal::CaptureStdout();
-    player()->playWithIndex(4);
-    player()->playWithIndex(-1);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ("loop", player()->getCurrentMovementID());
-    EXPECT_FLOAT_EQ(percent, player()->getCurrentPercent());
-    EXPECT_NE(std::string::npos,
-              printed.find("(animationIndex > -1) && ((unsigned int)animationIndex < movName.size())"));
-    EXPECT_NE(std::string::npos, printed.find("playWithIndex"));
+    // An index outside the movement names is reported once per call, list or not, and the call
+    // is ignored.
+    const std::string assertion = "Assertion failed: ((animationIndex > -1) && ((unsigned int)animationIndex < "
+                                  "movName.size())), function playWithIndex, file "
+                                  "extensions/Loom/Armature/animation/KLArmatureAnimation, line 265.";
+    const std::vector<int> oneAndFour{1, 4};
+    KLArray* listWithOutsider = KLArray::create();
+    listWithOutsider->addObject(KLInteger::create(1));
+    listWithOutsider->addObject(KLInteger::create(4));
+    const struct
+    {
+        const char* call;
+        std::function<void()> play;
+    } outside[] = {
+        {"playWithIndex(4)", [&] { player()->playWithIndex(4); }},
+        {"playWithIndex(-1)", [&] { player()->playWithIndex(-1); }},
+        {"playWithIndexes({1, 4})", [&] { player()->playWithIndexes(oneAndFour, -1, false); }},
+        {"playWithIndexes({-1})", [&] { player()->playWithIndexes(std::vector<int>{-1}, -1, true); }},
+        {"playWithIndexes(KLArray 1, 4)", [&] { player()->playWithIndexes(listWithOutsider, -1, false); }},
+    };
+    for (const auto& row : outside)
+    {
+        testing::internal::CaptureStdout();
+        row.play();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, printed.find(assertion)) << row.call;
+        EXPECT_EQ(printed.find("Assertion failed"), printed.rfind("Assertion failed")) << row.call;
+        EXPECT_EQ("loop", player()->getCurrentMovementID()) << row.call;
+        EXPECT_FLOAT_EQ(percent, player()->getCurrentPercent()) << row.call;
+    }
 
     player()->playWithIndex(3);
     EXPECT_EQ("single", player()->getCurrentMovementID());

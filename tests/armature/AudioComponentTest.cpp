@@ -137,8 +137,30 @@ INSTANTIATE_TEST_SUITE_P(Json, AudioRefusalTest,
                                            AudioCase{"withoutClassName", false, "KLComAudio"},
                                            // Stops after the naming step leave the new name.
                                            AudioCase{"effectEmptyPath", false, "silent"},
-                                           AudioCase{"effectMissingFile", false, "absent"},
                                            AudioCase{"audioOfAnotherClass", false, "other"}));
+
+// The facade copes with a file it cannot find; the component stores what it was given and
+// reports success in both forms.
+TEST_F(AudioComponentTest, AMissingFileIsLeftToTheFacade)
+{
+    KLComAudio* effect = KLComAudio::create();
+    ASSERT_TRUE(serializeJson(effect, "effectMissingFile"));
+    EXPECT_STREQ(effect->getName(), "absent");
+    EXPECT_EQ(effect->getFile(), resolved("sound/absent.wav"));
+    EXPECT_FALSE(effect->isLoop());
+    EXPECT_FALSE(effectLoaded("sound/absent.wav"));
+
+    KLComAudio* music = KLComAudio::create();
+    ASSERT_TRUE(serializeJson(music, "musicMissingFile"));
+    EXPECT_EQ(music->getFile(), resolved("sound/absent.wav"));
+    EXPECT_TRUE(music->isLoop());
+    EXPECT_FALSE(musicPlaying());
+
+    kiln::test::BinaryDescription binary("effectMissingFile", kiln::test::audioMemberOrder());
+    KLComAudio* fromBinary = KLComAudio::create();
+    ASSERT_TRUE(binary.serialize(fromBinary));
+    EXPECT_EQ(fromBinary->getFile(), resolved("sound/absent.wav"));
+}
 
 TEST_F(AudioComponentTest, LeavingTheOwnerStopsAllSoundWhoeverStartedIt)
 {
@@ -198,7 +220,7 @@ TEST_F(AudioComponentTest, TheBinaryFormReadsItsPositionsAndReportsAsTheJsonForm
     EXPECT_TRUE(effectLoaded("sound/mono16.wav"));
 
     // Nothing preloaded, nothing reported as done.
-    for (const char* key : {"effectEmptyPath", "audioOfAnotherClass", "effectMissingFile", "effectOfTypeOne"})
+    for (const char* key : {"effectEmptyPath", "audioOfAnotherClass", "effectOfTypeOne"})
     {
         kiln::test::BinaryDescription refused(key, kiln::test::audioMemberOrder());
         KLComAudio* quiet = KLComAudio::create();

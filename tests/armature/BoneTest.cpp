@@ -169,15 +169,34 @@ TEST_F(BoneTest, ArmatureKeepsItsDataThroughPurgeAndAnonymousTwins)
     KLArmature* second = KLArmature::create(nullptr);
     EXPECT_EQ("new_armature", first->getName());
     EXPECT_EQ("new_armature", second->getName());
+    // The second registration replaced the first in the manager; each armature keeps its own.
+    KLArmatureData* firstData = first->getArmatureData();
+    EXPECT_NE(firstData, second->getArmatureData());
+    EXPECT_EQ(second->getArmatureData(),
+              KLArmatureDataManager::sharedArmatureDataManager()->getArmatureData("new_armature"));
     KLArmature* runner = KLArmature::create("runner");
+    KLArmatureData* runnerData = runner->getArmatureData();
+
     KLArmatureDataManager::purge();
-    // The data is still readable: a new bone takes the armature's data version.
-    KLBone* extra = KLBone::create("extra");
-    first->addBone(extra, "");
+    // The manager made afresh holds nothing the armatures were built from...
+    KLArmatureDataManager* manager = KLArmatureDataManager::sharedArmatureDataManager();
+    EXPECT_EQ(nullptr, manager->getArmatureData("runner"));
+    EXPECT_EQ(nullptr, manager->getAnimationData("runner"));
+    EXPECT_EQ(nullptr, manager->getArmatureData("new_armature"));
+    // ...and the armatures still hold it whole.
+    EXPECT_EQ(firstData, first->getArmatureData());
+    EXPECT_EQ("new_armature", firstData->name);
+    ASSERT_EQ(runnerData, runner->getArmatureData());
+    EXPECT_EQ("runner", runnerData->name);
+    EXPECT_EQ(3u, runnerData->boneDataDic.count());
+    EXPECT_FLOAT_EQ(1.1f, runnerData->dataVersion);
+    first->addBone(KLBone::create("extra"), "");
     runner->addBone(KLBone::create("extra"), "body");
-    runner->getAnimation()->play("loop");
-    step(runner, 3);
     EXPECT_EQ(runner->getBone("body"), runner->getBone("extra")->getParentBone());
+    // The movements play with the numbers of the file: the body stands at x 4 on frame 5.
+    runner->getAnimation()->play("loop");
+    runner->getAnimation()->gotoAndPause(5);
+    EXPECT_FLOAT_EQ(4.0f, runner->getBone("body")->getTweenData()->x);
 }
 
 TEST_F(BoneTest, MissingDataGivesAnEmptyArmature)

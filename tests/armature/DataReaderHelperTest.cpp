@@ -120,13 +120,20 @@ TEST_F(DataReaderHelperTest, DispatchByTheExactExtension)
     }
 }
 
-TEST_F(DataReaderHelperTest, PurgeMakesANewReader)
+TEST_F(DataReaderHelperTest, PurgeForgetsThePathsReadButNotTheirData)
 {
-    KLDataReaderHelper* first = KLDataReaderHelper::sharedDataReaderHelper();
-    EXPECT_EQ(first, KLDataReaderHelper::sharedDataReaderHelper());
+    const std::string path = write("hero.json", kOne);
+    load(path);
+    write("hero.json", kTwo);
+    load(path);
+    ASSERT_FALSE(has("two"));
+
     KLDataReaderHelper::purge();
+    // A second purge finds no reader and changes nothing.
     KLDataReaderHelper::purge();
-    EXPECT_NE(nullptr, KLDataReaderHelper::sharedDataReaderHelper());
+    EXPECT_TRUE(has("one"));
+    load(path);
+    EXPECT_TRUE(has("two"));
 }
 
 // Texts handed to the JSON reader directly.

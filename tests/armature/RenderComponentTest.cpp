@@ -106,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(Json, RenderDescriptionTest,
                                            // ".ExportJson" is compared in upper case, so the mixed case passes.
                                            RenderCase{"armature", Built::Armature, "runner"},
                                            RenderCase{"armatureWithoutData", Built::Nothing, "empty"},
+                                           RenderCase{"armatureListEmpty", Built::Nothing, "none"},
+                                           // A first entry without a name builds the empty armature.
+                                           RenderCase{"armatureWithoutName", Built::Armature, "nameless"},
                                            RenderCase{"armatureUnreadable", Built::Nothing, "absent"},
                                            RenderCase{"armatureOtherExtension", Built::Nothing, "plist"},
                                            RenderCase{"widgets", Built::WidgetTree, "ui"},
@@ -157,6 +160,19 @@ TEST_F(RenderComponentTest, TheArmaturePlaysTheSelectedMovementOnly)
     auto* unplayed = static_cast<KLArmature*>(still->getNode());
     EXPECT_EQ(unplayed->getAnimation()->getCurrentMovementID(), "");
     EXPECT_FALSE(unplayed->getAnimation()->isPlaying());
+}
+
+TEST_F(RenderComponentTest, AnArmatureEntryWithoutNameBuildsTheEmptyArmature)
+{
+    KLComRender* component = KLComRender::create();
+    ASSERT_TRUE(serializeJson(component, "armatureWithoutName"));
+    auto* armature = static_cast<KLArmature*>(component->getNode());
+    EXPECT_EQ(armature->getName(), "new_armature");
+    EXPECT_EQ(armature->getBoneDic()->count(), 0u);
+    EXPECT_NE(KLArmatureDataManager::sharedArmatureDataManager()->getArmatureData("new_armature"), nullptr);
+    // The file was read into the data caches all the same.
+    const std::string file = KLFileUtils::sharedFileUtils()->fullPathForFilename("components/nameless_armature.json");
+    EXPECT_EQ(KLArmatureDataManager::sharedArmatureDataManager()->getRelativeData(file.c_str())->armatures.size(), 1u);
 }
 
 TEST_F(RenderComponentTest, ParticlesStandAtTheOriginAndWidgetsSitInATouchGroup)

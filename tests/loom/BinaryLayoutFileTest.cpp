@@ -606,6 +606,29 @@ TEST_F(BinaryLayoutFileTest, AFileWithoutARootWidgetGivesNullAndHandsNoActionsOv
     EXPECT_EQ(describeActions(path.c_str()), "");
 }
 
+TEST_F(BinaryLayoutFileTest, ALaterTreeThatIsNoObjectLeavesTheRootStanding)
+{
+    const std::string first = R"({"classname":"Layout","options":{"name":"first"}})";
+    const struct
+    {
+        const char* later;
+        const char* root;
+    } rows[] = {
+        {R"(,"widgetTree":[{"classname":"Layout","options":{"name":"second"}}])", "first"},
+        {R"(,"widgetTree":"second")", "first"},
+        {R"(,"widgetTree":7)", "first"},
+        {R"(,"widgetTree":null)", "first"},
+        // A later object is a tree of its own and replaces the first.
+        {R"(,"widgetTree":{"classname":"Layout","options":{"name":"second"}})", "second"},
+    };
+    for (const auto& row : rows)
+    {
+        ui::Widget* root = loadBinaryText("twoTrees", layoutText(kVersion, first, row.later));
+        ASSERT_NE(root, nullptr) << row.later;
+        EXPECT_STREQ(root->getName(), row.root) << row.later;
+    }
+}
+
 TEST_F(BinaryLayoutFileTest, OnlyTheFirstAnimationIsRead)
 {
     // The writer keeps duplicate members, as the editor may write them.

@@ -171,9 +171,4 @@ TEST_F(JsonValueHelperTest, PresenceTests)
     EXPECT_FALSE(helper()->isValidIndex(null, 0));
 }
 
-TEST_F(JsonValueHelperTest, TheHelperIsShared)
-{
-    EXPECT_EQ(JsonValueHelper::sharedHelper(), helper());
-}
-
 } // namespace

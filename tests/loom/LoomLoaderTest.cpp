@@ -274,15 +274,27 @@ TEST(LoomLoaderTest, BrokenFilesAreRefusedAndLeaveTheLoaderEmpty)
 
 TEST(LoomLoaderTest, EveryPrefixOfAFileLoadsSafelyOrNotAtAll)
 {
+    constexpr std::size_t kHeaderSize = 88;
     for (LoomTestWriter::Body body : {LoomTestWriter::Body::Stored, LoomTestWriter::Body::Compressed})
     {
         const std::vector<char> file = encode(kDocument, body);
-        for (std::size_t size = 0; size < file.size(); ++size)
+        ASSERT_GT(file.size(), kHeaderSize);
+        for (std::size_t size = 0; size <= file.size(); ++size)
         {
             // A buffer of exactly that size, so that the sanitizer sees any read past it.
             std::vector<char> prefix(file.begin(), file.begin() + size);
             LoomLoader loader;
-            if (loader.LoadFromBuffer(prefix.data(), prefix.size()))
+            const bool loaded = loader.LoadFromBuffer(prefix.data(), prefix.size());
+            if (size <= kHeaderSize)
+            {
+                EXPECT_FALSE(loaded) << size;
+            }
+            if (size == file.size())
+            {
+                ASSERT_TRUE(loaded);
+                EXPECT_EQ(dump(&loader, loader.GetRootLoomNode()), kExpectedDump);
+            }
+            else if (loaded)
             {
                 dump(&loader, loader.GetRootLoomNode());
             }

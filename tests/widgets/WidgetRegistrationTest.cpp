@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <type_traits>
 
 using namespace kiln;
 using kiln::extension::ObjectFactory;
@@ -108,6 +109,11 @@ TEST_F(ObjectFactoryTest, UnregisteredNamesGiveNull)
         EXPECT_EQ(ObjectFactory::getInstance()->createObject(name), nullptr) << name;
     }
 }
+
+// An entry made from a name alone would win the name under the first-wins rule and create
+// nothing, so none can be made.
+static_assert(!std::is_constructible<ObjectFactory::TInfo, std::string>::value, "an entry needs its creator");
+static_assert(!std::is_convertible<const char*, ObjectFactory::TInfo>::value, "an entry needs its creator");
 
 TEST_F(ObjectFactoryTest, FirstRegistrationWins)
 {

@@ -12,6 +12,7 @@
 #include "kiln/gl/KLShaderCache.h"
 #include "kiln/gl/klGLStateCache.h"
 #include "kiln/kazmath/kmGLMatrix.h"
+#include "kiln/particle_nodes/KLParticleSystem.h"
 #include "kiln/textures/KLTexture2D.h"
 #include "kiln/textures/KLTextureAtlas.h"
 
@@ -67,6 +68,8 @@ KLArmature* KLArmature::create(const char* armatureName, KLBone* parent)
 
 KLArmature::~KLArmature()
 {
+    // The bones may outlive this armature in someone else's hands.
+    detachAllParticleDisplays();
     if (boneDic != nullptr)
     {
         boneDic->removeAllObjects();
@@ -95,6 +98,7 @@ bool KLArmature::init(const char* armatureName, KLBone* parent)
 
 bool KLArmature::init(const char* armatureName)
 {
+    detachAllParticleDisplays();
     removeAllChildren();
 
     klArmatureRelease(animation);
@@ -167,6 +171,35 @@ void KLArmature::poseOnFirstMovement(KLBone* bone)
     KLFrameData* frame = track->getFrameData(0);
     bone->getTweenData()->copy(frame);
     bone->changeDisplayWithIndex(frame->displayIndex, false);
+}
+
+void KLArmature::detachAllParticleDisplays()
+{
+    KLObject* child = nullptr;
+    KLARRAY_FOREACH(m_pChildren, child)
+    {
+        if (KLBone* bone = dynamic_cast<KLBone*>(child))
+        {
+            detachParticleDisplays(bone);
+        }
+    }
+}
+
+void KLArmature::detachParticleDisplays(KLBone* bone)
+{
+    if (bone->getDisplayManager() == nullptr)
+    {
+        return;
+    }
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(bone->getDisplayManager()->getDecorativeDisplayList(), object)
+    {
+        KLNode* display = static_cast<KLDecorativeDisplay*>(object)->getDisplay();
+        if (display != nullptr && display->getParent() == this && dynamic_cast<KLParticleSystem*>(display) != nullptr)
+        {
+            display->setParent(nullptr);
+        }
+    }
 }
 
 void KLArmature::setArmatureData(KLArmatureData* data)
@@ -251,6 +284,7 @@ void KLArmature::removeBone(KLBone* bone, bool recursion)
     // The player must not step a tween whose bone is about to go.
     animation->removeTween(bone->getTween());
     bone->retain();
+    detachParticleDisplays(bone);
     bone->setArmature(nullptr);
     bone->removeFromParentBone(recursion);
     if (topBoneList->containsObject(bone))

@@ -98,12 +98,10 @@ bool KLComAudio::serialize(void* r)
     {
         return false;
     }
-    KLFileUtils* fileUtils = KLFileUtils::sharedFileUtils();
-    const std::string filePath = fileUtils->fullPathForFilename(members.path);
+    const std::string filePath = KLFileUtils::sharedFileUtils()->fullPathForFilename(members.path);
     const std::string className = members.className;
-    const bool known = className == "KLBackgroundAudio" || className == "KLComAudio";
-    // Nothing can be loaded from a file that is not there.
-    if (!known || !fileUtils->isFileExist(filePath))
+    // The facade deals with a file it cannot find or play; the component does not look.
+    if (className != "KLBackgroundAudio" && className != "KLComAudio")
     {
         return false;
     }

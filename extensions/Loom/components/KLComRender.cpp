@@ -253,14 +253,14 @@ bool KLComRender::buildArmatureFromJson(const SerializeData& data, const std::st
         return false;
     }
     JsonValueHelper* helper = JsonValueHelper::sharedHelper();
-    const char* armatureName =
-        helper->getStringValue(helper->getArrayItem(document, "armature_data", 0), "name", nullptr);
-    // A file without armature data names no armature to build.
-    if (armatureName == nullptr)
+    const rapidjson::Value& firstArmature = helper->getArrayItem(document, "armature_data", 0);
+    // A file without armature data names no armature to build; an entry without a name builds
+    // the empty armature.
+    if (!helper->isNotNull(firstArmature))
     {
         return false;
     }
-    return attachArmature(data, filePath, armatureName);
+    return attachArmature(data, filePath, helper->getStringValue(firstArmature, "name", nullptr));
 }
 
 bool KLComRender::buildArmatureFromBinary(const SerializeData& data, const std::string& filePath)

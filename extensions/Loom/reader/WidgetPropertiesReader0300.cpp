@@ -158,7 +158,12 @@ ui::Widget* WidgetPropertiesReader0300::createWidgetFromBinary(LoomLoader* loade
         else if (key == "widgetTree")
         {
             treeRead = true;
-            widget = widgetTreeFromBinary(loader, child, fileName, KLSize(width, height));
+            ui::Widget* tree = widgetTreeFromBinary(loader, child, fileName, KLSize(width, height));
+            // A tree node that is no object builds nothing, so a root read before it stands.
+            if (child->GetType(loader) == kJsonObject)
+            {
+                widget = tree;
+            }
         }
     }
     // Without a root widget nothing is built, and no action list is handed over either.

@@ -33,6 +33,14 @@ private:
     ArmatureHold(const ArmatureHold&) = delete;
     ArmatureHold& operator=(const ArmatureHold&) = delete;
 };
+
+// Reported as the phone's assertion would, then ignored rather than stopping the program.
+void reportIndexOutsideMovements()
+{
+    KLLog("Assertion failed: (%s), function %s, file %s, line %d.\n",
+          "(animationIndex > -1) && ((unsigned int)animationIndex < movName.size())", "playWithIndex",
+          "extensions/Loom/Armature/animation/KLArmatureAnimation", 265);
+}
 } // namespace
 
 KLArmatureAnimation* KLArmatureAnimation::create(KLArmature* armature)
@@ -207,10 +215,7 @@ void KLArmatureAnimation::playWithIndex(int animationIndex, int durationTo, int 
     const int count = getMovementCount();
     if (animationIndex < 0 || animationIndex >= count)
     {
-        // Reported as the phone's assertion would, then ignored rather than stopping the program.
-        KLLog("Assertion failed: (%s), function %s, file %s, line %d.\n",
-              "(animationIndex > -1) && ((unsigned int)animationIndex < movName.size())", "playWithIndex",
-              "extensions/Loom/Armature/animation/KLArmatureAnimation", 265);
+        reportIndexOutsideMovements();
         return;
     }
     const std::string name = animationData->movementNames[static_cast<size_t>(animationIndex)];
@@ -243,6 +248,7 @@ void KLArmatureAnimation::playWithIndexes(const std::vector<int>& movementIndexe
     {
         if (index < 0 || index >= count)
         {
+            reportIndexOutsideMovements();
             return;
         }
         names.push_back(animationData->movementNames[static_cast<size_t>(index)]);

@@ -9,6 +9,7 @@
 #include "extensions/Loom/Armature/physics/KLColliderDetector.h"
 #include "extensions/Loom/Armature/utils/KLArmatureDataManager.h"
 #include "extensions/Loom/Armature/utils/KLTransformHelper.h"
+#include "kiln/particle_nodes/KLParticleSystemQuad.h"
 
 namespace kiln
 {
@@ -118,9 +119,20 @@ void KLDisplayFactory::createArmatureDisplay(KLBone* bone, KLDecorativeDisplay* 
     decoDisplay->setDisplay(KLArmature::create(name.c_str(), bone));
 }
 
-void KLDisplayFactory::createParticleDisplay(KLBone* /*bone*/, KLDecorativeDisplay* /*decoDisplay*/)
+void KLDisplayFactory::createParticleDisplay(KLBone* bone, KLDecorativeDisplay* decoDisplay)
 {
-    // The engine has no particle system yet: a particle display shows nothing.
+    KLParticleSystemQuad* system = KLParticleSystemQuad::create(decoDisplay->getDisplayData()->displayName.c_str());
+    if (system != nullptr)
+    {
+        system->removeFromParent();
+        // The armature draws the system itself; the parent pointer only gives its emitter a
+        // place in the world, so it is not added as a child.
+        if (bone->getArmature() != nullptr)
+        {
+            system->setParent(bone->getArmature());
+        }
+    }
+    decoDisplay->setDisplay(system);
 }
 
 void KLDisplayFactory::updateDisplay(KLBone* bone, float dt, bool dirty)

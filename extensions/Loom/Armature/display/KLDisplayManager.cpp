@@ -5,6 +5,7 @@
 #include "extensions/Loom/Armature/display/KLDisplayFactory.h"
 #include "extensions/Loom/Armature/utils/KLArmatureDefine.h"
 #include "extensions/Loom/Armature/utils/KLTransformHelper.h"
+#include "kiln/particle_nodes/KLParticleSystem.h"
 #include "kiln/sprites/KLSprite.h"
 
 namespace kiln
@@ -123,6 +124,11 @@ void KLDisplayManager::setCurrentDecorativeDisplay(KLDecorativeDisplay* decoDisp
     {
         bone->setChildArmature(armature);
         armature->setParentBone(bone);
+    }
+    KLParticleSystem* particles = dynamic_cast<KLParticleSystem*>(node);
+    if (particles != nullptr)
+    {
+        particles->resetSystem();
     }
     KLRGBAProtocol* rgba = dynamic_cast<KLRGBAProtocol*>(node);
     if (rgba != nullptr)
