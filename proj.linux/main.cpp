@@ -164,6 +164,33 @@ bool makeScreenshotFolder(const std::string& folder)
     return true;
 }
 
+// Runs `frames` frames (0: until the window closes) of which the last is kept for a screenshot:
+// in a window its back buffer is gone once swapped. Returns the number of frames run.
+std::uint64_t runFramesKeepingTheLast(kiln::EAGLView* view, std::uint64_t frames)
+{
+    std::uint64_t ran = 0;
+    if (frames == 0)
+    {
+        // Which frame is the last one only shows afterwards: every one is kept.
+        view->setKeepsFrames(true);
+        ran = kiln::KLDirectorCaller::sharedDirectorCaller()->runMainLoop(0);
+        view->setKeepsFrames(false);
+        return ran;
+    }
+    if (frames > 1)
+    {
+        ran = kiln::KLDirectorCaller::sharedDirectorCaller()->runMainLoop(frames - 1);
+        if (ran < frames - 1 || view->isQuitRequested())
+        {
+            return ran;
+        }
+    }
+    view->setKeepsFrames(true);
+    ran += kiln::KLDirectorCaller::sharedDirectorCaller()->runMainLoop(1);
+    view->setKeepsFrames(false);
+    return ran;
+}
+
 // Runs the frames, saving a screenshot every `every` frames and after the last one.
 bool runFrames(kiln::EAGLView* view, const Options& options, std::uint64_t frames)
 {
@@ -183,13 +210,14 @@ bool runFrames(kiln::EAGLView* view, const Options& options, std::uint64_t frame
     while (frames == 0 || done < frames)
     {
         const std::uint64_t chunk = frames == 0 ? step : std::min(step, frames - done);
-        const std::uint64_t ran = caller->runMainLoop(chunk);
+        const std::uint64_t ran = runFramesKeepingTheLast(view, chunk);
         done += ran;
         if (ran > 0)
         {
             saved = saveScreenshot(view, options.screenshots, done) && saved;
         }
-        if (ran < chunk)
+        // A closed window ends the run, however many frames were asked for.
+        if (ran < chunk || chunk == 0 || view->isQuitRequested())
         {
             break;
         }

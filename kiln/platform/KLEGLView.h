@@ -24,6 +24,11 @@ public:
     bool isOpenGLReady() override;
     void swapBuffers() override;
     void setIMEKeyboardState(bool bOpen) override;
+    // While the platform view draws into its window moved out of the keyboard's way, the
+    // viewport and scissor box move with the picture; the scissor rectangle reads as set.
+    void setViewPortInPoints(float x, float y, float w, float h) override;
+    void setScissorInPoints(float x, float y, float w, float h) override;
+    KLRect getScissorRect() override;
 
     // Sets both scale factors. Only allowed before a design resolution is set: afterwards the
     // program stops.

@@ -180,7 +180,25 @@ int main(int argc, char** argv)
         printUsage();
         return 2;
     }
-    caller->runMainLoop(frames);
+    if (options.screenshot.empty())
+    {
+        caller->runMainLoop(frames);
+    }
+    else
+    {
+        // In a window the last frame's back buffer is gone once swapped: that frame is kept for
+        // the screenshot (every frame of a run that lasts until the window closes).
+        if (frames > 1)
+        {
+            caller->runMainLoop(frames - 1);
+        }
+        view->setKeepsFrames(true);
+        if (!view->isQuitRequested())
+        {
+            kiln::KLDirectorCaller::sharedDirectorCaller()->runMainLoop(frames == 0 ? 0 : 1);
+        }
+        view->setKeepsFrames(false);
+    }
 
     int status = 0;
     if (!options.screenshot.empty() && !view->saveScreenshot(options.screenshot.c_str()))

@@ -76,9 +76,32 @@ void frameClearColor(float r, float g, float b, float a)
     glClearColor(r, g, b, a);
 }
 
+// A view moved in its window shows black where it does not cover the window: the clear that
+// starts a frame blacks the whole window and gives only the view's picture the clear colour.
+// A clear the engine limits by a scissor box stays within it.
 void frameClear(unsigned int mask)
 {
+    int x = 0;
+    int y = 0;
+    if ((mask & GL_COLOR_BUFFER_BIT) == 0 || s_pSharedView == nullptr || !s_pSharedView->windowDrawOffset(&x, &y) ||
+        glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE)
+    {
+        glClear(mask);
+        return;
+    }
+    GLfloat colour[4] = {};
+    GLint box[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(mask);
+    glClearColor(colour[0], colour[1], colour[2], colour[3]);
+    const KLSize size = s_pSharedView->surfaceSize();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(box[0], box[1], box[2], box[3]);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void frameEnableDepthTest(bool enabled)
@@ -153,7 +176,8 @@ EAGLView::EAGLView()
       m_bHasKeyboardShowNotification(false), m_keyboardShowNotification{KLKeyboardNotificationName::WillShow,
                                                                         KLRectZero, KLRectZero, 0.0},
       m_bSoftKeyboardUp(false), m_bMouseDown(false), m_pLifecycleHandler(nullptr), m_pWindow(nullptr),
-      m_bQuitRequested(false), m_bWindowActive(true), m_bWindowMinimised(false), m_bVideoHeldByRenderer(false)
+      m_bQuitRequested(false), m_bWindowActive(true), m_bWindowMinimised(false), m_bKeepsFrames(false),
+      m_bFrameKept(false), m_keptWidth(0), m_keptHeight(0), m_bVideoHeldByRenderer(false)
 {
 }
 
@@ -325,9 +349,9 @@ void EAGLView::swapBuffers()
     }
     if (m_pRenderer->hasWindowSurface())
     {
-        int windowHeight = 0;
-        SDL_GetWindowSize(static_cast<SDL_Window*>(m_pWindow), nullptr, &windowHeight);
-        m_pRenderer->presentToWindow(presentOffsetX(), presentOffsetY(), windowHeight);
+        // The frame is in the window's back buffer until the swap.
+        m_bFrameKept = m_bKeepsFrames && readPixels(m_keptFrame, &m_keptWidth, &m_keptHeight);
+        m_pRenderer->presentToWindow();
     }
     else if (m_pWindow != nullptr)
     {
@@ -685,7 +709,62 @@ void EAGLView::doAnimationWhenKeyboardMoveWithDuration(float /*duration*/, float
         return;
     }
     // The move is immediate: the next presented frame shows the view at its new place.
+    int previousX = 0;
+    int previousY = 0;
+    windowDrawOffset(&previousX, &previousY);
     m_frame = frame;
+    moveWindowDrawing(previousX, previousY);
+}
+
+bool EAGLView::windowDrawOffset(int* x, int* y) const
+{
+    *x = 0;
+    *y = 0;
+    if (m_pRenderer == nullptr || !m_pRenderer->hasWindowSurface())
+    {
+        return false;
+    }
+    // GL's rows run bottom up: a view moved down draws lower.
+    *x = presentOffsetX();
+    *y = -presentOffsetY();
+    return *x != 0 || *y != 0;
+}
+
+void EAGLView::placeInWindow(unsigned int box) const
+{
+    int x = 0;
+    int y = 0;
+    if (!windowDrawOffset(&x, &y) || (box != GL_VIEWPORT && box != GL_SCISSOR_BOX))
+    {
+        return;
+    }
+    GLint values[4] = {};
+    glGetIntegerv(box, values);
+    if (box == GL_VIEWPORT)
+    {
+        glViewport(values[0] + x, values[1] + y, values[2], values[3]);
+    }
+    else
+    {
+        glScissor(values[0] + x, values[1] + y, values[2], values[3]);
+    }
+}
+
+void EAGLView::moveWindowDrawing(int previousX, int previousY)
+{
+    int x = 0;
+    int y = 0;
+    windowDrawOffset(&x, &y);
+    if ((x == previousX && y == previousY) || !makeCurrent())
+    {
+        return;
+    }
+    GLint viewport[4] = {};
+    GLint scissor[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    glViewport(viewport[0] + x - previousX, viewport[1] + y - previousY, viewport[2], viewport[3]);
+    glScissor(scissor[0] + x - previousX, scissor[1] + y - previousY, scissor[2], scissor[3]);
 }
 
 void EAGLView::doAnimationWhenAnotherEditBeClicked()
@@ -903,6 +982,9 @@ void EAGLView::attachRendererToWindow()
     {
         m_context = m_pRenderer->context();
         m_bVideoHeldByRenderer = true;
+        // The backing is the window's drawable now; a view already moved draws moved.
+        m_size = m_pRenderer->backingSize();
+        moveWindowDrawing(0, 0);
     }
 }
 
@@ -917,7 +999,13 @@ void EAGLView::closeWindow()
     const bool heldByRenderer = m_pRenderer != nullptr && m_pRenderer->hasWindowSurface();
     if (heldByRenderer)
     {
+        // The view's own framebuffer shows the picture unmoved.
+        int x = 0;
+        int y = 0;
+        windowDrawOffset(&x, &y);
         m_pRenderer->detachFromWindow();
+        moveWindowDrawing(x, y);
+        m_bFrameKept = false;
     }
     SDL_DestroyWindow(static_cast<SDL_Window*>(m_pWindow));
     m_pWindow = nullptr;
@@ -1193,6 +1281,14 @@ bool EAGLView::readPixels(std::vector<std::uint8_t>& rgba, int* width, int* heig
     glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
 
+    // A window shows its pixels opaque, whatever alpha its framebuffer keeps.
+    if (m_pRenderer->hasWindowSurface())
+    {
+        for (std::size_t alpha = 3; alpha < rgba.size(); alpha += 4)
+        {
+            rgba[alpha] = 0xFF;
+        }
+    }
     // GL's rows run bottom to top.
     for (int y = 0; y < h / 2; ++y)
     {
@@ -1213,13 +1309,14 @@ bool EAGLView::readPixels(std::vector<std::uint8_t>& rgba, int* width, int* heig
 
 bool EAGLView::saveScreenshot(const char* path)
 {
-    std::vector<std::uint8_t> pixels;
-    int width = 0;
-    int height = 0;
-    if (path == nullptr || !readPixels(pixels, &width, &height))
+    std::vector<std::uint8_t> read;
+    int width = m_keptWidth;
+    int height = m_keptHeight;
+    if (path == nullptr || (!m_bFrameKept && !readPixels(read, &width, &height)))
     {
         return false;
     }
+    const std::vector<std::uint8_t>& pixels = m_bFrameKept ? m_keptFrame : read;
     png_image image;
     std::memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;

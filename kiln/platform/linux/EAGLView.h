@@ -1,9 +1,10 @@
 #pragma once
 // The platform view: it owns the renderer (GL context and framebuffer), brings touches into
-// the engine and presents frames. The engine always draws into the view's own framebuffer;
-// without a window that is all (screenshots read it back). In an X11 window (SDL2, when a
-// display exists) the context becomes the window's and presenting draws the frame into the
-// window; in other windows presenting copies the colour buffer in. Touches come from the
+// the engine and presents frames. Without a window the engine draws into the view's own
+// framebuffer and that is all (screenshots read it back). In an X11 window (SDL2, when a
+// display exists) the context becomes the window's, the engine draws straight into the
+// window's framebuffer and presenting is the swap; in other windows the engine draws into the
+// view's framebuffer and presenting copies the colour buffer in. Touches come from the
 // window's mouse and touch-screen events or from an input script; every touch that began
 // gets its end or cancel, since an open touch keeps one of the engine's five touch slots.
 // Main thread only.
@@ -91,6 +92,10 @@ public:
     void layoutSubviews();
     // Resolves multisampling and presents the colour buffer (into the window, if any).
     void swapBuffers();
+    // Screenshots of a window: the window's back buffer is gone once swapped, so while this is
+    // on, each swap into a window first keeps the frame for `saveScreenshot`. Off at first.
+    void setKeepsFrames(bool keeps) { m_bKeepsFrames = keeps; }
+    bool keepsFrames() const { return m_bKeepsFrames; }
     // Makes the view's context current.
     bool makeCurrent();
 
@@ -138,6 +143,13 @@ public:
     // Moves the view up by `distance` design points (the frame at creation is the base), to
     // get an edited field out of the keyboard's way; in a window the picture moves with it.
     void doAnimationWhenKeyboardMoveWithDuration(float duration, float distance);
+    // Where the view's picture starts in the window's framebuffer, in GL pixels right and up:
+    // not at the origin only while the engine draws into the window and the view is moved.
+    // False (and 0, 0) when the picture is not moved.
+    bool windowDrawOffset(int* x, int* y) const;
+    // Moves the current viewport (GL_VIEWPORT) or scissor box (GL_SCISSOR_BOX) by the window
+    // draw offset, so that what the engine set for the view lands on the moved picture.
+    void placeInWindow(unsigned int box) const;
     // Posts the stored will-show notification again, so that the layout follows a newly
     // focused field.
     void doAnimationWhenAnotherEditBeClicked();
@@ -189,9 +201,11 @@ public:
     // Handles the window's pending events: touches, focus, minimising, closing.
     void pollEvents();
 
-    // The colour buffer as 8-bit RGBA, rows top to bottom. False without GL.
+    // The colour buffer of the framebuffer the engine draws into (in an X11 window, the
+    // window's back buffer) as 8-bit RGBA, rows top to bottom. False without GL.
     bool readPixels(std::vector<std::uint8_t>& rgba, int* width, int* height);
-    // Writes the colour buffer to a PNG file. False when it cannot be read or written.
+    // Writes the frame to a PNG file: the frame the last swap kept (`setKeepsFrames`), else the
+    // colour buffer as `readPixels` reads it. False when it cannot be read or written.
     bool saveScreenshot(const char* path);
 
     // The frame pump's hooks: the shared view's context made current, and the run loop's
@@ -220,6 +234,9 @@ private:
     // Where the picture shows in the window, in pixels right and down.
     int presentOffsetX() const;
     int presentOffsetY() const;
+    // The window draw offset changed from (previousX, previousY): the current viewport and
+    // scissor box move along.
+    void moveWindowDrawing(int previousX, int previousY);
     // Window coordinates to the view's, which differ while the view is moved.
     EAGLTouch touchFromWindow(int id, float x, float y) const;
     void handleKeyboardEvent(const void* event);
@@ -283,6 +300,12 @@ private:
     bool m_bWindowMinimised;
     // Scratch for presenting by copying: one frame of RGBA pixels, kept between frames.
     std::vector<std::uint8_t> m_presentPixels;
+    // The frame the last swap into a window kept for screenshots.
+    bool m_bKeepsFrames;
+    bool m_bFrameKept;
+    std::vector<std::uint8_t> m_keptFrame;
+    int m_keptWidth;
+    int m_keptHeight;
     // The renderer's context is the window system's: the video subsystem (and with it the
     // display connection) stays until the renderer goes.
     bool m_bVideoHeldByRenderer;

@@ -4,6 +4,8 @@
 #include "kiln/platform/linux/EAGLView.h"
 #include "kiln/platform/linux/KLDirectorCaller.h"
 
+#include <GLES2/gl2.h>
+
 namespace kiln
 {
 
@@ -68,6 +70,38 @@ void KLEGLView::setIMEKeyboardState(bool bOpen)
     {
         pView->resignFirstResponder();
     }
+}
+
+void KLEGLView::setViewPortInPoints(float x, float y, float w, float h)
+{
+    KLEGLViewProtocol::setViewPortInPoints(x, y, w, h);
+    if (EAGLView* pView = EAGLView::sharedEGLView())
+    {
+        pView->placeInWindow(GL_VIEWPORT);
+    }
+}
+
+void KLEGLView::setScissorInPoints(float x, float y, float w, float h)
+{
+    KLEGLViewProtocol::setScissorInPoints(x, y, w, h);
+    if (EAGLView* pView = EAGLView::sharedEGLView())
+    {
+        pView->placeInWindow(GL_SCISSOR_BOX);
+    }
+}
+
+KLRect KLEGLView::getScissorRect()
+{
+    KLRect rect = KLEGLViewProtocol::getScissorRect();
+    int x = 0;
+    int y = 0;
+    EAGLView* pView = EAGLView::sharedEGLView();
+    if (pView != nullptr && pView->windowDrawOffset(&x, &y))
+    {
+        rect.origin.x -= static_cast<float>(x) / m_fScaleX;
+        rect.origin.y -= static_cast<float>(y) / m_fScaleY;
+    }
+    return rect;
 }
 
 void KLEGLView::end()

@@ -1,7 +1,6 @@
 #include "kiln/platform/linux/KLES2Renderer.h"
 
 #include "kiln/base/KLAssert.h"
-#include "kiln/gl/KLGLProgram.h"
 #include "kiln/gl/klGLStateCache.h"
 #include "kiln/platform/KLCommon.h"
 #include "kiln/platform/linux/KLX11WindowContext.h"
@@ -73,64 +72,6 @@ EGLContext createContext(EGLDisplay display, EGLContext shareContext)
     return eglCreateContext(display, config, shareContext, kContextAttribs);
 }
 
-// The present program: a quad over the whole viewport showing the colour texture, rows in GL's
-// order as the window surface has them.
-const char* const kPresentVertexShader = "attribute vec2 a_position;\n"
-                                         "varying vec2 v_texCoord;\n"
-                                         "void main()\n"
-                                         "{\n"
-                                         "    v_texCoord = a_position * 0.5 + 0.5;\n"
-                                         "    gl_Position = vec4(a_position, 0.0, 1.0);\n"
-                                         "}\n";
-const char* const kPresentFragmentShader = "precision mediump float;\n"
-                                           "uniform sampler2D u_texture;\n"
-                                           "varying vec2 v_texCoord;\n"
-                                           "void main()\n"
-                                           "{\n"
-                                           "    gl_FragColor = texture2D(u_texture, v_texCoord);\n"
-                                           "}\n";
-const GLfloat kPresentQuad[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
-
-GLuint compileShader(GLenum type, const char* source)
-{
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE)
-    {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-GLuint linkPresentProgram()
-{
-    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, kPresentVertexShader);
-    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, kPresentFragmentShader);
-    GLuint program = 0;
-    if (vertexShader != 0 && fragmentShader != 0)
-    {
-        program = glCreateProgram();
-        glAttachShader(program, vertexShader);
-        glAttachShader(program, fragmentShader);
-        glBindAttribLocation(program, kKLVertexAttrib_Position, "a_position");
-        glLinkProgram(program);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (linked != GL_TRUE)
-        {
-            glDeleteProgram(program);
-            program = 0;
-        }
-    }
-    glDeleteShader(vertexShader);
-    glDeleteShader(fragmentShader);
-    return program;
-}
-
 // The texture format that matches the drawable's pixel format.
 void colorTextureFormat(unsigned int pixelFormat, GLenum* format, GLenum* type)
 {
@@ -144,17 +85,6 @@ void colorTextureFormat(unsigned int pixelFormat, GLenum* format, GLenum* type)
         *format = GL_RGBA;
         *type = GL_UNSIGNED_BYTE;
     }
-}
-
-// Switches a capability off for the present draw; says whether it was on.
-bool switchOff(GLenum capability)
-{
-    if (glIsEnabled(capability) == GL_TRUE)
-    {
-        glDisable(capability);
-        return true;
-    }
-    return false;
 }
 
 // The multisample entry points exist only where the driver has the extension.
@@ -180,7 +110,7 @@ bool loadMultisampleFunctions()
 KLES2Renderer::KLES2Renderer()
     : m_backingWidth(0), m_backingHeight(0), m_samplesToUse(0), m_bMultiSampling(false), m_depthFormat(0),
       m_pixelFormat(0), m_defaultFramebuffer(0), m_colorTexture(0), m_depthBuffer(0), m_msaaFramebuffer(0),
-      m_msaaColorbuffer(0), m_context(nullptr), m_display(nullptr), m_bShared(false), m_presentProgram(0)
+      m_msaaColorbuffer(0), m_context(nullptr), m_display(nullptr), m_bShared(false)
 {
 }
 
@@ -222,13 +152,27 @@ bool KLES2Renderer::initWithDepthFormat(unsigned int depthFormat, unsigned int p
     return true;
 }
 
-void KLES2Renderer::createFramebuffers()
+void KLES2Renderer::createOwnFramebuffer()
 {
     glGenFramebuffers(1, &m_defaultFramebuffer);
     KL_ASSERT(m_defaultFramebuffer != 0, "Can't create default frame buffer");
     glGenTextures(1, &m_colorTexture);
     KL_ASSERT(m_colorTexture != 0, "Can't create the colour texture");
     glBindFramebuffer(GL_FRAMEBUFFER, m_defaultFramebuffer);
+}
+
+void KLES2Renderer::createFramebuffers()
+{
+    if (hasWindowSurface())
+    {
+        // The window's framebuffer is the default one.
+        m_defaultFramebuffer = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    else
+    {
+        createOwnFramebuffer();
+    }
     if (m_bMultiSampling)
     {
         glGenFramebuffers(1, &m_msaaFramebuffer);
@@ -239,11 +183,6 @@ void KLES2Renderer::createFramebuffers()
 
 void KLES2Renderer::deleteGLObjects()
 {
-    if (m_presentProgram != 0)
-    {
-        klGLDeleteProgram(m_presentProgram);
-        m_presentProgram = 0;
-    }
     if (m_defaultFramebuffer != 0)
     {
         glDeleteFramebuffers(1, &m_defaultFramebuffer);
@@ -291,8 +230,17 @@ bool KLES2Renderer::allocateColorTexture(int width, int height)
 
 bool KLES2Renderer::resizeFromLayer(const CAEAGLLayer& layer)
 {
-    // The layer's storage: a colour texture of the drawable's size and format.
-    if (allocateColorTexture(layer.drawableWidth, layer.drawableHeight))
+    // In a window the drawable is the window's, as big as the window; elsewhere the layer's
+    // storage is a colour texture of the drawable's size and format.
+    if (hasWindowSurface())
+    {
+        if (!takeWindowSize())
+        {
+            KLLog("failed to call context");
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    else if (allocateColorTexture(layer.drawableWidth, layer.drawableHeight))
     {
         m_backingWidth = layer.drawableWidth;
         m_backingHeight = layer.drawableHeight;
@@ -331,7 +279,8 @@ bool KLES2Renderer::allocateSampleAndDepthBuffers()
 
     KL_CHECK_GL_ERROR();
 
-    if (m_depthFormat != 0)
+    // A window's framebuffer comes with its depth and stencil buffers.
+    if (m_depthFormat != 0 && (m_bMultiSampling || !hasWindowSurface()))
     {
         if (m_depthBuffer == 0)
         {
@@ -400,10 +349,66 @@ bool KLES2Renderer::makeCurrent()
 void KLES2Renderer::setUpFramebuffers()
 {
     createFramebuffers();
-    allocateColorTexture(m_backingWidth, m_backingHeight);
+    if (hasWindowSurface())
+    {
+        takeWindowSize();
+    }
+    else
+    {
+        allocateColorTexture(m_backingWidth, m_backingHeight);
+    }
     allocateSampleAndDepthBuffers();
     KL_CHECK_GL_ERROR();
 }
+
+bool KLES2Renderer::takeWindowSize()
+{
+    int width = 0;
+    int height = 0;
+    if (m_pWindowContext == nullptr || !m_pWindowContext->windowSize(&width, &height))
+    {
+        return false;
+    }
+    m_backingWidth = width;
+    m_backingHeight = height;
+    return true;
+}
+
+namespace
+{
+
+// The depth and stencil bits a window's framebuffer needs for a depth renderbuffer format.
+void depthAndStencilBits(unsigned int depthFormat, int* depthBits, int* stencilBits)
+{
+    *depthBits = 0;
+    *stencilBits = 0;
+    switch (depthFormat)
+    {
+    case GL_DEPTH24_STENCIL8_OES:
+        *depthBits = 24;
+        *stencilBits = 8;
+        break;
+    case GL_DEPTH_COMPONENT24_OES:
+        *depthBits = 24;
+        break;
+    case GL_DEPTH_COMPONENT16:
+        *depthBits = 16;
+        break;
+    case GL_STENCIL_INDEX8:
+        *stencilBits = 8;
+        break;
+    default:
+        // An unknown format gets what the game's drawable has.
+        if (depthFormat != 0)
+        {
+            *depthBits = 24;
+            *stencilBits = 8;
+        }
+        break;
+    }
+}
+
+} // namespace
 
 bool KLES2Renderer::attachToX11Window(void* x11Display, unsigned long x11Window)
 {
@@ -416,12 +421,16 @@ bool KLES2Renderer::attachToX11Window(void* x11Display, unsigned long x11Window)
     {
         return false;
     }
-    std::unique_ptr<KLX11WindowContext> windowContext = KLX11WindowContext::create(x11Display, x11Window);
+    int depthBits = 0;
+    int stencilBits = 0;
+    depthAndStencilBits(m_depthFormat, &depthBits, &stencilBits);
+    std::unique_ptr<KLX11WindowContext> windowContext =
+        KLX11WindowContext::create(x11Display, x11Window, depthBits, stencilBits);
     if (windowContext == nullptr || !makeCurrent())
     {
         return false;
     }
-    // The framebuffer goes with the old context; the new one gets its own at the same size.
+    // The framebuffer goes with the old context; the new one draws into the window's.
     EGLDisplay display = static_cast<EGLDisplay>(m_display);
     deleteGLObjects();
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -446,73 +455,28 @@ bool KLES2Renderer::hasWindowSurface() const
 
 void KLES2Renderer::detachFromWindow()
 {
-    if (m_pWindowContext != nullptr)
+    if (!hasWindowSurface())
     {
-        m_pWindowContext->detachFromWindow();
+        return;
     }
-}
-
-bool KLES2Renderer::ensurePresentProgram()
-{
-    if (m_presentProgram == 0)
+    m_pWindowContext->detachFromWindow();
+    // Drawing goes on into a framebuffer of the renderer's own, as big as the window was.
+    if (m_pWindowContext->makeCurrent())
     {
-        m_presentProgram = linkPresentProgram();
-        if (m_presentProgram != 0)
+        createOwnFramebuffer();
+        allocateColorTexture(m_backingWidth, m_backingHeight);
+        allocateSampleAndDepthBuffers();
+        if (m_bMultiSampling)
         {
-            klGLUseProgram(m_presentProgram);
-            glUniform1i(glGetUniformLocation(m_presentProgram, "u_texture"), 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, m_msaaFramebuffer);
         }
+        KL_CHECK_GL_ERROR();
     }
-    return m_presentProgram != 0;
 }
 
-bool KLES2Renderer::presentToWindow(int offsetX, int offsetY, int windowHeight)
+bool KLES2Renderer::presentToWindow()
 {
-    if (!hasWindowSurface() || !makeCurrent() || !ensurePresentProgram())
-    {
-        return false;
-    }
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const bool scissor = switchOff(GL_SCISSOR_TEST);
-    const bool depth = switchOff(GL_DEPTH_TEST);
-    const bool stencil = switchOff(GL_STENCIL_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (offsetX != 0 || offsetY != 0)
-    {
-        GLfloat clearColor[4] = {};
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
-    }
-    // The window's rows run top down, GL's bottom up: a shift down lowers the quad's bottom.
-    glViewport(offsetX, windowHeight - offsetY - m_backingHeight, m_backingWidth, m_backingHeight);
-
-    klGLUseProgram(m_presentProgram);
-    klGLBlendFunc(GL_ONE, GL_ZERO);
-    klGLBindTexture2D(m_colorTexture);
-    klGLEnableVertexAttribs(kKLVertexAttribFlag_Position);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(kKLVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, kPresentQuad);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    const bool swapped = m_pWindowContext->swapBuffers();
-
-    glBindFramebuffer(GL_FRAMEBUFFER, m_bMultiSampling ? m_msaaFramebuffer : m_defaultFramebuffer);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    if (scissor)
-    {
-        glEnable(GL_SCISSOR_TEST);
-    }
-    if (depth)
-    {
-        glEnable(GL_DEPTH_TEST);
-    }
-    if (stencil)
-    {
-        glEnable(GL_STENCIL_TEST);
-    }
-    return swapped;
+    return hasWindowSurface() && makeCurrent() && m_pWindowContext->swapBuffers();
 }
 
 void KLES2Renderer::resolveMultisample()

@@ -1,11 +1,13 @@
 #pragma once
 // The GL side of the platform view: an OpenGL ES 2 context and the framebuffer the engine draws
-// into, with its colour texture, the optional depth(-stencil) renderbuffer and, where the driver
-// offers it, a multisample framebuffer resolved into the default one. Headless, the context
-// lives on Mesa's surfaceless EGL display (opened once, open for the process) and the view
-// presents by copying the colour buffer out. Attached to an X11 window, the context is made
-// anew as the window's own (KLX11WindowContext), and presenting draws the colour texture as one
-// quad into the window's back buffer and swaps: the frame is never read back. Main thread only.
+// into. Headless, the context lives on Mesa's surfaceless EGL display (opened once, open for the
+// process) and the framebuffer is the renderer's own: a colour texture, the optional
+// depth(-stencil) renderbuffer and, where the driver offers it, a multisample framebuffer
+// resolved into it; a view in a window of another system copies the colour buffer in. Attached to an X11
+// window, the context is made anew as the window's own (KLX11WindowContext) and the engine draws
+// straight into the window's framebuffer (0), whose depth and stencil buffers the window's
+// drawable has: presenting is the swap, and the frame is never read back. Once the window goes,
+// the renderer makes its own framebuffer again. Main thread only.
 
 #include "kiln/base/KLGeometry.h"
 #include "kiln/base/KLObject.h"
@@ -49,10 +51,11 @@ public:
     ~KLES2Renderer() override;
 
     // Creates the context (in the share group's context when one is given) and the default
-    // framebuffer with its colour renderbuffer. False when no context can be made current.
+    // framebuffer with its colour texture. False when no context can be made current.
     bool initWithDepthFormat(unsigned int depthFormat, unsigned int pixelFormat, void* sharegroup, bool multiSampling,
                              unsigned int requestedSamples);
-    // Gives the buffers the layer's size; false when the framebuffer is not complete.
+    // Gives the buffers the layer's size (in a window, the backing size is the window's);
+    // false when the framebuffer is not complete.
     bool resizeFromLayer(const CAEAGLLayer& layer);
 
     // Width and height of the colour buffer in pixels.
@@ -65,27 +68,27 @@ public:
     bool makeCurrent();
 
     // Replaces the context by one of the X11 window's (`x11Display` is the Xlib display,
-    // `x11Window` the window's id) and sets the framebuffer up again there at its size. GL
+    // `x11Window` the window's id), whose framebuffer has the depth and stencil of the depth
+    // format, and draws into the window's framebuffer from then on: the renderer's own goes. GL
     // objects other than the renderer's stay behind with the old context: call this before the
     // engine makes any. False, with nothing changed, when the window system offers no such
     // context or the context shares objects with another.
     bool attachToX11Window(void* x11Display, unsigned long x11Window);
-    // Lets go of the window before it goes; the context carries on drawing into the framebuffer.
+    // Lets go of the window before it goes; the context carries on drawing into a framebuffer of
+    // the renderer's own, made anew at the backing size and bound.
     void detachFromWindow();
-    // Whether frames are presented into a window by drawing.
+    // Whether the engine draws into a window's framebuffer, presented by swapping.
     bool hasWindowSurface() const;
     // Whether the context is a window's rather than the surfaceless display's.
     bool isOnWindowDisplay() const { return m_pWindowContext != nullptr; }
-    // Draws the colour texture into the window (`windowHeight` pixels high), shifted by
-    // (offsetX, offsetY) pixels (right and down; the uncovered rest is black), and swaps. The
-    // engine's framebuffer is bound again afterwards and the GL state the frame relies on is as
-    // it was. False without a window.
-    bool presentToWindow(int offsetX, int offsetY, int windowHeight);
+    // Shows the window's back buffer, into which the frame was drawn. False without a window.
+    bool presentToWindow();
     // Whether the multisample path is in use.
     bool multiSampling() const { return m_bMultiSampling; }
 
+    // The framebuffer the engine draws into: 0 (the window's) while attached to a window.
     unsigned int defaultFrameBuffer() const { return m_defaultFramebuffer; }
-    // The texture the default framebuffer draws into.
+    // The texture the default framebuffer draws into; 0 in a window.
     unsigned int colorTexture() const { return m_colorTexture; }
     unsigned int msaaFrameBuffer() const { return m_msaaFramebuffer; }
     unsigned int msaaColorBuffer() const { return m_msaaColorbuffer; }
@@ -101,18 +104,23 @@ private:
     KLES2Renderer(const KLES2Renderer&) = delete;
     KLES2Renderer& operator=(const KLES2Renderer&) = delete;
 
-    // The framebuffer objects in the current context, and their deletion.
+    // The framebuffer objects in the current context (in a window, the multisample one only),
+    // and their deletion.
     void createFramebuffers();
+    // The renderer's own framebuffer and colour texture, made and bound.
+    void createOwnFramebuffer();
     void deleteGLObjects();
     // Gives the colour texture its storage at the given size and attaches it.
     bool allocateColorTexture(int width, int height);
-    // The storage of the multisample colour and of the depth buffer at the backing size; false
-    // when the framebuffer is not complete.
+    // The storage of the multisample colour and of the depth buffer at the backing size (a
+    // window's framebuffer has its own depth buffer); false when the framebuffer is not
+    // complete.
     bool allocateSampleAndDepthBuffers();
-    // The program that draws the colour texture as a quad, made on first use.
-    bool ensurePresentProgram();
-    // The framebuffer objects made and given storage at the backing size.
+    // The framebuffer objects made and given storage at the backing size (in a window: the
+    // window's size).
     void setUpFramebuffers();
+    // The backing size taken from the window; false without a window.
+    bool takeWindowSize();
 
     int m_backingWidth;
     int m_backingHeight;
@@ -131,7 +139,6 @@ private:
     std::unique_ptr<KLX11WindowContext> m_pWindowContext;
     // The context was made in another context's share group.
     bool m_bShared;
-    unsigned int m_presentProgram;
 };
 
 } // namespace kiln

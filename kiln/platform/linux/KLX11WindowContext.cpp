@@ -32,8 +32,9 @@ bool hasExtension(const char* extensions, const char* name)
     return false;
 }
 
-// The double-buffered RGBA configuration whose visual is the window's.
-GLXFBConfig configForWindow(Display* display, Window window)
+// The double-buffered RGBA configuration whose visual is the window's, with the depth and
+// stencil buffers asked for.
+GLXFBConfig configForWindow(Display* display, Window window, int depthBits, int stencilBits)
 {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.visual == nullptr)
@@ -47,6 +48,10 @@ GLXFBConfig configForWindow(Display* display, Window window)
                                  GLX_RGBA_BIT,
                                  GLX_DOUBLEBUFFER,
                                  True,
+                                 GLX_DEPTH_SIZE,
+                                 depthBits,
+                                 GLX_STENCIL_SIZE,
+                                 stencilBits,
                                  None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, XScreenNumberOfScreen(attributes.screen), configAttribs, &count);
@@ -76,7 +81,8 @@ int ignoreXError(Display* /*display*/, XErrorEvent* /*event*/)
 
 } // namespace
 
-std::unique_ptr<KLX11WindowContext> KLX11WindowContext::create(void* x11Display, unsigned long x11Window)
+std::unique_ptr<KLX11WindowContext> KLX11WindowContext::create(void* x11Display, unsigned long x11Window, int depthBits,
+                                                               int stencilBits)
 {
     Display* display = static_cast<Display*>(x11Display);
     if (display == nullptr || x11Window == 0)
@@ -90,7 +96,7 @@ std::unique_ptr<KLX11WindowContext> KLX11WindowContext::create(void* x11Display,
     {
         return nullptr;
     }
-    GLXFBConfig config = configForWindow(display, x11Window);
+    GLXFBConfig config = configForWindow(display, x11Window, depthBits, stencilBits);
     if (config == nullptr)
     {
         return nullptr;
@@ -171,6 +177,18 @@ bool KLX11WindowContext::swapBuffers()
         return false;
     }
     glXSwapBuffers(static_cast<Display*>(m_display), m_window);
+    return true;
+}
+
+bool KLX11WindowContext::windowSize(int* width, int* height) const
+{
+    XWindowAttributes attributes;
+    if (m_window == 0 || XGetWindowAttributes(static_cast<Display*>(m_display), m_window, &attributes) == 0)
+    {
+        return false;
+    }
+    *width = attributes.width;
+    *height = attributes.height;
     return true;
 }
 
