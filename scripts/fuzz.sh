@@ -14,6 +14,8 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # run fails; fuzz/ubsan-ignore.txt names the few library reports that are left out.
 sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 sanitize+=" -fsanitize-ignorelist=$root/fuzz/ubsan-ignore.txt"
+# The compiler reads the ignore list; the cache must see its contents too.
+export CCACHE_EXTRAFILES="$root/fuzz/ubsan-ignore.txt"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLUNE_FUZZ=ON -DORLUNE_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" \
