@@ -1,15 +1,15 @@
 // fuzz-module: kiln_loom
 // Layout-file bytes loaded through the UI file reader, as the game loads its screens: both
 // JSON generations, every widget reader, the tree walk and the action lists. The widgets are
-// created for real, so the headless GL view is made once, as the game makes it.
-#include "FuzzView.h"
+// created for real, entered and left, but nothing is drawn: there is no GL view, so labels do
+// not render their text and no texture is made, which would cost far more than the reading.
+#include "FuzzSupport.h"
 #include "extensions/Loom/action/ActionManager.h"
 #include "extensions/Loom/reader/GUIReader.h"
 #include "extensions/widgets/Widget.h"
 #include "kiln/base/KLAutoreleasePool.h"
 
 #include <rapidjson/document.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,15 +22,9 @@ using namespace kiln::extension;
 namespace
 {
 
-void makeViewOnce()
-{
-    static const bool made = kiln::fuzz::makeFuzzView();
-    (void)made;
-}
-
 const std::string& inputPath()
 {
-    static const std::string path = "/tmp/orlune-layout-fuzz-" + std::to_string(getpid()) + ".json";
+    static const std::string path = kiln::fuzz::scratchFolder() + "/layout.json";
     return path;
 }
 
@@ -38,7 +32,6 @@ const std::string& inputPath()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    makeViewOnce();
     FILE* file = std::fopen(inputPath().c_str(), "wb");
     if (file == nullptr)
     {
@@ -56,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         root->retain();
         root->onEnter();
-        root->visit();
         root->onExit();
         root->cleanup();
         // The action lists point into the tree: drop them before it goes.

@@ -22,7 +22,6 @@
 #include "FuzzView.h"
 
 #include <rapidjson/document.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -40,12 +39,7 @@ namespace
 
 const std::string& folder()
 {
-    static const std::string path = []
-    {
-        char pattern[] = "/tmp/orlune-components-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "/tmp");
-    }();
+    static const std::string path = kiln::fuzz::scratchFolder();
     return path;
 }
 

@@ -55,12 +55,7 @@ std::string setUp()
 {
     kiln::KLConfiguration::setGLQueries({fakeGetString, fakeGetInteger});
     kiln::KLConfiguration::sharedConfiguration()->gatherGPUInfo();
-    char folder[] = "/tmp/orlune-tmx-fuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
-    {
-        std::abort();
-    }
-    const std::string dir = std::string(folder) + "/";
+    const std::string dir = kiln::fuzz::scratchFolder() + "/";
     writeFile(dir + "tiles.png", kTilesPng, sizeof(kTilesPng));
     writeFile(dir + "ext.tsx", kTileset, sizeof(kTileset) - 1);
     return dir + "map.tmx";

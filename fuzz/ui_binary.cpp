@@ -2,16 +2,15 @@
 // Bytes of a file in the binary export form: first opened by the container alone, every node's
 // kind, name and value read; then loaded as a binary layout file through the UI file reader
 // (the tree walk, every widget reader's binary options, the binary action lists). The widgets
-// are created for real, so the headless GL view is made once.
+// are created for real, entered and left, but nothing is drawn: there is no GL view, so labels
+// do not render their text and no texture is made, which would cost far more than the reading.
 #include "FuzzSupport.h"
-#include "FuzzView.h"
 #include "extensions/Loom/action/ActionManager.h"
 #include "extensions/Loom/reader/GUIReader.h"
 #include "extensions/Loom/reader/LoomLoader.h"
 #include "extensions/widgets/Widget.h"
 
 #include <rapidjson/document.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,15 +24,9 @@ using namespace kiln::extension;
 namespace
 {
 
-void makeViewOnce()
-{
-    static const bool made = kiln::fuzz::makeFuzzView();
-    (void)made;
-}
-
 const std::string& inputPath()
 {
-    static const std::string path = "/tmp/orlune-binary-fuzz-" + std::to_string(getpid()) + ".csb";
+    static const std::string path = kiln::fuzz::scratchFolder() + "/layout.csb";
     return path;
 }
 
@@ -61,7 +54,6 @@ size_t walk(LoomLoader* loader)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    makeViewOnce();
     kiln::fuzz::DrainPoolAfterInput drain;
     {
         // A buffer of exactly the input's size, so that any read past it is seen.
@@ -89,7 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         root->retain();
         root->onEnter();
-        root->visit();
         root->onExit();
         root->cleanup();
         // The action lists point into the tree: drop them before it goes.

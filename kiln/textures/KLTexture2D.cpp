@@ -341,6 +341,12 @@ bool KLTexture2D::initWithString(const char* text, const _klFontDefinition& text
     {
         return false;
     }
+    // Until the maximum texture size is known (no GL view yet) every image is refused: the text
+    // would be rendered only to be thrown away.
+    if (KLConfiguration::sharedConfiguration()->getMaxTextureSize() <= 0)
+    {
+        return false;
+    }
 
     bool shadowEnabled = false;
     float shadowDX = 0.0f;

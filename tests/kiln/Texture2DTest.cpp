@@ -265,6 +265,24 @@ TEST_F(Texture2DTest, TextureFromTextIsPremultipliedAndRefusesUnknownVerticalAli
     texture->release();
 }
 
+TEST_F(Texture2DTest, TextIsRefusedUntilTheMaximumSizeIsKnown)
+{
+    _klFontDefinition definition;
+    definition.m_fontName = "Helvetica";
+    definition.m_fontSize = 16;
+    KLConfiguration::setGLQueries({nullptr, nullptr});
+    KLConfiguration::purgeConfiguration();
+    KLTexture2D* texture = new KLTexture2D();
+    EXPECT_FALSE(texture->initWithString("Orlune", definition));
+    EXPECT_EQ(texture->getName(), 0u);
+    EXPECT_EQ(texture->getPixelsWide(), 0u);
+
+    useMaxTextureSize(0);
+    EXPECT_TRUE(texture->initWithString("Orlune", definition));
+    EXPECT_GT(texture->getPixelsWide(), 0u);
+    texture->release();
+}
+
 TEST_F(Texture2DTest, ParametersReachTheGLTexture)
 {
     KLImage* image = solidImage(4, 4, klColor4BMake(1, 2, 3, 255));
