@@ -178,6 +178,8 @@ void fitCaption(kiln::ui::Label* label)
     {
         return;
     }
+    // Measured at its own size (the UI files never scale a caption), so fitting again after
+    // the screen is entered anew gives the same result.
     label->setScale(1);
     const kiln::KLRect own = worldRect(label);
     if (own.size.width <= 0)
