@@ -215,10 +215,12 @@ TEST(AppOrluneTest, UnmakeableScreenshotFolderFailsTheRun)
 }
 
 // A resource folder without the game's pictures (a wrong --resources) ends the run with a line
-// naming the first picture the start screen cannot do without, instead of a crash.
+// naming the first picture the start screen cannot do without, instead of a crash. (Its UI
+// files are there: without them the line names the start screen's file.)
 TEST(AppOrluneTest, MissingStartPicturesStopTheRunNamingTheFile)
 {
     const std::string folder = makeTempFolder();
+    std::filesystem::create_directory_symlink(std::string(ORLUNE_RESOURCES) + "layer", folder + "layer");
     const std::string command = std::string("ALSOFT_DRIVERS=null ") + ORLUNE_EXE + " --headless --frames 30" +
                                 " --resources " + folder + " --writable " + folder + "w > " + folder + "out.txt 2> " +
                                 folder + "err.txt";
