@@ -10,7 +10,6 @@
 #include "Classes/SoundEffect.h"
 #include "Classes/VisibleArea.h"
 #include "Classes/cxContactListener.h"
-#include "extensions/Loom/reader/GUIReader.h"
 #include "extensions/widgets/Button.h"
 #include "extensions/widgets/Label.h"
 #include "extensions/widgets/TouchGroup.h"
@@ -132,11 +131,7 @@ bool GameLayer::init()
     uiLayer->retain();
     if (cxLayoutType >= 1 && cxLayoutType <= 3)
     {
-        Widget* root = extension::GUIReader::sharedReader()->widgetFromJsonFile(kPlayLayouts[cxLayoutType - 1]);
-        if (root != nullptr)
-        {
-            uiLayer->addWidget(root);
-        }
+        uiLayer->addWidget(requiredScreen(kPlayLayouts[cxLayoutType - 1]));
     }
     addChild(uiLayer, 12);
 
@@ -265,9 +260,10 @@ void GameLayer::localizeContinueLabel()
     }
     Hero* player = Hero::getInstance();
     const int language = player->returnCurLanguage();
-    if (language != 0 && player->returnLanguageText() != nullptr)
+    const std::string text = player->localizedText(10);
+    if (!text.empty())
     {
-        label->setText(gbkToUtf8(player->returnLanguageText()[10].c_str()));
+        label->setText(text);
     }
     label->setFontName(labelFont(language));
     switch (language)
@@ -315,13 +311,18 @@ void GameLayer::onPauseButton(KLObject* /*sender*/, ui::WidgetTouchEventType /*t
     }
     setHintsVisible(false);
     // A continue pressed just before would otherwise restart the tick under the pause menu.
+    dropPendingStart();
+    stopTick();
+}
+
+void GameLayer::dropPendingStart()
+{
     if (pendingStart != nullptr)
     {
         stopAction(pendingStart);
         pendingStart->release();
         pendingStart = nullptr;
     }
-    stopTick();
 }
 
 void GameLayer::onContinueButton(KLObject* /*sender*/, ui::WidgetTouchEventType /*type*/)
@@ -342,10 +343,9 @@ void GameLayer::onContinueButton(KLObject* /*sender*/, ui::WidgetTouchEventType 
         continueButton->setVisible(false);
         continueButton->disable();
     }
-    if (pendingStart != nullptr)
-    {
-        pendingStart->release();
-    }
+    // A tap reaches this handler on touch began and again on ended (and on each move): only
+    // the newest restart stays queued, so a pause can always find and drop it.
+    dropPendingStart();
     pendingStart = runAction(KLSequence::create(
         KLDelayTime::create(0.3f), KLCallFunc::create(this, callfunc_selector(GameLayer::startTick)), nullptr));
     pendingStart->retain();
@@ -388,6 +388,7 @@ void GameLayer::startTick()
 void GameLayer::onEnter()
 {
     KLLayer::onEnter();
+    fitCaption(widgetAs<Label>(uiLayer, "CONTINUE"));
     const KLPoint centre = VisibleArea::center();
     createHero(KLPoint(centre.x + cxDesignHeight / 4, centre.y));
     schedule(schedule_selector(GameLayer::tick));
@@ -459,7 +460,7 @@ KLPhysicsSprite* GameLayer::requiredSprite(const char* fileName)
     KLPhysicsSprite* sprite = KLPhysicsSprite::create(fileName);
     if (sprite == nullptr)
     {
-        stopForMissingPicture(fileName);
+        stopForUnusablePicture(fileName);
     }
     return sprite;
 }

@@ -144,6 +144,7 @@ private:
     void showScore();
     void touchBegan(const kiln::KLPoint& p);
     void setHintsVisible(bool visible);
+    void dropPendingStart();
 
     GameScene* gameScene;
     kiln::ui::TouchGroup* uiLayer = nullptr;

@@ -266,6 +266,14 @@ void GameLayer::addEnemy(Row& row, int key, Enemy enemy, float x, float y, int t
     const float scale = height / sprite->getContentSize().height;
     sprite->setScale(scale);
     b2Body* body = createTaggedBody(type, BODY_ENEMY, sub, sub == ENEMY_SPIKE ? 0 : tagFloor);
+    // A moving enemy is carried by setting its place, which wakes nothing: asleep, it would meet
+    // no static body, walk through its obstacle and never turn. The weightless ones (density
+    // 0) stay awake too, for the same reason: they turn at obstacles (mix C) and must still meet
+    // a hero that stands still.
+    if (type == b2_dynamicBody)
+    {
+        body->SetSleepingAllowed(false);
+    }
 
     b2PolygonShape polygon;
     b2CircleShape circle;

@@ -9,7 +9,6 @@
 #include "Classes/ScreenLayout.h"
 #include "Classes/ShareHelper.h"
 #include "Classes/SoundEffect.h"
-#include "extensions/Loom/reader/GUIReader.h"
 #include "extensions/widgets/Button.h"
 #include "extensions/widgets/Label.h"
 #include "extensions/widgets/TouchGroup.h"
@@ -119,10 +118,7 @@ bool GameResultLayer::init()
                                            : nullptr;
     if (file != nullptr)
     {
-        if (Widget* root = extension::GUIReader::sharedReader()->widgetFromJsonFile(file))
-        {
-            m_uiLayer->addWidget(root);
-        }
+        m_uiLayer->addWidget(requiredScreen(file));
     }
     m_uiLayer->setAnchorPoint(KLPoint(0.5f, 0.5f));
     addChild(m_uiLayer, 1);
@@ -159,9 +155,10 @@ void GameResultLayer::localizeTexts()
         {
             continue;
         }
-        if (language != 0 && player->returnLanguageText() != nullptr)
+        const std::string text = player->localizedText(kCaptions[i].entry);
+        if (!text.empty())
         {
-            label->setText(gbkToUtf8(player->returnLanguageText()[kCaptions[i].entry].c_str()));
+            label->setText(text);
         }
         label->setFontName(labelFont(language));
         if (row >= 0 && i < 5)
@@ -174,6 +171,11 @@ void GameResultLayer::localizeTexts()
 void GameResultLayer::onEnter()
 {
     KLLayer::onEnter();
+    // Placed now: a caption longer than its space in this language is made to fit.
+    for (const Caption& caption : kCaptions)
+    {
+        fitCaption(dynamic_cast<Label*>(m_uiLayer->getWidgetByName(caption.name)));
+    }
     Hero* player = Hero::getInstance();
     const char* font = labelFont(player->returnCurLanguage());
     showNumber(m_uiLayer, "120", player->getBestScore(), font);
@@ -221,10 +223,10 @@ void GameResultLayer::onShareButton(KLObject* /*sender*/, ui::WidgetTouchEventTy
     }
     SoundEffect::getInstance()->playEffect(EFFECT_UI_BUTTON, false);
     Hero* player = Hero::getInstance();
-    std::string sentence = kEnglishShare;
-    if (player->returnCurLanguage() != 0 && player->returnLanguageText() != nullptr)
+    std::string sentence = player->localizedText(14);
+    if (sentence.empty())
     {
-        sentence = gbkToUtf8(player->returnLanguageText()[14].c_str());
+        sentence = kEnglishShare;
     }
     std::string text = shareTextWithLink(sentence, player->getScore());
     // The share text's buffer of the platform side holds 1000 bytes.

@@ -1,9 +1,16 @@
 #include "Classes/GameUtils.h"
 
 #include "Classes/GameConfig.h"
+#include "extensions/Loom/reader/GUIReader.h"
+#include "extensions/widgets/Label.h"
+#include "kiln/base/KLArray.h"
+#include "kiln/core/KLDirector.h"
 #include "kiln/platform/KLCommon.h"
+#include "kiln/platform/KLFileUtils.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,10 +120,127 @@ const std::map<const char*, std::uint8_t, strPred>& getTypeNameTable()
     return typeNameTable;
 }
 
-void stopForMissingPicture(const char* fileName)
+namespace
 {
-    kiln::KLLog("missing picture %s", fileName);
+
+bool resourceExists(const char* fileName)
+{
+    kiln::KLFileUtils* files = kiln::KLFileUtils::sharedFileUtils();
+    return files->isFileExist(files->fullPathForFilename(fileName));
+}
+
+[[noreturn]] void stopForUnusableFile(const char* kind, const char* fileName)
+{
+    kiln::KLLog("%s %s %s", resourceExists(fileName) ? "unreadable" : "missing", kind, fileName);
     std::fflush(stdout);
     // _Exit: static destructors must not run while the audio and frame threads still do.
     std::_Exit(EXIT_FAILURE);
+}
+
+// The widget's rectangle in world points. A panel's own origin is its lower left corner, any
+// other widget's its anchor point; the node's anchor in points tells them apart.
+kiln::KLRect worldRect(kiln::ui::Widget* widget)
+{
+    const kiln::KLSize size = widget->getSize();
+    const kiln::KLPoint anchor = widget->getAnchorPoint();
+    const kiln::KLPoint inPoints = widget->getAnchorPointInPoints();
+    const kiln::KLPoint low(inPoints.x - size.width * anchor.x, inPoints.y - size.height * anchor.y);
+    const kiln::KLPoint a = widget->convertToWorldSpace(low);
+    const kiln::KLPoint b = widget->convertToWorldSpace(kiln::KLPoint(low.x + size.width, low.y + size.height));
+    return kiln::KLRect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+}
+
+// Of the room on each side of a caption, this share is kept free.
+const float kCaptionMargin = 0.04f;
+
+} // namespace
+
+void stopForUnusablePicture(const char* fileName)
+{
+    stopForUnusableFile("picture", fileName);
+}
+
+kiln::ui::Widget* requiredScreen(const char* fileName)
+{
+    kiln::ui::Widget* root = kiln::extension::GUIReader::sharedReader()->widgetFromJsonFile(fileName);
+    if (root == nullptr)
+    {
+        stopForUnusableFile("UI file", fileName);
+    }
+    return root;
+}
+
+void fitCaption(kiln::ui::Label* label)
+{
+    kiln::ui::Widget* parent = label == nullptr ? nullptr : label->getWidgetParent();
+    // A text box wraps its text itself.
+    if (parent == nullptr || label->getTextAreaSize().width > 0)
+    {
+        return;
+    }
+    // Measured at its own size (the UI files never scale a caption), so fitting again after
+    // the screen is entered anew gives the same result.
+    label->setScale(1);
+    const kiln::KLRect own = worldRect(label);
+    if (own.size.width <= 0)
+    {
+        return;
+    }
+    // The space that holds the caption, inside the part of the screen that shows.
+    kiln::KLRect space = worldRect(parent);
+    const kiln::KLSize visible = kiln::KLDirector::sharedDirector()->getVisibleSize();
+    const kiln::KLPoint origin = kiln::KLDirector::sharedDirector()->getVisibleOrigin();
+    float left = std::max(space.getMinX(), origin.x);
+    float right = std::min(space.getMaxX(), origin.x + visible.width);
+    const float margin = (right - left) * kCaptionMargin;
+    left += margin;
+    right -= margin;
+    // Captions beside it on the same line: each may reach halfway, less the margin.
+    const float centre = label->convertToWorldSpace(label->getAnchorPointInPoints()).x;
+    kiln::KLArray* siblings = parent->getChildren();
+    for (unsigned i = 0; siblings != nullptr && i < siblings->count(); ++i)
+    {
+        auto* other = dynamic_cast<kiln::ui::Label*>(static_cast<kiln::KLObject*>(siblings->objectAtIndex(i)));
+        if (other == nullptr || other == label || !other->isVisible())
+        {
+            continue;
+        }
+        // On the same line: either's middle height lies within the other. Captions stacked
+        // one above the other (a title over its number) do not share their width.
+        const kiln::KLRect box = worldRect(other);
+        const float ownMiddle = own.origin.y + own.size.height / 2;
+        const float otherMiddle = box.origin.y + box.size.height / 2;
+        const bool sameLine = (otherMiddle > own.getMinY() && otherMiddle < own.getMaxY()) ||
+                              (ownMiddle > box.getMinY() && ownMiddle < box.getMaxY());
+        const float otherCentre = box.origin.x + box.size.width / 2;
+        if (!sameLine || std::fabs(otherCentre - centre) < 1)
+        {
+            continue;
+        }
+        const float half = (otherCentre + centre) / 2;
+        if (otherCentre > centre)
+        {
+            right = std::min(right, half - margin / 2);
+        }
+        else
+        {
+            left = std::max(left, half + margin / 2);
+        }
+    }
+    // The caption grows from its anchor: each side must fit on its own.
+    const float leftPart = centre - own.getMinX();
+    const float rightPart = own.getMaxX() - centre;
+    float factor = 1;
+    if (leftPart > 0)
+    {
+        factor = std::min(factor, (centre - left) / leftPart);
+    }
+    if (rightPart > 0)
+    {
+        factor = std::min(factor, (right - centre) / rightPart);
+    }
+    if (factor < 1)
+    {
+        label->setScale(std::max(factor, 0.0f));
+    }
 }

@@ -34,7 +34,29 @@ void initTypeNameTable();
 // The table as filled by initTypeNameTable (empty before).
 const std::map<const char*, std::uint8_t, strPred>& getTypeNameTable();
 
-// Ends the process when a picture the game cannot do without is missing: sizes, bodies and
+namespace kiln
+{
+namespace ui
+{
+class Label;
+class Widget;
+} // namespace ui
+} // namespace kiln
+
+// Ends the process when a picture the game cannot do without cannot be used: sizes, bodies and
 // scrolling are computed from it, so going on would divide by zero or build degenerate shapes.
-// Only a broken install gets here; the message names the file.
-[[noreturn]] void stopForMissingPicture(const char* fileName);
+// Only a broken install gets here; the message names the file, as "missing picture <file>" when
+// there is no such file and "unreadable picture <file>" when it does not decode.
+[[noreturn]] void stopForUnusablePicture(const char* fileName);
+
+// The root widget of a screen's UI file. A screen without its file has no buttons, so the
+// player would be stuck on it: the process ends instead, with "missing UI file <file>" or
+// "unreadable UI file <file>".
+kiln::ui::Widget* requiredScreen(const char* fileName);
+
+// Scales a one-line caption down, never up, until it fits its space, so that a translation
+// longer than the English text neither runs off the screen nor into its neighbour; a caption
+// that fits keeps its size. Its space is what holds it: the button it sits on, or else the
+// panel or screen it stands on, less a margin on each side, and on its own line no more than
+// halfway to the next caption. Needs the caption's screen entered (its place known).
+void fitCaption(kiln::ui::Label* label);

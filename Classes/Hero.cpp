@@ -1,5 +1,6 @@
 #include "Classes/Hero.h"
 
+#include "Classes/GameUtils.h"
 #include "Classes/HeroTexts.h"
 #include "Classes/PlatformBridge.h"
 #include "Classes/UserDataStorage.h"
@@ -72,10 +73,14 @@ bool Hero::loadData()
 
 void Hero::saveData()
 {
+    // One transaction: a process ended between two keys must not keep a new best score with
+    // the old count.
+    UserDataStorage::getInstance()->beginTransaction();
     saveInt(kBestScoreKey, bestScore);
     saveInt(kSoundKey, sound);
     saveInt(kGameNumKey, tolGameNum);
     saveInt(kBestCountKey, bestCount);
+    UserDataStorage::getInstance()->commitTransaction();
 }
 
 void Hero::initLanguage()
@@ -102,6 +107,15 @@ void Hero::initLanguage()
         language = 0;
         break;
     }
+}
+
+std::string Hero::localizedText(int entry) const
+{
+    if (language == 0 || languageText == nullptr || entry < 0 || entry >= kHeroTextCount)
+    {
+        return std::string();
+    }
+    return gbkToUtf8(languageText[entry].c_str());
 }
 
 bool Hero::checkShowRate()

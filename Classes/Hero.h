@@ -43,6 +43,10 @@ public:
     int returnCurLanguage() const { return language; }
     // The first of the 23 texts (GBK) of the language; null for English.
     const std::string* returnLanguageText() const { return languageText; }
+    // Entry `entry` (0 to 22) of the language's table in UTF-8, or empty when the English text
+    // stays: for English, and for an entry that the table leaves empty (all of Korean's), so
+    // that no caption is ever shown blank.
+    std::string localizedText(int entry) const;
 
 private:
     int score = 0;

@@ -8,7 +8,6 @@
 #include "Classes/SoundEffect.h"
 #include "Classes/VisibleArea.h"
 #include "audio/SimpleAudioEngine.h"
-#include "extensions/Loom/reader/GUIReader.h"
 #include "extensions/widgets/Button.h"
 #include "extensions/widgets/ImageView.h"
 #include "extensions/widgets/Label.h"
@@ -93,7 +92,7 @@ std::string layoutFile(const char* stem)
     return std::string(stem) + std::to_string(layout) + ".json";
 }
 
-// A new touch group holding the layout's UI file; the group is empty when the file cannot be read.
+// A new touch group holding the layout's UI file.
 TouchGroup* loadGroup(const char* stem)
 {
     TouchGroup* group = TouchGroup::create();
@@ -101,12 +100,7 @@ TouchGroup* loadGroup(const char* stem)
     {
         return nullptr;
     }
-    const std::string file = layoutFile(stem);
-    kiln::ui::Widget* root = kiln::extension::GUIReader::sharedReader()->widgetFromJsonFile(file.c_str());
-    if (root != nullptr)
-    {
-        group->addWidget(root);
-    }
+    group->addWidget(requiredScreen(layoutFile(stem).c_str()));
     return group;
 }
 
@@ -115,12 +109,23 @@ template <class T> T* findWidget(TouchGroup* group, const char* name)
     return group == nullptr ? nullptr : dynamic_cast<T*>(group->getWidgetByName(name));
 }
 
+// Fits the captions among the labels to their space once the group shows.
+template <int N> void fitCaptions(TouchGroup* group, const LocalizedLabel (&labels)[N])
+{
+    for (const LocalizedLabel& entry : labels)
+    {
+        if (entry.text >= 0)
+        {
+            fitCaption(findWidget<Label>(group, entry.name));
+        }
+    }
+}
+
 // Texts, fonts and sizes of labels found by name in the group; a label that is missing is skipped.
 template <int N> void localizeLabels(TouchGroup* group, const LocalizedLabel (&labels)[N], const int* sizes)
 {
     Hero* hero = Hero::getInstance();
     const int language = hero->returnCurLanguage();
-    const std::string* texts = hero->returnLanguageText();
     for (int i = 0; i < N; ++i)
     {
         Label* label = findWidget<Label>(group, labels[i].name);
@@ -128,9 +133,10 @@ template <int N> void localizeLabels(TouchGroup* group, const LocalizedLabel (&l
         {
             continue;
         }
-        if (language != 0 && texts != nullptr && labels[i].text >= 0)
+        const std::string text = labels[i].text >= 0 ? hero->localizedText(labels[i].text) : std::string();
+        if (!text.empty())
         {
-            label->setText(gbkToUtf8(texts[labels[i].text].c_str()));
+            label->setText(text);
         }
         label->setFontName(fontForLanguage(language));
         if (sizes != nullptr)
@@ -241,7 +247,7 @@ kiln::KLSprite* StartLayer::backgroundSprite(char pair)
     kiln::KLSprite* sprite = kiln::KLSprite::create(fileName.c_str());
     if (sprite == nullptr)
     {
-        stopForMissingPicture(fileName.c_str());
+        stopForUnusablePicture(fileName.c_str());
     }
     return sprite;
 }
@@ -305,6 +311,7 @@ void StartLayer::localizeTexts()
 void StartLayer::onEnter()
 {
     kiln::KLLayer::onEnter();
+    fitCaptions(m_menuGroup, kMenuLabels);
     iosSetUpBannerHidden(true);
 
     Hero* hero = Hero::getInstance();
@@ -497,6 +504,7 @@ void StartLayer::localizeRateDialog()
         }
     }
     localizeLabels(m_rateDialog, kRateLabels, sizes);
+    fitCaptions(m_rateDialog, kRateLabels);
 }
 
 void StartLayer::closeRateDialog(kiln::KLObject* sender, kiln::ui::WidgetTouchEventType type)

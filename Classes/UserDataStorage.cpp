@@ -4,13 +4,72 @@
 #include "kiln/platform/KLCommon.h"
 #include "kiln/platform/KLFileUtils.h"
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace
 {
+
 UserDataStorage* s_instance = nullptr;
+
+// Moves the file to a new name beside it; false when the name is taken or the move fails. A
+// hard link makes the new name without ever replacing a file that has it; where the file
+// system has no hard links, a rename to a name that was free a moment ago does.
+bool moveToFreeName(const std::string& from, const std::string& to)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(to, error) || error)
+    {
+        return false;
+    }
+    fs::create_hard_link(from, to, error);
+    if (!error)
+    {
+        fs::remove(from, error);
+        return true;
+    }
+    if (error == std::errc::file_exists)
+    {
+        return false;
+    }
+    fs::rename(from, to, error);
+    return !error;
 }
+
+// Sets an unreadable database aside as "<path>.unreadable-<UTC time>" (with "-2", "-3", ...
+// added when that name is taken), never deleting or replacing anything, so that a player's
+// saves stay on disk whatever made them unreadable. A journal of the file goes with it: left
+// behind, it would be played back into the fresh database. The new name, or empty on failure.
+std::string setAside(const std::string& path)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    const std::string base = path + ".unreadable-" + stamp;
+    for (int n = 1; n <= 100; ++n)
+    {
+        const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
+        if (moveToFreeName(path, aside))
+        {
+            std::error_code ignored;
+            if (std::filesystem::exists(path + "-journal", ignored))
+            {
+                moveToFreeName(path + "-journal", aside + "-journal");
+            }
+            return aside;
+        }
+    }
+    return std::string();
+}
+
+} // namespace
 
 UserDataStorage::UserDataStorage()
 {
@@ -34,11 +93,21 @@ void UserDataStorage::init(const char* fileName, const char* password)
         return;
     }
     const std::string fullPath = kiln::KLFileUtils::sharedFileUtils()->getWritablePath() + fileName;
-    if (localStorageInit(fullPath.c_str(), password, static_cast<int>(strlen(password))))
+    const int keyLength = static_cast<int>(strlen(password));
+    opened = localStorageInit(fullPath.c_str(), password, keyLength);
+    // A file that will never open would keep the game from saving for good: it is set aside
+    // and a fresh store started in its place.
+    if (!opened && localStorageUnreadable())
     {
-        opened = true;
+        const std::string aside = setAside(fullPath);
+        if (!aside.empty())
+        {
+            fprintf(stderr, "orlune: cannot read the saved data %s; moved it to %s and started a fresh store\n",
+                    fullPath.c_str(), aside.c_str());
+            opened = localStorageInit(fullPath.c_str(), password, keyLength);
+        }
     }
-    else
+    if (!opened)
     {
         kiln::KLLog("open db file error!");
     }
@@ -61,4 +130,19 @@ void UserDataStorage::setItem(const char* key, const char* value)
 const char* UserDataStorage::getItem(const char* key)
 {
     return opened ? localStorageGetItem(key) : nullptr;
+}
+
+void UserDataStorage::beginTransaction()
+{
+    grouping = opened && localStorageBeginTransaction();
+}
+
+bool UserDataStorage::commitTransaction()
+{
+    if (!grouping)
+    {
+        return false;
+    }
+    grouping = false;
+    return localStorageCommitTransaction();
 }

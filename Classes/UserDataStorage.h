@@ -2,7 +2,9 @@
 // The player's saved values: text keys and text values in the encrypted database of the
 // writable folder. Opened once at launch; while it is closed every read gives null and every
 // write does nothing, so the game runs on its defaults. Writes that would not change the
-// stored text are skipped, which makes saving an unchanged record free.
+// stored text are skipped, which makes saving an unchanged record free. A database file that
+// cannot be read (damaged, or enciphered with another password) is set aside beside itself and
+// a fresh one started, so the player's later saves are kept.
 
 class UserDataStorage
 {
@@ -17,7 +19,13 @@ public:
     void setItem(const char* key, const char* value);
     // Valid until the next read.
     const char* getItem(const char* key);
+    // The writes between the two are stored together or not at all, so a record saved key by
+    // key is never left half old, half new. False when the group was not stored (nothing of it
+    // is then), or when the store is closed or could not begin the group.
+    void beginTransaction();
+    bool commitTransaction();
 
 private:
     bool opened = false;
+    bool grouping = false;
 };

@@ -5,6 +5,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -14,21 +15,54 @@ sqlite3_stmt* _stmt_select = nullptr;
 sqlite3_stmt* _stmt_remove = nullptr;
 sqlite3_stmt* _stmt_update = nullptr;
 int _initialized = 0;
+// The last failed init met a file that is no database the key can read.
+bool _unreadable = false;
+// A group of writes is open; once one of them failed, the rest are not attempted.
+bool _inTransaction = false;
+bool _transactionFailed = false;
+
+bool isUnreadable(int code)
+{
+    code &= 0xff;
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
 
 // Each result code is judged on its own: OR-ing them together lets an error hide behind a
-// success code (SQLITE_ERROR | SQLITE_DONE is SQLITE_DONE).
-bool createTable()
+// success code (SQLITE_ERROR | SQLITE_DONE is SQLITE_DONE). Returns SQLITE_OK or the failure.
+int createTable()
 {
     const char* sql = "CREATE TABLE IF NOT EXISTS data(key TEXT PRIMARY KEY,value TEXT);";
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+    const int prepareResult = sqlite3_prepare_v2(_db, sql, -1, &stmt, nullptr);
+    if (prepareResult != SQLITE_OK)
     {
         sqlite3_finalize(stmt);
-        return false;
+        return prepareResult;
     }
     const int stepResult = sqlite3_step(stmt);
     const int finalizeResult = sqlite3_finalize(stmt);
-    return stepResult == SQLITE_DONE && finalizeResult == SQLITE_OK;
+    return stepResult != SQLITE_DONE ? stepResult : finalizeResult;
+}
+
+// A file whose first page reads well can still be damaged further on, and then every later
+// read or write of the table fails; reading every page once at start-up finds it while the
+// file can still be set aside. Returns SQLITE_OK or the failure (SQLITE_CORRUPT for damage).
+int checkPages()
+{
+    sqlite3_stmt* stmt = nullptr;
+    int result = sqlite3_prepare_v2(_db, "PRAGMA quick_check;", -1, &stmt, nullptr);
+    if (result == SQLITE_OK)
+    {
+        result = sqlite3_step(stmt);
+        if (result == SQLITE_ROW)
+        {
+            const unsigned char* verdict = sqlite3_column_text(stmt, 0);
+            result = verdict != nullptr && strcmp(reinterpret_cast<const char*>(verdict), "ok") == 0 ? SQLITE_OK
+                                                                                                     : SQLITE_CORRUPT;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return result;
 }
 
 bool prepare(const char* sql, sqlite3_stmt** stmt)
@@ -56,8 +90,14 @@ bool openAndPrepare(const char* fullPath, const char* key, int keyLength)
     }
     // A wrong key shows up as the first statement failing, so its own result says nothing.
     sqlite3_key(_db, key, keyLength);
-    if (!createTable())
+    int result = createTable();
+    if (result == SQLITE_OK)
     {
+        result = checkPages();
+    }
+    if (result != SQLITE_OK)
+    {
+        _unreadable = isUnreadable(result);
         return false;
     }
     return prepare("SELECT value FROM data WHERE key=?;", &_stmt_select) &&
@@ -77,6 +117,7 @@ bool localStorageInit(const char* fullPath, const char* key, int keyLength)
     {
         return true;
     }
+    _unreadable = false;
     if (!openAndPrepare(fullPath, key, keyLength))
     {
         closeAll();
@@ -86,9 +127,21 @@ bool localStorageInit(const char* fullPath, const char* key, int keyLength)
     return true;
 }
 
+bool localStorageUnreadable()
+{
+    return _unreadable;
+}
+
 void localStorageSetItem(const char* key, const char* value)
 {
     KL_ASSERT(_initialized, "_initialized");
+    // After a failed write the group is lost anyway, and SQLite may already have ended its
+    // transaction, so a later write would be stored on its own.
+    if (_inTransaction && _transactionFailed)
+    {
+        printf("Error in localStorage.setItem()\n");
+        return;
+    }
     const bool ok = sqlite3_bind_text(_stmt_update, 1, key, -1, SQLITE_TRANSIENT) == SQLITE_OK &&
                     sqlite3_bind_text(_stmt_update, 2, value, -1, SQLITE_TRANSIENT) == SQLITE_OK &&
                     sqlite3_step(_stmt_update) == SQLITE_DONE;
@@ -96,8 +149,50 @@ void localStorageSetItem(const char* key, const char* value)
     const bool resetOk = sqlite3_reset(_stmt_update) == SQLITE_OK;
     if (!ok || !resetOk)
     {
+        _transactionFailed = _inTransaction;
         printf("Error in localStorage.setItem()\n");
     }
+}
+
+bool localStorageBeginTransaction()
+{
+    KL_ASSERT(_initialized, "_initialized");
+    if (_inTransaction || sqlite3_exec(_db, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        return false;
+    }
+    _inTransaction = true;
+    _transactionFailed = false;
+    return true;
+}
+
+bool localStorageCommitTransaction()
+{
+    KL_ASSERT(_initialized, "_initialized");
+    if (!_inTransaction)
+    {
+        return false;
+    }
+    _inTransaction = false;
+    if (_transactionFailed)
+    {
+        // The failed write has reported already.
+    }
+    else if (sqlite3_exec(_db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK)
+    {
+        return true;
+    }
+    else
+    {
+        // The group's writes reach the file only now, so this is where they fail.
+        printf("Error in localStorage.setItem()\n");
+    }
+    // A failed write may have ended the transaction already; otherwise it is undone here.
+    if (!sqlite3_get_autocommit(_db))
+    {
+        sqlite3_exec(_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    }
+    return false;
 }
 
 const char* localStorageGetItem(const char* key)

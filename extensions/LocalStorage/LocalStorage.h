@@ -9,6 +9,11 @@
 // Once it has succeeded, later calls return true and open nothing.
 bool localStorageInit(const char* fullPath, const char* key, int keyLength);
 
+// Whether the last failed init met a file that is not a database the key can read: damaged,
+// cut short, not enciphered, or enciphered with another key. Such a file will never open; a
+// failure for any other reason (a locked or unwritable file, no room) may pass on a later try.
+bool localStorageUnreadable();
+
 // Stores the pair, replacing the row of the same key. A failed write prints
 // "Error in localStorage.setItem()" and keeps the old row. Needs a successful init.
 void localStorageSetItem(const char* key, const char* value);
@@ -16,3 +21,11 @@ void localStorageSetItem(const char* key, const char* value);
 // The stored text, or null when no row has the key. The text stays valid until the next call.
 // A failed read prints "Error in localStorage.getItem()". Needs a successful init.
 const char* localStorageGetItem(const char* key);
+
+// Groups the writes up to the commit into one: they are all stored, or none is. False when a
+// group is already open or cannot be begun; the writes are then stored one by one.
+bool localStorageBeginTransaction();
+// Stores the group; when one of its writes failed, or the commit itself, nothing of the group
+// is stored, the result is false and the failure has printed "Error in localStorage.setItem()".
+// Needs a successful init.
+bool localStorageCommitTransaction();

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -214,10 +215,12 @@ TEST(AppOrluneTest, UnmakeableScreenshotFolderFailsTheRun)
 }
 
 // A resource folder without the game's pictures (a wrong --resources) ends the run with a line
-// naming the first picture the start screen cannot do without, instead of a crash.
+// naming the first picture the start screen cannot do without, instead of a crash. (Its UI
+// files are there: without them the line names the start screen's file.)
 TEST(AppOrluneTest, MissingStartPicturesStopTheRunNamingTheFile)
 {
     const std::string folder = makeTempFolder();
+    std::filesystem::create_directory_symlink(std::string(ORLUNE_RESOURCES) + "layer", folder + "layer");
     const std::string command = std::string("ALSOFT_DRIVERS=null ") + ORLUNE_EXE + " --headless --frames 30" +
                                 " --resources " + folder + " --writable " + folder + "w > " + folder + "out.txt 2> " +
                                 folder + "err.txt";
@@ -226,6 +229,74 @@ TEST(AppOrluneTest, MissingStartPicturesStopTheRunNamingTheFile)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(readWholeFile(folder + "out.txt").find("missing picture resource/image/ui_background_A"),
               std::string::npos);
+}
+
+// A resource folder like the game's, whose files are links to the real ones except the one
+// file given, which is cut to its first bytes or left out.
+void mirrorResources(const std::string& from, const std::string& to, const std::string& changed, bool cut)
+{
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::recursive_directory_iterator(from))
+    {
+        const std::string relative = fs::relative(entry.path(), from).string();
+        const fs::path target = fs::path(to) / relative;
+        if (entry.is_directory())
+        {
+            fs::create_directories(target);
+        }
+        else if (relative != changed)
+        {
+            fs::create_symlink(fs::absolute(entry.path()), target);
+        }
+        else if (cut)
+        {
+            const std::string bytes = readWholeFile(entry.path().string());
+            FILE* file = std::fopen(target.c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size() / 3, file);
+            std::fclose(file);
+        }
+    }
+}
+
+struct BrokenResource
+{
+    const char* file;
+    bool cut;  // cut short, else missing
+    bool play; // the file is needed only once a game is over
+    const char* message;
+};
+
+// A screen whose UI file does not load, or a picture that does not decode, stops the run with a
+// line naming the file instead of leaving the player on a screen without buttons.
+TEST(AppOrluneTest, BrokenScreenFilesAndPicturesStopTheRunNamingTheFile)
+{
+    const BrokenResource cases[] = {
+        {"layer/start1.json", true, false, "unreadable UI file layer/start1.json"},
+        {"layer/start1.json", false, false, "missing UI file layer/start1.json"},
+        {"layer/end1.json", true, true, "unreadable UI file layer/end1.json"},
+        {"resource/image/img_play_platform.png", true, true, "unreadable picture resource/image/img_play_platform.png"},
+    };
+    for (const BrokenResource& c : cases)
+    {
+        const std::string folder = makeTempFolder();
+        mirrorResources(ORLUNE_RESOURCES, folder + "res", c.file, c.cut);
+        // With seed 1: a tap to play, a jump, three floors broken, and a death on a spike about
+        // frame 250 (as in the scripted run of this layout).
+        FILE* input = std::fopen((folder + "input.txt").c_str(), "w");
+        std::fputs("15 began 1 320 480\n16 ended 1 320 480\n32 began 2 480 720\n33 ended 2 480 720\n"
+                   "109 began 3 160 720\n118 ended 3 160 720\n174 began 4 160 720\n175 ended 4 160 720\n",
+                   input);
+        std::fclose(input);
+        const std::string command = std::string("ALSOFT_DRIVERS=null ") + ORLUNE_EXE + " --headless --seed 1" +
+                                    " --frames " + (c.play ? "400" : "30") + " --window 640x960 --input " + folder +
+                                    "input.txt --resources " + folder + "res --writable " + folder + "w > " + folder +
+                                    "out.txt 2> " + folder + "err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.file;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.file;
+        const std::string out = readWholeFile(folder + "out.txt");
+        EXPECT_NE(out.find(std::string(c.message) + "\n"), std::string::npos) << c.file << "\n" << out;
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -391,6 +392,96 @@ TEST(PauseTest, PauseContinueAndAPauseWithinTheDelay)
                                                 CHILD_CHECK(probe.pauseButton()->isVisible());
                                                 return 0;
                                             });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+// The middle of a widget as a tap on the window reaches it.
+kiln::KLPoint middleOf(kiln::ui::Widget* widget)
+{
+    const kiln::KLSize size = widget->getSize();
+    const kiln::KLPoint anchor = widget->getAnchorPoint();
+    return widget->convertToWorldSpace(kiln::KLPoint(size.width * (0.5f - anchor.x), size.height * (0.5f - anchor.y)));
+}
+
+TEST(PauseTest, TapsOnPauseWithinTheContinueDelayKeepTheGamePaused)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(folder, 640, 960,
+                                        [&](AppOrlune& app)
+                                        {
+                                            GameScene* scene = enterGame(app);
+                                            GameLayerProbe probe{scene->getGameLayer()};
+                                            const kiln::KLPoint pause = middleOf(probe.pauseButton());
+                                            const kiln::KLPoint resume = middleOf(probe.continueButton());
+                                            CHILD_CHECK(probe.pauseButton()->hitTest(pause));
+                                            tapAt(pause);
+                                            runFrames(1);
+                                            CHILD_CHECK(!probe.running());
+                                            CHILD_CHECK(probe.continueButton()->hitTest(resume));
+                                            // Continue, then pause 0.1 s later, while the restart still waits.
+                                            tapAt(resume);
+                                            runFrames(3);
+                                            CHILD_CHECK(!probe.running());
+                                            tapAt(pause);
+                                            for (int frame = 0; frame < 30; ++frame)
+                                            {
+                                                runFrames(1);
+                                                CHILD_CHECK(!probe.running());
+                                            }
+                                            CHILD_CHECK(probe.continueButton()->isVisible());
+                                            CHILD_CHECK(!probe.pauseButton()->isVisible());
+                                            // A continue left alone resumes play 0.3 s later.
+                                            tapAt(resume);
+                                            runFrames(7);
+                                            CHILD_CHECK(!probe.running());
+                                            runFrames(6);
+                                            CHILD_CHECK(probe.running());
+                                            return 0;
+                                        });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(MovingEnemyTest, APatrolTurnsAtItsObstacleUnderTheRealTick)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(folder, 640, 960,
+                                        [&](AppOrlune& app)
+                                        {
+                                            // Every draw 0: floor 1 and the new floor 7 have the same block (27% and
+                                            // 17% of the width), so floor 7 has two spans; pattern 6 puts its moving
+                                            // enemy at the start of the first span, walking right, and its obstacle at
+                                            // the start of the second.
+                                            useScript({});
+                                            GameScene* scene = enterGame(app);
+                                            GameLayerProbe probe{scene->getGameLayer()};
+                                            probe.layer->createFloorRow(7);
+                                            setGameRandSource(nullptr);
+                                            probe.newestFloor() = 7;
+                                            probe.curFloor() = 7;
+                                            // The hero stands still on floor 1, out of the patrol's way.
+                                            probe.direction() = 2;
+                                            auto& row = probe.enemies()[7];
+                                            CHILD_CHECK(row.count(100) == 1 && row.count(4) == 1);
+                                            KLPhysicsSprite* enemy = row[100];
+                                            const float obstacle = row[4]->getPositionX();
+                                            CHILD_CHECK(enemy->getTag() == 1 && enemy->getPositionX() < obstacle - 100);
+                                            float farthest = enemy->getPositionX();
+                                            int frames = 0;
+                                            while (enemy->getTag() == 1 && frames < 120)
+                                            {
+                                                runFrames(1);
+                                                ++frames;
+                                                farthest = std::max(farthest, enemy->getPositionX());
+                                                CHILD_CHECK(probe.hero() != nullptr);
+                                            }
+                                            // It turned at the obstacle, not beyond it, and walks back.
+                                            CHILD_CHECK(enemy->getTag() == -1 && enemy->isFlipX());
+                                            CHILD_CHECK(farthest < obstacle && farthest > obstacle - 48);
+                                            const float turnedAt = enemy->getPositionX();
+                                            runFrames(5);
+                                            CHILD_CHECK(enemy->getPositionX() < turnedAt - 20);
+                                            return 0;
+                                        });
     EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 

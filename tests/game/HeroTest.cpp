@@ -7,6 +7,7 @@
 #include "tests/common/ChildProcess.h"
 
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -231,6 +232,47 @@ TEST(HeroTest, ChineseShareSentenceWithTheScoreAndTheLink)
                      return 0;
                  });
     EXPECT_EQ(result.exitCode, 0);
+}
+
+// The database of the folder as another program sees it.
+sqlite3* openSaved(const std::string& folder)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open((folder + "data.db").c_str(), &db);
+    sqlite3_key(db, "orlune417", 9);
+    return db;
+}
+
+TEST(HeroTest, ASaveThatFailsPartWayKeepsTheWholeOldRecord)
+{
+    const std::string folder = makeTempFolder();
+    sqlite3* db = openSaved(folder);
+    // The store refuses one value of the count: the save fails after the best score was written.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT);"
+                           "INSERT INTO data VALUES('BEST_SCORE','12'),('BEST_COUNT','2');"
+                           "CREATE TRIGGER refuse BEFORE INSERT ON data "
+                           "WHEN NEW.key='BEST_COUNT' AND NEW.value='3' BEGIN SELECT RAISE(ABORT,'refused'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const ChildResult result = withHero(folder,
+                                        [](UserDataStorage& store, Hero& hero)
+                                        {
+                                            hero.init();
+                                            hero.updateBestScore(13);
+                                            CHILD_CHECK(strcmp(store.getItem("BEST_SCORE"), "12") == 0);
+                                            CHILD_CHECK(strcmp(store.getItem("BEST_COUNT"), "2") == 0);
+                                            CHILD_CHECK(store.getItem("game_num") == nullptr);
+                                            // The next save stores the whole record.
+                                            hero.updateBestScore(14);
+                                            CHILD_CHECK(strcmp(store.getItem("BEST_SCORE"), "14") == 0);
+                                            CHILD_CHECK(strcmp(store.getItem("BEST_COUNT"), "4") == 0);
+                                            CHILD_CHECK(strcmp(store.getItem("game_num"), "0") == 0);
+                                            return 0;
+                                        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "Error in localStorage.setItem()\n");
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "Classes/GameResultLayer.h"
 #include "Classes/Hero.h"
 #include "Classes/ScreenLayout.h"
+#include "Classes/StartLayer.h"
+#include "Classes/StartScene.h"
 #include "Classes/cxContactListener.h"
 #include "extensions/widgets/Label.h"
 #include "extensions/widgets/TouchGroup.h"
 #include "kiln/labels/KLLabelTTF.h"
+#include "tests/game/CaptionCheck.h"
 #include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -178,11 +181,8 @@ TEST(ResultScreenTest, CaptionsByLanguageAndLayout)
                     {
                         CHILD_CHECK(LabelPeek::size(label) == c.sizes[i]);
                     }
-                    if (language == 8)
-                    {
-                        CHILD_CHECK(std::strlen(label->getStringValue()) == 0);
-                    }
-                    if (language == 0)
+                    // English keeps the file's texts; so does Korean, whose table is empty.
+                    if (language == 0 || language == 8)
                     {
                         CHILD_CHECK(std::strcmp(label->getStringValue(), captions[i]) == 0);
                     }
@@ -195,6 +195,116 @@ TEST(ResultScreenTest, CaptionsByLanguageAndLayout)
             c.language);
         EXPECT_EQ(result.exitCode, 0) << c.language << "\n" << result.output;
     }
+}
+
+struct FitCase
+{
+    const char* language;
+    int width, height;
+};
+
+// Each caption of the result screen, as drawn, stays on the screen, on its button or card, and
+// clear of the caption beside it; translations that are too long are scaled down to do so,
+// while the English ones keep their size.
+TEST(ResultScreenTest, LongCaptionsAreScaledToFitTheirSpace)
+{
+    const FitCase cases[] = {
+        {"ja", 640, 960}, {"ja", 750, 1334}, {"ja", 768, 1024}, {"ru", 640, 960}, {"ru", 750, 1334}, {"ru", 768, 1024},
+        {"es", 640, 960}, {"es", 750, 1334}, {"es", 768, 1024}, {"en", 640, 960}, {"en", 750, 1334}, {"en", 768, 1024},
+    };
+    int scaled = 0;
+    for (const FitCase& c : cases)
+    {
+        const std::string folder = makeTempFolder();
+        const ChildResult result = launched(
+            folder, c.width, c.height,
+            [&](AppOrlune& app)
+            {
+                GameResultLayer* layer = finishGame(app, 7);
+                if (layer == nullptr)
+                {
+                    ADD_FAILURE() << "no result screen";
+                    return 1;
+                }
+                kiln::ui::TouchGroup* group = layer->uiGroup();
+                const kiln::KLRect screen = visibleRect();
+                const kiln::KLRect card = drawnRect(group, "ui_end_image_card");
+                const kiln::KLRect retry = drawnRect(group, "ui_end_button_retry");
+                struct Space
+                {
+                    const char* caption;
+                    kiln::KLRect space;
+                };
+                const Space spaces[] = {{"GAME OVER", screen}, {"SCORE", card},   {"BEST SCORE", card},
+                                        {"RETRY", retry},      {"SHARE", screen}, {"RATE US", screen}};
+                int shrunk = 0;
+                for (const Space& s : spaces)
+                {
+                    kiln::ui::Label* label = labelOf(layer, s.caption);
+                    const kiln::KLRect drawn = drawnRect(label->getVirtualRenderer());
+                    EXPECT_TRUE(fitsAcross(drawn, s.space))
+                        << s.caption << " " << describeAcross(drawn) << " in " << describeAcross(s.space);
+                    EXPECT_LE(label->getScale(), 1.0f) << s.caption;
+                    shrunk += label->getScale() < 1 ? 1 : 0;
+                }
+                const kiln::KLRect share = drawnRect(labelOf(layer, "SHARE")->getVirtualRenderer());
+                const kiln::KLRect rate = drawnRect(labelOf(layer, "RATE US")->getVirtualRenderer());
+                EXPECT_LT(share.getMaxX(), rate.getMinX()) << describeAcross(share) << " " << describeAcross(rate);
+                if (Hero::getInstance()->returnCurLanguage() == 0)
+                {
+                    EXPECT_EQ(shrunk, 0);
+                }
+                printf("shrunk %d\n", shrunk);
+                return ::testing::Test::HasFailure() ? 1 : 0;
+            },
+            c.language);
+        EXPECT_EQ(result.exitCode, 0) << c.language << " " << c.width << "x" << c.height << "\n" << result.output;
+        const size_t at = result.output.rfind("shrunk ");
+        scaled += at == std::string::npos ? 0 : std::atoi(result.output.c_str() + at + 7);
+    }
+    // The long translations did need it.
+    EXPECT_GT(scaled, 0);
+}
+
+// Korean's table is empty: every screen shows the English texts instead of blank captions,
+// and the share text is the English sentence.
+TEST(ResultScreenTest, AnEmptyTranslationShowsTheEnglishText)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(
+        folder, 640, 960,
+        [&](AppOrlune& app)
+        {
+            runFrames(2);
+            CHILD_CHECK(Hero::getInstance()->returnCurLanguage() == 8);
+            auto* start = dynamic_cast<StartScene*>(app.sceneInSlot(SCENE_START));
+            CHILD_CHECK(start != nullptr);
+            for (const char* name : {"TAP TO PLAY", "BEST SCORE", " QUIT GAME?", "YES", "NO"})
+            {
+                auto* label = dynamic_cast<kiln::ui::Label*>(start->startLayer()->menuGroup()->getWidgetByName(name));
+                CHILD_CHECK(label != nullptr && std::strcmp(label->getStringValue(), name) == 0);
+            }
+            GameScene* scene = enterGame(app);
+            GameLayerProbe probe{scene->getGameLayer()};
+            auto* resume = dynamic_cast<kiln::ui::Label*>(probe.uiLayer()->getWidgetByName("CONTINUE"));
+            CHILD_CHECK(resume != nullptr && std::strcmp(resume->getStringValue(), "CONTINUE") == 0);
+            GameResultLayer* layer = finishGame(app, 5);
+            CHILD_CHECK(layer != nullptr);
+            for (const char* name : {"SCORE", "RETRY", "RATE US", "SHARE", "BEST SCORE", "GAME OVER"})
+            {
+                CHILD_CHECK(std::strcmp(labelOf(layer, name)->getStringValue(), name) == 0);
+            }
+            layer->onShareButton(nullptr, kiln::ui::WIDGET_TOUCH_BEGAN);
+            return 0;
+        },
+        "ko");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    rapidjson::Document request;
+    request.Parse(readWholeFile(folder + "shares.log").c_str());
+    ASSERT_TRUE(request.IsObject());
+    const std::string text = request["content"].GetString();
+    EXPECT_EQ(text.rfind("I walked up 5 floors, Before I failed on the way home.", 0), 0u) << text;
+    EXPECT_EQ(std::string(request["title"].GetString()), text);
 }
 
 } // namespace

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -22,7 +26,7 @@ struct StoreCase
     const char* message;
 };
 
-TEST(UserDataStorageTest, BadArgumentsOrPasswordLeaveTheStoreClosed)
+TEST(UserDataStorageTest, BadArgumentsOrAnEmptyPasswordLeaveTheStoreClosed)
 {
     const std::string folder = makeTempFolder();
     // A database made with the real password, for the wrong-password case.
@@ -42,7 +46,6 @@ TEST(UserDataStorageTest, BadArgumentsOrPasswordLeaveTheStoreClosed)
         {"empty file name", "", kPassword, "Kiln: error UserDataStorage init\n"},
         {"null password", "data.db", nullptr, "Kiln: error UserDataStorage init\n"},
         {"empty password", "data.db", "", "Kiln: open db file error!\n"},
-        {"wrong password", "data.db", "wrongg000", "Kiln: open db file error!\n"},
     };
     for (const StoreCase& c : cases)
     {
@@ -110,6 +113,186 @@ TEST(UserDataStorageTest, FirstLaunchCreatesTheFileAndUnchangedValuesAreNotWritt
                                           });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output, "");
+}
+
+// The databases set aside beside data.db (not their journals), by name.
+std::vector<std::string> filesSetAside(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        const std::string name = entry.path().filename().string();
+        const std::string journal = "-journal";
+        const bool isJournal =
+            name.size() > journal.size() && name.compare(name.size() - journal.size(), journal.size(), journal) == 0;
+        if (name.rfind("data.db.unreadable-", 0) == 0 && !isJournal)
+        {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+// Keys the file with the password and stores one pair, as another build of the game would.
+void makeDatabase(const std::string& path, const char* password)
+{
+    unlink(path.c_str());
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    if (password != nullptr)
+    {
+        sqlite3_key(db, password, static_cast<int>(strlen(password)));
+    }
+    sqlite3_exec(db, "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT);INSERT INTO data VALUES('BEST_SCORE','31');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+struct Damage
+{
+    const char* name;
+    void (*make)(const std::string& folder);
+};
+
+const Damage kDamages[] = {
+    {"random bytes",
+     [](const std::string& folder)
+     {
+         std::string bytes(3000, '\0');
+         for (size_t i = 0; i < bytes.size(); ++i)
+         {
+             bytes[i] = static_cast<char>((i * 7919 + 13) % 251);
+         }
+         writeFile(folder + "data.db", bytes);
+         // A journal left beside it stays with the old file: the fresh store starts empty.
+         writeFile(folder + "data.db-journal", std::string(512, 'j'));
+     }},
+    {"cut short",
+     [](const std::string& folder)
+     {
+         const std::string path = folder + "data.db";
+         makeDatabase(path, kPassword);
+         const std::string bytes = readWholeFile(path);
+         writeFile(path, bytes.substr(0, bytes.size() / 2));
+     }},
+    {"not enciphered", [](const std::string& folder) { makeDatabase(folder + "data.db", nullptr); }},
+    {"another password", [](const std::string& folder) { makeDatabase(folder + "data.db", "otherr999"); }},
+};
+
+// Opens the store of the folder in a child; the child's standard error goes to err.txt.
+ChildResult openAndSave(const std::string& folder, const char* value)
+{
+    return runInChild(folder,
+                      [&]
+                      {
+                          CHILD_CHECK(freopen((folder + "err.txt").c_str(), "w", stderr) != nullptr);
+                          kiln::KLFileUtilsIOS::setWritablePath(folder);
+                          UserDataStorage store;
+                          store.init("data.db", kPassword);
+                          CHILD_CHECK(store.getItem("BEST_SCORE") == nullptr);
+                          store.setItem("BEST_SCORE", value);
+                          CHILD_CHECK(store.getItem("BEST_SCORE") != nullptr);
+                          CHILD_CHECK(strcmp(store.getItem("BEST_SCORE"), value) == 0);
+                          fflush(stderr);
+                          return 0;
+                      });
+}
+
+TEST(UserDataStorageTest, AnUnreadableFileIsSetAsideAndAFreshStoreKeepsTheNextSave)
+{
+    for (const Damage& damage : kDamages)
+    {
+        const std::string folder = makeTempFolder();
+        damage.make(folder);
+        const std::string damaged = readWholeFile(folder + "data.db");
+        const ChildResult first = openAndSave(folder, "12");
+        ASSERT_EQ(first.exitCode, 0) << damage.name;
+        EXPECT_EQ(first.output, "") << damage.name;
+
+        // The old bytes are kept beside the fresh file, under a name that says why.
+        const std::vector<std::string> aside = filesSetAside(folder);
+        ASSERT_EQ(aside.size(), 1u) << damage.name;
+        EXPECT_EQ(readWholeFile(folder + aside[0]), damaged) << damage.name;
+        EXPECT_EQ(readWholeFile(folder + "err.txt"), "orlune: cannot read the saved data " + folder +
+                                                         "data.db; moved it to " + folder + aside[0] +
+                                                         " and started a fresh store\n")
+            << damage.name;
+        EXPECT_FALSE(std::filesystem::exists(folder + "data.db-journal")) << damage.name;
+
+        // The next run reads the new save back and says nothing.
+        const ChildResult next = runInChild(folder,
+                                            [&]
+                                            {
+                                                kiln::KLFileUtilsIOS::setWritablePath(folder);
+                                                UserDataStorage store;
+                                                store.init("data.db", kPassword);
+                                                CHILD_CHECK(store.getItem("BEST_SCORE") != nullptr);
+                                                CHILD_CHECK(strcmp(store.getItem("BEST_SCORE"), "12") == 0);
+                                                return 0;
+                                            });
+        EXPECT_EQ(next.exitCode, 0) << damage.name;
+        EXPECT_EQ(next.output, "") << damage.name;
+
+        // Damaged again (within the same second or not): a second file is set aside and the
+        // first one is left as it was.
+        damage.make(folder);
+        ASSERT_EQ(openAndSave(folder, "13").exitCode, 0) << damage.name;
+        const std::vector<std::string> both = filesSetAside(folder);
+        EXPECT_EQ(both.size(), 2 * aside.size()) << damage.name;
+        EXPECT_EQ(readWholeFile(folder + aside[0]), damaged) << damage.name;
+    }
+}
+
+TEST(UserDataStorageTest, SavesUnderAnotherPasswordAreKeptWhole)
+{
+    const std::string folder = makeTempFolder();
+    makeDatabase(folder + "data.db", "otherr999");
+    ASSERT_EQ(openAndSave(folder, "12").exitCode, 0);
+    const std::vector<std::string> aside = filesSetAside(folder);
+    ASSERT_EQ(aside.size(), 1u);
+    // The build that wrote them still reads them.
+    sqlite3* db = nullptr;
+    sqlite3_open((folder + aside[0]).c_str(), &db);
+    sqlite3_key(db, "otherr999", 9);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM data WHERE key='BEST_SCORE';", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "31");
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+// A file the store cannot open for another reason is not its to move.
+TEST(UserDataStorageTest, ALockedFileIsLeftWhereItIs)
+{
+    const std::string folder = makeTempFolder();
+    makeDatabase(folder + "data.db", kPassword);
+    sqlite3* holder = nullptr;
+    sqlite3_open((folder + "data.db").c_str(), &holder);
+    sqlite3_key(holder, kPassword, 9);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    const ChildResult result = runInChild(folder,
+                                          [&]
+                                          {
+                                              kiln::KLFileUtilsIOS::setWritablePath(folder);
+                                              UserDataStorage store;
+                                              store.init("data.db", kPassword);
+                                              CHILD_CHECK(store.getItem("BEST_SCORE") == nullptr);
+                                              return 0;
+                                          });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "Kiln: open db file error!\n");
+    EXPECT_TRUE(filesSetAside(folder).empty());
+    sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
 }
 
 } // namespace

@@ -179,6 +179,200 @@ TEST(LocalStorageTest, FailedWriteReportsAndKeepsTheOldRow)
     EXPECT_EQ(result.output, "Error in localStorage.setItem()\n");
 }
 
+TEST(LocalStorageTest, AGroupOfWritesIsStoredWholeOrNotAtAll)
+{
+    const std::string folder = makeTempFolder();
+    const std::string path = folder + "data.db";
+    const ChildResult result =
+        runInChild(folder,
+                   [&]
+                   {
+                       CHILD_CHECK(localStorageInit(path.c_str(), kKey, kKeyLength));
+                       // A commit without a group, and a group inside a group, are refused.
+                       CHILD_CHECK(!localStorageCommitTransaction());
+                       CHILD_CHECK(localStorageBeginTransaction());
+                       CHILD_CHECK(!localStorageBeginTransaction());
+                       localStorageSetItem("BEST_SCORE", "12");
+                       localStorageSetItem("BEST_COUNT", "3");
+                       CHILD_CHECK(localStorageCommitTransaction());
+                       sqlite3* other = openDirect(path, kKey);
+                       CHILD_CHECK(readValue(other, "BEST_SCORE") == "12" && readValue(other, "BEST_COUNT") == "3");
+
+                       // The second write of a group is refused: the first is undone and the third not made.
+                       CHILD_CHECK(sqlite3_exec(other,
+                                                "CREATE TRIGGER refuse BEFORE INSERT ON data WHEN NEW.value='refused' "
+                                                "BEGIN SELECT RAISE(ABORT,'refused'); END;",
+                                                nullptr, nullptr, nullptr) == SQLITE_OK);
+                       CHILD_CHECK(localStorageBeginTransaction());
+                       localStorageSetItem("BEST_SCORE", "13");
+                       localStorageSetItem("BEST_COUNT", "refused");
+                       localStorageSetItem("game_num", "9");
+                       CHILD_CHECK(!localStorageCommitTransaction());
+                       CHILD_CHECK(strcmp(localStorageGetItem("BEST_SCORE"), "12") == 0);
+                       CHILD_CHECK(strcmp(localStorageGetItem("BEST_COUNT"), "3") == 0);
+                       CHILD_CHECK(localStorageGetItem("game_num") == nullptr);
+                       CHILD_CHECK(readValue(other, "BEST_SCORE") == "12" && readValue(other, "game_num") == "<none>");
+                       printf("--\n");
+
+                       // The writes reach the file only at the commit, which fails when the file may not
+                       // grow: again nothing of the group is kept.
+                       signal(SIGXFSZ, SIG_IGN);
+                       rlimit limit{16384, 16384};
+                       CHILD_CHECK(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+                       CHILD_CHECK(localStorageBeginTransaction());
+                       localStorageSetItem("BEST_SCORE", "13");
+                       localStorageSetItem("BEST_COUNT", std::string(64 * 1024, '4').c_str());
+                       CHILD_CHECK(!localStorageCommitTransaction());
+                       CHILD_CHECK(strcmp(localStorageGetItem("BEST_SCORE"), "12") == 0);
+                       CHILD_CHECK(readValue(other, "BEST_SCORE") == "12" && readValue(other, "BEST_COUNT") == "3");
+                       printf("--\n");
+
+                       // The next group is stored as usual.
+                       CHILD_CHECK(localStorageBeginTransaction());
+                       localStorageSetItem("BEST_SCORE", "13");
+                       localStorageSetItem("BEST_COUNT", "4");
+                       CHILD_CHECK(localStorageCommitTransaction());
+                       CHILD_CHECK(readValue(other, "BEST_SCORE") == "13" && readValue(other, "BEST_COUNT") == "4");
+                       sqlite3_close(other);
+                       return 0;
+                   });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    // The refused write and the one not attempted after it; then the failed commit.
+    EXPECT_EQ(result.output, "Error in localStorage.setItem()\nError in localStorage.setItem()\n--\n"
+                             "Error in localStorage.setItem()\n--\n");
+}
+
+struct DamagedFile
+{
+    const char* name;
+    // Makes the file at the path from a good database (already there, made with kKey).
+    void (*damage)(const std::string& path);
+    bool unreadable;
+};
+
+void cutToHalf(const std::string& path)
+{
+    const std::string bytes = readWholeFile(path);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(bytes.size() / 2)), 0);
+}
+
+void cutInsideTheFirstPage(const std::string& path)
+{
+    ASSERT_EQ(truncate(path.c_str(), 1000), 0);
+}
+
+void overwriteAPageInTheMiddle(const std::string& path)
+{
+    const std::string bytes = readWholeFile(path);
+    ASSERT_GT(bytes.size(), 8192u);
+    FILE* f = fopen(path.c_str(), "r+b");
+    fseek(f, static_cast<long>(bytes.size() / 2), SEEK_SET);
+    for (int i = 0; i < 64; ++i)
+    {
+        fputc(i * 37 + 11, f);
+    }
+    fclose(f);
+}
+
+void replaceWithRandomBytes(const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    unsigned state = 12345;
+    for (int i = 0; i < 4096; ++i)
+    {
+        state = state * 1103515245u + 12345u;
+        fputc(static_cast<int>(state >> 16) & 0xff, f);
+    }
+    fclose(f);
+}
+
+void replaceWithPlainSQLite(const std::string& path)
+{
+    unlink(path.c_str());
+    sqlite3* db = openDirect(path, nullptr);
+    sqlite3_exec(db, "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT);INSERT INTO data VALUES('BEST_SCORE','7');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void encipherWithAnotherKey(const std::string& path)
+{
+    unlink(path.c_str());
+    sqlite3* db = openDirect(path, "otherr999");
+    sqlite3_exec(db, "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT);INSERT INTO data VALUES('BEST_SCORE','7');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void makeEmpty(const std::string& path)
+{
+    ASSERT_EQ(truncate(path.c_str(), 0), 0);
+}
+
+TEST(LocalStorageTest, DamagedForeignOrOtherKeyFilesAreToldApartFromOtherFailures)
+{
+    const DamagedFile cases[] = {
+        {"cut to half", cutToHalf, true},
+        {"cut inside the first page", cutInsideTheFirstPage, true},
+        {"a page overwritten", overwriteAPageInTheMiddle, true},
+        {"random bytes", replaceWithRandomBytes, true},
+        {"plain SQLite", replaceWithPlainSQLite, true},
+        {"another key", encipherWithAnotherKey, true},
+        // An empty file is a new database.
+        {"empty", makeEmpty, false},
+    };
+    for (const DamagedFile& c : cases)
+    {
+        const std::string folder = makeTempFolder();
+        const std::string path = folder + "data.db";
+        sqlite3* db = openDirect(path, kKey);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT);", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        // Enough rows for the table to spread over many pages.
+        sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
+        for (int i = 0; i < 300; ++i)
+        {
+            const std::string row =
+                "INSERT INTO data VALUES('k" + std::to_string(i) + "','" + std::string(100, 'v') + "');";
+            sqlite3_exec(db, row.c_str(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        c.damage(path);
+        const ChildResult result = runInChild(folder,
+                                              [&]
+                                              {
+                                                  const bool opened = localStorageInit(path.c_str(), kKey, kKeyLength);
+                                                  CHILD_CHECK(opened != c.unreadable);
+                                                  CHILD_CHECK(localStorageUnreadable() == c.unreadable);
+                                                  return 0;
+                                              });
+        EXPECT_EQ(result.exitCode, 0) << c.name;
+        EXPECT_EQ(result.output, "") << c.name;
+    }
+    // A file that cannot be opened at all, or one another program holds locked, fails in
+    // another way: a later try may pass.
+    const std::string folder = makeTempFolder();
+    const std::string path = folder + "data.db";
+    sqlite3* holder = openDirect(path, kKey);
+    ASSERT_EQ(sqlite3_exec(holder, "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT);BEGIN EXCLUSIVE;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    const ChildResult result = runInChild(folder,
+                                          [&]
+                                          {
+                                              const std::string missing = folder + "no/such/folder/data.db";
+                                              CHILD_CHECK(!localStorageInit(missing.c_str(), kKey, kKeyLength));
+                                              CHILD_CHECK(!localStorageUnreadable());
+                                              CHILD_CHECK(!localStorageInit(path.c_str(), kKey, kKeyLength));
+                                              CHILD_CHECK(!localStorageUnreadable());
+                                              return 0;
+                                          });
+    EXPECT_EQ(result.exitCode, 0);
+    sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+}
+
 TEST(LocalStorageTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewValues)
 {
     const std::string folder = makeTempFolder();
