@@ -213,37 +213,24 @@ bool KLFontRegistry::isColorBitmapFace(FT_Face face)
 
 FT_Face KLFontRegistry::systemFaceForCharacter(char32_t character)
 {
-    const auto known = m_systemFacesByCharacter.find(character);
-    if (known != m_systemFacesByCharacter.end())
-    {
-        return known->second;
-    }
-    FT_Face result = nullptr;
-    for (FT_Face face : m_systemFaces)
-    {
-        if (FT_Get_Char_Index(face, character) != 0)
-        {
-            result = face;
-            break;
-        }
-    }
-    if (result == nullptr && m_library != nullptr)
-    {
-        result = lookUpSystemFace(character, false);
-    }
-    m_systemFacesByCharacter[character] = result;
-    return result;
+    return cachedFaceForCharacter(character, m_systemFaces, m_systemFacesByCharacter, false);
 }
 
 FT_Face KLFontRegistry::colorFaceForCharacter(char32_t character)
 {
-    const auto known = m_colorFacesByCharacter.find(character);
-    if (known != m_colorFacesByCharacter.end())
+    return cachedFaceForCharacter(character, m_colorFaces, m_colorFacesByCharacter, true);
+}
+
+FT_Face KLFontRegistry::cachedFaceForCharacter(char32_t character, const std::vector<FT_Face>& openFaces,
+                                               std::map<char32_t, FT_Face>& cache, bool colorOnly)
+{
+    const auto known = cache.find(character);
+    if (known != cache.end())
     {
         return known->second;
     }
     FT_Face result = nullptr;
-    for (FT_Face face : m_colorFaces)
+    for (FT_Face face : openFaces)
     {
         if (FT_Get_Char_Index(face, character) != 0)
         {
@@ -253,9 +240,9 @@ FT_Face KLFontRegistry::colorFaceForCharacter(char32_t character)
     }
     if (result == nullptr && m_library != nullptr)
     {
-        result = lookUpSystemFace(character, true);
+        result = lookUpSystemFace(character, colorOnly);
     }
-    m_colorFacesByCharacter[character] = result;
+    cache[character] = result;
     return result;
 }
 

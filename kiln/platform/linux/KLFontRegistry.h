@@ -79,6 +79,9 @@ private:
     std::string resolveFontFile(const std::string& path);
     FT_Face systemFace();
     void addName(const std::string& name, const std::string& fullPath);
+    // The faces already open are tried first; an answer, found or not, is kept per character.
+    FT_Face cachedFaceForCharacter(char32_t character, const std::vector<FT_Face>& openFaces,
+                                   std::map<char32_t, FT_Face>& cache, bool colorOnly);
     // Asks the font configuration for an installed font with the character; with colorOnly,
     // only colour bitmap faces answer.
     FT_Face lookUpSystemFace(char32_t character, bool colorOnly);
