@@ -1,4 +1,5 @@
-// orlune: the game. In a 640 x 960 window when a display exists, headless otherwise.
+// orlune: the game. In a 640 x 960 window when a display is named (DISPLAY, WAYLAND_DISPLAY),
+// headless otherwise; a named display that cannot be reached stops the run (exit 1).
 //
 //   orlune [--resources DIR] [--writable DIR] [--window WxH] [--lang CODE] [--headless]
 //          [--frames N] [--input FILE] [--screenshots DIR [--screenshot-every N]] [--seed N]
@@ -7,7 +8,8 @@
 // Headless runs draw on the virtual clock, 60 frames unless --frames says otherwise. In a
 // window the game runs until the window is closed or N frames have been drawn. Screenshots are
 // written as DIR/frame-NNNNN.png every N frames (default: only after the last frame); DIR is
-// made when missing.
+// made when missing. Closing the window, SIGTERM and SIGINT end the run after the frame in
+// progress, through the same orderly end (exit 0). Wrong options exit with 2.
 
 #include "Classes/AppOrlune.h"
 #include "audio/platform/linux/SEAudioPlayer.h"
