@@ -29,6 +29,11 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address checker's: drains the freed memory it holds back and gives it to the system.
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
 namespace
 {
 
@@ -45,6 +50,11 @@ std::string variableName(const std::string& entry)
 pid_t startGame(const std::string& folder, const std::vector<std::string>& args, EnvChanges changes = {})
 {
     changes.insert(changes.begin(), "ALSOFT_DRIVERS=null");
+    // SDL's X11 video opens the desktop message bus, whose library keeps its global set-up until
+    // the process ends: not a leak of the game's, so a leak checker leaves that library out.
+    const std::string suppressions = folder + "leak-suppressions.txt";
+    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+    changes.insert(changes.begin(), "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions);
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry)
     {
@@ -457,6 +467,10 @@ TEST(RunningTest, AWindowDestroyedFromOutsideOrASigtermEndsTheRunInOrder)
 
 long residentKilobytes()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address checker holds freed memory back for a while: that is not the program's size.
+    __sanitizer_purge_allocator();
+#endif
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))

@@ -356,7 +356,12 @@ void EAGLView::swapBuffers()
     {
         m_pRenderer->resolveMultisample();
     }
-    if (m_pRenderer->hasWindowSurface())
+    if (s_x11WindowGone)
+    {
+        // Another client destroyed the window: nothing is presented into it any more.
+        glFlush();
+    }
+    else if (m_pRenderer->hasWindowSurface())
     {
         int windowHeight = 0;
         SDL_GetWindowSize(static_cast<SDL_Window*>(m_pWindow), nullptr, &windowHeight);
