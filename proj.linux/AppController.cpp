@@ -15,6 +15,8 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <cstdlib>
+
 namespace
 {
 
@@ -71,9 +73,13 @@ bool AppController::didFinishLaunching(const LaunchOptions& options)
     m_view->retain();
     m_viewController.wantsFullScreenLayout = true;
     m_viewController.view = m_view;
-    if (!options.headless)
+    m_windowUnavailable = false;
+    if (!options.headless && !m_view->addToWindow("Orlune") && !namedDisplay().empty())
     {
-        m_view->addToWindow("Orlune");
+        // A display was named and cannot be reached: a game played in no window, unseen,
+        // is not what was asked for.
+        m_windowUnavailable = true;
+        return false;
     }
     m_view->setLifecycleHandler(onLifecycleEvent);
 
@@ -90,6 +96,19 @@ bool AppController::didFinishLaunching(const LaunchOptions& options)
     kiln::KLDirector::sharedDirector()->setNotificationNode(PlatformOverlay::create());
     kiln::KLApplication::sharedApplication()->run();
     return true;
+}
+
+std::string AppController::namedDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0')
+        {
+            return value;
+        }
+    }
+    return std::string();
 }
 
 void AppController::runLoopSource()

@@ -33,8 +33,15 @@ public:
 
     // Starts the analytics, makes the window and the GL view, preloads the first interstitial
     // and runs the engine's application (whose launch handler starts the game). False when the
-    // GL view cannot be made or the window size is not positive.
+    // GL view cannot be made, the window size is not positive, or a window was asked for on a
+    // named display and could not be opened there (see windowUnavailable). Without a named
+    // display the game runs headless.
     bool didFinishLaunching(const LaunchOptions& options);
+    // Whether the last launch failed for want of its window.
+    bool windowUnavailable() const { return m_windowUnavailable; }
+    // The display a window opens on, as the environment names it (DISPLAY, else
+    // WAYLAND_DISPLAY); empty when none is named.
+    static std::string namedDisplay();
     kiln::EAGLView* glView() const { return m_view; }
     const RootViewController& viewController() const { return m_viewController; }
     // Each frame's platform work: the view's events and input script, then the results the
@@ -67,4 +74,5 @@ private:
     InterstitialAd* m_interstitial = nullptr;
     kiln::EAGLView* m_view = nullptr;
     RootViewController m_viewController;
+    bool m_windowUnavailable = false;
 };

@@ -4,14 +4,20 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 void platformLog(const char* format, ...)
 {
+    char line[1024];
     va_list args;
     va_start(args, format);
-    vfprintf(stderr, format, args);
+    const int length = std::vsnprintf(line, sizeof(line), format, args);
     va_end(args);
-    fputc('\n', stderr);
+    if (length < 0)
+    {
+        return;
+    }
+    platformRecordEvent(std::string("system log: ") + line);
 }
 
 bool platformAppendLine(const char* fileName, const std::string& line)

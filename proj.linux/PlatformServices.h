@@ -1,6 +1,6 @@
 #pragma once
-// What the stand-ins of the phone's services share: the system log (standard error), the event
-// record of every service call in <writable>/platform-events.log, appending to files of the
+// What the stand-ins of the phone's services share: the system log and the event record of
+// every service call, both in <writable>/platform-events.log, appending to files of the
 // writable folder, the screen's size in points, and the queue that hands the services' results
 // to the main thread at a later frame, as the real services answer asynchronously.
 
@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-// One line on standard error, which stands for the platform's system log.
+// One line of the platform's system log: recorded as "system log: <line>" among the events
+// (a phone's system log is not the player's terminal either). Lines are cut at 1023 bytes.
 void platformLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Appends the line and a newline to the file in the writable folder. False when it cannot.

@@ -1,4 +1,5 @@
-// orlune: the game. In a 640 x 960 window when a display exists, headless otherwise.
+// orlune: the game. In a 640 x 960 window when a display is named (DISPLAY, WAYLAND_DISPLAY),
+// headless otherwise; a named display that cannot be reached stops the run (exit 1).
 //
 //   orlune [--resources DIR] [--writable DIR] [--window WxH] [--lang CODE] [--headless]
 //          [--frames N] [--input FILE] [--screenshots DIR [--screenshot-every N]] [--seed N]
@@ -7,10 +8,12 @@
 // Headless runs draw on the virtual clock, 60 frames unless --frames says otherwise. In a
 // window the game runs until the window is closed or N frames have been drawn. Screenshots are
 // written as DIR/frame-NNNNN.png every N frames (default: only after the last frame); DIR is
-// made when missing.
+// made when missing. Closing the window, SIGTERM and SIGINT end the run after the frame in
+// progress, through the same orderly end (exit 0). Wrong options exit with 2.
 
 #include "Classes/AppOrlune.h"
 #include "audio/platform/linux/SEAudioPlayer.h"
+#include "audio/platform/linux/SEOpenALDevice.h"
 #include "audio/platform/linux/SimpleAudioEnginePlatform.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/platform/KLApplication.h"
@@ -20,7 +23,10 @@
 #include "kiln/platform/linux/KLInputScript.h"
 #include "proj.linux/AppController.h"
 
+#include <cctype>
 #include <charconv>
+#include <csignal>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +58,7 @@ struct Options
 
 constexpr std::uint64_t kDefaultHeadlessFrames = 60;
 constexpr int kMaxWindowSide = 16384;
+constexpr const char* kEndlessHeadlessRun = "--frames 0 needs a window: a run without one would never end";
 
 void printUsage()
 {
@@ -83,12 +90,55 @@ bool parseWindowSize(const char* text, int* width, int* height)
     return *width > 0 && *height > 0 && *width <= kMaxWindowSide && *height <= kMaxWindowSide;
 }
 
+// A language code as a locale names it: two or three letters, then perhaps a territory, code
+// set or modifier ("en", "pt_BR", "zh-Hans", "ja_JP.UTF-8"). Case does not matter.
+bool isLanguageCode(const char* text)
+{
+    std::size_t letters = 0;
+    while (std::isalpha(static_cast<unsigned char>(text[letters])) != 0)
+    {
+        ++letters;
+    }
+    const char next = text[letters];
+    return letters >= 2 && letters <= 3 && (next == '\0' || std::strchr("_-.@", next) != nullptr);
+}
+
+// One line saying which option or value is wrong and what it should be.
+bool optionError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool optionError(const char* format, ...)
+{
+    std::fputs("orlune: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    return false;
+}
+
+// What an option's value must be, for the line naming a wrong one.
+const char* expectedValue(const std::string& option)
+{
+    if (option == "--window")
+        return "WxH, each side 1-16384";
+    if (option == "--lang")
+        return "a language code such as en, ja or zh_CN";
+    if (option == "--frames")
+        return "a whole number of frames, 0 or more (0: until the window closes)";
+    if (option == "--screenshot-every")
+        return "a whole number of frames, 1 or more";
+    if (option == "--seed")
+        return "a whole number";
+    if (option == "--input")
+        return "a script file";
+    return "a folder";
+}
+
 bool parseOptions(int argc, char** argv, Options* options)
 {
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--headless")
         {
             options->launch.headless = true;
@@ -99,18 +149,27 @@ bool parseOptions(int argc, char** argv, Options* options)
             options->launch.fixedDt = true;
             continue;
         }
-        if (value == nullptr)
+        if (arg != "--resources" && arg != "--writable" && arg != "--lang" && arg != "--input" &&
+            arg != "--screenshots" && arg != "--window" && arg != "--frames" && arg != "--screenshot-every" &&
+            arg != "--seed")
         {
-            return false;
+            return optionError("unknown option %s", arg.c_str());
         }
-        ++i;
-        bool ok = true;
-        if (arg == "--resources")
+        if (i + 1 >= argc)
+        {
+            return optionError("%s needs a value: %s", arg.c_str(), expectedValue(arg));
+        }
+        const char* value = argv[++i];
+        // An empty value is never meant: the shell lost a variable.
+        bool ok = value[0] != '\0';
+        if (!ok)
+            ;
+        else if (arg == "--resources")
             options->resources = value;
         else if (arg == "--writable")
             options->writable = value;
         else if (arg == "--lang")
-            options->language = value;
+            ok = isLanguageCode(value) && (options->language = value, true);
         else if (arg == "--input")
             options->input = value;
         else if (arg == "--screenshots")
@@ -127,14 +186,80 @@ bool parseOptions(int argc, char** argv, Options* options)
             ok = parseWhole(value, &seed);
             options->seed = value;
         }
-        else
-            ok = false;
         if (!ok)
         {
-            return false;
+            return optionError("%s \"%s\": expected %s", arg.c_str(), value, expectedValue(arg));
         }
     }
-    return options->screenshotEvery == 0 || !options->screenshots.empty();
+    if (options->screenshotEvery != 0 && options->screenshots.empty())
+    {
+        return optionError("--screenshot-every needs --screenshots DIR");
+    }
+    if (options->launch.headless && options->framesGiven && options->frames == 0)
+    {
+        return optionError("%s", kEndlessHeadlessRun);
+    }
+    return true;
+}
+
+// SIGTERM (a service manager, a session ending) and SIGINT (Ctrl-C) end the run as closing
+// the window does: after the frame in progress, through the same orderly end that closes the
+// store.
+volatile std::sig_atomic_t s_stopSignal = 0;
+kiln::KLDirectorCaller* s_caller = nullptr;
+
+void onStopSignal(int signal)
+{
+    s_stopSignal = signal;
+    if (s_caller != nullptr)
+    {
+        s_caller->stop();
+    }
+}
+
+void installStopSignals()
+{
+    s_caller = kiln::KLDirectorCaller::sharedDirectorCaller();
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// Each frame's platform work, and a stop signal that came in before the loop began.
+void runLoopSource()
+{
+    AppController::runLoopSource();
+    if (s_stopSignal != 0)
+    {
+        s_caller->stop();
+    }
+}
+
+void reportMissingSoundDevice()
+{
+    std::fputs("orlune: no sound device; playing without sound\n", stderr);
+}
+
+const char* inputScriptProblem(const kiln::KLInputScript& script)
+{
+    switch (script.loadError())
+    {
+    case kiln::KLInputScript::LoadError::Missing:
+        return "no such file";
+    case kiln::KLInputScript::LoadError::NotRegularFile:
+        return "not a regular file";
+    case kiln::KLInputScript::LoadError::TooLarge:
+        return "larger than 16 MiB";
+    case kiln::KLInputScript::LoadError::Unreadable:
+        return "cannot be read";
+    case kiln::KLInputScript::LoadError::Malformed:
+    case kiln::KLInputScript::LoadError::None:
+        break;
+    }
+    return nullptr;
 }
 
 bool saveScreenshot(kiln::EAGLView* view, const std::string& folder, std::uint64_t frame)
@@ -207,7 +332,7 @@ bool runFrames(kiln::EAGLView* view, const Options& options, std::uint64_t frame
     std::uint64_t done = 0;
     bool saved = true;
     const std::uint64_t step = options.screenshotEvery > 0 ? options.screenshotEvery : frames;
-    while (frames == 0 || done < frames)
+    while ((frames == 0 || done < frames) && s_stopSignal == 0)
     {
         const std::uint64_t chunk = frames == 0 ? step : std::min(step, frames - done);
         const std::uint64_t ran = runFramesKeepingTheLast(view, chunk);
@@ -229,11 +354,34 @@ bool runFrames(kiln::EAGLView* view, const Options& options, std::uint64_t frame
 
 int main(int argc, char** argv)
 {
+    // Before any thread runs: this may set the sound library's log level in the environment.
+    KilnAudio::platform::SEOpenALDevice::quietLibraryLogs();
+    KilnAudio::platform::SEOpenALDevice::setMissingDeviceHandler(reportMissingSoundDevice);
+
     Options options;
     if (!parseOptions(argc, argv, &options))
     {
         printUsage();
         return 2;
+    }
+    // A script that cannot be used stops the run before a window opens.
+    std::unique_ptr<kiln::KLInputScript> script;
+    if (!options.input.empty())
+    {
+        script.reset(new kiln::KLInputScript());
+        if (!script->loadFile(options.input))
+        {
+            if (const char* problem = inputScriptProblem(*script))
+            {
+                std::fprintf(stderr, "orlune: cannot use the input script %s (%s)\n", options.input.c_str(), problem);
+            }
+            else
+            {
+                std::fprintf(stderr, "orlune: cannot use the input script %s (line %zu)\n", options.input.c_str(),
+                             script->errorLine());
+            }
+            return 2;
+        }
     }
     if (!options.resources.empty())
     {
@@ -251,25 +399,28 @@ int main(int argc, char** argv)
     {
         setenv("ORLUNE_SEED", options.seed.c_str(), 1);
     }
+    installStopSignals();
 
     AppController* controller = AppController::sharedDelegate();
     if (!controller->didFinishLaunching(options.launch))
     {
-        std::fprintf(stderr, "orlune: cannot make the game's view\n");
+        if (controller->windowUnavailable())
+        {
+            std::fprintf(stderr, "orlune: cannot open a window on display %s (--headless runs without one)\n",
+                         AppController::namedDisplay().c_str());
+        }
+        else
+        {
+            std::fprintf(stderr, "orlune: cannot make the game's view\n");
+        }
         return 1;
     }
     kiln::EAGLView* view = controller->glView();
-    if (!options.input.empty())
+    if (script != nullptr)
     {
-        std::unique_ptr<kiln::KLInputScript> script(new kiln::KLInputScript());
-        if (!script->loadFile(options.input))
-        {
-            std::fprintf(stderr, "orlune: cannot use the input script %s (line %zu)\n", options.input.c_str(),
-                         script->errorLine());
-            return 2;
-        }
         view->setInputScript(std::move(script));
     }
+    kiln::KLDirectorCaller::sharedDirectorCaller()->setRunLoopSource(&runLoopSource);
 
     const std::uint64_t frames =
         options.framesGiven ? options.frames : (view->isInWindow() ? 0 : kDefaultHeadlessFrames);
@@ -277,6 +428,7 @@ int main(int argc, char** argv)
     if (!view->isInWindow() && frames == 0)
     {
         // Headless there is no window to close: an endless run would never end.
+        optionError("%s", kEndlessHeadlessRun);
         printUsage();
         status = 2;
     }

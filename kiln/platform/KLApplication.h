@@ -34,8 +34,8 @@ public:
     // The device kind: a phone unless set otherwise.
     TargetPlatform getTargetPlatform() override;
 
-    // A language code that takes the place of the user's preferences (the --lang option);
-    // null or empty returns to the preferences.
+    // A language code that takes the place of the user's preferences (the --lang option), its
+    // language part in any case; null or empty returns to the preferences.
     static void setPreferredLanguage(const char* code);
     // The device kind getTargetPlatform answers.
     static void setTargetPlatform(TargetPlatform platform);

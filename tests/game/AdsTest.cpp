@@ -7,6 +7,7 @@
 #include "proj.linux/PlatformServices.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/GLTestContext.h"
+#include "tests/game/SystemLog.h"
 #include "tests/game/TestInChild.h"
 
 #include <GLES2/gl2.h>
@@ -19,8 +20,6 @@ namespace
 {
 
 using kiln::KLRect;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 void nextFrame()
 {
@@ -60,9 +59,9 @@ void bannersTheInterstitialAndTheirPlaceholders()
     iosStartRequestBanner();
     EXPECT_EQ(bottom->loadCount, 1);
 
-    CaptureStderr();
+    markSystemLog();
     nextFrame();
-    EXPECT_EQ(GetCapturedStderr(), "Received ad\nReceived ad\n");
+    EXPECT_EQ(systemLogSinceMark(), "Received ad\nReceived ad\n");
     EXPECT_TRUE(top->hidden);
     EXPECT_FALSE(bottom->hidden);
 
@@ -75,13 +74,13 @@ void bannersTheInterstitialAndTheirPlaceholders()
     AdBannerView::failNextLoads(1);
     other->startRequestAdmob("", 0);
     EXPECT_TRUE(sameRect(other->adRect(), KLRect(160, 910, 320, 50)));
-    CaptureStderr();
+    markSystemLog();
     nextFrame();
-    EXPECT_EQ(GetCapturedStderr(), "Failed to receive ad with error: No ad to show.\n");
+    EXPECT_EQ(systemLogSinceMark(), "Failed to receive ad with error: No ad to show.\n");
     EXPECT_EQ(other->adBannerView()->loadCount, 2);
-    CaptureStderr();
+    markSystemLog();
     nextFrame();
-    EXPECT_EQ(GetCapturedStderr(), "Received ad\n");
+    EXPECT_EQ(systemLogSinceMark(), "Received ad\n");
 
     // The interstitial: asking while the first still loads shows nothing and starts another.
     AppController* app = AppController::sharedDelegate();

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 namespace
@@ -58,7 +59,16 @@ TEST(AppOrluneTest, LaunchRunsItsStepsInOrderAndReachesTheStartScene)
                                "share connect platform 23 keys app_id app_secret scene\n"
                                "share connect platform 11 keys consumer_key consumer_secret redirect_uri\n"
                                "authenticate local user\n";
-    const std::string events = readWholeFile(folder + "platform-events.log");
+    // The service events, without the system log's lines among them.
+    std::string events;
+    std::istringstream record(readWholeFile(folder + "platform-events.log"));
+    for (std::string line; std::getline(record, line);)
+    {
+        if (line.compare(0, 12, "system log: ") != 0)
+        {
+            events += line + "\n";
+        }
+    }
     EXPECT_EQ(events.substr(0, launch.size()), launch);
     const std::string banners = events.substr(std::min(launch.size(), events.size()));
     EXPECT_TRUE(banners == "banner 0 load\nbanner 1 load\nbanner 1 hidden\nbanner 0 received\nbanner 1 received\n"
@@ -187,11 +197,16 @@ TEST(AppOrluneTest, HeadlessGameRunWritesTheDatabaseAndScreenshots)
         {
             expectStartScreen(shots + frame, c.window);
         }
-        // Nothing but the leaderboard's and the ads' own messages, and no complaint at exit.
-        EXPECT_EQ(readWholeFile(folder + "err.txt"), "Authenticating local user...\n"
-                                                     "Authentication changed: player authenticated.\n"
-                                                     "Received ad\nReceived ad\n")
-            << c.window;
+        // Nothing on the terminal, not even at exit: the leaderboard's and the ads' own messages
+        // go to the platform's system log, kept in the stand-ins' record.
+        EXPECT_EQ(readWholeFile(folder + "err.txt"), "") << c.window;
+        const std::string record = readWholeFile(folder + "w/platform-events.log");
+        for (const char* line :
+             {"system log: Authenticating local user...\n",
+              "system log: Authentication changed: player authenticated.\n", "system log: Received ad\n"})
+        {
+            EXPECT_NE(record.find(line), std::string::npos) << c.window << " " << line;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "proj.linux/PlatformServices.h"
 #include "proj.linux/ShareIOS.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/game/SystemLog.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -23,9 +24,6 @@ using kiln::KLString;
 
 namespace
 {
-
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 KLDictionary* dictionaryOf(std::initializer_list<std::pair<const char*, const char*>> pairs)
 {
@@ -110,6 +108,8 @@ struct ImageCase
 
 TEST(ShareTest, ContentFromTheDictionary)
 {
+    // The system log lines go to the record in the writable folder.
+    kiln::KLFileUtilsIOS::setWritablePath(makeTempFolder());
     const ImageCase images[] = {
         {"http://orlune.example.org/a.jpg", true},
         {"see ftp://host/x", true},
@@ -119,10 +119,10 @@ TEST(ShareTest, ContentFromTheDictionary)
     };
     for (const ImageCase& c : images)
     {
-        CaptureStderr();
+        markSystemLog();
         const ShareContent content = iosShareContentFromDictionary(dictionaryOf({{"image", c.image}}));
         EXPECT_EQ(content.imageIsUrl, c.isUrl) << c.image;
-        EXPECT_EQ(GetCapturedStderr(),
+        EXPECT_EQ(systemLogSinceMark(),
                   std::string("imagePath = ") + c.image + (c.isUrl ? "\nis url\n" : "\nis path\n"));
     }
     EXPECT_EQ(iosShareContentFromDictionary(dictionaryOf({{"content", "x"}})).mediaType, 0);
@@ -143,10 +143,10 @@ TEST(ShareTest, MenuRequestIsRecordedAndAnsweredAtTheNextFrame)
     kiln::KLFileUtilsIOS::setResourceRoot(folder);
     EXPECT_EQ(iosGetShareImagePath(), "img_play_share.jpg");
     std::ofstream(folder + "img_play_share.jpg") << "jpg";
-    CaptureStderr();
+    markSystemLog();
     const std::string image = iosGetShareImagePath();
     EXPECT_EQ(image, folder + "img_play_share.jpg");
-    EXPECT_EQ(GetCapturedStderr(), image + "\n");
+    EXPECT_EQ(systemLogSinceMark(), image + "\n");
 
     KLDictionary* content = dictionaryOf({{"content", "I walked 7 floors. \"Quote\" \\ ok"},
                                           {"title", "I walked 7 floors. \"Quote\" \\ ok"},
@@ -154,9 +154,9 @@ TEST(ShareTest, MenuRequestIsRecordedAndAnsweredAtTheNextFrame)
                                           {"url", "https://orlune.example.org/download"},
                                           {"type", "2"}});
     s_seen = ResultSeen();
-    CaptureStderr();
+    markSystemLog();
     shareShowShareMenu(nullptr, content, kiln::KLPoint(560, 850), 2, onShareResult);
-    EXPECT_EQ(GetCapturedStderr(), "imagePath = " + image + "\nis path\n");
+    EXPECT_EQ(systemLogSinceMark(), "imagePath = " + image + "\nis path\n");
     kiln::KLPoint anchor;
     EXPECT_TRUE(ShareStandIn::anchorShown(&anchor));
     EXPECT_TRUE(anchor.equals(kiln::KLPoint(560, 850)));

@@ -175,6 +175,10 @@ INSTANTIATE_TEST_SUITE_P(Environments, LanguageTest,
                              // The --lang override comes before everything.
                              LanguageCase{"zh-Hans", "fr", "de", "it", "ru", kLanguageChinese},
                              LanguageCase{"pt-BR", nullptr, nullptr, nullptr, "de_DE", kLanguagePortuguese},
+                             // In any case.
+                             LanguageCase{"JA", nullptr, nullptr, nullptr, "de_DE", kLanguageJapanese},
+                             LanguageCase{"Zh-Hans", nullptr, nullptr, nullptr, "de_DE", kLanguageChinese},
+                             LanguageCase{"rU_ru", nullptr, nullptr, nullptr, "de_DE", kLanguageRussian},
                              LanguageCase{"", nullptr, nullptr, nullptr, "it_IT", kLanguageItalian}));
 
 TEST(ApplicationDeathTest, SecondApplicationStopsTheProgram)

@@ -14,8 +14,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -370,9 +374,80 @@ INSTANTIATE_TEST_SUITE_P(Lines, InputScriptErrors,
                                            BadScript{"0\n", 1}, BadScript{"# ok\n3 active\n2 resign\n", 3}),
                          [](const ::testing::TestParamInfo<BadScript>& info) { return std::to_string(info.index); });
 
-TEST(InputScript, AMissingFileFails)
+// A file of `size` bytes: a valid first event, then blank lines.
+std::string writeScriptOfSize(const std::string& path, std::size_t size)
 {
-    KLInputScript script;
-    EXPECT_FALSE(script.loadFile(ORLUNE_FIXTURES "no/such/script.txt"));
-    EXPECT_THAT(script.events(), IsEmpty());
+    std::string text = "0 resign\n";
+    text.resize(size, '\n');
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file != nullptr)
+    {
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    return path;
+}
+
+struct ScriptFileCase
+{
+    const char* name;
+    // The path to load, made in the given folder.
+    std::string (*make)(const std::string& folder);
+    bool loads;
+    KLInputScript::LoadError error;
+};
+
+// Only a regular file of a sane size is read: a folder once ended the run with an uncaught
+// stream exception, and a device like /dev/zero was read until memory ran out.
+TEST(InputScript, OnlyARegularFileOfASaneSizeIsRead)
+{
+    const ScriptFileCase cases[] = {
+        {"missing", [](const std::string& folder) { return folder + "no/such/script.txt"; }, false,
+         KLInputScript::LoadError::Missing},
+        {"folder", [](const std::string& folder) { return folder; }, false, KLInputScript::LoadError::NotRegularFile},
+        {"endless device", [](const std::string&) { return std::string("/dev/zero"); }, false,
+         KLInputScript::LoadError::NotRegularFile},
+        {"pipe without writer",
+         [](const std::string& folder)
+         {
+             const std::string path = folder + "pipe";
+             mkfifo(path.c_str(), 0600);
+             return path;
+         },
+         false, KLInputScript::LoadError::NotRegularFile},
+        {"largest",
+         [](const std::string& folder)
+         { return writeScriptOfSize(folder + "largest.txt", KLInputScript::kMaxFileSize); },
+         true, KLInputScript::LoadError::None},
+        {"one byte too large",
+         [](const std::string& folder)
+         { return writeScriptOfSize(folder + "large.txt", KLInputScript::kMaxFileSize + 1); },
+         false, KLInputScript::LoadError::TooLarge},
+        {"malformed",
+         [](const std::string& folder)
+         {
+             const std::string path = folder + "bad.txt";
+             FILE* file = std::fopen(path.c_str(), "w");
+             if (file != nullptr)
+             {
+                 std::fputs("0 resign\n1 tapped\n", file);
+                 std::fclose(file);
+             }
+             return path;
+         },
+         false, KLInputScript::LoadError::Malformed},
+    };
+    char pattern[] = "/tmp/orlune_script_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = std::string(pattern) + "/";
+    for (const ScriptFileCase& c : cases)
+    {
+        KLInputScript script;
+        ASSERT_TRUE(script.parse("0 resign\n", 9));
+        const std::string path = c.make(folder);
+        EXPECT_EQ(script.loadFile(path), c.loads) << c.name;
+        EXPECT_EQ(script.loadError(), c.error) << c.name;
+        EXPECT_EQ(script.events().size(), c.loads ? 1u : 0u) << c.name;
+    }
+    std::filesystem::remove_all(folder);
 }

@@ -30,7 +30,17 @@ public:
     static Output output();
 
     // Opens a device for the current choice; null when there is none (or the choice is kNoDevice).
+    // The first default device that cannot be opened calls the missing-device handler, once
+    // per process.
     static ALCdevice* openDevice();
+    // Called (on the thread that tried) the first time the system's default device cannot be
+    // opened; play goes on silent. Null: nobody is told.
+    static void setMissingDeviceHandler(void (*handler)());
+    // Keeps the sound libraries' own diagnostics (OpenAL Soft's log, the ALSA library's error
+    // messages) off standard error, unless ALSOFT_LOGLEVEL asks for OpenAL's log. openDevice
+    // does this on its first call; a program calls it first, before it starts threads, since
+    // it may set ALSOFT_LOGLEVEL in the environment.
+    static void quietLibraryLogs();
     // The attributes a context on this device needs: null for an ordinary device, the render
     // format for a loopback device.
     static const ALCint* contextAttributes(ALCdevice* device);

@@ -130,6 +130,39 @@ void removeGLHooks()
     klGLSetFrameCalls(KLGLFrameCalls{nullptr, nullptr, nullptr, nullptr});
 }
 
+// An X11 window can be destroyed by another client (a window manager's kill, xkill, a test).
+// Every later request naming it then fails with an X error, which Xlib's default handler
+// answers by ending the process. Errors about the watched window only mark it gone; the view
+// then takes it as the player closing the window. Any other error goes to the handler that was
+// there before.
+unsigned long s_watchedX11Window = 0;
+bool s_x11WindowGone = false;
+int (*s_previousXErrorHandler)(Display*, XErrorEvent*) = nullptr;
+
+int watchedWindowErrorHandler(Display* display, XErrorEvent* event)
+{
+    if (s_watchedX11Window != 0 && event->resourceid == s_watchedX11Window)
+    {
+        s_x11WindowGone = true;
+        return 0;
+    }
+    return s_previousXErrorHandler != nullptr ? s_previousXErrorHandler(display, event) : 0;
+}
+
+void watchX11Window(unsigned long window)
+{
+    // Ending the video subsystem puts back the handler it found, so each window installs it.
+    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(watchedWindowErrorHandler);
+    if (previous != watchedWindowErrorHandler)
+    {
+        s_previousXErrorHandler = previous;
+    }
+    s_watchedX11Window = window;
+    s_x11WindowGone = false;
+    // The window's destruction arrives as an X event SDL does not report otherwise.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
 // Whether a window system is there to open a window on.
 bool displayExists()
 {
@@ -347,7 +380,12 @@ void EAGLView::swapBuffers()
     {
         m_pRenderer->resolveMultisample();
     }
-    if (m_pRenderer->hasWindowSurface())
+    if (s_x11WindowGone)
+    {
+        // Another client destroyed the window: nothing is presented into it any more.
+        glFlush();
+    }
+    else if (m_pRenderer->hasWindowSurface())
     {
         // The frame is in the window's back buffer until the swap.
         m_bFrameKept = m_bKeepsFrames && readPixels(m_keptFrame, &m_keptWidth, &m_keptHeight);
@@ -356,6 +394,12 @@ void EAGLView::swapBuffers()
     else if (m_pWindow != nullptr)
     {
         presentToWindow();
+    }
+    else
+    {
+        // Nothing shows the frame: without a flush the software renderer queues the work of
+        // every frame and the process grows without bound.
+        glFlush();
     }
     if (multiSampling)
     {
@@ -932,6 +976,13 @@ bool EAGLView::addToWindow(const char* title)
     // frames into it, elsewhere they are copied into a plain window surface, and an SDL-made GL
     // surface would compete with the view's context on this thread.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Only the window system the environment names is tried: the library of another one would
+    // complain on the terminal that it finds none (Wayland's without XDG_RUNTIME_DIR).
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland == nullptr || wayland[0] == '\0')
+    {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     if (!displayExists() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         return false;
@@ -972,8 +1023,12 @@ void EAGLView::attachRendererToWindow()
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (m_pRenderer == nullptr || SDL_GetWindowWMInfo(static_cast<SDL_Window*>(m_pWindow), &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11)
+    if (SDL_GetWindowWMInfo(static_cast<SDL_Window*>(m_pWindow), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    {
+        return;
+    }
+    watchX11Window(static_cast<unsigned long>(info.info.x11.window));
+    if (m_pRenderer == nullptr)
     {
         return;
     }
@@ -1007,8 +1062,22 @@ void EAGLView::closeWindow()
         moveWindowDrawing(x, y);
         m_bFrameKept = false;
     }
+    // Requests about a window another client destroyed fail: their errors are taken here, while
+    // the handler that expects them is still there (ending the video subsystem removes it).
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    Display* goneWindowDisplay = nullptr;
+    if (s_x11WindowGone && SDL_GetWindowWMInfo(static_cast<SDL_Window*>(m_pWindow), &info) == SDL_TRUE &&
+        info.subsystem == SDL_SYSWM_X11)
+    {
+        goneWindowDisplay = info.info.x11.display;
+    }
     SDL_DestroyWindow(static_cast<SDL_Window*>(m_pWindow));
     m_pWindow = nullptr;
+    if (goneWindowDisplay != nullptr)
+    {
+        XSync(goneWindowDisplay, False);
+    }
     if (!heldByRenderer)
     {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -1072,6 +1141,14 @@ void EAGLView::handleWindowEvent(const void* pEvent)
         m_bQuitRequested = true;
         cancelAllTouches();
         KLDirectorCaller::sharedDirectorCaller()->stop();
+        break;
+    case SDL_SYSWMEVENT:
+        if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+            event.syswm.msg->msg.x11.event.type == DestroyNotify &&
+            event.syswm.msg->msg.x11.event.xdestroywindow.window == s_watchedX11Window)
+        {
+            s_x11WindowGone = true;
+        }
         break;
     case SDL_WINDOWEVENT:
         // The application hears resign before background and foreground before active, each
@@ -1253,6 +1330,13 @@ void EAGLView::pollEvents()
     while (SDL_PollEvent(&event) != 0)
     {
         handleWindowEvent(&event);
+    }
+    if (s_x11WindowGone && !m_bQuitRequested)
+    {
+        // Destroyed by another client: the same end as the player closing it.
+        m_bQuitRequested = true;
+        cancelAllTouches();
+        KLDirectorCaller::sharedDirectorCaller()->stop();
     }
 }
 

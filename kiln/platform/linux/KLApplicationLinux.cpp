@@ -92,6 +92,17 @@ TargetPlatform KLApplication::getTargetPlatform()
 void KLApplication::setPreferredLanguage(const char* code)
 {
     s_preferredLanguage = code != nullptr ? code : "";
+    // A code typed by a person ("JA", "Zh-Hans") names its language in any case; the
+    // environment's locale names are the system's own and keep theirs.
+    const std::size_t languageEnd = s_preferredLanguage.find_first_of("_-.@");
+    for (std::size_t i = 0; i < s_preferredLanguage.size() && i < languageEnd; ++i)
+    {
+        char& c = s_preferredLanguage[i];
+        if (c >= 'A' && c <= 'Z')
+        {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
 }
 
 void KLApplication::setTargetPlatform(TargetPlatform platform)

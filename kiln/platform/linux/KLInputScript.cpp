@@ -2,11 +2,15 @@
 
 #include "kiln/platform/linux/EAGLView.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -70,22 +74,81 @@ bool parseCoordinate(std::string_view field, float* value)
 
 bool KLInputScript::loadFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    m_events.clear();
+    m_errorLine = 0;
+    m_nextEvent = 0;
+    m_nextFrame = 0;
+    m_loadError = LoadError::None;
+    // Opened without blocking, so that a named pipe with no writer cannot hold the run; the
+    // checks then look at what was opened, not at what the path named a moment earlier.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
     {
-        m_events.clear();
-        m_errorLine = 0;
-        m_nextEvent = 0;
-        m_nextFrame = 0;
+        m_loadError = errno == ENOENT || errno == ENOTDIR ? LoadError::Missing : LoadError::Unreadable;
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
+    struct stat info;
+    std::string text;
+    if (fstat(fd, &info) != 0)
     {
-        m_events.clear();
+        m_loadError = LoadError::Unreadable;
+    }
+    else if (!S_ISREG(info.st_mode))
+    {
+        m_loadError = LoadError::NotRegularFile;
+    }
+    else if (static_cast<std::uint64_t>(info.st_size) > kMaxFileSize)
+    {
+        m_loadError = LoadError::TooLarge;
+    }
+    else
+    {
+        // The file may grow while it is read: never more than the cap and one byte.
+        text.resize(static_cast<std::size_t>(info.st_size) + 1);
+        std::size_t length = 0;
+        while (true)
+        {
+            if (length == text.size())
+            {
+                if (length > kMaxFileSize)
+                {
+                    break;
+                }
+                text.resize(std::min(text.size() * 2, kMaxFileSize + 1));
+            }
+            const ssize_t got = read(fd, &text[length], text.size() - length);
+            if (got < 0 && errno == EINTR)
+            {
+                continue;
+            }
+            if (got < 0)
+            {
+                m_loadError = LoadError::Unreadable;
+                break;
+            }
+            if (got == 0)
+            {
+                break;
+            }
+            length += static_cast<std::size_t>(got);
+        }
+        if (m_loadError == LoadError::None && length > kMaxFileSize)
+        {
+            m_loadError = LoadError::TooLarge;
+        }
+        text.resize(length);
+    }
+    close(fd);
+    if (m_loadError != LoadError::None)
+    {
         return false;
     }
-    return parse(text.data(), text.size());
+    if (!parse(text.data(), text.size()))
+    {
+        m_loadError = LoadError::Malformed;
+        return false;
+    }
+    return true;
 }
 
 bool KLInputScript::parse(const char* text, std::size_t length)

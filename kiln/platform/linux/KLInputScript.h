@@ -62,9 +62,30 @@ public:
     // The largest touch id a script may use; larger ids belong to the platform's own devices.
     static constexpr int kMaxScriptTouchId = (1 << 30) - 1;
 
-    // Reads and parses a file. False when it cannot be read or a line is malformed; the
-    // script is then empty.
+    // Why the last load failed.
+    enum class LoadError
+    {
+        None,
+        // The path names nothing.
+        Missing,
+        // A folder, a device, a pipe: only a regular file is read.
+        NotRegularFile,
+        // Larger than kMaxFileSize.
+        TooLarge,
+        // The file is there but could not be read (permissions, an I/O error).
+        Unreadable,
+        // A line is malformed (see errorLine).
+        Malformed,
+    };
+
+    // The largest script file read: far beyond any script of timed touches, small enough
+    // that a wrong path cannot exhaust memory.
+    static constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
+
+    // Reads and parses a regular file of at most kMaxFileSize bytes. False when it is not one,
+    // cannot be read or a line is malformed (see loadError); the script is then empty.
     bool loadFile(const std::string& path);
+    LoadError loadError() const { return m_loadError; }
     // Parses script text. False on the first malformed line (see errorLine); the script is
     // then empty.
     bool parse(const char* text, std::size_t length);
@@ -87,6 +108,7 @@ private:
 
     std::vector<Event> m_events;
     std::size_t m_errorLine = 0;
+    LoadError m_loadError = LoadError::None;
     std::size_t m_nextEvent = 0;
     std::uint32_t m_nextFrame = 0;
 };
