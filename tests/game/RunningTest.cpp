@@ -430,11 +430,8 @@ TEST(RunningTest, ASigtermEndsAWindowedRunInOrder)
 }
 
 // A window destroyed by another client (a window manager's kill, xkill) is the player closing
-// it: the run ends in order with exit 0, where an X error used to end it with 1. Disabled: the
-// run ends so about two times in three; in the others the software renderer's GLX path crashes
-// (SIGSEGV in a rasterizer thread) on the drawable the server destroyed, before the view hears
-// of it. Run it with --gtest_also_run_disabled_tests.
-TEST(RunningTest, DISABLED_AWindowDestroyedByAnotherClientEndsTheRunInOrder)
+// it: the run ends in order with exit 0, where an X error used to end it with 1.
+TEST(RunningTest, AWindowDestroyedByAnotherClientEndsTheRunInOrder)
 {
     endAWindowedRun(WindowEnd::DestroyedByAnotherClient);
 }
