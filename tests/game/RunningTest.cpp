@@ -9,6 +9,7 @@
 #include "tests/common/ChildProcess.h"
 #include "tests/common/VirtualXServer.h"
 #include "tests/game/GameLaunch.h"
+#include "tests/game/SavedRun.h"
 
 #include <gtest/gtest.h>
 // Xlib after the test framework: its macros (None, Bool) would rename the framework's names.
@@ -340,39 +341,13 @@ TEST(RunningTest, NoSoundDeviceIsOneLineAndStandInsKeepToTheirRecord)
     }
 }
 
-// The best score as the game reads it at launch, from the database a run left.
-int savedBestScore(const std::string& writable)
-{
-    const ChildResult result = runInChild(writable,
-                                          [&]
-                                          {
-                                              kiln::KLFileUtilsIOS::setWritablePath(writable);
-                                              UserDataStorage store;
-                                              store.init("data.db", gameconfig::databasePassword().c_str());
-                                              Hero hero;
-                                              hero.loadData();
-                                              return hero.getBestScore();
-                                          });
-    return result.exitCode;
-}
-
-// A game on the phone layout with seed 1 that reaches a best score of 3 (the scripted run's).
-const char* const kScoreThreeScript = "15 began 1 320 480\n"
-                                      "16 ended 1 320 480\n"
-                                      "32 began 2 480 720\n"
-                                      "33 ended 2 480 720\n"
-                                      "109 began 3 160 720\n"
-                                      "118 ended 3 160 720\n"
-                                      "174 began 4 160 720\n"
-                                      "175 ended 4 160 720\n";
-
 // SIGTERM ends a headless run as closing the window ends a windowed one: after the frame in
 // progress, through the orderly end, with exit 0 and the store intact. It used to kill the run
 // (143).
 TEST(RunningTest, SigtermEndsAHeadlessRunInOrder)
 {
     const std::string folder = makeTempFolder();
-    writeFile(folder + "input.txt", kScoreThreeScript);
+    writeFile(folder + "input.txt", kPhoneScoreThreeScript);
     const pid_t pid = startGame(folder, {"--headless", "--frames", "1000000", "--seed", "1", "--input",
                                          folder + "input.txt", "--writable", folder + "w"});
     ASSERT_GT(pid, 0);

@@ -6,6 +6,7 @@
 #include "kiln/gl/klGLFrame.h"
 #include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/linux/EAGLView.h"
+#include "tests/common/VirtualXServer.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -15,18 +16,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 // SDL's X11 video opens the desktop message bus, whose library keeps its global set-up until the
 // process ends: not a leak of ours, so the leak checker leaves that library out.
@@ -85,33 +81,14 @@ class WindowPresentTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const std::string fd = std::to_string(ready[1]);
-        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                              "320x240x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", 0, 0);
-        const int spawned = posix_spawnp(&m_server, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(ready[1]);
-        std::string number;
-        char c = 0;
-        while (spawned == 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+        if (!m_server.start("320x240x24"))
         {
-            number += c;
-        }
-        close(ready[0]);
-        if (spawned != 0 || number.empty())
-        {
-            stopServer();
             GTEST_SKIP() << "no Xvfb to open a window on";
         }
         const char* previous = std::getenv("DISPLAY");
         m_bHadDisplay = previous != nullptr;
         m_previousDisplay = m_bHadDisplay ? previous : "";
-        setenv("DISPLAY", (":" + number).c_str(), 1);
+        setenv("DISPLAY", m_server.display().c_str(), 1);
     }
 
     void TearDown() override
@@ -128,7 +105,7 @@ protected:
         {
             m_pView->release();
         }
-        stopServer();
+        m_server.stop();
         if (m_bHadDisplay)
         {
             setenv("DISPLAY", m_previousDisplay.c_str(), 1);
@@ -136,16 +113,6 @@ protected:
         else
         {
             unsetenv("DISPLAY");
-        }
-    }
-
-    void stopServer()
-    {
-        if (m_server > 0)
-        {
-            kill(m_server, SIGTERM);
-            waitpid(m_server, nullptr, 0);
-            m_server = 0;
         }
     }
 
@@ -330,7 +297,7 @@ protected:
         return value;
     }
 
-    pid_t m_server = 0;
+    VirtualXServer m_server;
     bool m_bHadDisplay = false;
     std::string m_previousDisplay;
     EAGLView* m_pView = nullptr;
