@@ -116,7 +116,8 @@ bool optionError(const char* format, ...)
     return false;
 }
 
-// What an option's value must be, for the line naming a wrong one.
+// What an option's value must be, for the line naming a wrong one; null for an option that
+// takes no value or does not exist.
 const char* expectedValue(const std::string& option)
 {
     if (option == "--window")
@@ -131,7 +132,9 @@ const char* expectedValue(const std::string& option)
         return "a whole number";
     if (option == "--input")
         return "a script file";
-    return "a folder";
+    if (option == "--resources" || option == "--writable" || option == "--screenshots")
+        return "a folder";
+    return nullptr;
 }
 
 bool parseOptions(int argc, char** argv, Options* options)
@@ -149,21 +152,20 @@ bool parseOptions(int argc, char** argv, Options* options)
             options->launch.fixedDt = true;
             continue;
         }
-        if (arg != "--resources" && arg != "--writable" && arg != "--lang" && arg != "--input" &&
-            arg != "--screenshots" && arg != "--window" && arg != "--frames" && arg != "--screenshot-every" &&
-            arg != "--seed")
+        const char* expected = expectedValue(arg);
+        if (expected == nullptr)
         {
             return optionError("unknown option %s", arg.c_str());
         }
         if (i + 1 >= argc)
         {
-            return optionError("%s needs a value: %s", arg.c_str(), expectedValue(arg));
+            return optionError("%s needs a value: %s", arg.c_str(), expected);
         }
         const char* value = argv[++i];
+        bool ok = true;
         // An empty value is never meant: the shell lost a variable.
-        bool ok = value[0] != '\0';
-        if (!ok)
-            ;
+        if (value[0] == '\0')
+            ok = false;
         else if (arg == "--resources")
             options->resources = value;
         else if (arg == "--writable")
@@ -188,7 +190,7 @@ bool parseOptions(int argc, char** argv, Options* options)
         }
         if (!ok)
         {
-            return optionError("%s \"%s\": expected %s", arg.c_str(), value, expectedValue(arg));
+            return optionError("%s \"%s\": expected %s", arg.c_str(), value, expected);
         }
     }
     if (options->screenshotEvery != 0 && options->screenshots.empty())

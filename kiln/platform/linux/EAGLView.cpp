@@ -1334,9 +1334,9 @@ void EAGLView::pollEvents()
     if (s_x11WindowGone && !m_bQuitRequested)
     {
         // Destroyed by another client: the same end as the player closing it.
-        m_bQuitRequested = true;
-        cancelAllTouches();
-        KLDirectorCaller::sharedDirectorCaller()->stop();
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        handleWindowEvent(&quit);
     }
 }
 
