@@ -174,17 +174,14 @@ bool localStorageCommitTransaction()
         return false;
     }
     _inTransaction = false;
-    if (_transactionFailed)
+    // A failed write has reported already; otherwise the group's writes reach the file only
+    // now, so this is where they fail.
+    if (!_transactionFailed)
     {
-        // The failed write has reported already.
-    }
-    else if (sqlite3_exec(_db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK)
-    {
-        return true;
-    }
-    else
-    {
-        // The group's writes reach the file only now, so this is where they fail.
+        if (sqlite3_exec(_db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK)
+        {
+            return true;
+        }
         printf("Error in localStorage.setItem()\n");
     }
     // A failed write may have ended the transaction already; otherwise it is undone here.
