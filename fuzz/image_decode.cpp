@@ -5,7 +5,7 @@
 // one once its GL view exists; without it a crafted header could ask for gigabytes.
 #include "FuzzSupport.h"
 
-#include "kiln/core/KLConfiguration.h"
+#include "kiln/platform/KLConfiguration.h"
 #include "kiln/platform/KLImage.h"
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include "FuzzSupport.h"
 
 #include "kiln/base/KLDictionary.h"
-#include "kiln/core/KLConfiguration.h"
 #include "kiln/particle_nodes/KLParticleSystemQuad.h"
+#include "kiln/platform/KLConfiguration.h"
 #include "kiln/platform/KLFileUtils.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 #include "kiln/textures/KLTextureCache.h"

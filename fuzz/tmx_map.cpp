@@ -5,7 +5,7 @@
 // as the running program has one once its GL view exists.
 #include "FuzzSupport.h"
 
-#include "kiln/core/KLConfiguration.h"
+#include "kiln/platform/KLConfiguration.h"
 #include "kiln/tilemap_parallax_nodes/KLTMXTiledMap.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "kiln/platform/KLImage.h"
 
-#include "kiln/core/KLConfiguration.h"
+#include "kiln/platform/KLConfiguration.h"
 #include "kiln/platform/KLFileUtils.h"
 
 #include <climits>

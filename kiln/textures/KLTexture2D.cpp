@@ -1,10 +1,10 @@
 #include "kiln/textures/KLTexture2D.h"
 
-#include "kiln/core/KLConfiguration.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/gl/KLGLProgram.h"
 #include "kiln/gl/KLShaderCache.h"
 #include "kiln/gl/klGLStateCache.h"
+#include "kiln/platform/KLConfiguration.h"
 #include "kiln/platform/KLImage.h"
 #include "kiln/textures/KLFontDefinition.h"
 #include "kiln/textures/KLTextureETC.h"

@@ -1,7 +1,7 @@
 #include "kiln/textures/KLTexturePVR.h"
 
-#include "kiln/core/KLConfiguration.h"
 #include "kiln/gl/klGLStateCache.h"
+#include "kiln/platform/KLConfiguration.h"
 #include "kiln/platform/KLFileUtils.h"
 #include "kiln/support/ZipUtils.h"
 

@@ -4,10 +4,10 @@
 // draw of an atlas the way batch nodes draw it.
 
 #include "kiln/base/KLAutoreleasePool.h"
-#include "kiln/core/KLConfiguration.h"
 #include "kiln/gl/KLGLProgram.h"
 #include "kiln/gl/KLShaderCache.h"
 #include "kiln/gl/klGLStateCache.h"
+#include "kiln/platform/KLConfiguration.h"
 #include "kiln/platform/KLImage.h"
 #include "kiln/textures/KLTexture2D.h"
 #include "kiln/textures/KLTextureAtlas.h"

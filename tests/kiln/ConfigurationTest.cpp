@@ -1,4 +1,4 @@
-#include "kiln/core/KLConfiguration.h"
+#include "kiln/platform/KLConfiguration.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // framebuffer on a real (headless) OpenGL ES context, and the GPU facts the configuration
 // reads from that context.
 
-#include "kiln/core/KLConfiguration.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/platform/KLApplication.h"
+#include "kiln/platform/KLConfiguration.h"
 #include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/KLEGLViewProtocol.h"
 #include "kiln/platform/linux/EAGLView.h"

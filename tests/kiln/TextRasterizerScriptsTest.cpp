@@ -1,4 +1,4 @@
-#include "kiln/core/KLConfiguration.h"
+#include "kiln/platform/KLConfiguration.h"
 #include "kiln/platform/KLImage.h"
 #include "kiln/platform/linux/KLFontRegistry.h"
 

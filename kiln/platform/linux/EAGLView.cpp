@@ -1,9 +1,9 @@
 #include "kiln/platform/linux/EAGLView.h"
 
 #include "kiln/base/KLAssert.h"
-#include "kiln/core/KLConfiguration.h"
 #include "kiln/gl/klGLFrame.h"
 #include "kiln/input/KLIMEDispatcher.h"
+#include "kiln/platform/KLConfiguration.h"
 #include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/linux/CustomUITextField.h"
 #include "kiln/platform/linux/KLDirectorCaller.h"

@@ -1,4 +1,4 @@
-#include "kiln/core/KLConfiguration.h"
+#include "kiln/platform/KLConfiguration.h"
 
 #include "kiln/base/KLBool.h"
 #include "kiln/base/KLDictionary.h"
