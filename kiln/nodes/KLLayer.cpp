@@ -397,11 +397,7 @@ void KLLayer::keyMenuClicked()
 
 // --- KLLayerRGBA -------------------------------------------------------------------------------
 
-KLLayerRGBA::KLLayerRGBA()
-    : m_uDisplayedOpacity(255), m_uRealOpacity(255), m_tDisplayedColor(klColor3BMake(255, 255, 255)),
-      m_tRealColor(klColor3BMake(255, 255, 255)), m_bCascadeOpacityEnabled(false), m_bCascadeColorEnabled(false)
-{
-}
+KLLayerRGBA::KLLayerRGBA() : KLRGBACascade<KLLayer>(false) {}
 
 KLLayerRGBA::~KLLayerRGBA() {}
 
@@ -411,95 +407,8 @@ bool KLLayerRGBA::init()
     {
         return false;
     }
-    m_uDisplayedOpacity = m_uRealOpacity = 255;
-    m_tDisplayedColor = m_tRealColor = klColor3BMake(255, 255, 255);
-    m_bCascadeOpacityEnabled = m_bCascadeColorEnabled = false;
+    resetColorAndOpacity(false);
     return true;
-}
-
-GLubyte KLLayerRGBA::getOpacity() const
-{
-    return m_uRealOpacity;
-}
-
-GLubyte KLLayerRGBA::getDisplayedOpacity() const
-{
-    return m_uDisplayedOpacity;
-}
-
-void KLLayerRGBA::setOpacity(GLubyte opacity)
-{
-    m_uDisplayedOpacity = m_uRealOpacity = opacity;
-    if (m_bCascadeOpacityEnabled)
-    {
-        updateDisplayedOpacity(rgba::parentOpacity(m_pParent));
-    }
-}
-
-void KLLayerRGBA::updateDisplayedOpacity(GLubyte parentOpacity)
-{
-    m_uDisplayedOpacity = rgba::modulate(m_uRealOpacity, parentOpacity);
-    if (m_bCascadeOpacityEnabled)
-    {
-        rgba::pushOpacityToChildren(m_pChildren, m_uDisplayedOpacity);
-    }
-}
-
-bool KLLayerRGBA::isCascadeOpacityEnabled() const
-{
-    return m_bCascadeOpacityEnabled;
-}
-
-void KLLayerRGBA::setCascadeOpacityEnabled(bool cascadeOpacityEnabled)
-{
-    m_bCascadeOpacityEnabled = cascadeOpacityEnabled;
-}
-
-const klColor3B& KLLayerRGBA::getColor() const
-{
-    return m_tRealColor;
-}
-
-const klColor3B& KLLayerRGBA::getDisplayedColor() const
-{
-    return m_tDisplayedColor;
-}
-
-void KLLayerRGBA::setColor(const klColor3B& color)
-{
-    m_tDisplayedColor = m_tRealColor = color;
-    if (m_bCascadeColorEnabled)
-    {
-        updateDisplayedColor(rgba::parentColor(m_pParent));
-    }
-}
-
-void KLLayerRGBA::updateDisplayedColor(const klColor3B& parentColor)
-{
-    m_tDisplayedColor.r = rgba::modulate(m_tRealColor.r, parentColor.r);
-    m_tDisplayedColor.g = rgba::modulate(m_tRealColor.g, parentColor.g);
-    m_tDisplayedColor.b = rgba::modulate(m_tRealColor.b, parentColor.b);
-    if (m_bCascadeColorEnabled)
-    {
-        rgba::pushColorToChildren(m_pChildren, m_tDisplayedColor);
-    }
-}
-
-bool KLLayerRGBA::isCascadeColorEnabled() const
-{
-    return m_bCascadeColorEnabled;
-}
-
-void KLLayerRGBA::setCascadeColorEnabled(bool cascadeColorEnabled)
-{
-    m_bCascadeColorEnabled = cascadeColorEnabled;
-}
-
-void KLLayerRGBA::setOpacityModifyRGB(bool /*bValue*/) {}
-
-bool KLLayerRGBA::isOpacityModifyRGB() const
-{
-    return false;
 }
 
 // --- KLLayerColor ------------------------------------------------------------------------------

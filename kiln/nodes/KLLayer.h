@@ -104,36 +104,14 @@ private:
 };
 
 // A layer with colour and opacity, following the cascade rules of KLNodeRGBA.
-class KLLayerRGBA : public KLLayer, public KLRGBAProtocol
+class KLLayerRGBA : public KLRGBACascade<KLLayer>
 {
 public:
     KLLayerRGBA();
     ~KLLayerRGBA() override;
 
+    // Back to white, fully opaque, no cascading.
     bool init() override;
-
-    GLubyte getOpacity() const override;
-    GLubyte getDisplayedOpacity() const override;
-    void setOpacity(GLubyte opacity) override;
-    void updateDisplayedOpacity(GLubyte parentOpacity) override;
-    bool isCascadeOpacityEnabled() const override;
-    void setCascadeOpacityEnabled(bool cascadeOpacityEnabled) override;
-    const klColor3B& getColor() const override;
-    const klColor3B& getDisplayedColor() const override;
-    void setColor(const klColor3B& color) override;
-    void updateDisplayedColor(const klColor3B& parentColor) override;
-    bool isCascadeColorEnabled() const override;
-    void setCascadeColorEnabled(bool cascadeColorEnabled) override;
-    void setOpacityModifyRGB(bool bValue) override;
-    bool isOpacityModifyRGB() const override;
-
-protected:
-    GLubyte m_uDisplayedOpacity;
-    GLubyte m_uRealOpacity;
-    klColor3B m_tDisplayedColor;
-    klColor3B m_tRealColor;
-    bool m_bCascadeOpacityEnabled;
-    bool m_bCascadeColorEnabled;
 
 private:
     KLLayerRGBA(const KLLayerRGBA&) = delete;
