@@ -26,9 +26,8 @@ KLScriptEngineProtocol* scriptEngineFor(int scriptType)
 // --- KLLayer -----------------------------------------------------------------------------------
 
 KLLayer::KLLayer()
-    : m_bTouchEnabled(false), m_bAccelerometerEnabled(false), m_bKeypadEnabled(false),
-      m_pScriptTouchHandlerEntry(nullptr), m_pScriptKeypadHandlerEntry(nullptr),
-      m_pScriptAccelerateHandlerEntry(nullptr), m_nTouchPriority(0), m_eTouchMode(kKLTouchesAllAtOnce)
+    : m_pScriptTouchHandlerEntry(nullptr), m_pScriptKeypadHandlerEntry(nullptr),
+      m_pScriptAccelerateHandlerEntry(nullptr)
 {
     ignoreAnchorPointForPosition(true);
     setAnchorPoint(KLPoint(0.5f, 0.5f));
@@ -89,7 +88,7 @@ void KLLayer::registerWithTouchDispatcher()
                                             m_pScriptTouchHandlerEntry->getSwallowsTouches());
         }
     }
-    else if (m_eTouchMode == kKLTouchesOneByOne)
+    else if (m_nTouchMode == kKLTouchesOneByOne)
     {
         dispatcher->addTargetedDelegate(this, m_nTouchPriority, true);
     }
@@ -116,90 +115,19 @@ void KLLayer::unregisterScriptTouchHandler()
     }
 }
 
-bool KLLayer::isTouchEnabled() const
+KLInputDispatchers KLLayer::inputDispatchers() const
 {
-    return m_bTouchEnabled;
-}
-
-void KLLayer::setTouchEnabled(bool enabled)
-{
-    if (m_bTouchEnabled == enabled)
-    {
-        return;
-    }
-    m_bTouchEnabled = enabled;
     if (!m_bRunning)
     {
-        return;
+        return {};
     }
-    if (enabled)
-    {
-        registerWithTouchDispatcher();
-    }
-    else if (KLTouchDispatcher* dispatcher = KLDirector::sharedDirector()->getTouchDispatcher())
-    {
-        dispatcher->removeDelegate(this);
-    }
+    KLDirector* director = KLDirector::sharedDirector();
+    return {true, director->getTouchDispatcher(), director->getKeypadDispatcher(), director->getAccelerometer()};
 }
 
-void KLLayer::setTouchMode(int mode)
+void KLLayer::registerTouches(KLTouchDispatcher* /*dispatcher*/)
 {
-    if (m_eTouchMode == mode)
-    {
-        return;
-    }
-    m_eTouchMode = mode;
-    if (m_bTouchEnabled)
-    {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
-}
-
-int KLLayer::getTouchMode() const
-{
-    return m_eTouchMode;
-}
-
-void KLLayer::setTouchPriority(int priority)
-{
-    if (m_nTouchPriority == priority)
-    {
-        return;
-    }
-    m_nTouchPriority = priority;
-    if (m_bTouchEnabled)
-    {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
-}
-
-int KLLayer::getTouchPriority() const
-{
-    return m_nTouchPriority;
-}
-
-bool KLLayer::isAccelerometerEnabled() const
-{
-    return m_bAccelerometerEnabled;
-}
-
-void KLLayer::setAccelerometerEnabled(bool enabled)
-{
-    if (m_bAccelerometerEnabled == enabled)
-    {
-        return;
-    }
-    m_bAccelerometerEnabled = enabled;
-    if (!m_bRunning)
-    {
-        return;
-    }
-    if (KLAccelerometer* accelerometer = KLDirector::sharedDirector()->getAccelerometer())
-    {
-        accelerometer->setDelegate(enabled ? this : nullptr);
-    }
+    registerWithTouchDispatcher();
 }
 
 void KLLayer::setAccelerometerInterval(double interval)
@@ -211,35 +139,6 @@ void KLLayer::setAccelerometerInterval(double interval)
     if (KLAccelerometer* accelerometer = KLDirector::sharedDirector()->getAccelerometer())
     {
         accelerometer->setAccelerometerInterval(static_cast<float>(interval));
-    }
-}
-
-bool KLLayer::isKeypadEnabled() const
-{
-    return m_bKeypadEnabled;
-}
-
-void KLLayer::setKeypadEnabled(bool enabled)
-{
-    if (m_bKeypadEnabled == enabled)
-    {
-        return;
-    }
-    m_bKeypadEnabled = enabled;
-    if (!m_bRunning)
-    {
-        return;
-    }
-    if (KLKeypadDispatcher* dispatcher = KLDirector::sharedDirector()->getKeypadDispatcher())
-    {
-        if (enabled)
-        {
-            dispatcher->addDelegate(this);
-        }
-        else
-        {
-            dispatcher->removeDelegate(this);
-        }
     }
 }
 
