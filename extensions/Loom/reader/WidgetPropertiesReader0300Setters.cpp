@@ -147,7 +147,7 @@ void WidgetPropertiesReader0300::applyImageViewOptions(ui::Widget* widget, const
 {
     applyCommonOptions(widget, options);
     // Own code: nine-slice mode only when present, the nine-slice size only from both keys (no
-    // 80 by 80) and cap insets defaulting to 0, set after the size.
+    // 80 by 80) and cap-inset width and height defaulting to 0, not 1.
     auto* imageView = static_cast<ui::ImageView*>(widget);
     int type = 0;
     const std::string name = WidgetReader::imageName(options, "fileNameData", m_strFilePath, &type);
