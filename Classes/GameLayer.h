@@ -77,7 +77,8 @@ public:
     void moveEnemies(int floor, float dy);
     void destroyFloorEnemies(int floor);
     void planEnemies(int floor, float newLeftWidth, float newBlockWidth);
-    void spawnEnemies(int floor, int pattern, int spanCount, EnemySpan s1, EnemySpan s2, EnemySpan s3);
+    void spawnEnemies(int floor, int pattern, int spanCount, EnemySpan firstSpan, EnemySpan secondSpan,
+                      EnemySpan thirdSpan);
     bool isNearWall(bool leftWall, float x) const;
     // What stays free of a row outside the previous row's block [p0, p1] and its own [c0, c1]:
     // two or three spans, left to right; a gap between the blocks counts only when wider than g.
@@ -117,14 +118,16 @@ private:
     void removeSprite(KLPhysicsSprite* sprite);
     KLPhysicsSprite* addPiece(Row& row, int key, const char* image, unsigned char sub, float width, float x, float y);
     void addEnemy(Row& row, int key, Enemy enemy, float x, float y, int tagFloor, const Fixture& fixture);
-    void spawnPattern(Row& row, int floor, int pattern, int n, const EnemySpan* sp);
-    void spawnMix(Row& row, int floor, int mix, int n, const EnemySpan* sp);
+    void spawnPattern(Row& row, int floor, int pattern, int spanCount, const EnemySpan* spans);
+    void spawnMix(Row& row, int floor, int mix, int spanCount, const EnemySpan* spans);
     float drawSpan(const EnemySpan& span, float margin) const;
     float drawLeft(const EnemySpan& span, float margin) const;
     float drawRight(const EnemySpan& span, float margin) const;
     float drawRightWith(const EnemySpan& span, float margin, float lowMargin, float highMargin) const;
     void updateEnemyLengths();
-    void scrollPair(kiln::KLSprite*& one, kiln::KLSprite*& two, float step, char layer, float k2);
+    // Moves one background pair by step and wraps a picture that has left the screen; a wrapped
+    // picture goes above the other by the other's height times farScale, the far pair's scale.
+    void scrollPair(kiln::KLSprite*& one, kiln::KLSprite*& two, float step, char layer, float farScale);
     void reloadBackground(kiln::KLSprite* sprite, char layer);
 
     void walkHero(float speed);
@@ -135,7 +138,9 @@ private:
     float scrollDistance(float dt) const;
     void scrollRows(float d);
     void turnHero(unsigned char toward);
-    bool blockSpan(const Row& row, int* a, int* b) const;
+    // The x range over the row's block, 10 points in from each edge; false unless the row has its
+    // three pieces.
+    bool blockSpan(const Row& row, int* blockStart, int* blockEnd) const;
     const Row* heroRow() const;
     void stopHero();
     void resumeHero();
@@ -186,8 +191,14 @@ private:
 
     // The delayed restart of the tick after continue, dropped by a pause that comes first.
     kiln::KLAction* pendingStart = nullptr;
-    // Lengths of the enemy placement (wall zone, enemy line, margins, raise).
+    // Lengths of the enemy placement: the zone kept clear beside a wall, the line enemies stand
+    // on, how far a draw stays from a span's ends (small: spikes; box and large: box spikes;
+    // body: obstacles and moving enemies), and how far a static body is raised.
     int m_wallZone = 0;
     float m_enemyLine = 0;
-    float m_m1 = 0, m_m2 = 0, m_m3 = 0, m_m4 = 0, m_raise = 0;
+    float m_smallMargin = 0;
+    float m_boxMargin = 0;
+    float m_largeMargin = 0;
+    float m_bodyMargin = 0;
+    float m_raise = 0;
 };

@@ -99,7 +99,7 @@ void GameLayer::reloadBackground(KLSprite* sprite, char layer)
     sprite->setAnchorPoint(KLPoint(0, 0));
 }
 
-void GameLayer::scrollPair(KLSprite*& one, KLSprite*& two, float step, char layer, float k2)
+void GameLayer::scrollPair(KLSprite*& one, KLSprite*& two, float step, char layer, float farScale)
 {
     if (one == nullptr || two == nullptr)
     {
@@ -113,13 +113,13 @@ void GameLayer::scrollPair(KLSprite*& one, KLSprite*& two, float step, char laye
     if (p1.y + step <= -H)
     {
         reloadBackground(one, layer);
-        one->setPosition(KLPoint(p2.x, p2.y + h2 * k2 - 2));
+        one->setPosition(KLPoint(p2.x, p2.y + h2 * farScale - 2));
     }
     two->setPosition(KLPoint(p2.x, p2.y + step));
     if (p2.y + step <= -H)
     {
         reloadBackground(two, layer);
-        two->setPosition(KLPoint(p1.x, p1.y + h2 * k2 - 2));
+        two->setPosition(KLPoint(p1.x, p1.y + h2 * farScale - 2));
     }
 }
 
@@ -135,9 +135,9 @@ void GameLayer::scrollBackgrounds(float dt)
     {
         d = -1.5f * d;
     }
-    const float k2 = backgroundA2 != nullptr ? backgroundA2->getScale() : 1;
-    scrollPair(backgroundA1, backgroundA2, d, 'A', k2);
-    scrollPair(backgroundB1, backgroundB2, 2 * d, 'B', k2);
+    const float farScale = backgroundA2 != nullptr ? backgroundA2->getScale() : 1;
+    scrollPair(backgroundA1, backgroundA2, d, 'A', farScale);
+    scrollPair(backgroundB1, backgroundB2, 2 * d, 'B', farScale);
 }
 
 // ---- Tick ---------------------------------------------------------------------------------
@@ -148,7 +148,7 @@ const GameLayer::Row* GameLayer::heroRow() const
     return found == floorPieces.end() ? nullptr : &found->second;
 }
 
-bool GameLayer::blockSpan(const Row& row, int* a, int* b) const
+bool GameLayer::blockSpan(const Row& row, int* blockStart, int* blockEnd) const
 {
     if (row.size() != 3)
     {
@@ -156,8 +156,8 @@ bool GameLayer::blockSpan(const Row& row, int* a, int* b) const
     }
     const float w0 = row.at(0)->getContentSize().width * row.at(0)->getScaleX();
     const float w2 = row.at(2)->getContentSize().width * row.at(2)->getScaleX();
-    *a = static_cast<int>(w0 + 10);
-    *b = static_cast<int>(w0 + w2 - 10);
+    *blockStart = static_cast<int>(w0 + 10);
+    *blockEnd = static_cast<int>(w0 + w2 - 10);
     return true;
 }
 
@@ -208,11 +208,11 @@ void GameLayer::updateHints(const KLPoint& p)
         return;
     }
     const Row* row = heroRow();
-    int a = 0;
-    int b = 0;
-    if (row != nullptr && blockSpan(*row, &a, &b))
+    int blockStart = 0;
+    int blockEnd = 0;
+    if (row != nullptr && blockSpan(*row, &blockStart, &blockEnd))
     {
-        if (p.x < a || p.x > b)
+        if (p.x < blockStart || p.x > blockEnd)
         {
             showDownHint(1);
             downHintStopped = true;
@@ -496,15 +496,15 @@ void GameLayer::touchBegan(const KLPoint& p)
         hero->getBody()->SetLinearVelocity(b2Vec2(0, cxScale == 1 ? 4.6f : 8.4f));
         downTouchPending = false;
     }
-    int a = 0;
-    int b = 0;
-    if (!blockSpan(*row, &a, &b) || p.x < 0 || p.x > W / 2)
+    int blockStart = 0;
+    int blockEnd = 0;
+    if (!blockSpan(*row, &blockStart, &blockEnd) || p.x < 0 || p.x > W / 2)
     {
         return;
     }
     downTouchPending = true;
     downTouchPoint = p;
-    if (at.x < a || at.x > b)
+    if (at.x < blockStart || at.x > blockEnd)
     {
         stopHero();
         return;
@@ -593,9 +593,9 @@ void GameLayer::dropThrough()
         return;
     }
     const Row* row = heroRow();
-    int a = 0;
-    int b = 0;
-    if (row == nullptr || !blockSpan(*row, &a, &b))
+    int blockStart = 0;
+    int blockEnd = 0;
+    if (row == nullptr || !blockSpan(*row, &blockStart, &blockEnd))
     {
         return;
     }
@@ -605,7 +605,7 @@ void GameLayer::dropThrough()
     {
         return;
     }
-    if (at.x < a || at.x > b)
+    if (at.x < blockStart || at.x > blockEnd)
     {
         stopHero();
         return;

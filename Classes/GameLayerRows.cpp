@@ -195,10 +195,10 @@ void GameLayer::updateEnemyLengths()
     const float s = cxScale;
     m_wallZone = static_cast<int>(32 * s * 1.5f);
     m_enemyLine = 48 + 32 * s - static_cast<float>(0.2 * cxDesignHeight) + (s == 1 ? 10 : 0);
-    m_m1 = s * 18 / 72 * 18;
-    m_m2 = 2 * m_m1;
-    m_m3 = 3 * m_m1;
-    m_m4 = 16 * s;
+    m_smallMargin = s * 18 / 72 * 18;
+    m_boxMargin = 2 * m_smallMargin;
+    m_largeMargin = 3 * m_smallMargin;
+    m_bodyMargin = 16 * s;
     m_raise = 8 * s;
 }
 
@@ -322,10 +322,11 @@ void GameLayer::addEnemy(Row& row, int key, Enemy enemy, float x, float y, int t
     row[key] = sprite;
 }
 
-void GameLayer::spawnEnemies(int floor, int pattern, int spanCount, EnemySpan s1, EnemySpan s2, EnemySpan s3)
+void GameLayer::spawnEnemies(int floor, int pattern, int spanCount, EnemySpan firstSpan, EnemySpan secondSpan,
+                             EnemySpan thirdSpan)
 {
     updateEnemyLengths();
-    const EnemySpan spans[3] = {s1, s2, s3};
+    const EnemySpan spans[3] = {firstSpan, secondSpan, thirdSpan};
     Row row;
     if (pattern == 11)
     {
@@ -333,12 +334,12 @@ void GameLayer::spawnEnemies(int floor, int pattern, int spanCount, EnemySpan s1
         const int t = gameRand() % 3 + 1;
         if (r == 0 && t == 1)
         {
-            spawnEnemies(floor, 3, spanCount, s1, s2, s3);
+            spawnEnemies(floor, 3, spanCount, firstSpan, secondSpan, thirdSpan);
             return;
         }
         if (r == 1 && t == 3)
         {
-            spawnEnemies(floor, 8, spanCount, s1, s2, s3);
+            spawnEnemies(floor, 8, spanCount, firstSpan, secondSpan, thirdSpan);
             return;
         }
         spawnMix(row, floor, r == 0 ? t - 1 : t + 2, spanCount, spans);
@@ -353,24 +354,24 @@ void GameLayer::spawnEnemies(int floor, int pattern, int spanCount, EnemySpan s1
     }
 }
 
-void GameLayer::spawnPattern(Row& row, int floor, int pattern, int n, const EnemySpan* sp)
+void GameLayer::spawnPattern(Row& row, int floor, int pattern, int spanCount, const EnemySpan* spans)
 {
     const Fixture plain{false, 0};
-    const EnemySpan& first = sp[0];
-    const EnemySpan& last = sp[n - 1];
+    const EnemySpan& first = spans[0];
+    const EnemySpan& last = spans[spanCount - 1];
     const int w1 = static_cast<int>(first.end - first.start);
     const int wL = static_cast<int>(last.end - last.start);
     const float Y = m_enemyLine;
     const float Z = static_cast<float>(m_wallZone);
-    auto opposite = [n](int idx) { return idx == 1 ? n : (idx == n ? 1 : idx); };
+    auto opposite = [spanCount](int idx) { return idx == 1 ? spanCount : (idx == spanCount ? 1 : idx); };
     switch (pattern)
     {
     case 1:
     {
-        const int idx = gameRand() % n + 1;
-        const float x = idx == 1               ? drawLeft(first, m_m1)
-                        : (idx == 2 && n == 3) ? drawSpan(sp[1], m_m1)
-                                               : drawRight(sp[idx - 1], m_m1);
+        const int idx = gameRand() % spanCount + 1;
+        const float x = idx == 1                       ? drawLeft(first, m_smallMargin)
+                        : (idx == 2 && spanCount == 3) ? drawSpan(spans[1], m_smallMargin)
+                                                       : drawRight(spans[idx - 1], m_smallMargin);
         addEnemy(row, 0, Enemy::Spike, x, Y, floor, plain);
         break;
     }
@@ -379,13 +380,14 @@ void GameLayer::spawnPattern(Row& row, int floor, int pattern, int n, const Enem
         const int t = gameRand() % 2 + 1;
         if (t == 1)
         {
-            const float x = w1 >= wL ? drawLeft(first, m_m2) : drawRight(last, m_m2);
+            const float x = w1 >= wL ? drawLeft(first, m_boxMargin) : drawRight(last, m_boxMargin);
             addEnemy(row, 0, Enemy::BoxSpike4, x, Y, floor, plain);
         }
         else
         {
-            const float a = drawLeft(first, m_m1);
-            const float b = n == 3 ? drawRightWith(last, m_m1, m_m2, m_m2) : drawRight(last, m_m1);
+            const float a = drawLeft(first, m_smallMargin);
+            const float b = spanCount == 3 ? drawRightWith(last, m_smallMargin, m_boxMargin, m_boxMargin)
+                                           : drawRight(last, m_smallMargin);
             addEnemy(row, 0, Enemy::Spike, a, Y, floor, plain);
             addEnemy(row, 1, Enemy::Spike, b, Y, floor, plain);
         }
@@ -399,38 +401,38 @@ void GameLayer::spawnPattern(Row& row, int floor, int pattern, int n, const Enem
             float x;
             if (w1 >= wL)
             {
-                x = drawLeft(first, m_m3);
+                x = drawLeft(first, m_largeMargin);
             }
-            else if (n == 3)
+            else if (spanCount == 3)
             {
-                x = drawRight(last, m_m3);
+                x = drawRight(last, m_largeMargin);
             }
             else
             {
-                x = gameRandRange(last.start + m_m3, last.end - m_m3 - Z);
+                x = gameRandRange(last.start + m_largeMargin, last.end - m_largeMargin - Z);
             }
             addEnemy(row, 0, Enemy::BoxSpike5, x, Y, floor, plain);
             break;
         }
-        const float x = drawLeft(first, m_m1);
-        if (n == 3)
+        const float x = drawLeft(first, m_smallMargin);
+        if (spanCount == 3)
         {
             addEnemy(row, 0, Enemy::Spike, x, Y, floor, plain);
-            addEnemy(row, 1, Enemy::Spike, drawSpan(sp[1], m_m1), Y, floor, plain);
-            addEnemy(row, 2, Enemy::Spike, drawRight(last, m_m1), Y, floor, plain);
+            addEnemy(row, 1, Enemy::Spike, drawSpan(spans[1], m_smallMargin), Y, floor, plain);
+            addEnemy(row, 2, Enemy::Spike, drawRight(last, m_smallMargin), Y, floor, plain);
             break;
         }
         float box;
         float spike;
         if (w1 >= wL)
         {
-            box = drawLeft(first, m_m2);
-            spike = drawRight(last, m_m1);
+            box = drawLeft(first, m_boxMargin);
+            spike = drawRight(last, m_smallMargin);
         }
         else
         {
-            spike = drawLeft(first, m_m1);
-            box = drawRight(last, m_m1);
+            spike = drawLeft(first, m_smallMargin);
+            box = drawRight(last, m_smallMargin);
         }
         addEnemy(row, 0, Enemy::BoxSpike4, box, Y, floor, plain);
         addEnemy(row, 2, Enemy::Spike, spike, Y, floor, plain);
@@ -438,47 +440,47 @@ void GameLayer::spawnPattern(Row& row, int floor, int pattern, int n, const Enem
     }
     case 4:
     {
-        const int idx = gameRand() % n + 1;
+        const int idx = gameRand() % spanCount + 1;
         const EnemySpan& span = idx == 1 ? first : last;
-        addEnemy(row, 4, Enemy::Obstacle, drawSpan(span, m_m4), Y + m_raise, floor, plain);
+        addEnemy(row, 4, Enemy::Obstacle, drawSpan(span, m_bodyMargin), Y + m_raise, floor, plain);
         break;
     }
     case 5:
     {
-        const int idx = gameRand() % n + 1;
-        addEnemy(row, 100, Enemy::StaticMoving, drawSpan(sp[idx - 1], m_m4), Y + m_raise, floor, plain);
+        const int idx = gameRand() % spanCount + 1;
+        addEnemy(row, 100, Enemy::StaticMoving, drawSpan(spans[idx - 1], m_bodyMargin), Y + m_raise, floor, plain);
         break;
     }
     case 6:
     {
-        int idx = gameRand() % n + 1;
-        if (idx == 2 && n == 3)
+        int idx = gameRand() % spanCount + 1;
+        if (idx == 2 && spanCount == 3)
         {
             idx = 3;
         }
-        const float x = drawSpan(sp[idx - 1], m_m4);
-        const float o = drawSpan(sp[opposite(idx) - 1], m_m4);
+        const float x = drawSpan(spans[idx - 1], m_bodyMargin);
+        const float o = drawSpan(spans[opposite(idx) - 1], m_bodyMargin);
         addEnemy(row, 100, Enemy::Moving, x, Y, floor, plain);
         addEnemy(row, 4, Enemy::Obstacle, o, Y + m_raise, floor, plain);
         break;
     }
     case 7:
     {
-        const int idx = gameRand() % n + 1;
-        const float a = gameRandRange(first.start + m_m4, first.start + w1 / 2);
-        const float b = gameRandRange(last.start + wL / 2, last.end - m_m4);
+        const int idx = gameRand() % spanCount + 1;
+        const float a = gameRandRange(first.start + m_bodyMargin, first.start + w1 / 2);
+        const float b = gameRandRange(last.start + wL / 2, last.end - m_bodyMargin);
         float x;
         if (idx == 1)
         {
             x = gameRandRange(a + 32, first.end);
         }
-        else if (idx == 2 && n == 3)
+        else if (idx == 2 && spanCount == 3)
         {
-            x = drawSpan(sp[1], m_m4);
+            x = drawSpan(spans[1], m_bodyMargin);
         }
         else
         {
-            x = gameRandRange(last.start + m_m4, last.start + wL / 2 - m_m4);
+            x = gameRandRange(last.start + m_bodyMargin, last.start + wL / 2 - m_bodyMargin);
         }
         addEnemy(row, 100, Enemy::Moving, x, Y, floor, plain);
         addEnemy(row, 4, Enemy::Obstacle, a, Y + m_raise, floor, plain);
@@ -488,10 +490,10 @@ void GameLayer::spawnPattern(Row& row, int floor, int pattern, int n, const Enem
     case 8:
     {
         const Fixture apart{true, -1};
-        const int idx = gameRand() % n + 1;
-        const float x = drawSpan(idx == 1 ? first : (idx == 2 && n == 2) ? sp[1] : last, m_m4);
+        const int idx = gameRand() % spanCount + 1;
+        const float x = drawSpan(idx == 1 ? first : (idx == 2 && spanCount == 2) ? spans[1] : last, m_bodyMargin);
         const int o = opposite(idx);
-        const float spike = o == 1 ? drawLeft(first, m_m1) : drawRight(last, m_m1);
+        const float spike = o == 1 ? drawLeft(first, m_smallMargin) : drawRight(last, m_smallMargin);
         addEnemy(row, 100, Enemy::Moving, x, Y, floor, apart);
         addEnemy(row, 0, Enemy::Spike, spike, Y, floor, apart);
         break;
@@ -503,12 +505,12 @@ void GameLayer::spawnPattern(Row& row, int floor, int pattern, int n, const Enem
 
 // Mixes of the deep floors: 1 and 2 (spikes with obstacles), 3 (a moving enemy, a spike and an
 // obstacle) and 4 (a moving enemy with spikes).
-void GameLayer::spawnMix(Row& row, int floor, int mix, int n, const EnemySpan* sp)
+void GameLayer::spawnMix(Row& row, int floor, int mix, int spanCount, const EnemySpan* spans)
 {
     const Fixture plain{false, 0};
-    const EnemySpan& first = sp[0];
-    const EnemySpan& second = sp[1];
-    const EnemySpan& last = sp[n - 1];
+    const EnemySpan& first = spans[0];
+    const EnemySpan& second = spans[1];
+    const EnemySpan& last = spans[spanCount - 1];
     const int w1 = static_cast<int>(first.end - first.start);
     const int wL = static_cast<int>(last.end - last.start);
     const float Y = m_enemyLine;
@@ -516,20 +518,20 @@ void GameLayer::spawnMix(Row& row, int floor, int mix, int n, const EnemySpan* s
     const float Z = static_cast<float>(m_wallZone);
     if (mix == 1)
     {
-        if (n == 3)
+        if (spanCount == 3)
         {
             const bool wide = w1 >= wL;
-            const float a = wide ? drawRight(last, m_m1) : drawLeft(first, m_m1);
-            const float b = drawSpan(second, m_m1);
-            const float o = drawSpan(wide ? first : last, m_m4);
+            const float a = wide ? drawRight(last, m_smallMargin) : drawLeft(first, m_smallMargin);
+            const float b = drawSpan(second, m_smallMargin);
+            const float o = drawSpan(wide ? first : last, m_bodyMargin);
             addEnemy(row, 0, Enemy::Spike, a, Y, floor, plain);
             addEnemy(row, 1, Enemy::Spike, b, Y, floor, plain);
             addEnemy(row, 4, Enemy::Obstacle, o, Yr, 0, plain);
             return;
         }
         const bool wide = w1 >= wL;
-        const float box = wide ? drawRight(second, m_m2) : drawLeft(first, m_m2);
-        const float o = drawSpan(wide ? first : second, m_m4);
+        const float box = wide ? drawRight(second, m_boxMargin) : drawLeft(first, m_boxMargin);
+        const float o = drawSpan(wide ? first : second, m_bodyMargin);
         addEnemy(row, 0, Enemy::BoxSpike4, box, Y, floor, plain);
         addEnemy(row, 4, Enemy::Obstacle, o, Yr, 0, plain);
         return;
@@ -539,24 +541,24 @@ void GameLayer::spawnMix(Row& row, int floor, int mix, int n, const EnemySpan* s
         float o1;
         float spike;
         float o2;
-        if (n == 3)
+        if (spanCount == 3)
         {
             const bool wide = w1 >= wL;
-            o1 = drawSpan(wide ? last : first, m_m4);
-            spike = drawSpan(second, m_m1);
-            o2 = drawSpan(wide ? first : last, m_m4);
+            o1 = drawSpan(wide ? last : first, m_bodyMargin);
+            spike = drawSpan(second, m_smallMargin);
+            o2 = drawSpan(wide ? first : last, m_bodyMargin);
         }
         else if (w1 >= wL)
         {
-            o1 = gameRandRange(first.start + m_m4, first.end - 0.7f * w1);
-            spike = gameRandRange(o1 + Z + m_m1, first.end - m_m1);
-            o2 = drawSpan(second, m_m4);
+            o1 = gameRandRange(first.start + m_bodyMargin, first.end - 0.7f * w1);
+            spike = gameRandRange(o1 + Z + m_smallMargin, first.end - m_smallMargin);
+            o2 = drawSpan(second, m_bodyMargin);
         }
         else
         {
-            o1 = gameRandRange(second.start + 0.7f * wL, second.end - m_m4);
-            spike = gameRandRange(second.start + m_m1, o1 - Z - m_m1);
-            o2 = drawSpan(first, m_m4);
+            o1 = gameRandRange(second.start + 0.7f * wL, second.end - m_bodyMargin);
+            spike = gameRandRange(second.start + m_smallMargin, o1 - Z - m_smallMargin);
+            o2 = drawSpan(first, m_bodyMargin);
         }
         addEnemy(row, 0, Enemy::Spike, spike, Y, floor, plain);
         addEnemy(row, 4, Enemy::Obstacle, o1, Yr, 0, plain);
@@ -564,56 +566,56 @@ void GameLayer::spawnMix(Row& row, int floor, int mix, int n, const EnemySpan* s
         return;
     }
     const Fixture apart{true, -1};
-    const int idx = gameRand() % n + 1;
+    const int idx = gameRand() % spanCount + 1;
     if (mix == 3)
     {
         const Fixture together{true, 1};
         float moving;
         float spike;
         float o;
-        if (idx == 1 && n == 3)
+        if (idx == 1 && spanCount == 3)
         {
-            moving = drawSpan(first, m_m4);
+            moving = drawSpan(first, m_bodyMargin);
             if (gameRand() % 2 + 1 == 1)
             {
-                spike = drawSpan(second, m_m1);
-                o = drawSpan(last, m_m4);
+                spike = drawSpan(second, m_smallMargin);
+                o = drawSpan(last, m_bodyMargin);
             }
             else
             {
-                o = drawSpan(second, m_m4);
-                spike = drawSpan(last, m_m1);
+                o = drawSpan(second, m_bodyMargin);
+                spike = drawSpan(last, m_smallMargin);
             }
         }
         else if (idx == 1)
         {
-            moving = gameRandRange(first.start + m_m4, first.start + w1 / 3);
-            spike = gameRandRange(moving + m_m1 + Z, first.end - m_m1);
-            o = drawSpan(second, m_m4);
+            moving = gameRandRange(first.start + m_bodyMargin, first.start + w1 / 3);
+            spike = gameRandRange(moving + m_smallMargin + Z, first.end - m_smallMargin);
+            o = drawSpan(second, m_bodyMargin);
         }
-        else if (idx == 2 && n == 3)
+        else if (idx == 2 && spanCount == 3)
         {
-            moving = drawSpan(second, m_m4);
+            moving = drawSpan(second, m_bodyMargin);
             const int u = gameRand() % 2 + 1;
-            spike = u == 1 ? drawLeft(first, m_m1) : drawRight(last, m_m1);
-            o = drawSpan(u == 1 ? last : first, m_m4);
+            spike = u == 1 ? drawLeft(first, m_smallMargin) : drawRight(last, m_smallMargin);
+            o = drawSpan(u == 1 ? last : first, m_bodyMargin);
         }
         else if (idx == 2)
         {
             // Open case settled: the spike right of the enemy, inside the span, kept off the wall.
-            moving = gameRandRange(second.start + m_m4, second.end - wL / 2);
-            spike = gameRandRange(moving + m_m1, second.end - m_m1);
+            moving = gameRandRange(second.start + m_bodyMargin, second.end - wL / 2);
+            spike = gameRandRange(moving + m_smallMargin, second.end - m_smallMargin);
             if (isNearWall(false, spike))
             {
-                spike = gameRandRange(second.start + m_m1, second.end - m_m1 - Z);
+                spike = gameRandRange(second.start + m_smallMargin, second.end - m_smallMargin - Z);
             }
-            o = drawSpan(first, m_m4);
+            o = drawSpan(first, m_bodyMargin);
         }
         else
         {
-            moving = drawSpan(last, m_m4);
-            spike = drawSpan(second, m_m1);
-            o = drawSpan(first, m_m4);
+            moving = drawSpan(last, m_bodyMargin);
+            spike = drawSpan(second, m_smallMargin);
+            o = drawSpan(first, m_bodyMargin);
         }
         addEnemy(row, 100, Enemy::Moving, moving, Y, floor, apart);
         addEnemy(row, 0, Enemy::Spike, spike, Y, floor, apart);
@@ -625,35 +627,35 @@ void GameLayer::spawnMix(Row& row, int floor, int mix, int n, const EnemySpan* s
     float spike2 = kNoSecond;
     if (idx == 1)
     {
-        moving = drawSpan(first, m_m4);
-        if (n == 3)
+        moving = drawSpan(first, m_bodyMargin);
+        if (spanCount == 3)
         {
-            spike1 = drawSpan(second, m_m1);
-            spike2 = drawRight(last, m_m1);
+            spike1 = drawSpan(second, m_smallMargin);
+            spike2 = drawRight(last, m_smallMargin);
         }
         else
         {
-            spike1 = drawRightWith(second, m_m2, m_m2, m_m1);
+            spike1 = drawRightWith(second, m_boxMargin, m_boxMargin, m_smallMargin);
         }
     }
     else if (idx == 2)
     {
-        moving = drawSpan(second, m_m4);
-        if (n == 3)
+        moving = drawSpan(second, m_bodyMargin);
+        if (spanCount == 3)
         {
-            spike1 = drawLeft(first, m_m1);
-            spike2 = drawRight(last, m_m1);
+            spike1 = drawLeft(first, m_smallMargin);
+            spike2 = drawRight(last, m_smallMargin);
         }
         else
         {
-            spike1 = drawLeft(first, m_m2);
+            spike1 = drawLeft(first, m_boxMargin);
         }
     }
     else
     {
-        moving = drawSpan(last, m_m4);
-        spike1 = drawSpan(second, m_m1);
-        spike2 = drawLeft(first, m_m1);
+        moving = drawSpan(last, m_bodyMargin);
+        spike1 = drawSpan(second, m_smallMargin);
+        spike2 = drawLeft(first, m_smallMargin);
     }
     addEnemy(row, 100, Enemy::Moving, moving, Y, floor, apart);
     if (spike2 > 0)

@@ -49,10 +49,8 @@ void KLLabelBMFont::purgeCachedData()
 }
 
 KLLabelBMFont::KLLabelBMFont()
-    : m_pAlignment(1), m_fWidth(-1.0f), m_pConfiguration(nullptr), m_bLineBreakWithoutSpaces(false),
-      m_tImageOffset(0.0f, 0.0f), m_cDisplayedOpacity(255),
-      m_cRealOpacity(255), m_tDisplayedColor{255, 255, 255}, m_tRealColor{255, 255, 255}, m_bCascadeColorEnabled(true),
-      m_bCascadeOpacityEnabled(true), m_bIsOpacityModifyRGB(false)
+    : KLRGBACascade<KLSpriteBatchNode>(true), m_pAlignment(1), m_fWidth(-1.0f), m_pConfiguration(nullptr),
+      m_bLineBreakWithoutSpaces(false), m_tImageOffset(0.0f, 0.0f), m_bIsOpacityModifyRGB(false)
 {
 }
 
@@ -141,10 +139,7 @@ bool KLLabelBMFont::initWithString(const char* str, const char* fntFile, float w
 
     m_fWidth = width;
     m_pAlignment = alignment;
-    m_cDisplayedOpacity = m_cRealOpacity = 255;
-    m_tDisplayedColor = m_tRealColor = klColor3B{255, 255, 255};
-    m_bCascadeOpacityEnabled = true;
-    m_bCascadeColorEnabled = true;
+    resetColorAndOpacity(true);
     m_bIsOpacityModifyRGB = m_pobTextureAtlas->getTexture()->hasPremultipliedAlpha();
     setContentSize(KLSize(0.0f, 0.0f));
     KLNode::setAnchorPoint(KLPoint(0.5f, 0.5f));
@@ -229,7 +224,7 @@ void KLLabelBMFont::createFontChars()
             }
             fontChar->setOpacityModifyRGB(m_bIsOpacityModifyRGB);
             fontChar->updateDisplayedColor(m_tDisplayedColor);
-            fontChar->updateDisplayedOpacity(m_cDisplayedOpacity);
+            fontChar->updateDisplayedOpacity(m_uDisplayedOpacity);
         }
         fontChar->setTextureRect(rect, false, rect.size);
 
@@ -596,29 +591,16 @@ void KLLabelBMFont::setOpacityModifyRGB(bool isOpacityModifyRGB)
     }
 }
 
-GLubyte KLLabelBMFont::getOpacity() const
-{
-    return m_cRealOpacity;
-}
-
-GLubyte KLLabelBMFont::getDisplayedOpacity() const
-{
-    return m_cDisplayedOpacity;
-}
-
-void KLLabelBMFont::setOpacity(GLubyte opacity)
-{
-    m_cDisplayedOpacity = m_cRealOpacity = opacity;
-    if (m_bCascadeOpacityEnabled)
-    {
-        updateDisplayedOpacity(rgba::parentOpacity(m_pParent));
-    }
-}
-
 void KLLabelBMFont::updateDisplayedOpacity(GLubyte parentOpacity)
 {
-    m_cDisplayedOpacity = rgba::modulate(m_cRealOpacity, parentOpacity);
-    rgba::pushOpacityToChildren(m_pChildren, m_cDisplayedOpacity);
+    modulateOpacity(parentOpacity);
+    rgba::pushOpacityToChildren(m_pChildren, m_uDisplayedOpacity);
+}
+
+void KLLabelBMFont::updateDisplayedColor(const klColor3B& parentColor)
+{
+    modulateColor(parentColor);
+    rgba::pushColorToChildren(m_pChildren, m_tDisplayedColor);
 }
 
 bool KLLabelBMFont::isCascadeOpacityEnabled() const
@@ -626,46 +608,9 @@ bool KLLabelBMFont::isCascadeOpacityEnabled() const
     return false;
 }
 
-void KLLabelBMFont::setCascadeOpacityEnabled(bool cascadeOpacityEnabled)
-{
-    m_bCascadeOpacityEnabled = cascadeOpacityEnabled;
-}
-
-const klColor3B& KLLabelBMFont::getColor() const
-{
-    return m_tRealColor;
-}
-
-const klColor3B& KLLabelBMFont::getDisplayedColor() const
-{
-    return m_tDisplayedColor;
-}
-
-void KLLabelBMFont::setColor(const klColor3B& color)
-{
-    m_tDisplayedColor = m_tRealColor = color;
-    if (m_bCascadeColorEnabled)
-    {
-        updateDisplayedColor(rgba::parentColor(m_pParent));
-    }
-}
-
-void KLLabelBMFont::updateDisplayedColor(const klColor3B& parentColor)
-{
-    m_tDisplayedColor.r = rgba::modulate(m_tRealColor.r, parentColor.r);
-    m_tDisplayedColor.g = rgba::modulate(m_tRealColor.g, parentColor.g);
-    m_tDisplayedColor.b = rgba::modulate(m_tRealColor.b, parentColor.b);
-    rgba::pushColorToChildren(m_pChildren, m_tDisplayedColor);
-}
-
 bool KLLabelBMFont::isCascadeColorEnabled() const
 {
     return false;
-}
-
-void KLLabelBMFont::setCascadeColorEnabled(bool cascadeColorEnabled)
-{
-    m_bCascadeColorEnabled = cascadeColorEnabled;
 }
 
 } // namespace kiln

@@ -16,7 +16,8 @@
 namespace kiln
 {
 
-class KLLabelBMFont : public KLSpriteBatchNode, public KLLabelProtocol, public KLRGBAProtocol
+// Colour and opacity follow KLNodeRGBA except where the overrides below say otherwise.
+class KLLabelBMFont : public KLRGBACascade<KLSpriteBatchNode>, public KLLabelProtocol
 {
 public:
     KLLabelBMFont();
@@ -53,20 +54,16 @@ public:
     virtual void setLineBreakWithoutSpace(bool breakWithoutSpace);
 
     bool isOpacityModifyRGB() const override;
+    // Stores the flag and gives it to every coloured child.
     void setOpacityModifyRGB(bool isOpacityModifyRGB) override;
-    GLubyte getOpacity() const override;
-    GLubyte getDisplayedOpacity() const override;
-    void setOpacity(GLubyte opacity) override;
+    // The label always passes its displayed values on to its glyphs, whatever its cascade flags
+    // say; the flags only decide whether setOpacity and setColor read the parent's.
     void updateDisplayedOpacity(GLubyte parentOpacity) override;
-    // Always false, although the label passes its opacity and colour on to its glyphs.
-    bool isCascadeOpacityEnabled() const override;
-    void setCascadeOpacityEnabled(bool cascadeOpacityEnabled) override;
-    const klColor3B& getColor() const override;
-    const klColor3B& getDisplayedColor() const override;
-    void setColor(const klColor3B& color) override;
     void updateDisplayedColor(const klColor3B& parentColor) override;
+    // Always false, whatever is stored: a glyph or a child set directly is never modulated by the
+    // label, which pushes its own values down instead.
+    bool isCascadeOpacityEnabled() const override;
     bool isCascadeColorEnabled() const override;
-    void setCascadeColorEnabled(bool cascadeColorEnabled) override;
 
     // Replaces the initial string (update) or the displayed string, lays it out, and
     // with update also runs updateLabel.
@@ -95,12 +92,6 @@ protected:
     KLBMFontConfiguration* m_pConfiguration;
     bool m_bLineBreakWithoutSpaces;
     KLPoint m_tImageOffset;
-    GLubyte m_cDisplayedOpacity;
-    GLubyte m_cRealOpacity;
-    klColor3B m_tDisplayedColor;
-    klColor3B m_tRealColor;
-    bool m_bCascadeColorEnabled;
-    bool m_bCascadeOpacityEnabled;
     bool m_bIsOpacityModifyRGB;
 
 private:

@@ -26,9 +26,8 @@ KLScriptEngineProtocol* scriptEngineFor(int scriptType)
 // --- KLLayer -----------------------------------------------------------------------------------
 
 KLLayer::KLLayer()
-    : m_bTouchEnabled(false), m_bAccelerometerEnabled(false), m_bKeypadEnabled(false),
-      m_pScriptTouchHandlerEntry(nullptr), m_pScriptKeypadHandlerEntry(nullptr),
-      m_pScriptAccelerateHandlerEntry(nullptr), m_nTouchPriority(0), m_eTouchMode(kKLTouchesAllAtOnce)
+    : m_pScriptTouchHandlerEntry(nullptr), m_pScriptKeypadHandlerEntry(nullptr),
+      m_pScriptAccelerateHandlerEntry(nullptr)
 {
     ignoreAnchorPointForPosition(true);
     setAnchorPoint(KLPoint(0.5f, 0.5f));
@@ -89,7 +88,7 @@ void KLLayer::registerWithTouchDispatcher()
                                             m_pScriptTouchHandlerEntry->getSwallowsTouches());
         }
     }
-    else if (m_eTouchMode == kKLTouchesOneByOne)
+    else if (m_nTouchMode == kKLTouchesOneByOne)
     {
         dispatcher->addTargetedDelegate(this, m_nTouchPriority, true);
     }
@@ -116,90 +115,19 @@ void KLLayer::unregisterScriptTouchHandler()
     }
 }
 
-bool KLLayer::isTouchEnabled() const
+KLInputDispatchers KLLayer::inputDispatchers() const
 {
-    return m_bTouchEnabled;
-}
-
-void KLLayer::setTouchEnabled(bool enabled)
-{
-    if (m_bTouchEnabled == enabled)
-    {
-        return;
-    }
-    m_bTouchEnabled = enabled;
     if (!m_bRunning)
     {
-        return;
+        return {};
     }
-    if (enabled)
-    {
-        registerWithTouchDispatcher();
-    }
-    else if (KLTouchDispatcher* dispatcher = KLDirector::sharedDirector()->getTouchDispatcher())
-    {
-        dispatcher->removeDelegate(this);
-    }
+    KLDirector* director = KLDirector::sharedDirector();
+    return {true, director->getTouchDispatcher(), director->getKeypadDispatcher(), director->getAccelerometer()};
 }
 
-void KLLayer::setTouchMode(int mode)
+void KLLayer::registerTouches(KLTouchDispatcher* /*dispatcher*/)
 {
-    if (m_eTouchMode == mode)
-    {
-        return;
-    }
-    m_eTouchMode = mode;
-    if (m_bTouchEnabled)
-    {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
-}
-
-int KLLayer::getTouchMode() const
-{
-    return m_eTouchMode;
-}
-
-void KLLayer::setTouchPriority(int priority)
-{
-    if (m_nTouchPriority == priority)
-    {
-        return;
-    }
-    m_nTouchPriority = priority;
-    if (m_bTouchEnabled)
-    {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
-}
-
-int KLLayer::getTouchPriority() const
-{
-    return m_nTouchPriority;
-}
-
-bool KLLayer::isAccelerometerEnabled() const
-{
-    return m_bAccelerometerEnabled;
-}
-
-void KLLayer::setAccelerometerEnabled(bool enabled)
-{
-    if (m_bAccelerometerEnabled == enabled)
-    {
-        return;
-    }
-    m_bAccelerometerEnabled = enabled;
-    if (!m_bRunning)
-    {
-        return;
-    }
-    if (KLAccelerometer* accelerometer = KLDirector::sharedDirector()->getAccelerometer())
-    {
-        accelerometer->setDelegate(enabled ? this : nullptr);
-    }
+    registerWithTouchDispatcher();
 }
 
 void KLLayer::setAccelerometerInterval(double interval)
@@ -211,35 +139,6 @@ void KLLayer::setAccelerometerInterval(double interval)
     if (KLAccelerometer* accelerometer = KLDirector::sharedDirector()->getAccelerometer())
     {
         accelerometer->setAccelerometerInterval(static_cast<float>(interval));
-    }
-}
-
-bool KLLayer::isKeypadEnabled() const
-{
-    return m_bKeypadEnabled;
-}
-
-void KLLayer::setKeypadEnabled(bool enabled)
-{
-    if (m_bKeypadEnabled == enabled)
-    {
-        return;
-    }
-    m_bKeypadEnabled = enabled;
-    if (!m_bRunning)
-    {
-        return;
-    }
-    if (KLKeypadDispatcher* dispatcher = KLDirector::sharedDirector()->getKeypadDispatcher())
-    {
-        if (enabled)
-        {
-            dispatcher->addDelegate(this);
-        }
-        else
-        {
-            dispatcher->removeDelegate(this);
-        }
     }
 }
 
@@ -397,11 +296,7 @@ void KLLayer::keyMenuClicked()
 
 // --- KLLayerRGBA -------------------------------------------------------------------------------
 
-KLLayerRGBA::KLLayerRGBA()
-    : m_uDisplayedOpacity(255), m_uRealOpacity(255), m_tDisplayedColor(klColor3BMake(255, 255, 255)),
-      m_tRealColor(klColor3BMake(255, 255, 255)), m_bCascadeOpacityEnabled(false), m_bCascadeColorEnabled(false)
-{
-}
+KLLayerRGBA::KLLayerRGBA() : KLRGBACascade<KLLayer>(false) {}
 
 KLLayerRGBA::~KLLayerRGBA() {}
 
@@ -411,95 +306,8 @@ bool KLLayerRGBA::init()
     {
         return false;
     }
-    m_uDisplayedOpacity = m_uRealOpacity = 255;
-    m_tDisplayedColor = m_tRealColor = klColor3BMake(255, 255, 255);
-    m_bCascadeOpacityEnabled = m_bCascadeColorEnabled = false;
+    resetColorAndOpacity(false);
     return true;
-}
-
-GLubyte KLLayerRGBA::getOpacity() const
-{
-    return m_uRealOpacity;
-}
-
-GLubyte KLLayerRGBA::getDisplayedOpacity() const
-{
-    return m_uDisplayedOpacity;
-}
-
-void KLLayerRGBA::setOpacity(GLubyte opacity)
-{
-    m_uDisplayedOpacity = m_uRealOpacity = opacity;
-    if (m_bCascadeOpacityEnabled)
-    {
-        updateDisplayedOpacity(rgba::parentOpacity(m_pParent));
-    }
-}
-
-void KLLayerRGBA::updateDisplayedOpacity(GLubyte parentOpacity)
-{
-    m_uDisplayedOpacity = rgba::modulate(m_uRealOpacity, parentOpacity);
-    if (m_bCascadeOpacityEnabled)
-    {
-        rgba::pushOpacityToChildren(m_pChildren, m_uDisplayedOpacity);
-    }
-}
-
-bool KLLayerRGBA::isCascadeOpacityEnabled() const
-{
-    return m_bCascadeOpacityEnabled;
-}
-
-void KLLayerRGBA::setCascadeOpacityEnabled(bool cascadeOpacityEnabled)
-{
-    m_bCascadeOpacityEnabled = cascadeOpacityEnabled;
-}
-
-const klColor3B& KLLayerRGBA::getColor() const
-{
-    return m_tRealColor;
-}
-
-const klColor3B& KLLayerRGBA::getDisplayedColor() const
-{
-    return m_tDisplayedColor;
-}
-
-void KLLayerRGBA::setColor(const klColor3B& color)
-{
-    m_tDisplayedColor = m_tRealColor = color;
-    if (m_bCascadeColorEnabled)
-    {
-        updateDisplayedColor(rgba::parentColor(m_pParent));
-    }
-}
-
-void KLLayerRGBA::updateDisplayedColor(const klColor3B& parentColor)
-{
-    m_tDisplayedColor.r = rgba::modulate(m_tRealColor.r, parentColor.r);
-    m_tDisplayedColor.g = rgba::modulate(m_tRealColor.g, parentColor.g);
-    m_tDisplayedColor.b = rgba::modulate(m_tRealColor.b, parentColor.b);
-    if (m_bCascadeColorEnabled)
-    {
-        rgba::pushColorToChildren(m_pChildren, m_tDisplayedColor);
-    }
-}
-
-bool KLLayerRGBA::isCascadeColorEnabled() const
-{
-    return m_bCascadeColorEnabled;
-}
-
-void KLLayerRGBA::setCascadeColorEnabled(bool cascadeColorEnabled)
-{
-    m_bCascadeColorEnabled = cascadeColorEnabled;
-}
-
-void KLLayerRGBA::setOpacityModifyRGB(bool /*bValue*/) {}
-
-bool KLLayerRGBA::isOpacityModifyRGB() const
-{
-    return false;
 }
 
 // --- KLLayerColor ------------------------------------------------------------------------------

@@ -5,9 +5,7 @@
 // keep a registered layer alive.
 
 #include "kiln/base/KLTypes.h"
-#include "kiln/input/KLAccelerometerDelegate.h"
-#include "kiln/input/KLKeypadDelegate.h"
-#include "kiln/input/KLTouchDelegateProtocol.h"
+#include "kiln/input/KLInputSwitches.h"
 #include "kiln/nodes/KLNode.h"
 #include "kiln/nodes/KLNodeRGBA.h"
 #include "kiln/nodes/KLProtocols.h"
@@ -29,7 +27,8 @@ enum
     kKLTouchesOneByOne = 1,
 };
 
-class KLLayer : public KLNode, public KLTouchDelegate, public KLAccelerometerDelegate, public KLKeypadDelegate
+// Its input switches register only while the layer runs; otherwise they take effect in onEnter.
+class KLLayer : public KLNode, public KLInputSwitches
 {
 public:
     KLLayer();
@@ -67,36 +66,22 @@ public:
                                             bool bSwallowsTouches = false);
     virtual void unregisterScriptTouchHandler();
 
-    virtual bool isTouchEnabled() const;
-    // A running layer registers or unregisters at once; otherwise the switch takes effect in onEnter.
-    virtual void setTouchEnabled(bool value);
-    // kKLTouchesAllAtOnce or kKLTouchesOneByOne; re-registers when touch is enabled.
-    virtual void setTouchMode(int mode);
-    virtual int getTouchMode() const;
-    // Priority of the one-touch-at-a-time registration; re-registers when touch is enabled.
-    virtual void setTouchPriority(int priority);
-    virtual int getTouchPriority() const;
-
-    virtual bool isAccelerometerEnabled() const;
-    virtual void setAccelerometerEnabled(bool value);
     // Passed on only while the accelerometer is enabled and the layer runs.
     virtual void setAccelerometerInterval(double interval);
-
-    virtual bool isKeypadEnabled() const;
-    virtual void setKeypadEnabled(bool value);
 
     void keyBackClicked() override;
     void keyMenuClicked() override;
 
 protected:
-    bool m_bTouchEnabled;
-    bool m_bAccelerometerEnabled;
-    bool m_bKeypadEnabled;
+    // The director's dispatchers while the layer runs; nothing registers before onEnter.
+    KLInputDispatchers inputDispatchers() const override;
+    // Through the virtual registerWithTouchDispatcher, so that its overrides and a script touch
+    // handler apply; unlike the plain switches, only mode 1 takes touches one at a time there.
+    void registerTouches(KLTouchDispatcher* dispatcher) override;
+
     KLTouchScriptHandlerEntry* m_pScriptTouchHandlerEntry;
     KLScriptHandlerEntry* m_pScriptKeypadHandlerEntry;
     KLScriptHandlerEntry* m_pScriptAccelerateHandlerEntry;
-    int m_nTouchPriority;
-    int m_eTouchMode;
 
 private:
     KLLayer(const KLLayer&) = delete;
@@ -104,36 +89,14 @@ private:
 };
 
 // A layer with colour and opacity, following the cascade rules of KLNodeRGBA.
-class KLLayerRGBA : public KLLayer, public KLRGBAProtocol
+class KLLayerRGBA : public KLRGBACascade<KLLayer>
 {
 public:
     KLLayerRGBA();
     ~KLLayerRGBA() override;
 
+    // Back to white, fully opaque, no cascading.
     bool init() override;
-
-    GLubyte getOpacity() const override;
-    GLubyte getDisplayedOpacity() const override;
-    void setOpacity(GLubyte opacity) override;
-    void updateDisplayedOpacity(GLubyte parentOpacity) override;
-    bool isCascadeOpacityEnabled() const override;
-    void setCascadeOpacityEnabled(bool cascadeOpacityEnabled) override;
-    const klColor3B& getColor() const override;
-    const klColor3B& getDisplayedColor() const override;
-    void setColor(const klColor3B& color) override;
-    void updateDisplayedColor(const klColor3B& parentColor) override;
-    bool isCascadeColorEnabled() const override;
-    void setCascadeColorEnabled(bool cascadeColorEnabled) override;
-    void setOpacityModifyRGB(bool bValue) override;
-    bool isOpacityModifyRGB() const override;
-
-protected:
-    GLubyte m_uDisplayedOpacity;
-    GLubyte m_uRealOpacity;
-    klColor3B m_tDisplayedColor;
-    klColor3B m_tRealColor;
-    bool m_bCascadeOpacityEnabled;
-    bool m_bCascadeColorEnabled;
 
 private:
     KLLayerRGBA(const KLLayerRGBA&) = delete;

@@ -38,46 +38,6 @@ protected:
     ~KLRGBAProtocol() = default;
 };
 
-class KLNodeRGBA : public KLNode, public KLRGBAProtocol
-{
-public:
-    KLNodeRGBA();
-    ~KLNodeRGBA() override;
-
-    // Back to white, fully opaque, no cascading.
-    bool init() override;
-
-    GLubyte getOpacity() const override;
-    GLubyte getDisplayedOpacity() const override;
-    void setOpacity(GLubyte opacity) override;
-    void updateDisplayedOpacity(GLubyte parentOpacity) override;
-    bool isCascadeOpacityEnabled() const override;
-    // Stores the flag only; nothing is recomputed.
-    void setCascadeOpacityEnabled(bool cascadeOpacityEnabled) override;
-    const klColor3B& getColor() const override;
-    const klColor3B& getDisplayedColor() const override;
-    void setColor(const klColor3B& color) override;
-    void updateDisplayedColor(const klColor3B& parentColor) override;
-    bool isCascadeColorEnabled() const override;
-    // Stores the flag only; nothing is recomputed.
-    void setCascadeColorEnabled(bool cascadeColorEnabled) override;
-    // Nothing at this level; nodes with vertex colours override both.
-    void setOpacityModifyRGB(bool bValue) override;
-    bool isOpacityModifyRGB() const override;
-
-protected:
-    GLubyte m_uDisplayedOpacity;
-    GLubyte m_uRealOpacity;
-    klColor3B m_tDisplayedColor;
-    klColor3B m_tRealColor;
-    bool m_bCascadeColorEnabled;
-    bool m_bCascadeOpacityEnabled;
-
-private:
-    KLNodeRGBA(const KLNodeRGBA&) = delete;
-    KLNodeRGBA& operator=(const KLNodeRGBA&) = delete;
-};
-
 // The cascade rules, shared by every coloured node class.
 namespace rgba
 {
@@ -91,5 +51,110 @@ GLubyte modulate(GLubyte real, GLubyte parent);
 void pushOpacityToChildren(KLArray* children, GLubyte displayedOpacity);
 void pushColorToChildren(KLArray* children, const klColor3B& displayedColor);
 } // namespace rgba
+
+// The colour and opacity fields and the fourteen operations above, on top of a node class: the
+// plain coloured node, the coloured layer and the bitmap-font label all take their colour from
+// this one implementation. A class that differs overrides the operation and says why.
+template <class NodeBase> class KLRGBACascade : public NodeBase, public KLRGBAProtocol
+{
+public:
+    GLubyte getOpacity() const override { return m_uRealOpacity; }
+    GLubyte getDisplayedOpacity() const override { return m_uDisplayedOpacity; }
+    void setOpacity(GLubyte opacity) override
+    {
+        m_uDisplayedOpacity = m_uRealOpacity = opacity;
+        if (m_bCascadeOpacityEnabled)
+        {
+            updateDisplayedOpacity(rgba::parentOpacity(this->m_pParent));
+        }
+    }
+    void updateDisplayedOpacity(GLubyte parentOpacity) override
+    {
+        modulateOpacity(parentOpacity);
+        if (m_bCascadeOpacityEnabled)
+        {
+            rgba::pushOpacityToChildren(this->m_pChildren, m_uDisplayedOpacity);
+        }
+    }
+    bool isCascadeOpacityEnabled() const override { return m_bCascadeOpacityEnabled; }
+    // Stores the flag only; nothing is recomputed.
+    void setCascadeOpacityEnabled(bool cascadeOpacityEnabled) override
+    {
+        m_bCascadeOpacityEnabled = cascadeOpacityEnabled;
+    }
+    const klColor3B& getColor() const override { return m_tRealColor; }
+    const klColor3B& getDisplayedColor() const override { return m_tDisplayedColor; }
+    void setColor(const klColor3B& color) override
+    {
+        m_tDisplayedColor = m_tRealColor = color;
+        if (m_bCascadeColorEnabled)
+        {
+            updateDisplayedColor(rgba::parentColor(this->m_pParent));
+        }
+    }
+    void updateDisplayedColor(const klColor3B& parentColor) override
+    {
+        modulateColor(parentColor);
+        if (m_bCascadeColorEnabled)
+        {
+            rgba::pushColorToChildren(this->m_pChildren, m_tDisplayedColor);
+        }
+    }
+    bool isCascadeColorEnabled() const override { return m_bCascadeColorEnabled; }
+    // Stores the flag only; nothing is recomputed.
+    void setCascadeColorEnabled(bool cascadeColorEnabled) override { m_bCascadeColorEnabled = cascadeColorEnabled; }
+    // Nothing at this level; nodes with vertex colours override both.
+    void setOpacityModifyRGB(bool /*bValue*/) override {}
+    bool isOpacityModifyRGB() const override { return false; }
+
+    KLRGBACascade(const KLRGBACascade&) = delete;
+    KLRGBACascade& operator=(const KLRGBACascade&) = delete;
+
+protected:
+    // White, fully opaque, both cascade flags as given.
+    explicit KLRGBACascade(bool cascade)
+        : m_uDisplayedOpacity(255), m_uRealOpacity(255), m_tDisplayedColor(klColor3BMake(255, 255, 255)),
+          m_tRealColor(klColor3BMake(255, 255, 255)), m_bCascadeColorEnabled(cascade), m_bCascadeOpacityEnabled(cascade)
+    {
+    }
+    ~KLRGBACascade() override = default;
+
+    // Back to white and fully opaque, both cascade flags as given.
+    void resetColorAndOpacity(bool cascade)
+    {
+        m_uDisplayedOpacity = m_uRealOpacity = 255;
+        m_tDisplayedColor = m_tRealColor = klColor3BMake(255, 255, 255);
+        m_bCascadeOpacityEnabled = m_bCascadeColorEnabled = cascade;
+    }
+    // The displayed value: the real one under the parent's.
+    void modulateOpacity(GLubyte parentOpacity) { m_uDisplayedOpacity = rgba::modulate(m_uRealOpacity, parentOpacity); }
+    void modulateColor(const klColor3B& parentColor)
+    {
+        m_tDisplayedColor.r = rgba::modulate(m_tRealColor.r, parentColor.r);
+        m_tDisplayedColor.g = rgba::modulate(m_tRealColor.g, parentColor.g);
+        m_tDisplayedColor.b = rgba::modulate(m_tRealColor.b, parentColor.b);
+    }
+
+    GLubyte m_uDisplayedOpacity;
+    GLubyte m_uRealOpacity;
+    klColor3B m_tDisplayedColor;
+    klColor3B m_tRealColor;
+    bool m_bCascadeColorEnabled;
+    bool m_bCascadeOpacityEnabled;
+};
+
+class KLNodeRGBA : public KLRGBACascade<KLNode>
+{
+public:
+    KLNodeRGBA();
+    ~KLNodeRGBA() override;
+
+    // Back to white, fully opaque, no cascading.
+    bool init() override;
+
+private:
+    KLNodeRGBA(const KLNodeRGBA&) = delete;
+    KLNodeRGBA& operator=(const KLNodeRGBA&) = delete;
+};
 
 } // namespace kiln

@@ -10,11 +10,7 @@ namespace kiln
 namespace extension
 {
 
-KLInputDelegate::KLInputDelegate()
-    : m_bTouchEnabled(false), m_bAccelerometerEnabled(false), m_bKeypadEnabled(false), m_nTouchPriority(0),
-      m_nTouchMode(0)
-{
-}
+KLInputDelegate::KLInputDelegate() {}
 
 KLInputDelegate::~KLInputDelegate() {}
 
@@ -39,118 +35,10 @@ void KLInputDelegate::klTouchesCancelled(KLSet*, KLEvent*) {}
 
 void KLInputDelegate::didAccelerate(KLAcceleration*) {}
 
-bool KLInputDelegate::isTouchEnabled() const
+KLInputDispatchers KLInputDelegate::inputDispatchers() const
 {
-    return m_bTouchEnabled;
-}
-
-void KLInputDelegate::setTouchEnabled(bool value)
-{
-    if (m_bTouchEnabled == value)
-    {
-        return;
-    }
-    m_bTouchEnabled = value;
-    KLTouchDispatcher* dispatcher = KLDirector::sharedDirector()->getTouchDispatcher();
-    if (dispatcher == nullptr)
-    {
-        return;
-    }
-    if (!value)
-    {
-        dispatcher->removeDelegate(this);
-    }
-    else if (m_nTouchMode == 0)
-    {
-        dispatcher->addStandardDelegate(this, 0);
-    }
-    else
-    {
-        dispatcher->addTargetedDelegate(this, m_nTouchPriority, true);
-    }
-}
-
-bool KLInputDelegate::isAccelerometerEnabled() const
-{
-    return m_bAccelerometerEnabled;
-}
-
-void KLInputDelegate::setAccelerometerEnabled(bool value)
-{
-    if (m_bAccelerometerEnabled == value)
-    {
-        return;
-    }
-    m_bAccelerometerEnabled = value;
-    if (KLAccelerometer* accelerometer = KLDirector::sharedDirector()->getAccelerometer())
-    {
-        accelerometer->setDelegate(value ? this : nullptr);
-    }
-}
-
-bool KLInputDelegate::isKeypadEnabled() const
-{
-    return m_bKeypadEnabled;
-}
-
-void KLInputDelegate::setKeypadEnabled(bool value)
-{
-    if (m_bKeypadEnabled == value)
-    {
-        return;
-    }
-    m_bKeypadEnabled = value;
-    KLKeypadDispatcher* dispatcher = KLDirector::sharedDirector()->getKeypadDispatcher();
-    if (dispatcher == nullptr)
-    {
-        return;
-    }
-    if (value)
-    {
-        dispatcher->addDelegate(this);
-    }
-    else
-    {
-        dispatcher->removeDelegate(this);
-    }
-}
-
-void KLInputDelegate::setTouchMode(int mode)
-{
-    if (m_nTouchMode == mode)
-    {
-        return;
-    }
-    m_nTouchMode = mode;
-    if (m_bTouchEnabled)
-    {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
-}
-
-int KLInputDelegate::getTouchMode() const
-{
-    return m_nTouchMode;
-}
-
-void KLInputDelegate::setTouchPriority(int priority)
-{
-    if (m_nTouchPriority == priority)
-    {
-        return;
-    }
-    m_nTouchPriority = priority;
-    if (m_bTouchEnabled)
-    {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
-}
-
-int KLInputDelegate::getTouchPriority() const
-{
-    return m_nTouchPriority;
+    KLDirector* director = KLDirector::sharedDirector();
+    return {true, director->getTouchDispatcher(), director->getKeypadDispatcher(), director->getAccelerometer()};
 }
 
 void KLInputDelegate::unregisterAllInput()

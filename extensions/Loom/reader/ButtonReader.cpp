@@ -32,11 +32,18 @@ ButtonReader* ButtonReader::getInstance()
 void ButtonReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options)
 {
     WidgetReader::setPropertiesFromJson(widget, options);
-    JsonValueHelper* json = JsonValueHelper::sharedHelper();
-    const std::string folder = GUIReader::sharedReader()->getFilePath();
     auto* button = static_cast<ui::Button*>(widget);
+    setImagesAndTitleFromJson(button, options, GUIReader::sharedReader()->getFilePath());
+    JsonValueHelper* json = JsonValueHelper::sharedHelper();
+    button->setTitleFontSize(json->getFloatValue(options, "fontSize", 14.0f));
+    button->setTitleFontName(json->getStringValue(options, "fontName", kDefaultFontName));
+    setColorPropertiesFromJson(widget, options);
+}
 
-    // Nine-slice first, so that the images go straight into renderers of that kind.
+void ButtonReader::setImagesAndTitleFromJson(ui::Button* button, const rapidjson::Value& options,
+                                             const std::string& folder)
+{
+    JsonValueHelper* json = JsonValueHelper::sharedHelper();
     const bool scale9 = json->getBoolValue(options, "scale9Enable");
     button->setScale9Enabled(scale9);
     int type = 0;
@@ -72,9 +79,6 @@ void ButtonReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::Va
     }
     button->setTitleColor(klColor3B{byteValue(options, "textColorR", 255), byteValue(options, "textColorG", 255),
                                     byteValue(options, "textColorB", 255)});
-    button->setTitleFontSize(json->getFloatValue(options, "fontSize", 14.0f));
-    button->setTitleFontName(json->getStringValue(options, "fontName", kDefaultFontName));
-    setColorPropertiesFromJson(widget, options);
 }
 
 void ButtonReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)

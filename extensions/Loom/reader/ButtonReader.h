@@ -6,6 +6,11 @@
 
 namespace kiln
 {
+namespace ui
+{
+class Button;
+}
+
 namespace extension
 {
 
@@ -19,6 +24,13 @@ public:
     void setPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options) override;
     // The same options from a node of the binary form, walked in file order.
     void setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options) override;
+
+    // Nine-slice mode first, so the images go straight into renderers of that kind; then the
+    // three state images (files joined to `folder`), the insets and the nine-slice size when
+    // nine-slice, the title text when present and the title colour (255 per absent component).
+    // The title's size and font are the caller's.
+    static void setImagesAndTitleFromJson(ui::Button* button, const rapidjson::Value& options,
+                                          const std::string& folder);
 
 protected:
     ButtonReader() = default;

@@ -13,7 +13,20 @@ namespace extension
 namespace
 {
 ObjectFactory::TInfo s_type("CheckBoxReader", &CheckBoxReader::createInstance);
-}
+
+using Loader = void (ui::CheckBox::*)(const char*, ui::TextureResType);
+const struct
+{
+    const char* key;
+    Loader load;
+} kTextures[] = {
+    {"backGroundBoxData", &ui::CheckBox::loadTextureBackGround},
+    {"backGroundBoxSelectedData", &ui::CheckBox::loadTextureBackGroundSelected},
+    {"frontCrossData", &ui::CheckBox::loadTextureFrontCross},
+    {"backGroundBoxDisabledData", &ui::CheckBox::loadTextureBackGroundDisabled},
+    {"frontCrossDisabledData", &ui::CheckBox::loadTextureFrontCrossDisabled},
+};
+} // namespace
 
 KLObject* CheckBoxReader::createInstance()
 {
@@ -29,21 +42,14 @@ CheckBoxReader* CheckBoxReader::getInstance()
 void CheckBoxReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options)
 {
     WidgetReader::setPropertiesFromJson(widget, options);
-    const std::string folder = GUIReader::sharedReader()->getFilePath();
-    auto* checkBox = static_cast<ui::CheckBox*>(widget);
-    using Loader = void (ui::CheckBox::*)(const char*, ui::TextureResType);
-    const struct
-    {
-        const char* key;
-        Loader load;
-    } textures[] = {
-        {"backGroundBoxData", &ui::CheckBox::loadTextureBackGround},
-        {"backGroundBoxSelectedData", &ui::CheckBox::loadTextureBackGroundSelected},
-        {"frontCrossData", &ui::CheckBox::loadTextureFrontCross},
-        {"backGroundBoxDisabledData", &ui::CheckBox::loadTextureBackGroundDisabled},
-        {"frontCrossDisabledData", &ui::CheckBox::loadTextureFrontCrossDisabled},
-    };
-    for (const auto& texture : textures)
+    loadTexturesFromJson(static_cast<ui::CheckBox*>(widget), options, GUIReader::sharedReader()->getFilePath());
+    setColorPropertiesFromJson(widget, options);
+}
+
+void CheckBoxReader::loadTexturesFromJson(ui::CheckBox* checkBox, const rapidjson::Value& options,
+                                          const std::string& folder)
+{
+    for (const auto& texture : kTextures)
     {
         int type = 0;
         const std::string name = imageName(options, texture.key, folder, &type);
@@ -52,24 +58,11 @@ void CheckBoxReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::
             (checkBox->*texture.load)(name.c_str(), static_cast<ui::TextureResType>(type));
         }
     }
-    setColorPropertiesFromJson(widget, options);
 }
 
 void CheckBoxReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)
 {
     auto* checkBox = static_cast<ui::CheckBox*>(widget);
-    using Loader = void (ui::CheckBox::*)(const char*, ui::TextureResType);
-    const struct
-    {
-        const char* key;
-        Loader load;
-    } textures[] = {
-        {"backGroundBoxData", &ui::CheckBox::loadTextureBackGround},
-        {"backGroundBoxSelectedData", &ui::CheckBox::loadTextureBackGroundSelected},
-        {"frontCrossData", &ui::CheckBox::loadTextureFrontCross},
-        {"backGroundBoxDisabledData", &ui::CheckBox::loadTextureBackGroundDisabled},
-        {"frontCrossDisabledData", &ui::CheckBox::loadTextureFrontCrossDisabled},
-    };
     beginBinaryProperties(widget);
     forEachBinaryOption(loader, options,
                         [&](LoomNode* child, const std::string& key, const std::string& value)
@@ -78,7 +71,7 @@ void CheckBoxReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loa
                             {
                                 return;
                             }
-                            for (const auto& texture : textures)
+                            for (const auto& texture : kTextures)
                             {
                                 if (key == texture.key)
                                 {

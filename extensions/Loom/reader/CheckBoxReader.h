@@ -6,6 +6,11 @@
 
 namespace kiln
 {
+namespace ui
+{
+class CheckBox;
+}
+
 namespace extension
 {
 
@@ -19,6 +24,10 @@ public:
     void setPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options) override;
     // The same options from a node of the binary form, walked in file order.
     void setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options) override;
+
+    // The five box and cross images, image files joined to `folder`.
+    static void loadTexturesFromJson(ui::CheckBox* checkBox, const rapidjson::Value& options,
+                                     const std::string& folder);
 
 protected:
     CheckBoxReader() = default;

@@ -30,8 +30,16 @@ void LabelBMFontReader::setPropertiesFromJson(ui::Widget* widget, const rapidjso
 {
     WidgetReader::setPropertiesFromJson(widget, options);
     JsonValueHelper* json = JsonValueHelper::sharedHelper();
-    const std::string folder = GUIReader::sharedReader()->getFilePath();
     auto* label = static_cast<ui::LabelBMFont*>(widget);
+    setFontFromJson(label, options, GUIReader::sharedReader()->getFilePath());
+    label->setText(json->getStringValue(options, "text", "Text Label"));
+    setColorPropertiesFromJson(widget, options);
+}
+
+void LabelBMFontReader::setFontFromJson(ui::LabelBMFont* label, const rapidjson::Value& options,
+                                        const std::string& folder)
+{
+    JsonValueHelper* json = JsonValueHelper::sharedHelper();
     const rapidjson::Value& font = json->getSubValue(options, "fileNameData");
     if (json->getIntValue(font, "resourceType", 0) == 0)
     {
@@ -41,8 +49,6 @@ void LabelBMFontReader::setPropertiesFromJson(ui::Widget* widget, const rapidjso
             label->setFntFile((folder + path).c_str());
         }
     }
-    label->setText(json->getStringValue(options, "text", "Text Label"));
-    setColorPropertiesFromJson(widget, options);
 }
 
 void LabelBMFontReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)

@@ -5,6 +5,11 @@
 
 namespace kiln
 {
+namespace ui
+{
+class LabelBMFont;
+}
+
 namespace extension
 {
 
@@ -18,6 +23,9 @@ public:
     void setPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options) override;
     // The same options from a node of the binary form, walked in file order.
     void setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options) override;
+
+    // The font of a "fileNameData" of resource type 0 with a path, joined to `folder`.
+    static void setFontFromJson(ui::LabelBMFont* label, const rapidjson::Value& options, const std::string& folder);
 
 protected:
     LabelBMFontReader() = default;

@@ -60,6 +60,13 @@ void LabelReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::Val
     label->setFontSize(json->getIntValue(options, "fontSize", 20));
     const std::string fontName = json->getStringValue(options, "fontName", kDefaultFontName);
     label->setFontName(isFontFile(fontName) ? folder + fontName : fontName);
+    setTextAreaAndAlignmentFromJson(label, options);
+    setColorPropertiesFromJson(widget, options);
+}
+
+void LabelReader::setTextAreaAndAlignmentFromJson(ui::Label* label, const rapidjson::Value& options)
+{
+    JsonValueHelper* json = JsonValueHelper::sharedHelper();
     if (json->hasKey(options, "areaWidth") && json->hasKey(options, "areaHeight"))
     {
         label->setTextAreaSize(
@@ -73,7 +80,6 @@ void LabelReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::Val
     {
         label->setTextVerticalAlignment(json->getIntValue(options, "vAlignment"));
     }
-    setColorPropertiesFromJson(widget, options);
 }
 
 void LabelReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)

@@ -7,6 +7,11 @@
 
 namespace kiln
 {
+namespace ui
+{
+class Label;
+}
+
 namespace extension
 {
 
@@ -20,6 +25,9 @@ public:
     void setPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options) override;
     // The same options from a node of the binary form, walked in file order.
     void setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options) override;
+
+    // The text area (both keys present) and each alignment that is present.
+    static void setTextAreaAndAlignmentFromJson(ui::Label* label, const rapidjson::Value& options);
 
 protected:
     LabelReader() = default;

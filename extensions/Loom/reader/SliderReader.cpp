@@ -44,7 +44,16 @@ void SliderReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::Va
     {
         slider->setSize(KLSize(json->getFloatValue(options, "length", 290.0f), slider->getContentSize().height));
     }
-    name = imageName(options, "ballNormalData", folder, &type);
+    setBallAndProgressFromJson(slider, options, folder);
+    setColorPropertiesFromJson(widget, options);
+}
+
+void SliderReader::setBallAndProgressFromJson(ui::Slider* slider, const rapidjson::Value& options,
+                                              const std::string& folder)
+{
+    JsonValueHelper* json = JsonValueHelper::sharedHelper();
+    int type = 0;
+    std::string name = imageName(options, "ballNormalData", folder, &type);
     if (!name.empty())
     {
         slider->loadSlidBallTextureNormal(name.c_str(), static_cast<ui::TextureResType>(type));
@@ -65,7 +74,6 @@ void SliderReader::setPropertiesFromJson(ui::Widget* widget, const rapidjson::Va
     {
         slider->loadProgressBarTexture(name.c_str(), static_cast<ui::TextureResType>(type));
     }
-    setColorPropertiesFromJson(widget, options);
 }
 
 void SliderReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options)

@@ -6,6 +6,11 @@
 
 namespace kiln
 {
+namespace ui
+{
+class Slider;
+}
+
 namespace extension
 {
 
@@ -19,6 +24,11 @@ public:
     void setPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options) override;
     // The same options from a node of the binary form, walked in file order.
     void setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options) override;
+
+    // The three ball images, the percent (0 when absent) and the progress bar image, image
+    // files joined to `folder`.
+    static void setBallAndProgressFromJson(ui::Slider* slider, const rapidjson::Value& options,
+                                           const std::string& folder);
 
 protected:
     SliderReader() = default;

@@ -1,6 +1,13 @@
-// The per-widget setters of the current-format layout reader.
+// The per-widget setters of the current-format layout reader. Where a widget reader applies the
+// same keys with the same defaults, the setter calls that reader's piece with its own folder;
+// each setter that keeps its own code says which default or condition differs.
+#include "extensions/Loom/reader/ButtonReader.h"
+#include "extensions/Loom/reader/CheckBoxReader.h"
 #include "extensions/Loom/reader/JsonValueHelper.h"
+#include "extensions/Loom/reader/LabelBMFontReader.h"
+#include "extensions/Loom/reader/LabelReader.h"
 #include "extensions/Loom/reader/ScrollViewReader.h"
+#include "extensions/Loom/reader/SliderReader.h"
 #include "extensions/Loom/reader/WidgetPropertiesReader0300.h"
 #include "extensions/Loom/reader/WidgetReader.h"
 #include "extensions/widgets/Button.h"
@@ -62,6 +69,8 @@ const char* textOf(const rapidjson::Value& options, const char* key)
 
 void WidgetPropertiesReader0300::applyCommonOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
+    // Own code: no size and no timeline data, and the transform keys only when present, so the
+    // widget keeps what it has where the widget reader would reset it.
     if (json()->hasKey(options, "ignoreSize"))
     {
         widget->setIgnoreSize(json()->getBoolValue(options, "ignoreSize"));
@@ -102,58 +111,20 @@ void WidgetPropertiesReader0300::applyCommonOptions(ui::Widget* widget, const ra
 
 void WidgetPropertiesReader0300::applyColorOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
+    // Opacity only when present, where the widget reader makes an absent one opaque.
     if (json()->hasKey(options, "opacity"))
     {
         widget->setOpacity(WidgetReader::byteValue(options, "opacity", 255));
     }
-    if (json()->hasKey(options, "colorR") && hasBoth(options, "colorG", "colorB"))
-    {
-        widget->setColor(colorOf(options, "colorR", "colorG", "colorB"));
-    }
-    const float anchorDefault = widget->getWidgetType() == 0 ? 0.5f : 0.0f;
-    widget->setAnchorPoint(KLPoint(json()->getFloatValue(options, "anchorPointX", anchorDefault),
-                                   json()->getFloatValue(options, "anchorPointY", anchorDefault)));
-    widget->setFlippedX(json()->getBoolValue(options, "flipX"));
-    widget->setFlippedY(json()->getBoolValue(options, "flipY"));
+    WidgetReader::setColorAnchorAndFlipsFromJson(widget, options);
 }
 
 void WidgetPropertiesReader0300::applyButtonOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
     applyCommonOptions(widget, options);
     auto* button = static_cast<ui::Button*>(widget);
-    const bool scale9 = json()->getBoolValue(options, "scale9Enable");
-    button->setScale9Enabled(scale9);
-    int type = 0;
-    std::string name = WidgetReader::imageName(options, "normalData", m_strFilePath, &type);
-    if (!name.empty())
-    {
-        button->loadTextureNormal(name.c_str(), static_cast<ui::TextureResType>(type));
-    }
-    name = WidgetReader::imageName(options, "pressedData", m_strFilePath, &type);
-    if (!name.empty())
-    {
-        button->loadTexturePressed(name.c_str(), static_cast<ui::TextureResType>(type));
-    }
-    name = WidgetReader::imageName(options, "disabledData", m_strFilePath, &type);
-    if (!name.empty())
-    {
-        button->loadTextureDisabled(name.c_str(), static_cast<ui::TextureResType>(type));
-    }
-    if (scale9)
-    {
-        button->setCapInsets(capInsets(options));
-        if (hasBoth(options, "scale9Width", "scale9Height"))
-        {
-            button->setSize(sizeOf(options, "scale9Width", "scale9Height"));
-        }
-    }
-    if (const char* text = json()->getStringValue(options, "text", nullptr))
-    {
-        button->setTitleText(text);
-    }
-    button->setTitleColor(klColor3B{WidgetReader::byteValue(options, "textColorR", 255),
-                                    WidgetReader::byteValue(options, "textColorG", 255),
-                                    WidgetReader::byteValue(options, "textColorB", 255)});
+    ButtonReader::setImagesAndTitleFromJson(button, options, m_strFilePath);
+    // The title's size and font only when present: no default size or font here.
     if (json()->hasKey(options, "fontSize"))
     {
         button->setTitleFontSize(static_cast<float>(json()->getIntValue(options, "fontSize")));
@@ -168,34 +139,15 @@ void WidgetPropertiesReader0300::applyButtonOptions(ui::Widget* widget, const ra
 void WidgetPropertiesReader0300::applyCheckBoxOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
     applyCommonOptions(widget, options);
-    auto* checkBox = static_cast<ui::CheckBox*>(widget);
-    using Loader = void (ui::CheckBox::*)(const char*, ui::TextureResType);
-    const struct
-    {
-        const char* key;
-        Loader load;
-    } textures[] = {
-        {"backGroundBoxData", &ui::CheckBox::loadTextureBackGround},
-        {"backGroundBoxSelectedData", &ui::CheckBox::loadTextureBackGroundSelected},
-        {"frontCrossData", &ui::CheckBox::loadTextureFrontCross},
-        {"backGroundBoxDisabledData", &ui::CheckBox::loadTextureBackGroundDisabled},
-        {"frontCrossDisabledData", &ui::CheckBox::loadTextureFrontCrossDisabled},
-    };
-    for (const auto& texture : textures)
-    {
-        int type = 0;
-        const std::string name = WidgetReader::imageName(options, texture.key, m_strFilePath, &type);
-        if (!name.empty())
-        {
-            (checkBox->*texture.load)(name.c_str(), static_cast<ui::TextureResType>(type));
-        }
-    }
+    CheckBoxReader::loadTexturesFromJson(static_cast<ui::CheckBox*>(widget), options, m_strFilePath);
     applyColorOptions(widget, options);
 }
 
 void WidgetPropertiesReader0300::applyImageViewOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
     applyCommonOptions(widget, options);
+    // Own code: nine-slice mode only when present, the nine-slice size only from both keys (no
+    // 80 by 80) and cap-inset width and height defaulting to 0, not 1.
     auto* imageView = static_cast<ui::ImageView*>(widget);
     int type = 0;
     const std::string name = WidgetReader::imageName(options, "fileNameData", m_strFilePath, &type);
@@ -221,6 +173,7 @@ void WidgetPropertiesReader0300::applyImageViewOptions(ui::Widget* widget, const
 void WidgetPropertiesReader0300::applyLabelOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
     applyCommonOptions(widget, options);
+    // Own text and font code: no default text, font size or name, and no font files.
     auto* label = static_cast<ui::Label*>(widget);
     label->setTouchScaleChangeEnabled(json()->getBoolValue(options, "touchScaleEnable"));
     label->setText(textOf(options, "text"));
@@ -232,24 +185,14 @@ void WidgetPropertiesReader0300::applyLabelOptions(ui::Widget* widget, const rap
     {
         label->setFontName(textOf(options, "fontName"));
     }
-    if (hasBoth(options, "areaWidth", "areaHeight"))
-    {
-        label->setTextAreaSize(sizeOf(options, "areaWidth", "areaHeight"));
-    }
-    if (json()->hasKey(options, "hAlignment"))
-    {
-        label->setTextHorizontalAlignment(json()->getIntValue(options, "hAlignment"));
-    }
-    if (json()->hasKey(options, "vAlignment"))
-    {
-        label->setTextVerticalAlignment(json()->getIntValue(options, "vAlignment"));
-    }
+    LabelReader::setTextAreaAndAlignmentFromJson(label, options);
     applyColorOptions(widget, options);
 }
 
 void WidgetPropertiesReader0300::applyLabelAtlasOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
     applyCommonOptions(widget, options);
+    // Own code: nothing without all five keys, only a char map of resource type 0, no defaults.
     const bool complete = hasBoth(options, "stringValue", "charMapFile") &&
                           hasBoth(options, "itemWidth", "itemHeight") && json()->hasKey(options, "startCharMap");
     const rapidjson::Value& charMap = json()->getSubValue(options, "charMapFileData");
@@ -268,12 +211,8 @@ void WidgetPropertiesReader0300::applyLabelBMFontOptions(ui::Widget* widget, con
 {
     applyCommonOptions(widget, options);
     auto* label = static_cast<ui::LabelBMFont*>(widget);
-    const rapidjson::Value& font = json()->getSubValue(options, "fileNameData");
-    const char* path = json()->getStringValue(font, "path", nullptr);
-    if (json()->getIntValue(font, "resourceType", 0) == 0 && path != nullptr)
-    {
-        label->setFntFile((m_strFilePath + path).c_str());
-    }
+    LabelBMFontReader::setFontFromJson(label, options, m_strFilePath);
+    // No default text here.
     label->setText(textOf(options, "text"));
     applyColorOptions(widget, options);
 }
@@ -281,6 +220,7 @@ void WidgetPropertiesReader0300::applyLabelBMFontOptions(ui::Widget* widget, con
 void WidgetPropertiesReader0300::applyLoadingBarOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
     applyCommonOptions(widget, options);
+    // Own code: cap-inset width and height default to 0 and the percent to 0, not 1 and 100.
     auto* bar = static_cast<ui::LoadingBar*>(widget);
     int type = 0;
     const std::string name = WidgetReader::imageName(options, "textureData", m_strFilePath, &type);
@@ -303,6 +243,8 @@ void WidgetPropertiesReader0300::applyLoadingBarOptions(ui::Widget* widget, cons
 void WidgetPropertiesReader0300::applySliderOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
     applyCommonOptions(widget, options);
+    // Own bar code: nine-slice mode from "barTextureScale9Enable", the bar only with "barFileName"
+    // present and a length defaulting to 0.
     auto* slider = static_cast<ui::Slider*>(widget);
     const bool scale9 = json()->getBoolValue(options, "barTextureScale9Enable");
     slider->setScale9Enabled(scale9);
@@ -321,33 +263,15 @@ void WidgetPropertiesReader0300::applySliderOptions(ui::Widget* widget, const ra
             slider->setSize(KLSize(length, slider->getContentSize().height));
         }
     }
-    name = WidgetReader::imageName(options, "ballNormalData", m_strFilePath, &type);
-    if (!name.empty())
-    {
-        slider->loadSlidBallTextureNormal(name.c_str(), static_cast<ui::TextureResType>(type));
-    }
-    name = WidgetReader::imageName(options, "ballPressedData", m_strFilePath, &type);
-    if (!name.empty())
-    {
-        slider->loadSlidBallTexturePressed(name.c_str(), static_cast<ui::TextureResType>(type));
-    }
-    name = WidgetReader::imageName(options, "ballDisabledData", m_strFilePath, &type);
-    if (!name.empty())
-    {
-        slider->loadSlidBallTextureDisabled(name.c_str(), static_cast<ui::TextureResType>(type));
-    }
-    slider->setPercent(json()->getIntValue(options, "percent"));
-    name = WidgetReader::imageName(options, "progressBarData", m_strFilePath, &type);
-    if (!name.empty())
-    {
-        slider->loadProgressBarTexture(name.c_str(), static_cast<ui::TextureResType>(type));
-    }
+    SliderReader::setBallAndProgressFromJson(slider, options, m_strFilePath);
     applyColorOptions(widget, options);
 }
 
 void WidgetPropertiesReader0300::applyTextFieldOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
     applyCommonOptions(widget, options);
+    // The keys as the old-format setter reads them: no default texts, size or font, no text
+    // area or alignments, where the widget reader has all of them.
     applyTextFieldKeys(static_cast<ui::TextField*>(widget), options);
     applyColorOptions(widget, options);
 }
@@ -388,6 +312,8 @@ void WidgetPropertiesReader0300::applyTextFieldKeys(ui::TextField* field, const 
 void WidgetPropertiesReader0300::applyLayoutOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
     applyCommonOptions(widget, options);
+    // Own code: every fill colour, the vector's y and the fill opacity default to 0 for every
+    // layout kind, no background image colour or opacity, and no clipping switch on a scroll view.
     auto* layout = static_cast<ui::Layout*>(widget);
     if (json()->getBoolValue(options, "adaptScreen"))
     {
@@ -435,6 +361,7 @@ void WidgetPropertiesReader0300::applyPageViewOptions(ui::Widget* widget, const 
 void WidgetPropertiesReader0300::applyScrollViewOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
     applyLayoutOptions(widget, options);
+    // Own code: the inner size and the direction default to 0, not 200 by 200 and vertical.
     auto* scrollView = static_cast<ui::ScrollView*>(widget);
     scrollView->setInnerContainerSize(sizeOf(options, "innerWidth", "innerHeight"));
     scrollView->setDirection(ScrollViewReader::truncatedDirection(options, 0));
@@ -445,6 +372,7 @@ void WidgetPropertiesReader0300::applyScrollViewOptions(ui::Widget* widget, cons
 void WidgetPropertiesReader0300::applyListViewOptions(ui::Widget* widget, const rapidjson::Value& options)
 {
     applyLayoutOptions(widget, options);
+    // Own code: on the layout's keys, not the scroll view's (no bounce), defaults 0.
     auto* listView = static_cast<ui::ListView*>(widget);
     listView->setInnerContainerSize(sizeOf(options, "innerWidth", "innerHeight"));
     listView->setDirection(ScrollViewReader::truncatedDirection(options, 0));

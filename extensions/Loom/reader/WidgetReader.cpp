@@ -101,8 +101,13 @@ void WidgetReader::setLayoutParameterFromJson(ui::Widget* widget, const rapidjso
 
 void WidgetReader::setColorPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options)
 {
-    JsonValueHelper* json = JsonValueHelper::sharedHelper();
     widget->setOpacity(byteValue(options, "opacity", 255));
+    setColorAnchorAndFlipsFromJson(widget, options);
+}
+
+void WidgetReader::setColorAnchorAndFlipsFromJson(ui::Widget* widget, const rapidjson::Value& options)
+{
+    JsonValueHelper* json = JsonValueHelper::sharedHelper();
     if (json->hasKey(options, "colorR") && json->hasKey(options, "colorG") && json->hasKey(options, "colorB"))
     {
         widget->setColor(klColor3B{byteValue(options, "colorR", 0), byteValue(options, "colorG", 0),

@@ -29,6 +29,9 @@ public:
 
     void setPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options) override;
     virtual void setColorPropertiesFromJson(ui::Widget* widget, const rapidjson::Value& options);
+    // The colour keys after opacity: colour (all three components present), anchor point (0.5
+    // for a plain widget, else 0) and flips.
+    static void setColorAnchorAndFlipsFromJson(ui::Widget* widget, const rapidjson::Value& options);
     // The binary form's own entry of this base: a subset of the common keys, each applied at once.
     void setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loader, LoomNode* options) override;
 
