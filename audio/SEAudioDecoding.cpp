@@ -1,8 +1,7 @@
 #include "audio/SEAudioDecoding.h"
 
-#include "audio/platform/linux/SEAudioFileReader.h"
-
-#include <AL/al.h>
+#include "audio/SEAudioDevice.h"
+#include "audio/SEAudioFileReader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -135,11 +134,11 @@ void* decodeWavFile(const std::string& filePath, int* outDataSize, int* outDataF
     *outDataSize = static_cast<int>(bytesRead);
     if (format.bitsPerChannel == 16)
     {
-        *outDataFormat = stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+        *outDataFormat = stereo ? kSEFormatStereo16 : kSEFormatMono16;
     }
     else
     {
-        *outDataFormat = stereo ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8;
+        *outDataFormat = stereo ? kSEFormatStereo8 : kSEFormatMono8;
     }
     *outSampleRate = static_cast<int>(format.sampleRate);
     return block;
@@ -196,7 +195,7 @@ void* decodeCompressedAudioFile(const std::string& filePath, int* outDataSize, i
     void* shrunk = std::realloc(result, size == 0 ? 1 : size);
     result = shrunk != nullptr ? shrunk : result;
     *outDataSize = static_cast<int>(size);
-    *outDataFormat = file->channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    *outDataFormat = file->channels() == 2 ? kSEFormatStereo16 : kSEFormatMono16;
     *outSampleRate = static_cast<int>(file->sampleRate());
     return result;
 }

@@ -4,8 +4,8 @@
 // every other file is decoded to 16-bit signed PCM at its own sample rate.
 //
 // Each function answers a block allocated with malloc (the caller frees it) or null when
-// nothing could be decoded. The size in bytes, the OpenAL format (AL_FORMAT_MONO8 ..
-// AL_FORMAT_STEREO16) and the rate in Hz are written only on success.
+// nothing could be decoded. The size in bytes, the sample format (kSEFormatMono8 ..
+// kSEFormatStereo16, OpenAL's values) and the rate in Hz are written only on success.
 
 #include <string>
 

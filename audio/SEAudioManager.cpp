@@ -1,10 +1,8 @@
 #include "audio/SEAudioManager.h"
 
+#include "audio/SEAudioDevice.h"
+#include "audio/SENotificationCenter.h"
 #include "audio/SESoundEngine.h"
-#include "audio/platform/linux/SENotificationCenter.h"
-
-#include <AL/al.h>
-#include <AL/alc.h>
 
 #include <atomic>
 #include <mutex>
@@ -114,6 +112,8 @@ SEAudioManager::SEAudioManager(int mode)
     m_mode = mode;
     m_retryWait = [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); };
     setMode(mode);
+    // The engine plays on the platform's device, whose current context the interruptions
+    // detach and restore.
     m_soundEngine = new SESoundEngine();
 
     for (int channel = 0; channel < 2; ++channel)
@@ -401,11 +401,12 @@ void SEAudioManager::audioSessionInterrupted()
     }
     m_interrupted = true;
     audioSessionSetActive(false);
-    if (alcGetCurrentContext() != nullptr)
+    SEAudioDevice* device = SEAudioDevice::platformDevice();
+    if (device->currentContext() != nullptr)
     {
         // The pending error belongs to the context being detached.
-        alGetError();
-        alcMakeContextCurrent(nullptr);
+        device->getError();
+        device->makeContextCurrent(nullptr);
     }
 }
 
@@ -423,17 +424,18 @@ void SEAudioManager::audioSessionResumed()
         active = audioSessionSetActive(true);
     }
     // The effects come back even when the session stayed inactive.
-    ALCcontext* context = m_soundEngine->openALContext();
-    if (alcGetCurrentContext() == nullptr && context != nullptr)
+    SEAudioDevice* device = SEAudioDevice::platformDevice();
+    SEAudioContext* context = m_soundEngine->audioContext();
+    if (device->currentContext() == nullptr && context != nullptr)
     {
-        alcMakeContextCurrent(context);
-        alGetError();
+        device->makeContextCurrent(context);
+        device->getError();
     }
 }
 
 void SEAudioManager::badAlContextHandler()
 {
-    if (m_interrupted && alcGetCurrentContext() == nullptr)
+    if (m_interrupted && SEAudioDevice::platformDevice()->currentContext() == nullptr)
     {
         audioSessionResumed();
     }

@@ -5,9 +5,9 @@
 // channel 0 is the background music, and reacts to session interruptions and to a lost OpenAL
 // context. One shared manager lives from its first use to the end of the process.
 
+#include "audio/SEAudioSession.h"
 #include "audio/SEAudioTypes.h"
 #include "audio/SELongAudioSource.h"
-#include "audio/platform/linux/SEAudioSession.h"
 
 #include <chrono>
 #include <functional>

@@ -4,8 +4,8 @@
 // two; channel 0 is the background music. Every operation on the player does nothing while the
 // channel has none (before the first load, or after a load that failed).
 
+#include "audio/SEAudioPlayer.h"
 #include "audio/SEAudioTypes.h"
-#include "audio/platform/linux/SEAudioPlayer.h"
 
 #include <cstdint>
 #include <memory>

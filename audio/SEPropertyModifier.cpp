@@ -1,5 +1,6 @@
 #include "audio/SEPropertyModifier.h"
 
+#include "audio/SELongAudioSource.h"
 #include "audio/SESoundEngine.h"
 #include "audio/SESoundSource.h"
 
@@ -97,146 +98,90 @@ const std::type_info& SEPropertyModifier::_allowableType()
     return typeid(SEObject);
 }
 
-// --- Faders ----------------------------------------------------------------------------
+// --- Faders ---------------------------------------------------------------------------
 
-namespace
+struct SESoundSourceStop
 {
+    static void stop(SESoundSource* source) { source->stop(); }
+};
 
-SESoundSource* asSource(SEObject* target)
+struct SESoundSourceGain : SESoundSourceStop
 {
-    return static_cast<SESoundSource*>(target);
-}
+    static float get(SESoundSource* source) { return source->gain(); }
+    static void set(SESoundSource* source, float value) { source->setGain(value); }
+};
 
-SESoundEngine* asEngine(SEObject* target)
+struct SESoundSourcePan : SESoundSourceStop
 {
-    return static_cast<SESoundEngine*>(target);
-}
+    static float get(SESoundSource* source) { return source->pan(); }
+    static void set(SESoundSource* source, float value) { source->setPan(value); }
+};
 
-} // namespace
+struct SESoundSourcePitch : SESoundSourceStop
+{
+    static float get(SESoundSource* source) { return source->pitch(); }
+    static void set(SESoundSource* source, float value) { source->setPitch(value); }
+};
 
-SESoundSourceFader::SESoundSourceFader(SESoundSource* theTarget, int type, float startVal, float endVal)
+struct SESoundEngineMasterGain
+{
+    static float get(SESoundEngine* engine) { return engine->masterGain(); }
+    static void set(SESoundEngine* engine, float value) { engine->setMasterGain(value); }
+    static void stop(SESoundEngine* engine) { engine->stopAllSounds(); }
+};
+
+struct SELongAudioSourceVolume
+{
+    static float get(SELongAudioSource* channel) { return channel->volume(); }
+    static void set(SELongAudioSource* channel, float value) { channel->setVolume(value); }
+    static void stop(SELongAudioSource* channel) { channel->pause(); }
+};
+
+template <class Target, class Property>
+SETargetPropertyModifier<Target, Property>::SETargetPropertyModifier(Target* theTarget, int type, float startVal,
+                                                                     float endVal)
     : SEPropertyModifier(theTarget, type, startVal, endVal)
 {
 }
 
-void SESoundSourceFader::_setTargetProperty(float value)
+template <class Target, class Property> Target* SETargetPropertyModifier<Target, Property>::typedTarget() const
 {
-    if (target() != nullptr)
+    return static_cast<Target*>(target());
+}
+
+template <class Target, class Property> void SETargetPropertyModifier<Target, Property>::_setTargetProperty(float value)
+{
+    if (Target* theTarget = typedTarget())
     {
-        asSource(target())->setGain(value);
+        Property::set(theTarget, value);
     }
 }
 
-float SESoundSourceFader::_getTargetProperty()
+template <class Target, class Property> float SETargetPropertyModifier<Target, Property>::_getTargetProperty()
 {
-    return target() != nullptr ? asSource(target())->gain() : 0.0f;
+    Target* theTarget = typedTarget();
+    return theTarget != nullptr ? Property::get(theTarget) : 0.0f;
 }
 
-void SESoundSourceFader::_stopTarget()
+template <class Target, class Property> void SETargetPropertyModifier<Target, Property>::_stopTarget()
 {
-    if (target() != nullptr)
+    if (Target* theTarget = typedTarget())
     {
-        asSource(target())->stop();
+        Property::stop(theTarget);
     }
 }
 
-const std::type_info& SESoundSourceFader::_allowableType()
+template <class Target, class Property>
+const std::type_info& SETargetPropertyModifier<Target, Property>::_allowableType()
 {
-    return typeid(SESoundSource);
+    return typeid(Target);
 }
 
-SESoundSourcePanner::SESoundSourcePanner(SESoundSource* theTarget, int type, float startVal, float endVal)
-    : SEPropertyModifier(theTarget, type, startVal, endVal)
-{
-}
-
-void SESoundSourcePanner::_setTargetProperty(float value)
-{
-    if (target() != nullptr)
-    {
-        asSource(target())->setPan(value);
-    }
-}
-
-float SESoundSourcePanner::_getTargetProperty()
-{
-    return target() != nullptr ? asSource(target())->pan() : 0.0f;
-}
-
-void SESoundSourcePanner::_stopTarget()
-{
-    if (target() != nullptr)
-    {
-        asSource(target())->stop();
-    }
-}
-
-const std::type_info& SESoundSourcePanner::_allowableType()
-{
-    return typeid(SESoundSource);
-}
-
-SESoundSourcePitchBender::SESoundSourcePitchBender(SESoundSource* theTarget, int type, float startVal, float endVal)
-    : SEPropertyModifier(theTarget, type, startVal, endVal)
-{
-}
-
-void SESoundSourcePitchBender::_setTargetProperty(float value)
-{
-    if (target() != nullptr)
-    {
-        asSource(target())->setPitch(value);
-    }
-}
-
-float SESoundSourcePitchBender::_getTargetProperty()
-{
-    return target() != nullptr ? asSource(target())->pitch() : 0.0f;
-}
-
-void SESoundSourcePitchBender::_stopTarget()
-{
-    if (target() != nullptr)
-    {
-        asSource(target())->stop();
-    }
-}
-
-const std::type_info& SESoundSourcePitchBender::_allowableType()
-{
-    return typeid(SESoundSource);
-}
-
-SESoundEngineFader::SESoundEngineFader(SESoundEngine* theTarget, int type, float startVal, float endVal)
-    : SEPropertyModifier(theTarget, type, startVal, endVal)
-{
-}
-
-void SESoundEngineFader::_setTargetProperty(float value)
-{
-    if (target() != nullptr)
-    {
-        asEngine(target())->setMasterGain(value);
-    }
-}
-
-float SESoundEngineFader::_getTargetProperty()
-{
-    return target() != nullptr ? asEngine(target())->masterGain() : 0.0f;
-}
-
-void SESoundEngineFader::_stopTarget()
-{
-    if (target() != nullptr)
-    {
-        asEngine(target())->stopAllSounds();
-    }
-}
-
-const std::type_info& SESoundEngineFader::_allowableType()
-{
-    return typeid(SESoundEngine);
-}
+template class SETargetPropertyModifier<SESoundSource, SESoundSourceGain>;
+template class SETargetPropertyModifier<SESoundSource, SESoundSourcePan>;
+template class SETargetPropertyModifier<SESoundSource, SESoundSourcePitch>;
+template class SETargetPropertyModifier<SESoundEngine, SESoundEngineMasterGain>;
+template class SETargetPropertyModifier<SELongAudioSource, SELongAudioSourceVolume>;
 
 } // namespace platform
 } // namespace KilnAudio

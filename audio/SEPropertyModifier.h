@@ -78,59 +78,62 @@ private:
     bool m_stopTargetWhenComplete = false;
 };
 
-// Gain of a sound source; stopping stops the source.
-class SESoundSourceFader : public SEPropertyModifier
+// How each fader reaches its property: reading it, writing it and stopping the target.
+struct SESoundSourceGain;
+struct SESoundSourcePan;
+struct SESoundSourcePitch;
+struct SESoundEngineMasterGain;
+struct SELongAudioSourceVolume;
+
+// The hooks of every fader, written once: the property is read and written through Property
+// on a target of class Target, and stopping the target is Property's too. Without a target
+// the setters do nothing and the getter answers 0.
+template <class Target, class Property> class SETargetPropertyModifier : public SEPropertyModifier
 {
 public:
-    SESoundSourceFader(SESoundSource* theTarget, int type, float startVal, float endVal);
+    SETargetPropertyModifier(Target* theTarget, int type, float startVal, float endVal);
     void _setTargetProperty(float value) override;
     float _getTargetProperty() override;
     void _stopTarget() override;
     const std::type_info& _allowableType() override;
+
+private:
+    Target* typedTarget() const;
+};
+
+// Gain of a sound source; stopping stops the source.
+class SESoundSourceFader : public SETargetPropertyModifier<SESoundSource, SESoundSourceGain>
+{
+public:
+    using SETargetPropertyModifier::SETargetPropertyModifier;
 };
 
 // Pan of a sound source; stopping stops the source.
-class SESoundSourcePanner : public SEPropertyModifier
+class SESoundSourcePanner : public SETargetPropertyModifier<SESoundSource, SESoundSourcePan>
 {
 public:
-    SESoundSourcePanner(SESoundSource* theTarget, int type, float startVal, float endVal);
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-    const std::type_info& _allowableType() override;
+    using SETargetPropertyModifier::SETargetPropertyModifier;
 };
 
 // Pitch of a sound source; stopping stops the source.
-class SESoundSourcePitchBender : public SEPropertyModifier
+class SESoundSourcePitchBender : public SETargetPropertyModifier<SESoundSource, SESoundSourcePitch>
 {
 public:
-    SESoundSourcePitchBender(SESoundSource* theTarget, int type, float startVal, float endVal);
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-    const std::type_info& _allowableType() override;
+    using SETargetPropertyModifier::SETargetPropertyModifier;
 };
 
 // Master gain of the sound engine; stopping stops all sounds.
-class SESoundEngineFader : public SEPropertyModifier
+class SESoundEngineFader : public SETargetPropertyModifier<SESoundEngine, SESoundEngineMasterGain>
 {
 public:
-    SESoundEngineFader(SESoundEngine* theTarget, int type, float startVal, float endVal);
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-    const std::type_info& _allowableType() override;
+    using SETargetPropertyModifier::SETargetPropertyModifier;
 };
 
 // Volume of a music channel; stopping pauses the channel.
-class SELongAudioSourceFader : public SEPropertyModifier
+class SELongAudioSourceFader : public SETargetPropertyModifier<SELongAudioSource, SELongAudioSourceVolume>
 {
 public:
-    SELongAudioSourceFader(SELongAudioSource* theTarget, int type, float startVal, float endVal);
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-    const std::type_info& _allowableType() override;
+    using SETargetPropertyModifier::SETargetPropertyModifier;
 };
 
 } // namespace platform

@@ -1,10 +1,9 @@
 #include "audio/SESoundEngine.h"
 
 #include "audio/SEAudioDecoding.h"
+#include "audio/SENotificationCenter.h"
 #include "audio/SESoundSource.h"
 #include "audio/SEUtilities.h"
-#include "audio/platform/linux/SENotificationCenter.h"
-#include "audio/platform/linux/SEOpenALDevice.h"
 
 #include <cstdlib>
 #include <limits>
@@ -23,18 +22,15 @@ namespace
 float g_mixerSampleRate = SESoundEngine::kDefaultMixerSampleRate;
 bool g_mixerSampleRateSet = false;
 
-using MixerOutputRateProc = ALvoid (*)(const ALdouble value);
-MixerOutputRateProc g_mixerOutputRateProc = nullptr;
-
 void postNotification(const char* name)
 {
     SENotificationCenter::defaultCenter()->postNotification(name, nullptr);
 }
 
-ALint sourceState(ALuint sourceName)
+SESourceState sourceState(SEAudioDevice* device, std::uint32_t sourceName)
 {
-    ALint state = AL_INITIAL;
-    alGetSourcei(sourceName, AL_SOURCE_STATE, &state);
+    SESourceState state = SESourceState::Initial;
+    device->getSourceState(sourceName, &state);
     return state;
 }
 
@@ -51,7 +47,9 @@ void SESoundEngine::setMixerSampleRate(float sampleRate)
     g_mixerSampleRateSet = true;
 }
 
-SESoundEngine::SESoundEngine()
+SESoundEngine::SESoundEngine() : SESoundEngine(SEAudioDevice::platformDevice()) {}
+
+SESoundEngine::SESoundEngine(SEAudioDevice* device) : m_device(device)
 {
     m_asynchLoadProgress.store(0.0f);
     m_buffers = static_cast<_bufferInfo*>(std::calloc(kInitialBufferTotal, sizeof(_bufferInfo)));
@@ -83,7 +81,7 @@ SESoundEngine::~SESoundEngine()
     if (m_context != nullptr)
     {
         // Sources and buffers belong to this context; it may have been detached meanwhile.
-        alcMakeContextCurrent(m_context);
+        m_device->makeContextCurrent(m_context);
     }
     stopAllSounds();
     _freeSourceGroups();
@@ -91,9 +89,9 @@ SESoundEngine::~SESoundEngine()
     {
         if (m_sources[i].available)
         {
-            alSourcei(m_sources[i].alSourceName, AL_BUFFER, 0);
-            alDeleteSources(1, &m_sources[i].alSourceName);
-            m_lastErrorCode = alGetError();
+            m_device->setSourceBuffer(m_sources[i].alSourceName, 0);
+            m_device->deleteSource(m_sources[i].alSourceName);
+            m_lastErrorCode = m_device->getError();
         }
     }
     if (m_buffers != nullptr)
@@ -102,20 +100,20 @@ SESoundEngine::~SESoundEngine()
         {
             for (int i = 0; i < m_bufferTotal; ++i)
             {
-                alDeleteBuffers(1, &m_buffers[i].alBufferName);
+                m_device->deleteBuffer(m_buffers[i].alBufferName);
             }
         }
         std::free(m_buffers);
     }
     if (m_context != nullptr)
     {
-        if (alcGetCurrentContext() == m_context)
+        if (m_device->currentContext() == m_context)
         {
-            alcMakeContextCurrent(nullptr);
+            m_device->makeContextCurrent(nullptr);
         }
-        alcDestroyContext(m_context);
+        m_device->destroyContext(m_context);
     }
-    SEOpenALDevice::closeDevice(m_device);
+    m_device->closeOutput(m_output);
 }
 
 bool SESoundEngine::_initOpenAL()
@@ -125,50 +123,42 @@ bool SESoundEngine::_initOpenAL()
     {
         g_mixerSampleRate = kDefaultMixerSampleRate;
     }
-    if (g_mixerOutputRateProc == nullptr)
-    {
-        g_mixerOutputRateProc =
-            reinterpret_cast<MixerOutputRateProc>(alcGetProcAddress(nullptr, "alcMacOSXMixerOutputRate"));
-    }
-    if (g_mixerOutputRateProc != nullptr)
-    {
-        g_mixerOutputRateProc(static_cast<ALdouble>(g_mixerSampleRate));
-    }
-    m_device = SEOpenALDevice::openDevice();
-    if (m_device == nullptr)
+    m_device->applyMixerOutputRate(g_mixerSampleRate);
+    m_output = m_device->openOutput();
+    if (m_output == nullptr)
     {
         return false;
     }
-    m_context = alcCreateContext(m_device, SEOpenALDevice::contextAttributes(m_device));
+    m_context = m_device->createContext(m_output);
     if (m_context != nullptr)
     {
-        alcMakeContextCurrent(m_context);
+        m_device->makeContextCurrent(m_context);
         _generateBuffers(0, m_bufferTotal - 1);
         _generateSources();
     }
-    alGetError();
+    m_device->getError();
     return true;
 }
 
 void SESoundEngine::_generateSources()
 {
     m_sourceTotal = 0;
-    alGetError();
+    m_device->getError();
     while (m_sourceTotal < kMaxSources)
     {
         _sourceInfo& info = m_sources[m_sourceTotal];
         info.attachedBuffer = 0;
-        alGenSources(1, &info.alSourceName);
-        if (alGetError() != AL_NO_ERROR)
+        m_device->generateSource(&info.alSourceName);
+        if (m_device->getError() != kSENoDeviceError)
         {
             info.available = false;
             break;
         }
-        alSourcei(info.alSourceName, AL_BUFFER, 0);
-        if (alGetError() != AL_NO_ERROR)
+        m_device->setSourceBuffer(info.alSourceName, 0);
+        if (m_device->getError() != kSENoDeviceError)
         {
-            alDeleteSources(1, &info.alSourceName);
-            alGetError();
+            m_device->deleteSource(info.alSourceName);
+            m_device->getError();
             break;
         }
         info.available = true;
@@ -186,11 +176,11 @@ void SESoundEngine::_generateBuffers(int startIndex, int endIndex)
     {
         return;
     }
-    alGetError();
+    m_device->getError();
     for (int i = startIndex; i <= endIndex; ++i)
     {
-        alGenBuffers(1, &m_buffers[i].alBufferName);
-        m_buffers[i].loadState = alGetError() != AL_NO_ERROR ? SEBufferFailed : SEBufferEmpty;
+        m_device->generateBuffer(&m_buffers[i].alBufferName);
+        m_buffers[i].loadState = m_device->getError() != kSENoDeviceError ? SEBufferFailed : SEBufferEmpty;
     }
 }
 
@@ -220,12 +210,12 @@ void SESoundEngine::_testGetGain()
         m_getGainWorks = false;
         return;
     }
-    const ALuint source = m_sources[0].alSourceName;
+    const std::uint32_t source = m_sources[0].alSourceName;
     const float testValue = 0.7f;
-    alSourcef(source, AL_GAIN, 0.0f);
-    alSourcef(source, AL_GAIN, testValue);
-    ALfloat gainVal = 0.0f;
-    alGetSourcef(source, AL_GAIN, &gainVal);
+    m_device->setSourceGain(source, 0.0f);
+    m_device->setSourceGain(source, testValue);
+    float gainVal = 0.0f;
+    m_device->getSourceGain(source, &gainVal);
     m_getGainWorks = gainVal == testValue;
 }
 
@@ -330,7 +320,8 @@ int SESoundEngine::_getSourceIndexForSourceGroup(int sourceGroupId)
         if ((slot & 1) == 0)
         {
             found = slot >> 1;
-            if (group.nonInterruptible && sourceState(m_sources[found].alSourceName) == AL_PLAYING)
+            if (group.nonInterruptible &&
+                sourceState(m_device, m_sources[found].alSourceName) == SESourceState::Playing)
             {
                 found = -1;
             }
@@ -373,12 +364,12 @@ void SESoundEngine::_lockSource(int sourceIndex, bool lock)
     }
 }
 
-void SESoundEngine::stopIfActive(ALuint sourceName)
+void SESoundEngine::stopIfActive(std::uint32_t sourceName)
 {
-    const ALint state = sourceState(sourceName);
-    if (state == AL_PLAYING || state == AL_PAUSED)
+    const SESourceState state = sourceState(m_device, sourceName);
+    if (state == SESourceState::Playing || state == SESourceState::Paused)
     {
-        alSourceStop(sourceName);
+        m_device->stopSource(sourceName);
     }
 }
 
@@ -394,12 +385,12 @@ bool SESoundEngine::_soundSourceAttachToBuffer(SESoundSource* soundSource, int s
     {
         return false;
     }
-    const ALuint source = soundSource->m_sourceId;
+    const std::uint32_t source = soundSource->m_sourceId;
     stopIfActive(source);
-    alGetError();
-    alSourcei(source, AL_BUFFER, static_cast<ALint>(m_buffers[soundId].alBufferName));
-    m_lastErrorCode = alGetError();
-    if (m_lastErrorCode != AL_NO_ERROR)
+    m_device->getError();
+    m_device->setSourceBuffer(source, m_buffers[soundId].alBufferName);
+    m_lastErrorCode = m_device->getError();
+    if (m_lastErrorCode != kSENoDeviceError)
     {
         return false;
     }
@@ -466,10 +457,10 @@ bool SESoundEngine::loadBufferFromData(int soundId, const void* soundData, int f
     {
         return false;
     }
-    alGetError();
-    alBufferData(buffer.alBufferName, format, soundData, size, freq);
-    m_lastErrorCode = alGetError();
-    if (m_lastErrorCode != AL_NO_ERROR)
+    m_device->getError();
+    m_device->bufferData(buffer.alBufferName, format, soundData, size, freq);
+    m_lastErrorCode = m_device->getError();
+    if (m_lastErrorCode != kSENoDeviceError)
     {
         buffer.loadState = SEBufferFailed;
         return false;
@@ -498,25 +489,25 @@ bool SESoundEngine::unloadBuffer(int soundId)
             {
                 continue;
             }
-            alSourceStop(source.alSourceName);
-            m_lastErrorCode = alGetError();
-            alSourcei(source.alSourceName, AL_BUFFER, 0);
-            m_lastErrorCode = alGetError();
-            if (m_lastErrorCode == AL_NO_ERROR)
+            m_device->stopSource(source.alSourceName);
+            m_lastErrorCode = m_device->getError();
+            m_device->setSourceBuffer(source.alSourceName, 0);
+            m_lastErrorCode = m_device->getError();
+            if (m_lastErrorCode == kSENoDeviceError)
             {
                 source.attachedBuffer = 0;
             }
         }
     }
-    alDeleteBuffers(1, &buffer.alBufferName);
-    if (alGetError() != AL_NO_ERROR)
+    m_device->deleteBuffer(buffer.alBufferName);
+    if (m_device->getError() != kSENoDeviceError)
     {
         buffer.loadState = SEBufferFailed;
         return false;
     }
     // The id keeps a valid OpenAL buffer after unloading.
-    alGenBuffers(1, &buffer.alBufferName);
-    if (alGetError() != AL_NO_ERROR)
+    m_device->generateBuffer(&buffer.alBufferName);
+    if (m_device->getError() != kSENoDeviceError)
     {
         buffer.loadState = SEBufferFailed;
         return false;
@@ -542,14 +533,14 @@ float SESoundEngine::bufferDurationInSeconds(int soundId)
     float factor = 0.0f;
     switch (buffer.alFormat)
     {
-    case AL_FORMAT_MONO8:
+    case kSEFormatMono8:
         factor = 1.0f;
         break;
-    case AL_FORMAT_MONO16:
-    case AL_FORMAT_STEREO8:
+    case kSEFormatMono16:
+    case kSEFormatStereo8:
         factor = 0.5f;
         break;
-    case AL_FORMAT_STEREO16:
+    case kSEFormatStereo16:
         factor = 0.25f;
         break;
     default:
@@ -594,7 +585,7 @@ void SESoundEngine::loadBuffersAsynchronously(const std::vector<SEBufferLoadRequ
 
 // --- Playback --------------------------------------------------------------------------
 
-ALuint SESoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop)
+std::uint32_t SESoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop)
 {
     std::unique_lock<std::recursive_mutex> lock(m_mutexBufferLoad);
     if (!m_enabled || !m_functioning || !bufferIsLoaded(soundId) ||
@@ -607,24 +598,24 @@ ALuint SESoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
     {
         return kSENoFreeSource;
     }
-    const ALuint source = m_sources[sourceIndex].alSourceName;
-    const ALuint bufferName = m_buffers[soundId].alBufferName;
-    alGetError();
+    const std::uint32_t source = m_sources[sourceIndex].alSourceName;
+    const std::uint32_t bufferName = m_buffers[soundId].alBufferName;
+    m_device->getError();
     // A paused source is stopped too: OpenAL refuses a new buffer on it and would resume the
     // old sound on play.
     stopIfActive(source);
-    alSourcei(source, AL_BUFFER, static_cast<ALint>(bufferName));
-    alSourcef(source, AL_PITCH, pitch);
-    alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-    alSourcef(source, AL_GAIN, gain);
-    alSource3f(source, AL_POSITION, pan, 0.0f, 0.0f);
-    alGetError();
-    alSourcePlay(source);
-    m_lastErrorCode = alGetError();
-    if (m_lastErrorCode != AL_NO_ERROR)
+    m_device->setSourceBuffer(source, bufferName);
+    m_device->setSourcePitch(source, pitch);
+    m_device->setSourceLooping(source, loop);
+    m_device->setSourceGain(source, gain);
+    m_device->setSourcePan(source, pan);
+    m_device->getError();
+    m_device->playSource(source);
+    m_lastErrorCode = m_device->getError();
+    if (m_lastErrorCode != kSENoDeviceError)
     {
         lock.unlock();
-        if (alcGetCurrentContext() == nullptr)
+        if (m_device->currentContext() == nullptr)
         {
             postNotification(kSEN_BadAlContext);
         }
@@ -634,30 +625,30 @@ ALuint SESoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
     return source;
 }
 
-void SESoundEngine::stopSound(ALuint sourceId)
+void SESoundEngine::stopSound(std::uint32_t sourceId)
 {
     if (m_functioning)
     {
-        alSourceStop(sourceId);
-        alGetError();
+        m_device->stopSource(sourceId);
+        m_device->getError();
     }
 }
 
-void SESoundEngine::pauseSound(ALuint sourceId)
+void SESoundEngine::pauseSound(std::uint32_t sourceId)
 {
     if (m_functioning)
     {
-        alSourcePause(sourceId);
-        alGetError();
+        m_device->pauseSource(sourceId);
+        m_device->getError();
     }
 }
 
-void SESoundEngine::resumeSound(ALuint sourceId)
+void SESoundEngine::resumeSound(std::uint32_t sourceId)
 {
-    if (m_functioning && sourceState(sourceId) == AL_PAUSED)
+    if (m_functioning && sourceState(m_device, sourceId) == SESourceState::Paused)
     {
-        alSourcePlay(sourceId);
-        alGetError();
+        m_device->playSource(sourceId);
+        m_device->getError();
     }
 }
 
@@ -669,9 +660,9 @@ void SESoundEngine::stopAllSounds()
     }
     for (int i = 0; i < m_sourceTotal; ++i)
     {
-        alSourceStop(m_sources[i].alSourceName);
+        m_device->stopSource(m_sources[i].alSourceName);
     }
-    alGetError();
+    m_device->getError();
 }
 
 void SESoundEngine::pauseAllSounds()
@@ -687,7 +678,7 @@ void SESoundEngine::pauseAllSounds()
             pauseSound(m_sources[i].alSourceName);
         }
     }
-    alGetError();
+    m_device->getError();
 }
 
 void SESoundEngine::resumeAllSounds()
@@ -703,7 +694,7 @@ void SESoundEngine::resumeAllSounds()
             resumeSound(m_sources[i].alSourceName);
         }
     }
-    alGetError();
+    m_device->getError();
 }
 
 void SESoundEngine::stopSourceGroup(int sourceGroupId)
@@ -715,9 +706,9 @@ void SESoundEngine::stopSourceGroup(int sourceGroupId)
     const _sourceGroup& group = m_sourceGroups[sourceGroupId];
     for (int i = 0; i < group.sourceCount; ++i)
     {
-        alSourceStop(m_sources[group.slots[i] >> 1].alSourceName);
+        m_device->stopSource(m_sources[group.slots[i] >> 1].alSourceName);
     }
-    alGetError();
+    m_device->getError();
 }
 
 SESoundSource* SESoundEngine::soundSourceForSound(int soundId, int sourceGroupId)
@@ -792,8 +783,8 @@ float SESoundEngine::masterGain()
     {
         return m_preMuteGain;
     }
-    ALfloat gain = m_preMuteGain;
-    alGetListenerf(AL_GAIN, &gain);
+    float gain = m_preMuteGain;
+    m_device->getListenerGain(&gain);
     return gain;
 }
 
@@ -804,7 +795,7 @@ void SESoundEngine::setMasterGain(float newGainValue)
         m_preMuteGain = newGainValue;
         return;
     }
-    alListenerf(AL_GAIN, newGainValue);
+    m_device->setListenerGain(newGainValue);
 }
 
 void SESoundEngine::setMute(bool muteValue)
@@ -818,7 +809,7 @@ void SESoundEngine::setMute(bool muteValue)
         m_preMuteGain = masterGain();
         if (m_functioning)
         {
-            alListenerf(AL_GAIN, 0.0f);
+            m_device->setListenerGain(0.0f);
         }
         m_mute = true;
     }

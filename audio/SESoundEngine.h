@@ -8,16 +8,19 @@
 // context, which must be the current one when the engine is called (the audio manager detaches
 // it during interruptions and restores it afterwards).
 
+#include "audio/SEAudioDevice.h"
 #include "audio/SEAudioTypes.h"
-
-#include <AL/al.h>
-#include <AL/alc.h>
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
+
+// OpenAL's handle of a context, declared as OpenAL declares it (no OpenAL header is needed
+// here): the engine hands out its context in this form for callers that work with OpenAL
+// themselves.
+typedef struct ALCcontext_struct ALCcontext;
 
 namespace KilnAudio
 {
@@ -36,7 +39,7 @@ enum : int
 
 struct _bufferInfo
 {
-    ALuint alBufferName;
+    std::uint32_t alBufferName;
     int loadState;
     int alFormat;
     int byteSize;
@@ -46,8 +49,8 @@ struct _bufferInfo
 struct _sourceInfo
 {
     bool available;
-    ALuint alSourceName;
-    ALuint attachedBuffer; // the buffer this engine last attached, 0 for none
+    std::uint32_t alSourceName;
+    std::uint32_t attachedBuffer; // the buffer this engine last attached, 0 for none
 };
 
 struct _sourceGroup
@@ -85,9 +88,10 @@ public:
     // The mixer rate asked of the platform by the next engine created.
     static void setMixerSampleRate(float sampleRate);
 
-    // Start-up: opens the device (through SEOpenALDevice) and makes context, sources, buffers
-    // and the default group holding every source.
+    // Start-up: opens the device (the platform's, or the given one, which must outlive the
+    // engine) and makes context, sources, buffers and the default group holding every source.
     SESoundEngine();
+    explicit SESoundEngine(SEAudioDevice* device);
 
     // Set-up and buffers.
     bool loadBuffer(int soundId, const std::string& filePath);
@@ -103,10 +107,10 @@ public:
     int bufferFrequencyInHertz(int soundId);
 
     // Playback. Answers the OpenAL source name, kSEPlayRefused or kSENoFreeSource.
-    ALuint playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop);
-    void stopSound(ALuint sourceId);
-    void pauseSound(ALuint sourceId);
-    void resumeSound(ALuint sourceId);
+    std::uint32_t playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop);
+    void stopSound(std::uint32_t sourceId);
+    void pauseSound(std::uint32_t sourceId);
+    void resumeSound(std::uint32_t sourceId);
     void stopAllSounds();
     void pauseAllSounds();
     void resumeAllSounds();
@@ -132,7 +136,11 @@ public:
     void setMute(bool muteValue) override;
     bool enabled() override { return m_enabled; }
     void setEnabled(bool enabledValue) override;
-    ALCcontext* openALContext() const { return m_context; }
+    // The engine's context: null when none could be made. The second form is the platform
+    // library's own handle of it.
+    SEAudioContext* audioContext() const { return m_context; }
+    ALCcontext* openALContext() const;
+    SEAudioDevice* audioDevice() const { return m_device; }
     int lastErrorCode() const { return m_lastErrorCode; }
     bool functioning() const { return m_functioning; }
     bool getGainWorks() const { return m_getGainWorks; }
@@ -164,7 +172,7 @@ private:
     bool validGroup(int sourceGroupId) const;
     // Stops a source that is playing or paused, so that a new buffer can be attached and a
     // following play starts the new sound instead of resuming the old one.
-    void stopIfActive(ALuint sourceName);
+    void stopIfActive(std::uint32_t sourceName);
 
     // Serialises loads and guards the buffer table against a resize by the asynchronous
     // loader; recursive because a load unloads the previous contents under the same lock.
@@ -175,8 +183,9 @@ private:
     _bufferInfo* m_buffers = nullptr;
     _sourceInfo m_sources[kMaxSources] = {};
     _sourceGroup* m_sourceGroups = nullptr;
-    ALCcontext* m_context = nullptr;
-    ALCdevice* m_device = nullptr;
+    SEAudioDevice* m_device;
+    SEAudioContext* m_context = nullptr;
+    SEAudioOutput* m_output = nullptr;
     std::uint64_t m_sourceGroupTotal = 0;
     float m_preMuteGain = 1.0f;
     bool m_mute = false;

@@ -1,22 +1,26 @@
 #include "audio/SESoundSource.h"
 
+#include "audio/SEAudioDevice.h"
+#include "audio/SENotificationCenter.h"
 #include "audio/SESoundEngine.h"
-#include "audio/platform/linux/SENotificationCenter.h"
-
-#include <AL/alc.h>
 
 namespace KilnAudio
 {
 namespace platform
 {
 
-SESoundSource::SESoundSource(ALuint theSourceId, int index, SESoundEngine* engine)
+SESoundSource::SESoundSource(std::uint32_t theSourceId, int index, SESoundEngine* engine)
     : m_sourceId(theSourceId), m_sourceIndex(static_cast<unsigned int>(index)), m_engine(engine)
 {
-    ALfloat currentGain = 1.0f;
-    alGetSourcef(m_sourceId, AL_GAIN, &currentGain);
-    m_lastError = alGetError();
+    float currentGain = 1.0f;
+    device()->getSourceGain(m_sourceId, &currentGain);
+    m_lastError = device()->getError();
     m_preMuteGain = currentGain;
+}
+
+SEAudioDevice* SESoundSource::device() const
+{
+    return m_engine->audioDevice();
 }
 
 SESoundSource::~SESoundSource()
@@ -26,16 +30,16 @@ SESoundSource::~SESoundSource()
 
 float SESoundSource::pitch()
 {
-    ALfloat value = 1.0f;
-    alGetSourcef(m_sourceId, AL_PITCH, &value);
-    m_lastError = alGetError();
+    float value = 1.0f;
+    device()->getSourcePitch(m_sourceId, &value);
+    m_lastError = device()->getError();
     return value;
 }
 
 void SESoundSource::setPitch(float newPitchValue)
 {
-    alSourcef(m_sourceId, AL_PITCH, newPitchValue);
-    m_lastError = alGetError();
+    device()->setSourcePitch(m_sourceId, newPitchValue);
+    m_lastError = device()->getError();
 }
 
 float SESoundSource::gain()
@@ -44,9 +48,9 @@ float SESoundSource::gain()
     {
         return m_preMuteGain;
     }
-    ALfloat value = 0.0f;
-    alGetSourcef(m_sourceId, AL_GAIN, &value);
-    m_lastError = alGetError();
+    float value = 0.0f;
+    device()->getSourceGain(m_sourceId, &value);
+    m_lastError = device()->getError();
     return value;
 }
 
@@ -58,39 +62,37 @@ void SESoundSource::setGain(float newGainValue)
     }
     else
     {
-        alSourcef(m_sourceId, AL_GAIN, newGainValue);
+        device()->setSourceGain(m_sourceId, newGainValue);
     }
-    m_lastError = alGetError();
+    m_lastError = device()->getError();
 }
 
 float SESoundSource::pan()
 {
-    ALfloat x = 0.0f;
-    ALfloat y = 0.0f;
-    ALfloat z = 0.0f;
-    alGetSource3f(m_sourceId, AL_POSITION, &x, &y, &z);
-    m_lastError = alGetError();
+    float x = 0.0f;
+    device()->getSourcePan(m_sourceId, &x);
+    m_lastError = device()->getError();
     return x;
 }
 
 void SESoundSource::setPan(float newPanValue)
 {
-    alSource3f(m_sourceId, AL_POSITION, newPanValue, 0.0f, 0.0f);
-    m_lastError = alGetError();
+    device()->setSourcePan(m_sourceId, newPanValue);
+    m_lastError = device()->getError();
 }
 
 bool SESoundSource::looping()
 {
-    ALint value = 0;
-    alGetSourcei(m_sourceId, AL_LOOPING, &value);
-    m_lastError = alGetError();
-    return value != 0;
+    bool value = false;
+    device()->getSourceLooping(m_sourceId, &value);
+    m_lastError = device()->getError();
+    return value;
 }
 
 void SESoundSource::setLooping(bool shouldLoop)
 {
-    alSourcei(m_sourceId, AL_LOOPING, shouldLoop ? AL_TRUE : AL_FALSE);
-    m_lastError = alGetError();
+    device()->setSourceLooping(m_sourceId, shouldLoop);
+    m_lastError = device()->getError();
 }
 
 void SESoundSource::setSoundId(int soundId)
@@ -100,10 +102,10 @@ void SESoundSource::setSoundId(int soundId)
 
 bool SESoundSource::isPlaying()
 {
-    ALint state = AL_STOPPED;
-    alGetSourcei(m_sourceId, AL_SOURCE_STATE, &state);
-    m_lastError = alGetError();
-    return state == AL_PLAYING;
+    SESourceState state = SESourceState::Stopped;
+    device()->getSourceState(m_sourceId, &state);
+    m_lastError = device()->getError();
+    return state == SESourceState::Playing;
 }
 
 float SESoundSource::durationInSeconds()
@@ -117,13 +119,13 @@ bool SESoundSource::play()
     {
         return false;
     }
-    alSourcePlay(m_sourceId);
-    m_lastError = alGetError();
-    if (m_lastError == AL_NO_ERROR)
+    device()->playSource(m_sourceId);
+    m_lastError = device()->getError();
+    if (m_lastError == kSENoDeviceError)
     {
         return true;
     }
-    if (alcGetCurrentContext() == nullptr)
+    if (device()->currentContext() == nullptr)
     {
         SENotificationCenter::defaultCenter()->postNotification(kSEN_BadAlContext, nullptr);
     }
@@ -132,23 +134,23 @@ bool SESoundSource::play()
 
 bool SESoundSource::pause()
 {
-    alSourcePause(m_sourceId);
-    m_lastError = alGetError();
-    return m_lastError == AL_NO_ERROR;
+    device()->pauseSource(m_sourceId);
+    m_lastError = device()->getError();
+    return m_lastError == kSENoDeviceError;
 }
 
 bool SESoundSource::stop()
 {
-    alSourceStop(m_sourceId);
-    m_lastError = alGetError();
-    return m_lastError == AL_NO_ERROR;
+    device()->stopSource(m_sourceId);
+    m_lastError = device()->getError();
+    return m_lastError == kSENoDeviceError;
 }
 
 bool SESoundSource::rewind()
 {
-    alSourceRewind(m_sourceId);
-    m_lastError = alGetError();
-    return m_lastError == AL_NO_ERROR;
+    device()->rewindSource(m_sourceId);
+    m_lastError = device()->getError();
+    return m_lastError == kSENoDeviceError;
 }
 
 void SESoundSource::setMute(bool muteValue)

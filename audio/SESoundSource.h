@@ -5,20 +5,21 @@
 
 #include "audio/SEAudioTypes.h"
 
-#include <AL/al.h>
+#include <cstdint>
 
 namespace KilnAudio
 {
 namespace platform
 {
 
+class SEAudioDevice;
 class SESoundEngine;
 
 class SESoundSource : public SEObject, public SEAudioTransportProtocol, public SEAudioInterruptProtocol
 {
 public:
     // The engine is not owned; it must outlive the source.
-    SESoundSource(ALuint theSourceId, int index, SESoundEngine* engine);
+    SESoundSource(std::uint32_t theSourceId, int index, SESoundEngine* engine);
 
     float pitch();
     void setPitch(float newPitchValue);
@@ -35,7 +36,7 @@ public:
     bool isPlaying();
     // -1 when the attached sound is not loaded.
     float durationInSeconds();
-    // The OpenAL error after the last operation.
+    // The device error after the last operation.
     int lastError() const { return m_lastError; }
 
     bool play() override;
@@ -54,8 +55,11 @@ protected:
 private:
     friend class SESoundEngine;
 
+    // The engine's device, on which the source plays.
+    SEAudioDevice* device() const;
+
     int m_lastError = 0;
-    ALuint m_sourceId;
+    std::uint32_t m_sourceId;
     unsigned int m_sourceIndex;
     SESoundEngine* m_engine;
     int m_soundId = -1;

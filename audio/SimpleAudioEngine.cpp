@@ -1,6 +1,6 @@
 #include "audio/SimpleAudioEngine.h"
 
-#include "audio/platform/linux/SimpleAudioEnginePlatform.h"
+#include "audio/SimpleAudioEnginePlatform.h"
 #include "kiln/base/TypeInfo.h"
 #include "kiln/platform/KLFileUtils.h"
 

@@ -2,10 +2,11 @@
 // advance only when a test renders them) and with the session driven from the test.
 
 #include "audio/SEAudioManager.h"
+#include "audio/SEAudioSession.h"
 #include "audio/SEBufferManager.h"
+#include "audio/SENotificationCenter.h"
 #include "audio/SESoundEngine.h"
-#include "audio/platform/linux/SEAudioSession.h"
-#include "audio/platform/linux/SENotificationCenter.h"
+#include "audio/platform/linux/SEAudioPlayer.h"
 #include "audio/platform/linux/SEOpenALDevice.h"
 
 #include "SoundTestSupport.h"

@@ -1,8 +1,8 @@
 // The music player on a loopback device: what it renders is what a listener would hear.
 
+#include "audio/SEAudioSession.h"
+#include "audio/SENotificationCenter.h"
 #include "audio/platform/linux/SEAudioPlayer.h"
-#include "audio/platform/linux/SEAudioSession.h"
-#include "audio/platform/linux/SENotificationCenter.h"
 #include "audio/platform/linux/SEOpenALDevice.h"
 
 #include "SoundTestSupport.h"

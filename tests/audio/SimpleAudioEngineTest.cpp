@@ -4,12 +4,13 @@
 #include "audio/SimpleAudioEngine.h"
 
 #include "audio/SEAudioManager.h"
+#include "audio/SEAudioSession.h"
 #include "audio/SEBufferManager.h"
+#include "audio/SENotificationCenter.h"
 #include "audio/SESoundEngine.h"
-#include "audio/platform/linux/SEAudioSession.h"
-#include "audio/platform/linux/SENotificationCenter.h"
+#include "audio/SimpleAudioEnginePlatform.h"
+#include "audio/platform/linux/SEAudioPlayer.h"
 #include "audio/platform/linux/SEOpenALDevice.h"
-#include "audio/platform/linux/SimpleAudioEnginePlatform.h"
 #include "kiln/platform/KLFileUtils.h"
 
 #include "SoundTestSupport.h"

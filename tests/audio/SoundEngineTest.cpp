@@ -2,8 +2,8 @@
 // choice, playback results, gain and mute, the rendered output of a loopback device and the
 // silent engine of a machine without a sound device.
 
+#include "audio/SENotificationCenter.h"
 #include "audio/SESoundEngine.h"
-#include "audio/platform/linux/SENotificationCenter.h"
 
 #include "SoundTestSupport.h"
 

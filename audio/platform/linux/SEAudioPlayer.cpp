@@ -1,8 +1,8 @@
 #include "audio/platform/linux/SEAudioPlayer.h"
 
+#include "audio/SEAudioSession.h"
+#include "audio/SENotificationCenter.h"
 #include "audio/platform/linux/SEAudioFileReader.h"
-#include "audio/platform/linux/SEAudioSession.h"
-#include "audio/platform/linux/SENotificationCenter.h"
 #include "audio/platform/linux/SEOpenALDevice.h"
 
 #include <AL/alext.h>
@@ -169,9 +169,9 @@ std::unique_ptr<SEAudioPlayer> SEAudioPlayer::createWithContentsOfFile(const std
         ::close(fd);
         return nullptr;
     }
-    std::unique_ptr<SEAudioPlayer> player(new SEAudioPlayer(context, file, fd, info.channels, info.samplerate,
-                                                            std::max<std::int64_t>(info.frames, 0),
-                                                            seIsFloatSoundFormat(info.format)));
+    std::unique_ptr<SEStreamingAudioPlayer> player(
+        new SEStreamingAudioPlayer(context, file, fd, info.channels, info.samplerate,
+                                   std::max<std::int64_t>(info.frames, 0), seIsFloatSoundFormat(info.format)));
     // A file whose header opens but whose first block does not decode is no playable file.
     if (player->readBlockFrames(0) <= 0 || sf_seek(file, 0, SEEK_SET) != 0)
     {
@@ -181,7 +181,7 @@ std::unique_ptr<SEAudioPlayer> SEAudioPlayer::createWithContentsOfFile(const std
     {
         return nullptr;
     }
-    SEAudioPlayer* raw = player.get();
+    SEStreamingAudioPlayer* raw = player.get();
     SENotificationCenter* center = SENotificationCenter::defaultCenter();
     center->addObserver(raw, kSEN_AudioSessionInterruptionBegan,
                         [raw](const SENotification&) { raw->interruptionBegan(); });
@@ -191,15 +191,15 @@ std::unique_ptr<SEAudioPlayer> SEAudioPlayer::createWithContentsOfFile(const std
     return player;
 }
 
-SEAudioPlayer::SEAudioPlayer(ALCcontext* context, SNDFILE* file, int fd, int channels, int sampleRate,
-                             std::int64_t frames, bool floatData)
+SEStreamingAudioPlayer::SEStreamingAudioPlayer(ALCcontext* context, SNDFILE* file, int fd, int channels, int sampleRate,
+                                               std::int64_t frames, bool floatData)
     : m_context(context), m_file(file), m_fd(fd), m_channels(channels), m_sampleRate(sampleRate), m_frames(frames),
       m_floatData(floatData), m_block(static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels)),
       m_lifeToken(std::make_shared<int>(0))
 {
 }
 
-SEAudioPlayer::~SEAudioPlayer()
+SEStreamingAudioPlayer::~SEStreamingAudioPlayer()
 {
     SENotificationCenter::defaultCenter()->removeObserver(this);
     {
@@ -233,7 +233,7 @@ SEAudioPlayer::~SEAudioPlayer()
     ::close(m_fd);
 }
 
-bool SEAudioPlayer::makeSourceAndBuffers()
+bool SEStreamingAudioPlayer::makeSourceAndBuffers()
 {
     MusicContextScope scope(m_context);
     alGetError();
@@ -256,14 +256,14 @@ bool SEAudioPlayer::makeSourceAndBuffers()
     return alGetError() == AL_NO_ERROR;
 }
 
-bool SEAudioPlayer::prepareToPlay()
+bool SEStreamingAudioPlayer::prepareToPlay()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     MusicContextScope scope(m_context);
     return primeQueue();
 }
 
-bool SEAudioPlayer::play()
+bool SEStreamingAudioPlayer::play()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -285,7 +285,7 @@ bool SEAudioPlayer::play()
     return true;
 }
 
-void SEAudioPlayer::pause()
+void SEStreamingAudioPlayer::pause()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_playing)
@@ -298,7 +298,7 @@ void SEAudioPlayer::pause()
     m_playing = false;
 }
 
-void SEAudioPlayer::stop()
+void SEStreamingAudioPlayer::stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     MusicContextScope scope(m_context);
@@ -309,19 +309,19 @@ void SEAudioPlayer::stop()
     m_interruptedWhilePlaying = false;
 }
 
-bool SEAudioPlayer::isPlaying() const
+bool SEStreamingAudioPlayer::isPlaying() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_playing;
 }
 
-float SEAudioPlayer::volume() const
+float SEStreamingAudioPlayer::volume() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_volume;
 }
 
-void SEAudioPlayer::setVolume(float volume)
+void SEStreamingAudioPlayer::setVolume(float volume)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_volume = volume;
@@ -331,26 +331,26 @@ void SEAudioPlayer::setVolume(float volume)
     alGetError();
 }
 
-std::int64_t SEAudioPlayer::numberOfLoops() const
+std::int64_t SEStreamingAudioPlayer::numberOfLoops() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_numberOfLoops;
 }
 
-void SEAudioPlayer::setNumberOfLoops(std::int64_t loops)
+void SEStreamingAudioPlayer::setNumberOfLoops(std::int64_t loops)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_numberOfLoops = loops;
 }
 
-double SEAudioPlayer::currentTime() const
+double SEStreamingAudioPlayer::currentTime() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     MusicContextScope scope(m_context);
     return static_cast<double>(playedFrameLocked()) / m_sampleRate;
 }
 
-void SEAudioPlayer::setCurrentTime(double seconds)
+void SEStreamingAudioPlayer::setCurrentTime(double seconds)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     MusicContextScope scope(m_context);
@@ -373,12 +373,12 @@ void SEAudioPlayer::setCurrentTime(double seconds)
     }
 }
 
-double SEAudioPlayer::duration() const
+double SEStreamingAudioPlayer::duration() const
 {
     return static_cast<double>(m_frames) / m_sampleRate;
 }
 
-void SEAudioPlayer::refillNow()
+void SEStreamingAudioPlayer::refillNow()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_playing)
@@ -389,7 +389,7 @@ void SEAudioPlayer::refillNow()
     refill();
 }
 
-void SEAudioPlayer::streamLoop()
+void SEStreamingAudioPlayer::streamLoop()
 {
     MusicContextScope scope(m_context);
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -407,7 +407,7 @@ void SEAudioPlayer::streamLoop()
     }
 }
 
-bool SEAudioPlayer::primeQueue()
+bool SEStreamingAudioPlayer::primeQueue()
 {
     while (m_queuedCount < kQueueLength && !m_endOfStream)
     {
@@ -429,13 +429,13 @@ bool SEAudioPlayer::primeQueue()
     return m_queuedCount > 0;
 }
 
-std::int64_t SEAudioPlayer::readBlockFrames(std::int64_t from)
+std::int64_t SEStreamingAudioPlayer::readBlockFrames(std::int64_t from)
 {
     return seReadFramesAsPcm16(m_file, m_channels, m_floatData, m_block.data() + from * m_channels,
                                kBlockFrames - from);
 }
 
-bool SEAudioPlayer::fillBlock(ALuint buffer)
+bool SEStreamingAudioPlayer::fillBlock(ALuint buffer)
 {
     const std::int64_t start = m_decodeFrame;
     sf_count_t got = 0;
@@ -476,7 +476,7 @@ bool SEAudioPlayer::fillBlock(ALuint buffer)
     return true;
 }
 
-void SEAudioPlayer::refill()
+void SEStreamingAudioPlayer::refill()
 {
     ALint processed = 0;
     alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
@@ -505,7 +505,7 @@ void SEAudioPlayer::refill()
     alGetError();
 }
 
-void SEAudioPlayer::clearQueue()
+void SEStreamingAudioPlayer::clearQueue()
 {
     alSourceStop(m_source);
     alSourcei(m_source, AL_BUFFER, 0);
@@ -513,7 +513,7 @@ void SEAudioPlayer::clearQueue()
     m_queuedCount = 0;
 }
 
-void SEAudioPlayer::seekToFrame(std::int64_t frame)
+void SEStreamingAudioPlayer::seekToFrame(std::int64_t frame)
 {
     const sf_count_t reached = sf_seek(m_file, frame, SEEK_SET);
     if (reached >= 0)
@@ -527,7 +527,7 @@ void SEAudioPlayer::seekToFrame(std::int64_t frame)
     m_endOfStream = false;
 }
 
-std::int64_t SEAudioPlayer::playedFrameLocked() const
+std::int64_t SEStreamingAudioPlayer::playedFrameLocked() const
 {
     if (m_queuedCount == 0)
     {
@@ -548,14 +548,14 @@ std::int64_t SEAudioPlayer::playedFrameLocked() const
     return m_decodeFrame;
 }
 
-void SEAudioPlayer::finishLocked()
+void SEStreamingAudioPlayer::finishLocked()
 {
     clearQueue();
     seekToFrame(0);
     m_loopsDone = 0;
     m_playing = false;
     std::weak_ptr<int> token = m_lifeToken;
-    SEAudioPlayer* self = this;
+    SEStreamingAudioPlayer* self = this;
     SEMainThreadQueue::sharedQueue()->post(
         [token, self]
         {
@@ -566,7 +566,7 @@ void SEAudioPlayer::finishLocked()
         });
 }
 
-void SEAudioPlayer::interruptionBegan()
+void SEStreamingAudioPlayer::interruptionBegan()
 {
     bool wasPlaying = false;
     {
@@ -587,7 +587,7 @@ void SEAudioPlayer::interruptionBegan()
     }
 }
 
-void SEAudioPlayer::interruptionEnded()
+void SEStreamingAudioPlayer::interruptionEnded()
 {
     bool wasInterrupted = false;
     {

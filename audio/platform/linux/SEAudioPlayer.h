@@ -1,13 +1,10 @@
 #pragma once
-// The platform's audio player for long tracks (background music): it plays one sound file,
-// streamed from disk in small blocks on a thread of its own, with volume, pause, resume,
-// stop, seek and a number of loops. Every player plays through the music output, an OpenAL
-// device and context of its own, so the effects engine's listener gain, its context
+// The Linux audio player: the file is decoded by libsndfile and streamed in small blocks on a
+// thread of its own into an OpenAL source. Every player plays through the music output, an
+// OpenAL device and context of its own, so the effects engine's listener gain, its context
 // switching and its interruption handling never reach the music.
-//
-// The end of playback is reported to the delegate on the main thread (through
-// SEMainThreadQueue). An interruption of the audio session pauses a playing player and tells
-// its delegate; at the end of the interruption the delegate decides whether to play again.
+
+#include "audio/SEAudioPlayer.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -27,19 +24,6 @@ namespace KilnAudio
 namespace platform
 {
 
-class SEAudioPlayer;
-
-class SEAudioPlayerDelegate
-{
-public:
-    virtual void audioPlayerDidFinishPlaying(SEAudioPlayer* player, bool successfully) = 0;
-    virtual void audioPlayerBeginInterruption(SEAudioPlayer* player) = 0;
-    virtual void audioPlayerEndInterruption(SEAudioPlayer* player) = 0;
-
-protected:
-    ~SEAudioPlayerDelegate() = default;
-};
-
 // The device and context the players share, separate from the effects engine's. The device
 // follows the output chosen with SEOpenALDevice: the default device, a loopback device (a test
 // renders it to see the music's samples) or none.
@@ -54,53 +38,40 @@ public:
     static void close();
 };
 
-class SEAudioPlayer
+class SEStreamingAudioPlayer final : public SEAudioPlayer
 {
 public:
-    // The player for the sound file at path (any format libsndfile reads, one or two
-    // channels); null when the file cannot be opened or decoded or there is no music output.
-    static std::unique_ptr<SEAudioPlayer> createWithContentsOfFile(const std::string& path);
-    ~SEAudioPlayer();
+    ~SEStreamingAudioPlayer() override;
 
-    SEAudioPlayer(const SEAudioPlayer&) = delete;
-    SEAudioPlayer& operator=(const SEAudioPlayer&) = delete;
+    bool prepareToPlay() override;
+    bool play() override;
+    void pause() override;
+    void stop() override;
+    bool isPlaying() const override;
+    // The player's own thread refills every 20 ms while playing.
+    void refillNow() override;
 
-    // Fills the queue so that play starts at once.
-    bool prepareToPlay();
-    // Starts, or continues where pause or stop left off. False when nothing could be queued.
-    bool play();
-    // Pause and stop both keep the position; play continues from there.
-    void pause();
-    void stop();
-    bool isPlaying() const;
-    // One refill of the stream queue on the calling thread, the step the player's own thread
-    // takes every 20 ms while playing: played blocks make room for the next ones, and the end
-    // of the file finishes playback. Lets a caller that renders the output itself (a loopback
-    // device) keep the queue fed without depending on when that thread runs.
-    void refillNow();
+    float volume() const override;
+    void setVolume(float volume) override;
+    std::int64_t numberOfLoops() const override;
+    void setNumberOfLoops(std::int64_t loops) override;
+    double currentTime() const override;
+    void setCurrentTime(double seconds) override;
+    double duration() const override;
+    int numberOfChannels() const override { return m_channels; }
+    int sampleRate() const override { return m_sampleRate; }
 
-    // The gain of the player's source (values below 0 play as 0).
-    float volume() const;
-    void setVolume(float volume);
-    // -1 (any negative value) loops for ever; n plays the file n + 1 times.
-    std::int64_t numberOfLoops() const;
-    void setNumberOfLoops(std::int64_t loops);
-    // Seconds from the start of the file; setting it seeks (clamped to the file).
-    double currentTime() const;
-    void setCurrentTime(double seconds);
-    double duration() const;
-    int numberOfChannels() const { return m_channels; }
-    int sampleRate() const { return m_sampleRate; }
-
-    SEAudioPlayerDelegate* delegate() const { return m_delegate; }
-    void setDelegate(SEAudioPlayerDelegate* delegate) { m_delegate = delegate; }
+    SEAudioPlayerDelegate* delegate() const override { return m_delegate; }
+    void setDelegate(SEAudioPlayerDelegate* delegate) override { m_delegate = delegate; }
 
 private:
     static constexpr int kQueueLength = 4;
     static constexpr int kBlockFrames = 4096;
 
-    SEAudioPlayer(ALCcontext* context, SNDFILE* file, int fd, int channels, int sampleRate, std::int64_t frames,
-                  bool floatData);
+    friend class SEAudioPlayer;
+
+    SEStreamingAudioPlayer(ALCcontext* context, SNDFILE* file, int fd, int channels, int sampleRate,
+                           std::int64_t frames, bool floatData);
 
     bool makeSourceAndBuffers();
     void streamLoop();

@@ -1,6 +1,6 @@
-#include "audio/platform/linux/SEAudioSession.h"
+#include "audio/SEAudioSession.h"
 
-#include "audio/platform/linux/SENotificationCenter.h"
+#include "audio/SENotificationCenter.h"
 
 namespace KilnAudio
 {

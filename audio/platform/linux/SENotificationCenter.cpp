@@ -1,4 +1,4 @@
-#include "audio/platform/linux/SENotificationCenter.h"
+#include "audio/SENotificationCenter.h"
 
 #include <algorithm>
 #include <utility>

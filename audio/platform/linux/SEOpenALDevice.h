@@ -6,6 +6,8 @@
 //
 // The choice applies to devices opened after it is made.
 
+// Callers that choose the output work with OpenAL's sources and contexts too.
+#include <AL/al.h>
 #include <AL/alc.h>
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "audio/platform/linux/SimpleAudioEnginePlatform.h"
+#include "audio/SimpleAudioEnginePlatform.h"
 
 #include "audio/SEAudioManager.h"
 #include "audio/SEBufferManager.h"
