@@ -2,7 +2,7 @@
 
 #include "Classes/GameConfig.h"
 #include "Classes/PlatformBridge.h"
-#include "audio/platform/linux/SENotificationCenter.h"
+#include "audio/SENotificationCenter.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/platform/KLApplication.h"
 #include "kiln/platform/linux/EAGLView.h"

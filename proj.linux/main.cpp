@@ -12,9 +12,9 @@
 // progress, through the same orderly end (exit 0). Wrong options exit with 2.
 
 #include "Classes/AppOrlune.h"
+#include "audio/SimpleAudioEnginePlatform.h"
 #include "audio/platform/linux/SEAudioPlayer.h"
 #include "audio/platform/linux/SEOpenALDevice.h"
-#include "audio/platform/linux/SimpleAudioEnginePlatform.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/platform/KLApplication.h"
 #include "kiln/platform/linux/EAGLView.h"

@@ -1,13 +1,13 @@
 // The audio component through the real audio facade on loopback devices: music preloaded and
 // started, effects preloaded, the descriptions it refuses, and everything stopped on exit.
 #include "audio/SEAudioManager.h"
+#include "audio/SEAudioSession.h"
 #include "audio/SEBufferManager.h"
 #include "audio/SELongAudioSource.h"
+#include "audio/SENotificationCenter.h"
 #include "audio/SimpleAudioEngine.h"
-#include "audio/platform/linux/SEAudioSession.h"
-#include "audio/platform/linux/SENotificationCenter.h"
+#include "audio/SimpleAudioEnginePlatform.h"
 #include "audio/platform/linux/SEOpenALDevice.h"
-#include "audio/platform/linux/SimpleAudioEnginePlatform.h"
 #include "extensions/Loom/components/KLComAudio.h"
 #include "kiln/nodes/KLNode.h"
 
