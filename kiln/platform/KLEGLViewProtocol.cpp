@@ -157,7 +157,8 @@ KLTouchTable& KLEGLViewProtocol::openTouches()
 
 void KLEGLViewProtocol::placeTouch(KLTouch* pTouch, int slot, float x, float y) const
 {
-    pTouch->setTouchInfo(slot, (x - m_obViewPortRect.origin.x) / m_fScaleX, (y - m_obViewPortRect.origin.y) / m_fScaleY);
+    pTouch->setTouchInfo(slot, (x - m_obViewPortRect.origin.x) / m_fScaleX,
+                         (y - m_obViewPortRect.origin.y) / m_fScaleY);
 }
 
 void KLEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float ys[])

@@ -174,7 +174,8 @@ public:
     void touchesMoved(const EAGLTouch* touches, int count);
     void touchesEnded(const EAGLTouch* touches, int count);
     void touchesCancelled(const EAGLTouch* touches, int count);
-    // Cancels every touch that began and has not ended (focus lost, quit, view removed).
+    // Cancels every touch that began and has not ended (focus lost, quit, view removed). The
+    // engine's view keeps the open touches, whoever handed them in: this view asks it.
     void cancelAllTouches();
     // The number of touches that began and have not ended.
     std::size_t openTouchCount() const;
@@ -220,8 +221,13 @@ private:
     bool setupSurfaceWithSharegroup(void* sharegroup);
     // Hands touches to the engine's view in pixels.
     void forwardTouches(int phase, int count, int* ids, float* xs, float* ys);
-    // Touches in the view's points, at most ten: dropped while the keyboard is shown.
+    // Touches in the view's points, at most ten.
     void forwardViewTouches(int phase, const EAGLTouch* touches, int count);
+    // How far the view is moved from the frame it was made with, in points.
+    KLPoint moveOffset() const
+    {
+        return KLPoint(m_frame.origin.x - m_originalRect.origin.x, m_frame.origin.y - m_originalRect.origin.y);
+    }
 
     // The parts the view hands its concerns to reach into its state.
     friend class CustomUITextField;

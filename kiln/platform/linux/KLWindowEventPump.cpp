@@ -218,9 +218,8 @@ void KLWindowEventPump::handleFingerEvent(const SDL_Event& event)
 void KLWindowEventPump::deliverTouch(void (EAGLView::*phase)(const EAGLTouch*, int), int id, float x, float y)
 {
     // Window coordinates to the view's, which differ while the view is moved.
-    const KLPoint& origin = m_view.frame().origin;
-    const KLPoint& original = m_view.originalRect().origin;
-    const EAGLTouch touch{id, x - (origin.x - original.x), y - (origin.y - original.y)};
+    const KLPoint moved = m_view.moveOffset();
+    const EAGLTouch touch{id, x - moved.x, y - moved.y};
     (m_view.*phase)(&touch, 1);
 }
 

@@ -243,12 +243,12 @@ void KLWindowPresenter::moveWindowDrawing(int previousX, int previousY)
 
 int KLWindowPresenter::presentOffsetX() const
 {
-    return static_cast<int>((m_view.frame().origin.x - m_view.originalRect().origin.x) * m_view.contentScaleFactor());
+    return static_cast<int>(m_view.moveOffset().x * m_view.contentScaleFactor());
 }
 
 int KLWindowPresenter::presentOffsetY() const
 {
-    return static_cast<int>((m_view.frame().origin.y - m_view.originalRect().origin.y) * m_view.contentScaleFactor());
+    return static_cast<int>(m_view.moveOffset().y * m_view.contentScaleFactor());
 }
 
 bool KLWindowPresenter::readPixels(std::vector<std::uint8_t>& rgba, int* width, int* height)
