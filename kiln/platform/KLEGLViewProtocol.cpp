@@ -1,12 +1,11 @@
 #include "kiln/platform/KLEGLViewProtocol.h"
 
-#include "kiln/base/KLDictionary.h"
-#include "kiln/base/KLInteger.h"
 #include "kiln/base/KLSet.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/gl/klGLFrame.h"
 #include "kiln/input/EGLTouchDelegate.h"
 #include "kiln/input/KLTouch.h"
+#include "kiln/platform/KLTouchTable.h"
 
 #include <GLES2/gl2.h>
 
@@ -16,56 +15,6 @@
 
 namespace kiln
 {
-
-namespace
-{
-
-// The touch entry's state is shared by the whole process: the platform has one touch screen.
-KLTouch* s_pTouches[kKLMaxTouches] = {};
-// Bit i is set while slot i holds a touch.
-unsigned int s_indexBitsUsed = 0;
-// Native touch id -> KLInteger slot index. Created on first use and kept for the process.
-KLDictionary* s_pTouchesIntegerDict = nullptr;
-
-KLDictionary* touchesIntegerDict()
-{
-    if (s_pTouchesIntegerDict == nullptr)
-    {
-        s_pTouchesIntegerDict = new KLDictionary();
-    }
-    return s_pTouchesIntegerDict;
-}
-
-// The lowest free slot, which is then taken; -1 when all are in use.
-int getUnUsedIndex()
-{
-    for (int i = 0; i < kKLMaxTouches; ++i)
-    {
-        if ((s_indexBitsUsed & (1u << i)) == 0)
-        {
-            s_indexBitsUsed |= 1u << i;
-            return i;
-        }
-    }
-    return -1;
-}
-
-void removeUsedIndexBit(int index)
-{
-    if (index >= 0 && index < kKLMaxTouches)
-    {
-        s_indexBitsUsed &= ~(1u << index);
-    }
-}
-
-// The slot of a live native id, or -1.
-int slotOfId(int id)
-{
-    KLInteger* pIndex = static_cast<KLInteger*>(touchesIntegerDict()->objectForKey(static_cast<intptr_t>(id)));
-    return pIndex != nullptr ? pIndex->getValue() : -1;
-}
-
-} // namespace
 
 KLEGLViewProtocol::KLEGLViewProtocol()
     : m_pDelegate(nullptr), m_obScreenSize(KLSizeZero), m_obDesignResolutionSize(KLSizeZero),
@@ -199,30 +148,34 @@ void KLEGLViewProtocol::setViewName(const char* pszViewName)
     }
 }
 
+KLTouchTable& KLEGLViewProtocol::openTouches()
+{
+    // Made on first use and kept for the process: the platform has one touch screen.
+    static KLTouchTable* s_pTable = new KLTouchTable();
+    return *s_pTable;
+}
+
+void KLEGLViewProtocol::placeTouch(KLTouch* pTouch, int slot, float x, float y) const
+{
+    pTouch->setTouchInfo(slot, (x - m_obViewPortRect.origin.x) / m_fScaleX,
+                         (y - m_obViewPortRect.origin.y) / m_fScaleY);
+}
+
 void KLEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float ys[])
 {
+    KLTouchTable& table = openTouches();
     KLSet* pSet = new KLSet();
     for (int i = 0; i < num; ++i)
     {
-        const int id = ids[i];
-        if (slotOfId(id) >= 0)
-        {
-            continue;
-        }
-        const int slot = getUnUsedIndex();
+        // A live id keeps its slot; with all slots in use this finger is never mapped, so its
+        // moves and end are ignored.
+        const int slot = table.began(ids[i], xs[i], ys[i]);
         if (slot < 0)
         {
-            // All slots in use: this finger is never mapped, so its moves and end are ignored.
             continue;
         }
-        KLTouch* pTouch = new KLTouch();
-        s_pTouches[slot] = pTouch;
-        pTouch->setTouchInfo(slot, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
-                             (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
-
-        KLInteger* pIndex = new KLInteger(slot);
-        touchesIntegerDict()->setObject(pIndex, static_cast<intptr_t>(id));
-        pIndex->release();
+        KLTouch* pTouch = table.touchInSlot(slot);
+        placeTouch(pTouch, slot, xs[i], ys[i]);
         pSet->addObject(pTouch);
     }
 
@@ -235,22 +188,17 @@ void KLEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float
 
 void KLEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float ys[])
 {
+    KLTouchTable& table = openTouches();
     KLSet* pSet = new KLSet();
     for (int i = 0; i < num; ++i)
     {
-        const int slot = slotOfId(ids[i]);
+        const int slot = table.moved(ids[i], xs[i], ys[i]);
         if (slot < 0)
         {
             continue;
         }
-        KLTouch* pTouch = s_pTouches[slot];
-        if (pTouch == nullptr)
-        {
-            pSet->release();
-            return;
-        }
-        pTouch->setTouchInfo(slot, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
-                             (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
+        KLTouch* pTouch = table.touchInSlot(slot);
+        placeTouch(pTouch, slot, xs[i], ys[i]);
         pSet->addObject(pTouch);
     }
 
@@ -263,27 +211,19 @@ void KLEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float 
 
 void KLEGLViewProtocol::getSetOfTouchesEndOrCancel(KLSet& set, int num, int ids[], float xs[], float ys[])
 {
+    KLTouchTable& table = openTouches();
     for (int i = 0; i < num; ++i)
     {
-        const int id = ids[i];
-        const int slot = slotOfId(id);
-        if (slot < 0)
+        int slot = -1;
+        KLTouch* pTouch = table.finished(ids[i], &slot);
+        if (pTouch == nullptr)
         {
             continue;
         }
-        KLTouch* pTouch = s_pTouches[slot];
-        if (pTouch == nullptr)
-        {
-            return;
-        }
-        pTouch->setTouchInfo(slot, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
-                             (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
+        placeTouch(pTouch, slot, xs[i], ys[i]);
         // The set takes over: the touch lives on while the handlers run.
         set.addObject(pTouch);
         pTouch->release();
-        s_pTouches[slot] = nullptr;
-        removeUsedIndexBit(slot);
-        touchesIntegerDict()->removeObjectForKey(static_cast<intptr_t>(id));
     }
 }
 

@@ -13,6 +13,8 @@ namespace kiln
 
 class EGLTouchDelegate;
 class KLSet;
+class KLTouch;
+class KLTouchTable;
 
 enum ResolutionPolicy
 {
@@ -85,9 +87,15 @@ public:
     ResolutionPolicy getResolutionPolicy() const { return m_eResolutionPolicy; }
     const char* getViewName() const { return m_szViewName; }
 
+    // The touches that are down, with their slots: one table for the whole process, since the
+    // platform has one touch screen. The platform view asks it which touches are still open.
+    static KLTouchTable& openTouches();
+
 protected:
     // Moves the touches of the ids into the set, freeing their slots and forgetting the ids.
     void getSetOfTouchesEndOrCancel(KLSet& set, int num, int ids[], float xs[], float ys[]);
+    // The touch of a slot moved to a position in frame pixels, in design points.
+    void placeTouch(KLTouch* pTouch, int slot, float x, float y) const;
 
     EGLTouchDelegate* m_pDelegate;
     KLSize m_obScreenSize;

@@ -270,6 +270,36 @@ TEST_F(PlatformTouchTest, CancellingAllTouchesEndsEveryBeganTouchAndLeaksNoSlot)
     EXPECT_THAT(recorder.log, ElementsAre("began:0,1,2,3,4", "ended:0", "cancelled:1,2,3,4", "began:0,1,2,3,4"));
 }
 
+TEST_F(PlatformTouchTest, ThePlatformViewCancelsWhatTheEngineStillHasOpenWhereItLastWas)
+{
+    // A finger through the platform view that moved, one handed straight to the engine's view,
+    // and one through the platform view that the engine's view saw lifted.
+    const EAGLTouch first[] = {{1, 10, 20}, {1, 30, 40}};
+    platformView->touchesBegan(&first[0], 1);
+    platformView->touchesMoved(&first[1], 1);
+    int ids[] = {2, 3};
+    float xs[] = {50, 5};
+    float ys[] = {60, 5};
+    glView->handleTouchesBegin(1, &ids[0], &xs[0], &ys[0]);
+    const EAGLTouch third{3, 5, 5};
+    platformView->touchesBegan(&third, 1);
+    glView->handleTouchesEnd(1, &ids[1], &xs[1], &ys[1]);
+    EXPECT_EQ(platformView->openTouchCount(), 2u);
+
+    platformView->cancelAllTouches();
+
+    EXPECT_EQ(platformView->openTouchCount(), 0u);
+    EXPECT_THAT(recorder.log, ElementsAre("began:0", "moved:0", "began:1", "began:2", "ended:2", "cancelled:0,1"));
+    KLTouch* moved = recorder.lastTouch(0);
+    KLTouch* straight = recorder.lastTouch(1);
+    ASSERT_NE(moved, nullptr);
+    ASSERT_NE(straight, nullptr);
+    EXPECT_FLOAT_EQ(moved->getLocationInView().x, 30.0f);
+    EXPECT_FLOAT_EQ(moved->getLocationInView().y, 40.0f);
+    EXPECT_FLOAT_EQ(straight->getLocationInView().x, 50.0f);
+    EXPECT_FLOAT_EQ(straight->getLocationInView().y, 60.0f);
+}
+
 TEST_F(PlatformTouchTest, LeavingTheForegroundCancelsOpenTouchesBeforeTheApplicationHears)
 {
     const EAGLTouch finger{1, 100, 200};

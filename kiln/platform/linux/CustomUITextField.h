@@ -88,6 +88,7 @@ public:
 
 private:
     friend class EAGLView;
+    friend class KLKeyboardRouter;
 
     CustomUITextField(const CustomUITextField&) = delete;
     CustomUITextField& operator=(const CustomUITextField&) = delete;

@@ -14,6 +14,9 @@
 #include "kiln/platform/linux/KLES2Renderer.h"
 #include "kiln/platform/linux/KLInputScript.h"
 #include "kiln/platform/linux/KLKeyboardNotificationCenter.h"
+#include "kiln/platform/linux/KLKeyboardRouter.h"
+#include "kiln/platform/linux/KLWindowEventPump.h"
+#include "kiln/platform/linux/KLWindowPresenter.h"
 
 #include <cstdint>
 #include <memory>
@@ -94,8 +97,8 @@ public:
     void swapBuffers();
     // Screenshots of a window: the window's back buffer is gone once swapped, so while this is
     // on, each swap into a window first keeps the frame for `saveScreenshot`. Off at first.
-    void setKeepsFrames(bool keeps) { m_bKeepsFrames = keeps; }
-    bool keepsFrames() const { return m_bKeepsFrames; }
+    void setKeepsFrames(bool keeps) { m_presenter.setKeepsFrames(keeps); }
+    bool keepsFrames() const { return m_presenter.keepsFrames(); }
     // Makes the view's context current.
     bool makeCurrent();
 
@@ -108,9 +111,9 @@ public:
     bool canBecomeFirstResponder();
     bool becomeFirstResponder();
     bool resignFirstResponder();
-    bool isFirstResponder() const { return m_bFirstResponder; }
+    bool isFirstResponder() const { return m_keyboard.isFirstResponder(); }
     // Between the keyboard's did-show and did-hide notifications.
-    bool isKeyboardShown() const { return m_bKeyboardShown; }
+    bool isKeyboardShown() const { return m_keyboard.isKeyboardShown(); }
 
     // Registers the view for the keyboard notifications, once however often it arrives in a
     // window (a second registration would hand every notification over twice).
@@ -120,10 +123,7 @@ public:
     // set whether the keyboard counts as shown.
     void onUIKeyboardNotification(const KLKeyboardNotification& notification);
     // The last will-show notification, null when none was seen.
-    const KLKeyboardNotification* keyboardShowNotification() const
-    {
-        return m_bHasKeyboardShowNotification ? &m_keyboardShowNotification : nullptr;
-    }
+    const KLKeyboardNotification* keyboardShowNotification() const { return m_keyboard.keyboardShowNotification(); }
     void setKeyboardShowNotification(const KLKeyboardNotification* notification);
 
     // The platform's text input: typed UTF-8 text and the delete key for the engine's
@@ -133,12 +133,12 @@ public:
     void deleteBackward();
     void setMarkedText(const char* text);
     void unmarkText();
-    const std::string& markedText() const { return m_markedText; }
+    const std::string& markedText() const { return m_keyboard.markedText(); }
     bool hasText() const { return false; }
     // No automatic capitals (0).
     int autocapitalizationType() const { return 0; }
     // The caret rectangle reported to the platform: below the keyboard's top while it is up.
-    const KLRect& caretRect() const { return m_caretRect; }
+    const KLRect& caretRect() const { return m_keyboard.caretRect(); }
 
     // Moves the view up by `distance` design points (the frame at creation is the base), to
     // get an edited field out of the keyboard's way; in a window the picture moves with it.
@@ -162,7 +162,7 @@ public:
     // Text fields inside the view, retained, in the order added. Adding a field that is in
     // another view moves it.
     void addSubview(CustomUITextField* pField);
-    const std::vector<CustomUITextField*>& subviews() const { return m_subviews; }
+    const std::vector<CustomUITextField*>& subviews() const { return m_keyboard.subviews(); }
 
     // Runs `call` with `target` on the next pass of the run loop (`runLoopSource`); the target
     // is retained until then.
@@ -174,10 +174,11 @@ public:
     void touchesMoved(const EAGLTouch* touches, int count);
     void touchesEnded(const EAGLTouch* touches, int count);
     void touchesCancelled(const EAGLTouch* touches, int count);
-    // Cancels every touch that began and has not ended (focus lost, quit, view removed).
+    // Cancels every touch that began and has not ended (focus lost, quit, view removed). The
+    // engine's view keeps the open touches, whoever handed them in: this view asks it.
     void cancelAllTouches();
     // The number of touches that began and have not ended.
-    std::size_t openTouchCount() const { return m_openTouches.size(); }
+    std::size_t openTouchCount() const;
 
     // Called with the application's lifecycle events (window focus, minimising, an input
     // script). Null: nobody listens.
@@ -193,11 +194,11 @@ public:
     // GL context is made anew as the window's: call this before the engine makes GL
     // objects (textures, shaders), as the game and the tools do right after making the view.
     bool addToWindow(const char* title);
-    bool isInWindow() const { return m_pWindow != nullptr; }
+    bool isInWindow() const { return m_presenter.isOpen(); }
     // Takes the view off the screen: open touches are cancelled and the window closes.
     void removeFromSuperview();
     // Whether the window was closed by its user.
-    bool isQuitRequested() const { return m_bQuitRequested; }
+    bool isQuitRequested() const { return m_events.isQuitRequested(); }
     // Handles the window's pending events: touches, focus, minimising, closing.
     void pollEvents();
 
@@ -217,48 +218,26 @@ private:
     EAGLView(const EAGLView&) = delete;
     EAGLView& operator=(const EAGLView&) = delete;
 
-    struct OpenTouch
-    {
-        int id;
-        float x;
-        float y;
-    };
-
     bool setupSurfaceWithSharegroup(void* sharegroup);
     // Hands touches to the engine's view in pixels.
-    void forwardTouches(int phase, const EAGLTouch* touches, int count);
-    void rememberTouches(int phase, const EAGLTouch* touches, int count);
-    void presentToWindow();
-    // Lets the renderer draw into an X11 window's surface directly.
-    void attachRendererToWindow();
-    // Where the picture shows in the window, in pixels right and down.
-    int presentOffsetX() const;
-    int presentOffsetY() const;
-    // The window draw offset changed from (previousX, previousY): the current viewport and
-    // scissor box move along.
-    void moveWindowDrawing(int previousX, int previousY);
-    // Window coordinates to the view's, which differ while the view is moved.
-    EAGLTouch touchFromWindow(int id, float x, float y) const;
-    void handleKeyboardEvent(const void* event);
+    void forwardTouches(int phase, int count, int* ids, float* xs, float* ys);
+    // Touches in the view's points, at most ten.
+    void forwardViewTouches(int phase, const EAGLTouch* touches, int count);
+    // How far the view is moved from the frame it was made with, in points.
+    KLPoint moveOffset() const
+    {
+        return KLPoint(m_frame.origin.x - m_originalRect.origin.x, m_frame.origin.y - m_originalRect.origin.y);
+    }
 
-    // The simulated keyboard's frame in screen points, up or down.
-    KLRect softKeyboardFrame(bool up) const;
-    void showSoftKeyboard();
-    void hideSoftKeyboard();
-    void postKeyboardNotification(KLKeyboardNotificationName name, bool up);
-    static void keyboardNotificationHandler(void* observer, const KLKeyboardNotification& notification);
-    // The text field that is the first responder, null when none.
-    CustomUITextField* respondingTextField() const;
-
+    // The parts the view hands its concerns to reach into its state.
     friend class CustomUITextField;
+    friend class KLKeyboardRouter;
+    friend class KLWindowEventPump;
+    friend class KLWindowPresenter;
     // A field asks for the keyboard: the view or another field gives it up first.
-    bool textFieldTakesKeyboard(CustomUITextField* pField);
-    void textFieldReleasesKeyboard(CustomUITextField* pField);
-    void removeSubview(CustomUITextField* pField);
-    void closeWindow();
-    void handleWindowEvent(const void* event);
-    int fingerTouchId(std::int64_t fingerId, bool create);
-    void forgetFinger(std::int64_t fingerId);
+    bool textFieldTakesKeyboard(CustomUITextField* pField) { return m_keyboard.textFieldTakesKeyboard(pField); }
+    void textFieldReleasesKeyboard(CustomUITextField* /*pField*/) { m_keyboard.textFieldReleasesKeyboard(); }
+    void removeSubview(CustomUITextField* pField) { m_keyboard.removeSubview(pField); }
 
     KLES2Renderer* m_pRenderer;
     void* m_context;
@@ -272,43 +251,14 @@ private:
     KLRect m_frame;
     float m_fContentScaleFactor;
     bool m_bNeedsLayout;
-    bool m_bKeyboardShown;
-    bool m_bFirstResponder;
-
-    // Keyboard and text input.
-    bool m_bIsUseUITextField;
-    std::string m_markedText;
-    KLRect m_caretRect;
     KLRect m_originalRect;
-    bool m_bHasKeyboardShowNotification;
-    KLKeyboardNotification m_keyboardShowNotification;
-    bool m_bSoftKeyboardUp;
-    std::vector<CustomUITextField*> m_subviews;
     std::vector<std::pair<KLObject*, void (*)(KLObject*)>> m_nextPassCalls;
-
-    std::vector<OpenTouch> m_openTouches;
-    // Touch-screen fingers that are down: the platform's finger id and the touch id it got.
-    std::vector<std::pair<std::int64_t, int>> m_fingers;
-    bool m_bMouseDown;
     void (*m_pLifecycleHandler)(KLLifecycleEvent);
     std::unique_ptr<KLInputScript> m_pInputScript;
 
-    void* m_pWindow;
-    bool m_bQuitRequested;
-    // The window's state as the application last heard it.
-    bool m_bWindowActive;
-    bool m_bWindowMinimised;
-    // Scratch for presenting by copying: one frame of RGBA pixels, kept between frames.
-    std::vector<std::uint8_t> m_presentPixels;
-    // The frame the last swap into a window kept for screenshots.
-    bool m_bKeepsFrames;
-    bool m_bFrameKept;
-    std::vector<std::uint8_t> m_keptFrame;
-    int m_keptWidth;
-    int m_keptHeight;
-    // The renderer's context is the window system's: the video subsystem (and with it the
-    // display connection) stays until the renderer goes.
-    bool m_bVideoHeldByRenderer;
+    KLKeyboardRouter m_keyboard;
+    KLWindowEventPump m_events;
+    KLWindowPresenter m_presenter;
 };
 
 } // namespace kiln

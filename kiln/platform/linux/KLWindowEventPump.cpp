@@ -1,0 +1,258 @@
+#include "kiln/platform/linux/KLWindowEventPump.h"
+
+#include "kiln/platform/linux/EAGLView.h"
+#include "kiln/platform/linux/KLDirectorCaller.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+
+namespace kiln
+{
+
+namespace
+{
+
+// Touch ids of the window's devices, above every id an input script may use.
+constexpr int kMouseTouchId = 1 << 30;
+constexpr int kFirstFingerTouchId = kMouseTouchId + 1;
+
+// An X11 window can be destroyed by another client (a window manager's kill, xkill, a test).
+// Every later request naming it then fails with an X error, which Xlib's default handler
+// answers by ending the process. Errors about the watched window only mark it gone; the view
+// then takes it as the player closing the window. Any other error goes to the handler that was
+// there before.
+unsigned long s_watchedX11Window = 0;
+bool s_x11WindowGone = false;
+int (*s_previousXErrorHandler)(Display*, XErrorEvent*) = nullptr;
+
+int watchedWindowErrorHandler(Display* display, XErrorEvent* event)
+{
+    if (s_watchedX11Window != 0 && event->resourceid == s_watchedX11Window)
+    {
+        s_x11WindowGone = true;
+        return 0;
+    }
+    return s_previousXErrorHandler != nullptr ? s_previousXErrorHandler(display, event) : 0;
+}
+
+} // namespace
+
+void KLWindowEventPump::watchX11Window(unsigned long window)
+{
+    // Ending the video subsystem puts back the handler it found, so each window installs it.
+    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(watchedWindowErrorHandler);
+    if (previous != watchedWindowErrorHandler)
+    {
+        s_previousXErrorHandler = previous;
+    }
+    s_watchedX11Window = window;
+    s_x11WindowGone = false;
+    // The window's destruction arrives as an X event SDL does not report otherwise.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool KLWindowEventPump::isX11WindowGone()
+{
+    return s_x11WindowGone;
+}
+
+KLWindowEventPump::KLWindowEventPump(EAGLView& view)
+    : m_view(view), m_bMouseDown(false), m_bQuitRequested(false), m_bWindowActive(true), m_bWindowMinimised(false)
+{
+}
+
+void KLWindowEventPump::windowOpened()
+{
+    m_bQuitRequested = false;
+    m_bWindowActive = true;
+    m_bWindowMinimised = false;
+}
+
+void KLWindowEventPump::forgetDevices()
+{
+    m_fingers.clear();
+    m_bMouseDown = false;
+}
+
+void KLWindowEventPump::pollEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+    {
+        handleEvent(event);
+    }
+    if (s_x11WindowGone && !m_bQuitRequested)
+    {
+        // Destroyed by another client: the same end as the player closing it.
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        handleEvent(quit);
+    }
+}
+
+void KLWindowEventPump::handleEvent(const SDL_Event& event)
+{
+    switch (event.type)
+    {
+    case SDL_QUIT:
+        m_bQuitRequested = true;
+        m_view.cancelAllTouches();
+        KLDirectorCaller::sharedDirectorCaller()->stop();
+        break;
+    case SDL_SYSWMEVENT:
+        if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+            event.syswm.msg->msg.x11.event.type == DestroyNotify &&
+            event.syswm.msg->msg.x11.event.xdestroywindow.window == s_watchedX11Window)
+        {
+            s_x11WindowGone = true;
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        handleFocusEvent(event.window.event);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
+        {
+            m_bMouseDown = true;
+            deliverTouch(&EAGLView::touchesBegan, kMouseTouchId, static_cast<float>(event.button.x),
+                         static_cast<float>(event.button.y));
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (event.motion.which != SDL_TOUCH_MOUSEID && m_bMouseDown)
+        {
+            deliverTouch(&EAGLView::touchesMoved, kMouseTouchId, static_cast<float>(event.motion.x),
+                         static_cast<float>(event.motion.y));
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && m_bMouseDown)
+        {
+            m_bMouseDown = false;
+            deliverTouch(&EAGLView::touchesEnded, kMouseTouchId, static_cast<float>(event.button.x),
+                         static_cast<float>(event.button.y));
+        }
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        handleFingerEvent(event);
+        break;
+    case SDL_TEXTINPUT:
+    case SDL_KEYDOWN:
+        m_view.m_keyboard.handleKeyEvent(event);
+        break;
+    default:
+        break;
+    }
+}
+
+void KLWindowEventPump::handleFocusEvent(std::uint8_t windowEvent)
+{
+    // The application hears resign before background and foreground before active, each
+    // once, whatever order the window system reports focus and minimising in.
+    switch (windowEvent)
+    {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        changeWindowState(&m_bWindowActive, false, KLLifecycleEvent::Resign);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        changeWindowState(&m_bWindowMinimised, false, KLLifecycleEvent::Foreground);
+        changeWindowState(&m_bWindowActive, true, KLLifecycleEvent::Active);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+        changeWindowState(&m_bWindowActive, false, KLLifecycleEvent::Resign);
+        changeWindowState(&m_bWindowMinimised, true, KLLifecycleEvent::Background);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+        changeWindowState(&m_bWindowMinimised, false, KLLifecycleEvent::Foreground);
+        break;
+    default:
+        break;
+    }
+}
+
+void KLWindowEventPump::changeWindowState(bool* state, bool value, KLLifecycleEvent event)
+{
+    if (*state != value)
+    {
+        *state = value;
+        m_view.deliverLifecycleEvent(event);
+    }
+}
+
+void KLWindowEventPump::handleFingerEvent(const SDL_Event& event)
+{
+    if (event.tfinger.touchId == SDL_MOUSE_TOUCHID)
+    {
+        return;
+    }
+    const int id = fingerTouchId(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
+    if (id < 0)
+    {
+        return;
+    }
+    // Finger positions come normalised to the window.
+    const KLSize& size = m_view.frame().size;
+    const float x = event.tfinger.x * size.width;
+    const float y = event.tfinger.y * size.height;
+    if (event.type == SDL_FINGERDOWN)
+    {
+        deliverTouch(&EAGLView::touchesBegan, id, x, y);
+    }
+    else if (event.type == SDL_FINGERMOTION)
+    {
+        deliverTouch(&EAGLView::touchesMoved, id, x, y);
+    }
+    else
+    {
+        forgetFinger(event.tfinger.fingerId);
+        deliverTouch(&EAGLView::touchesEnded, id, x, y);
+    }
+}
+
+void KLWindowEventPump::deliverTouch(void (EAGLView::*phase)(const EAGLTouch*, int), int id, float x, float y)
+{
+    // Window coordinates to the view's, which differ while the view is moved.
+    const KLPoint moved = m_view.moveOffset();
+    const EAGLTouch touch{id, x - moved.x, y - moved.y};
+    (m_view.*phase)(&touch, 1);
+}
+
+int KLWindowEventPump::fingerTouchId(std::int64_t fingerId, bool create)
+{
+    for (const auto& finger : m_fingers)
+    {
+        if (finger.first == fingerId)
+        {
+            return finger.second;
+        }
+    }
+    if (!create)
+    {
+        return -1;
+    }
+    // The lowest id no finger that is down holds.
+    int id = kFirstFingerTouchId;
+    while (std::any_of(m_fingers.begin(), m_fingers.end(),
+                       [id](const std::pair<std::int64_t, int>& finger) { return finger.second == id; }))
+    {
+        ++id;
+    }
+    m_fingers.emplace_back(fingerId, id);
+    return id;
+}
+
+void KLWindowEventPump::forgetFinger(std::int64_t fingerId)
+{
+    m_fingers.erase(std::remove_if(m_fingers.begin(), m_fingers.end(),
+                                   [fingerId](const std::pair<std::int64_t, int>& finger)
+                                   { return finger.first == fingerId; }),
+                    m_fingers.end());
+}
+
+} // namespace kiln
