@@ -73,8 +73,8 @@ public:
     virtual void setViewName(const char* pszViewName);
 
     // Raw touches: num native ids with their positions in frame pixels (origin top left).
-    // A began id that is live already, or that finds no free slot, is ignored for its whole
-    // life; moves of unknown ids are skipped. Ended and cancelled always reach the delegate,
+    // A began id that holds a slot already is ignored; one that finds no free slot is ignored
+    // until it begins again; moves of unknown ids are skipped. Ended and cancelled always reach the delegate,
     // even with an empty set.
     virtual void handleTouchesBegin(int num, int ids[], float xs[], float ys[]);
     virtual void handleTouchesMove(int num, int ids[], float xs[], float ys[]);
