@@ -4,9 +4,9 @@
 #include "kiln/base/KLInteger.h"
 #include "kiln/base/KLSet.h"
 #include "kiln/core/KLDirector.h"
-#include "kiln/gl/klGLFrame.h"
 #include "kiln/input/EGLTouchDelegate.h"
 #include "kiln/input/KLTouch.h"
+#include "kiln/platform/klGLFrame.h"
 
 #include <GLES2/gl2.h>
 
