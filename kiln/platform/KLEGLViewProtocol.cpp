@@ -3,9 +3,9 @@
 #include "kiln/base/KLDictionary.h"
 #include "kiln/base/KLInteger.h"
 #include "kiln/base/KLSet.h"
-#include "kiln/core/KLDirector.h"
 #include "kiln/input/EGLTouchDelegate.h"
 #include "kiln/input/KLTouch.h"
+#include "kiln/platform/KLDirectorCalls.h"
 #include "kiln/platform/klGLFrame.h"
 
 #include <GLES2/gl2.h>
@@ -146,10 +146,7 @@ void KLEGLViewProtocol::setDesignResolutionSize(float width, float height, Resol
 
     m_eResolutionPolicy = resolutionPolicy;
 
-    KLDirector* pDirector = KLDirector::sharedDirector();
-    pDirector->m_obWinSizeInPoints = getDesignResolutionSize();
-    pDirector->createStatsLabel();
-    pDirector->setGLDefaultValues();
+    klDirectorCalls().designResolutionChanged(getDesignResolutionSize());
 }
 
 const KLSize& KLEGLViewProtocol::getDesignResolutionSize() const
