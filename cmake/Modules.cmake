@@ -15,11 +15,13 @@ function(orlune_link_items out)
   set(${out} ${items} PARENT_SCOPE)
 endfunction()
 
-# orlune_module(NAME [REGISTERS] DIRS dir... LINKS target...)
-# One static library per subsystem, made of every source below its folders. A module
-# without sources yet is an interface target, so that the modules above can name it.
+# orlune_module(NAME [REGISTERS] DIRS dir... LINKS target... [PRIVATE_LINKS target...])
+# One static library per subsystem, made of every source below its folders. LINKS are the
+# modules below and the libraries whose types its headers name (public); PRIVATE_LINKS the
+# libraries only its sources use. A module without sources yet is an interface target, so
+# that the modules above can name it.
 function(orlune_module name)
-  cmake_parse_arguments(M "REGISTERS" "" "DIRS;LINKS" ${ARGN})
+  cmake_parse_arguments(M "REGISTERS" "" "DIRS;LINKS;PRIVATE_LINKS" ${ARGN})
   orlune_link_items(links ${M_LINKS})
   set(sources)
   foreach(dir IN LISTS M_DIRS)
@@ -31,6 +33,7 @@ function(orlune_module name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${links})
+    target_link_libraries(${name} PRIVATE ${M_PRIVATE_LINKS})
     target_compile_options(${name} PRIVATE -Wall -Wextra)
     if(M_REGISTERS)
       set_property(GLOBAL APPEND PROPERTY ORLUNE_WHOLE_MODULES ${name})
@@ -38,7 +41,7 @@ function(orlune_module name)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${links})
+    target_link_libraries(${name} INTERFACE ${links} ${M_PRIVATE_LINKS})
   endif()
 endfunction()
 
@@ -57,7 +60,8 @@ function(orlune_tests folder module)
   set(exe ${folder}_tests)
   add_executable(${exe} ${sources} ${common})
   orlune_link_items(linked ${module})
-  target_link_libraries(${exe} PRIVATE ${linked} GTest::gtest GTest::gmock)
+  # The shared helpers make their GL context through EGL and write compressed layouts with zlib.
+  target_link_libraries(${exe} PRIVATE ${linked} GTest::gtest GTest::gmock PkgConfig::EGL ZLIB::ZLIB)
   target_compile_options(${exe} PRIVATE -Wall -Wextra)
   target_compile_definitions(${exe} PRIVATE
     ORLUNE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/")

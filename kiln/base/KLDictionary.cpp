@@ -2,9 +2,9 @@
 
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLDataVisitor.h"
+#include "kiln/base/KLFileCalls.h"
 #include "kiln/base/KLInteger.h"
 #include "kiln/base/KLString.h"
-#include "kiln/platform/KLFileUtils.h"
 
 #include <cstring>
 
@@ -52,7 +52,7 @@ KLDictionary* KLDictionary::createWithContentsOfFileThreadSafe(const char* pFile
     {
         return nullptr;
     }
-    return KLFileUtils::sharedFileUtils()->createKLDictionaryWithContentsOfFile(pFileName);
+    return klFileCalls().createDictionaryWithContentsOfFile(pFileName);
 }
 
 KLDictionary* KLDictionary::createWithContentsOfFile(const char* pFileName)

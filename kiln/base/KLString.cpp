@@ -2,7 +2,7 @@
 
 #include "kiln/base/KLCLocale.h"
 #include "kiln/base/KLDataVisitor.h"
-#include "kiln/platform/KLFileUtils.h"
+#include "kiln/base/KLFileCalls.h"
 
 #include <climits>
 #include <cstdio>
@@ -61,7 +61,7 @@ KLString* KLString::createWithFormat(const char* format, ...)
 KLString* KLString::createWithContentsOfFile(const char* pszFileName)
 {
     unsigned long size = 0;
-    unsigned char* pData = KLFileUtils::sharedFileUtils()->getFileData(pszFileName, "rb", &size);
+    unsigned char* pData = klFileCalls().getFileData(pszFileName, "rb", &size);
     if (pData == nullptr)
     {
         return nullptr;

@@ -136,7 +136,8 @@ public:
     void createStatsLabel();
 
 protected:
-    friend class KLEGLViewProtocol;
+    // Sets the window size when the view's design resolution changes.
+    friend struct KLDirectorCallsInstall;
 
     // Reads the start-up settings from the configuration.
     void setDefaultValues();

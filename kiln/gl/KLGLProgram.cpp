@@ -1,8 +1,8 @@
 #include "kiln/gl/KLGLProgram.h"
 
-#include "kiln/core/KLDirector.h"
 #include "kiln/gl/klGLStateCache.h"
 #include "kiln/kazmath/kmGLMatrix.h"
+#include "kiln/platform/KLDirectorCalls.h"
 
 #include <uthash.h>
 
@@ -305,8 +305,7 @@ void KLGLProgram::setUniformsForBuiltins()
 
     if (m_bUsesTime)
     {
-        const KLDirector* director = KLDirector::sharedDirector();
-        const float time = static_cast<float>(director->getTotalFrames() * director->getAnimationInterval());
+        const float time = static_cast<float>(klDirectorCalls().runningTime());
         setUniformLocationWith4f(m_uUniforms[kKLUniformTime], time / 10.0f, time, time * 2, time * 4);
         setUniformLocationWith4f(m_uUniforms[kKLUniformSinTime], time / 8.0f, time / 4.0f, time / 2.0f, std::sin(time));
         setUniformLocationWith4f(m_uUniforms[kKLUniformCosTime], time / 8.0f, time / 4.0f, time / 2.0f, std::cos(time));

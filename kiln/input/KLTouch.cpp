@@ -1,6 +1,6 @@
 #include "kiln/input/KLTouch.h"
 
-#include "kiln/core/KLDirector.h"
+#include "kiln/platform/KLDirectorCalls.h"
 
 namespace kiln
 {
@@ -22,7 +22,7 @@ void KLTouch::setTouchInfo(int id, float x, float y)
 
 KLPoint KLTouch::getLocation() const
 {
-    return KLDirector::sharedDirector()->convertToGL(m_point);
+    return klDirectorCalls().convertToGL(m_point);
 }
 
 } // namespace kiln

@@ -6,9 +6,9 @@
 #include "kiln/core/KLScheduler.h"
 #include "kiln/gl/KLCamera.h"
 #include "kiln/gl/KLGLProgram.h"
-#include "kiln/gl/KLGrid.h"
 #include "kiln/kazmath/kmGLMatrix.h"
 #include "kiln/nodes/KLComponentContainer.h"
+#include "kiln/nodes/KLGrid.h"
 #include "kiln/script/KLScriptSupport.h"
 
 #include <cmath>

@@ -1,11 +1,11 @@
 #include "kiln/platform/KLEGLViewProtocol.h"
 
 #include "kiln/base/KLSet.h"
-#include "kiln/core/KLDirector.h"
-#include "kiln/gl/klGLFrame.h"
 #include "kiln/input/EGLTouchDelegate.h"
 #include "kiln/input/KLTouch.h"
+#include "kiln/platform/KLDirectorCalls.h"
 #include "kiln/platform/KLTouchTable.h"
+#include "kiln/platform/klGLFrame.h"
 
 #include <GLES2/gl2.h>
 
@@ -95,10 +95,7 @@ void KLEGLViewProtocol::setDesignResolutionSize(float width, float height, Resol
 
     m_eResolutionPolicy = resolutionPolicy;
 
-    KLDirector* pDirector = KLDirector::sharedDirector();
-    pDirector->m_obWinSizeInPoints = getDesignResolutionSize();
-    pDirector->createStatsLabel();
-    pDirector->setGLDefaultValues();
+    klDirectorCalls().designResolutionChanged(getDesignResolutionSize());
 }
 
 const KLSize& KLEGLViewProtocol::getDesignResolutionSize() const

@@ -2,10 +2,10 @@
 
 #include "kiln/base/KLArray.h"
 #include "kiln/gl/KLGLProgram.h"
-#include "kiln/gl/KLGrid.h"
 #include "kiln/gl/KLShaderCache.h"
 #include "kiln/gl/klGLStateCache.h"
 #include "kiln/kazmath/kmGLMatrix.h"
+#include "kiln/nodes/KLGrid.h"
 #include "kiln/sprites/KLSprite.h"
 #include "kiln/textures/KLTexture2D.h"
 #include "kiln/textures/KLTextureAtlas.h"

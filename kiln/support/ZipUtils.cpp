@@ -1,6 +1,6 @@
 #include "kiln/support/ZipUtils.h"
 
-#include "kiln/platform/KLFileUtils.h"
+#include "kiln/base/KLFileCalls.h"
 
 #include <zlib.h>
 
@@ -336,7 +336,7 @@ int ZipUtils::klInflateKLZFile(const char* resourceName, unsigned char** out)
     if (!resourceName)
         return -1;
     unsigned long size = 0;
-    unsigned char* data = KLFileUtils::sharedFileUtils()->getFileData(resourceName, "rb", &size);
+    unsigned char* data = klFileCalls().getFileData(resourceName, "rb", &size);
     if (!data || size == 0)
     {
         delete[] data;

@@ -1,10 +1,10 @@
 #include "kiln/textures/KLTexture2D.h"
 
-#include "kiln/core/KLDirector.h"
 #include "kiln/gl/KLGLProgram.h"
 #include "kiln/gl/KLShaderCache.h"
 #include "kiln/gl/klGLStateCache.h"
 #include "kiln/platform/KLConfiguration.h"
+#include "kiln/platform/KLDirectorCalls.h"
 #include "kiln/platform/KLImage.h"
 #include "kiln/textures/KLFontDefinition.h"
 #include "kiln/textures/KLTextureETC.h"
@@ -216,7 +216,7 @@ KLTexture2D::~KLTexture2D()
 
 KLSize KLTexture2D::getContentSize()
 {
-    const float scale = KLDirector::sharedDirector()->getContentScaleFactor();
+    const float scale = klDirectorCalls().contentScaleFactor();
     return KLSize(m_tContentSize.width / scale, m_tContentSize.height / scale);
 }
 

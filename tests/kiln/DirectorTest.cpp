@@ -1,12 +1,12 @@
 #include "kiln/core/KLDirector.h"
 
 #include "kiln/core/KLScheduler.h"
-#include "kiln/gl/klGLFrame.h"
 #include "kiln/input/KLTouchDispatcher.h"
 #include "kiln/kazmath/kmGLMatrix.h"
 #include "kiln/nodes/KLScene.h"
 #include "kiln/platform/KLApplication.h"
 #include "kiln/platform/KLEGLViewProtocol.h"
+#include "kiln/platform/klGLFrame.h"
 #include "kiln/platform/linux/KLDirectorCaller.h"
 
 #include <gtest/gtest.h>

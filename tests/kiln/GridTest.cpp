@@ -1,5 +1,5 @@
 #include "kiln/core/KLDirector.h"
-#include "kiln/gl/KLGrid.h"
+#include "kiln/nodes/KLGrid.h"
 #include "kiln/nodes/KLNode.h"
 #include "tests/common/GLTestContext.h"
 

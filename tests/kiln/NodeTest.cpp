@@ -3,9 +3,9 @@
 #include "kiln/core/KLDirector.h"
 #include "kiln/core/KLScheduler.h"
 #include "kiln/gl/KLCamera.h"
-#include "kiln/gl/KLGrid.h"
 #include "kiln/kazmath/kmGLMatrix.h"
 #include "kiln/nodes/KLComponent.h"
+#include "kiln/nodes/KLGrid.h"
 #include "kiln/nodes/KLNode.h"
 
 #include <gmock/gmock.h>

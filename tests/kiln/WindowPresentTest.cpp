@@ -3,8 +3,8 @@
 // server shows it. The test runs its own virtual X server (Xvfb) so that nothing else covers the
 // window; without Xvfb it is skipped.
 
-#include "kiln/gl/klGLFrame.h"
 #include "kiln/platform/KLEGLView.h"
+#include "kiln/platform/klGLFrame.h"
 #include "kiln/platform/linux/EAGLView.h"
 #include "tests/common/VirtualXServer.h"
 

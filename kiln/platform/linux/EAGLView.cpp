@@ -1,10 +1,10 @@
 #include "kiln/platform/linux/EAGLView.h"
 
 #include "kiln/base/KLAssert.h"
-#include "kiln/gl/klGLFrame.h"
 #include "kiln/platform/KLConfiguration.h"
 #include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/KLTouchTable.h"
+#include "kiln/platform/klGLFrame.h"
 #include "kiln/platform/linux/KLProcessAllocation.h"
 
 #include <GLES2/gl2.h>

@@ -1,6 +1,6 @@
 #include "kiln/platform/linux/KLDirectorCaller.h"
 
-#include "kiln/core/KLDirector.h"
+#include "kiln/platform/KLDirectorCalls.h"
 #include "kiln/platform/linux/AccelerometerSimulation.h"
 
 #include <cerrno>
@@ -102,7 +102,7 @@ void KLDirectorCaller::doCaller()
     {
         m_pMakeCurrent();
     }
-    KLDirector::sharedDirector()->mainLoop();
+    klDirectorCalls().mainLoop();
 }
 
 std::int64_t KLDirectorCaller::refreshesPerTick() const

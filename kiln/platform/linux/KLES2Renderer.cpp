@@ -1,8 +1,8 @@
 #include "kiln/platform/linux/KLES2Renderer.h"
 
 #include "kiln/base/KLAssert.h"
-#include "kiln/gl/klGLStateCache.h"
 #include "kiln/platform/KLCommon.h"
+#include "kiln/platform/klGLTextureCalls.h"
 #include "kiln/platform/linux/KLX11WindowContext.h"
 
 #include <EGL/egl.h>
@@ -203,7 +203,7 @@ void KLES2Renderer::deleteGLObjects()
     }
     if (m_colorTexture != 0)
     {
-        klGLDeleteTexture(m_colorTexture);
+        klGLTextureCalls().deleteTexture(m_colorTexture);
         m_colorTexture = 0;
     }
     if (m_depthBuffer != 0)
@@ -228,7 +228,7 @@ bool KLES2Renderer::allocateColorTexture(int width, int height)
     GLenum format = GL_RGB;
     GLenum type = GL_UNSIGNED_SHORT_5_6_5;
     colorTextureFormat(m_pixelFormat, &format, &type);
-    klGLBindTexture2D(m_colorTexture);
+    klGLTextureCalls().bindTexture2D(m_colorTexture);
     // Shown one texel per pixel, never mipmapped; clamping is what a texture of any size needs.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

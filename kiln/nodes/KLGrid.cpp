@@ -1,4 +1,4 @@
-#include "kiln/gl/KLGrid.h"
+#include "kiln/nodes/KLGrid.h"
 
 #include "kiln/core/KLDirector.h"
 #include "kiln/gl/KLCamera.h"

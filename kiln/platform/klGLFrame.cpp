@@ -1,4 +1,4 @@
-#include "kiln/gl/klGLFrame.h"
+#include "kiln/platform/klGLFrame.h"
 
 namespace kiln
 {
