@@ -8,7 +8,7 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 
 # The libraries, lowest first: name, its folders, the libraries it may include (besides itself).
-# "kiln" stands for the four engine core libraries.
+# "kiln" stands for every library of the engine core (those in kiln/).
 table='
 kiln_base      kiln/base kiln/script kiln/support kiln/kazmath             :
 kiln_platform  kiln/platform kiln/input                                    : kiln_base
@@ -39,10 +39,11 @@ BEGIN {
     split(lines[i], halves, ":")
     n = split(halves[1], w, " ")
     for (j = 2; j <= n; j++) owner[w[j]] = w[1]
+    # The libraries of the engine core are the ones in kiln/, first in the table.
+    if (w[2] ~ /^kiln\//) kiln[w[1]]
     m = split(halves[2], d, " ")
     for (j = 1; j <= m; j++) {
-      if (d[j] == "kiln") { allowed[w[1], "kiln_base"]; allowed[w[1], "kiln_platform"];
-                            allowed[w[1], "kiln_graphics"]; allowed[w[1], "kiln_core"] }
+      if (d[j] == "kiln") { for (k in kiln) allowed[w[1], k] }
       else allowed[w[1], d[j]]
     }
   }
