@@ -5,6 +5,7 @@
 #include "audio/SENotificationCenter.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/platform/KLApplication.h"
+#include "kiln/platform/KLCommon.h"
 #include "kiln/platform/linux/EAGLView.h"
 #include "kiln/platform/linux/KLDirectorCaller.h"
 #include "proj.linux/GameFonts.h"
@@ -40,6 +41,12 @@ void onLifecycleEvent(kiln::KLLifecycleEvent event)
     }
 }
 
+// The engine's system log (the GL surface, the renderer) is recorded with the platform glue's.
+void writeSystemLogLine(const char* line)
+{
+    platformLog("%s", line);
+}
+
 // The usage-analytics service: its start is recorded, never its key.
 void startAnalytics(const std::string& key, int reportPolicy, const std::string& channel)
 {
@@ -61,6 +68,7 @@ bool AppController::didFinishLaunching(const LaunchOptions& options)
     {
         return false;
     }
+    kiln::setSystemLogWriter(writeSystemLogLine);
     startAnalytics(gameconfig::setting("ANALYTICS_KEY", "0123456789abcdef01234567"), 1, "");
     const kiln::KLRect bounds(0, 0, static_cast<float>(options.width), static_cast<float>(options.height));
     setPlatformScreenSize(bounds.size);

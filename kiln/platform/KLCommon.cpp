@@ -11,6 +11,7 @@ namespace
 {
 bool s_bVirtualTime = false;
 kl_timeval s_virtualTime = {0, 0};
+KLSystemLogWriter s_systemLogWriter = nullptr;
 } // namespace
 
 void KLLog(const char* pszFormat, ...)
@@ -23,6 +24,26 @@ void KLLog(const char* pszFormat, ...)
     va_end(ap);
     std::printf("%s", szBuf);
     std::printf("\n");
+}
+
+void KLSystemLog(const char* pszFormat, ...)
+{
+    char szBuf[kMaxLogLen + 1] = {0};
+    va_list ap;
+    va_start(ap, pszFormat);
+    std::vsnprintf(szBuf, kMaxLogLen, pszFormat, ap);
+    va_end(ap);
+    if (s_systemLogWriter != nullptr)
+    {
+        s_systemLogWriter(szBuf);
+        return;
+    }
+    std::printf("%s\n", szBuf);
+}
+
+void setSystemLogWriter(KLSystemLogWriter writer)
+{
+    s_systemLogWriter = writer;
 }
 
 int getTimeOfDay(kl_timeval* tp, void* /*tzp*/)

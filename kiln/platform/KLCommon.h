@@ -1,6 +1,6 @@
 #pragma once
-// Process-wide services beside the frame loop: the engine's log and the time of day that
-// frames are measured with.
+// Process-wide services beside the frame loop: the engine's log, the platform's system log and
+// the time of day that frames are measured with.
 
 #include <cstdint>
 
@@ -13,6 +13,14 @@ constexpr int kMaxLogLen = 16 * 1024;
 // Writes "Kiln: ", the formatted message (at most 16383 characters) and a newline to
 // standard output.
 void KLLog(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+
+// The platform's system log, where a device keeps what concerns its developers rather than its
+// player (the surface's size, the renderer's end). A line goes as it stands, with no prefix and
+// cut like the engine's log, to the writer the application installs, else to standard output.
+void KLSystemLog(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+// Takes one line without its newline. Null: standard output again.
+using KLSystemLogWriter = void (*)(const char* line);
+void setSystemLogWriter(KLSystemLogWriter writer);
 
 // The time-of-day record.
 struct kl_timeval

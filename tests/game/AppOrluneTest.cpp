@@ -197,13 +197,16 @@ TEST(AppOrluneTest, HeadlessGameRunWritesTheDatabaseAndScreenshots)
         {
             expectStartScreen(shots + frame, c.window);
         }
-        // Nothing on the terminal, not even at exit: the leaderboard's and the ads' own messages
-        // go to the platform's system log, kept in the stand-ins' record.
+        // Nothing on the terminal, not even at exit: the leaderboard's, the ads' and the GL
+        // surface's own messages go to the platform's system log, kept in the stand-ins' record.
         EXPECT_EQ(readWholeFile(folder + "err.txt"), "") << c.window;
+        EXPECT_EQ(readWholeFile(folder + "out.txt"), "") << c.window;
         const std::string record = readWholeFile(folder + "w/platform-events.log");
-        for (const char* line :
-             {"system log: Authenticating local user...\n",
-              "system log: Authentication changed: player authenticated.\n", "system log: Received ad\n"})
+        const std::string surface = std::string("system log: kiln: surface size: ") + c.window + "\n";
+        for (const std::string& line : {std::string("system log: Authenticating local user...\n"),
+                                        std::string("system log: Authentication changed: player authenticated.\n"),
+                                        std::string("system log: Received ad\n"), surface,
+                                        std::string("system log: kiln: deallocing <KLES2Renderer = ")})
         {
             EXPECT_NE(record.find(line), std::string::npos) << c.window << " " << line;
         }

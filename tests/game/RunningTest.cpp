@@ -332,10 +332,9 @@ TEST(RunningTest, NoSoundDeviceIsOneLineAndStandInsKeepToTheirRecord)
         EXPECT_EQ(runGame(folder, {"--headless", "--frames", "30", "--writable", folder + "w"}, environment), 0)
             << c.name;
         EXPECT_EQ(readWholeFile(folder + "err.txt"), "orlune: no sound device; playing without sound\n") << c.name;
-        const std::string out = readWholeFile(folder + "out.txt");
-        EXPECT_NE(out.find("kiln: surface size: 640x960\n"), std::string::npos) << out;
-        EXPECT_EQ(out.find("Kiln: kiln:"), std::string::npos) << out;
+        EXPECT_EQ(readWholeFile(folder + "out.txt"), "") << c.name;
         const std::string record = readWholeFile(folder + "w/platform-events.log");
+        EXPECT_NE(record.find("system log: kiln: surface size: 640x960\n"), std::string::npos) << record;
         EXPECT_NE(record.find("system log: Authenticating local user...\n"), std::string::npos) << record;
         EXPECT_NE(record.find("system log: Received ad\n"), std::string::npos) << record;
     }
@@ -358,7 +357,7 @@ TEST(RunningTest, SigtermEndsAHeadlessRunInOrder)
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
     EXPECT_EQ(readWholeFile(folder + "err.txt"), "");
     // The orderly end ran: the renderer went with the view.
-    EXPECT_NE(readWholeFile(folder + "out.txt").find("kiln: deallocing"), std::string::npos);
+    EXPECT_NE(readWholeFile(folder + "w/platform-events.log").find("system log: kiln: deallocing"), std::string::npos);
     EXPECT_EQ(savedBestScore(folder + "w/"), 3);
 }
 
@@ -446,7 +445,9 @@ void endAWindowedRun(WindowEnd end)
             << name << ": " << describeStatus(status) << "\n"
             << readWholeFile(folder + "err.txt");
         EXPECT_EQ(readWholeFile(folder + "err.txt"), "") << name;
-        EXPECT_NE(readWholeFile(folder + "out.txt").find("kiln: deallocing"), std::string::npos) << name;
+        EXPECT_NE(readWholeFile(folder + "w/platform-events.log").find("system log: kiln: deallocing"),
+                  std::string::npos)
+            << name;
         EXPECT_EQ(access((folder + "w/data.db").c_str(), F_OK), 0) << name;
     }
 }

@@ -11,7 +11,6 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,18 +20,6 @@ namespace kiln
 
 namespace
 {
-
-// The renderer's lines go to the platform's log as they stand: they carry their own prefix,
-// and the engine's log would put its own in front of it.
-void systemLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void systemLog(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::putchar('\n');
-}
 
 // Mesa's surfaceless display needs no window system: it works with and without one. It is
 // never terminated: unloading the driver while the process runs gains nothing.
@@ -260,9 +247,9 @@ bool KLES2Renderer::resizeFromLayer(const CAEAGLLayer& layer)
     }
     else
     {
-        systemLog("failed to call context");
+        KLSystemLog("failed to call context");
     }
-    systemLog("kiln: surface size: %dx%d", m_backingWidth, m_backingHeight);
+    KLSystemLog("kiln: surface size: %dx%d", m_backingWidth, m_backingHeight);
     return allocateSampleAndDepthBuffers();
 }
 
@@ -285,7 +272,7 @@ bool KLES2Renderer::allocateSampleAndDepthBuffers()
         const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
         if (status != GL_FRAMEBUFFER_COMPLETE)
         {
-            systemLog("Failed to make complete framebuffer object 0x%X", status);
+            KLSystemLog("Failed to make complete framebuffer object 0x%X", status);
             return false;
         }
     }
@@ -322,7 +309,7 @@ bool KLES2Renderer::allocateSampleAndDepthBuffers()
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
     {
-        systemLog("Failed to make complete framebuffer object 0x%X", status);
+        KLSystemLog("Failed to make complete framebuffer object 0x%X", status);
         return false;
     }
     return true;
@@ -505,7 +492,7 @@ void KLES2Renderer::resolveMultisample()
 
 KLES2Renderer::~KLES2Renderer()
 {
-    systemLog("kiln: deallocing %s", description().c_str());
+    KLSystemLog("kiln: deallocing %s", description().c_str());
     if (m_pWindowContext != nullptr)
     {
         // The names go with the context.
