@@ -23,6 +23,7 @@
 #include "kiln/platform/linux/KLInputScript.h"
 #include "proj.linux/AppController.h"
 
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <csignal>
@@ -206,22 +207,19 @@ bool parseOptions(int argc, char** argv, Options* options)
 
 // SIGTERM (a service manager, a session ending) and SIGINT (Ctrl-C) end the run as closing
 // the window does: after the frame in progress, through the same orderly end that closes the
-// store.
-volatile std::sig_atomic_t s_stopSignal = 0;
-kiln::KLDirectorCaller* s_caller = nullptr;
+// store. A signal comes at any moment, on any of the process's threads, also while the engine
+// is being torn down and after it is gone: the handler only records it, and the frame pump
+// hears of it from the next run-loop pass, within one frame interval.
+std::atomic<int> s_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the stop signal is set from a signal handler");
 
 void onStopSignal(int signal)
 {
     s_stopSignal = signal;
-    if (s_caller != nullptr)
-    {
-        s_caller->stop();
-    }
 }
 
 void installStopSignals()
 {
-    s_caller = kiln::KLDirectorCaller::sharedDirectorCaller();
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
     action.sa_handler = onStopSignal;
@@ -230,13 +228,13 @@ void installStopSignals()
     sigaction(SIGINT, &action, nullptr);
 }
 
-// Each frame's platform work, and a stop signal that came in before the loop began.
+// Each frame's platform work, then a stop signal that came in since the last pass.
 void runLoopSource()
 {
     AppController::runLoopSource();
     if (s_stopSignal != 0)
     {
-        s_caller->stop();
+        kiln::KLDirectorCaller::sharedDirectorCaller()->stop();
     }
 }
 

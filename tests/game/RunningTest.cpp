@@ -361,6 +361,42 @@ TEST(RunningTest, SigtermEndsAHeadlessRunInOrder)
     EXPECT_EQ(savedBestScore(folder + "w/"), 3);
 }
 
+// Stop signals that keep coming while the run ends (a second Ctrl-C, a service manager's late
+// SIGTERM) change nothing: the handler touches nothing the end frees, and the run still ends
+// in order with exit 0 and the store intact. One used to write into the freed frame pump.
+TEST(RunningTest, StopSignalsDuringTheEndTouchNothingFreed)
+{
+    const std::string folder = makeTempFolder();
+    writeFile(folder + "input.txt", kPhoneScoreThreeScript);
+    const pid_t pid = startGame(folder, {"--headless", "--frames", "1000000", "--seed", "1", "--input",
+                                         folder + "input.txt", "--writable", folder + "w"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitForText(pid, folder + "w/leaderboard.txt", "orlune.bestscore 3\n", 300))
+        << readWholeFile(folder + "err.txt");
+    // A signal every fifth of a millisecond, from the first until the process is gone: some
+    // of them reach it after the engine has been torn down.
+    int status = -1;
+    for (int sent = 0; sent < 600000; ++sent)
+    {
+        kill(pid, sent % 2 == 0 ? SIGTERM : SIGINT);
+        if (waitpid(pid, &status, WNOHANG) == pid)
+        {
+            break;
+        }
+        status = -1;
+        const timespec pause = {0, 200000};
+        nanosleep(&pause, nullptr);
+    }
+    if (status == -1)
+    {
+        status = waitForGame(pid, 10);
+    }
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    EXPECT_EQ(readWholeFile(folder + "err.txt"), "");
+    EXPECT_NE(readWholeFile(folder + "w/platform-events.log").find("system log: kiln: deallocing"), std::string::npos);
+    EXPECT_EQ(savedBestScore(folder + "w/"), 3);
+}
+
 // The game's top-level windows of the given size on the display.
 std::vector<Window> gameWindows(Display* display, int width, int height)
 {
