@@ -134,11 +134,23 @@ const char* UserDataStorage::getItem(const char* key)
 
 void UserDataStorage::beginTransaction()
 {
-    grouping = opened && localStorageBeginTransaction();
+    // The database has one transaction at a time: an inner group joins the outermost one.
+    if (groupDepth++ == 0)
+    {
+        grouping = opened && localStorageBeginTransaction();
+    }
 }
 
 bool UserDataStorage::commitTransaction()
 {
+    if (groupDepth == 0)
+    {
+        return false;
+    }
+    if (--groupDepth > 0)
+    {
+        return grouping;
+    }
     if (!grouping)
     {
         return false;

@@ -22,10 +22,16 @@ public:
     // The writes between the two are stored together or not at all, so a record saved key by
     // key is never left half old, half new. False when the group was not stored (nothing of it
     // is then), or when the store is closed or could not begin the group.
+    // Groups nest, so that code saving a group can call code that saves its own: an inner group's
+    // writes belong to the outermost group, and a write that fails at any depth loses all of it.
+    // An inner commit stores nothing and is true while the outermost group is open; only the
+    // outermost commit's result says whether the group was stored.
     void beginTransaction();
     bool commitTransaction();
 
 private:
     bool opened = false;
     bool grouping = false;
+    // Groups begun and not yet committed.
+    int groupDepth = 0;
 };

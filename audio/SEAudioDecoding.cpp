@@ -23,6 +23,12 @@ namespace
 
 constexpr std::uint64_t kMaxBlockSize = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
 
+// The rate goes out as a signed 32-bit value; the header's field is unsigned and can hold more.
+bool rateFitsOutput(double sampleRate)
+{
+    return sampleRate >= 1 && sampleRate <= std::numeric_limits<int>::max();
+}
+
 // The text after the last dot of the file name, or empty.
 std::string pathExtension(const std::string& path)
 {
@@ -106,7 +112,7 @@ void* decodeWavFile(const std::string& filePath, int* outDataSize, int* outDataF
     if (format.channelsPerFrame > 2 || format.formatId != kSEAudioFormatLinearPCM ||
         (format.formatFlags & kSEAudioFormatFlagIsBigEndian) != 0 ||
         (format.formatFlags & kSEAudioFormatFlagIsFloat) != 0 ||
-        (format.bitsPerChannel != 8 && format.bitsPerChannel != 16))
+        (format.bitsPerChannel != 8 && format.bitsPerChannel != 16) || !rateFitsOutput(format.sampleRate))
     {
         return nullptr;
     }

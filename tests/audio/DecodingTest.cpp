@@ -60,12 +60,12 @@ struct WaveHeader
     std::uint16_t channels = 1;
     std::uint32_t rate = 22050;
     std::uint16_t bits = 16;
-    std::uint16_t subFormat = 0;        // non-zero: WAVE_FORMAT_EXTENSIBLE with this sub-format
-    std::uint32_t frames = 100;         // sample bytes written: frames * channels * bits / 8
-    std::int64_t declaredDataSize = -1; // -1: the size of the bytes written
-    std::int64_t declaredRiffSize = -1; // -1: the size of the rest of the file
+    std::uint16_t subFormat = 0;         // non-zero: WAVE_FORMAT_EXTENSIBLE with this sub-format
+    std::uint32_t frames = 100;          // sample bytes written: frames * channels * bits / 8
+    std::int64_t declaredDataSize = -1;  // -1: the size of the bytes written
+    std::int64_t declaredRiffSize = -1;  // -1: the size of the rest of the file
     std::uint32_t partialFrameBytes = 0; // written after the whole frames, fewer than a frame
-    bool oddChunkFirst = false;         // a 3-byte chunk (padded to 4) before the format chunk
+    bool oddChunkFirst = false;          // a 3-byte chunk (padded to 4) before the format chunk
 };
 
 void put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes, bool bigEndian)
@@ -256,6 +256,10 @@ INSTANTIATE_TEST_SUITE_P(
         WaveCase{"threeChannels", wave(3, 16, 22050, 10), 0, 0},
         WaveCase{"adpcm", with(wave(1, 16, 22050, 10), [](WaveHeader& s) { s.formatTag = 0x11; }), 0, 0},
         WaveCase{"zeroChannels", wave(0, 16, 22050, 10), 0, 0}, WaveCase{"zeroRate", wave(1, 16, 0, 10), 0, 0},
+        // The rate comes out as a signed 32-bit value: the largest one is taken, beyond it refused.
+        WaveCase{"largestRate", wave(1, 16, 2147483647u, 10), AL_FORMAT_MONO16, 20},
+        WaveCase{"rateBeyondInt32", wave(1, 16, 2147483648u, 10), 0, 0},
+        WaveCase{"rateAllOnes", wave(1, 16, 0xFFFFFFFFu, 10), 0, 0},
         // A declared size beyond the 32-bit block size is not wrapped: the bytes present count.
         WaveCase{"hugeDeclaredSize",
                  with(wave(1, 16, 22050, 10), [](WaveHeader& s) { s.declaredDataSize = 0xFFFFFFF0; }), AL_FORMAT_MONO16,

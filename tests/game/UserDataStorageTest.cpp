@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,133 @@ TEST(UserDataStorageTest, ALockedFileIsLeftWhereItIs)
     EXPECT_TRUE(filesSetAside(folder).empty());
     sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
+}
+
+// The key's text in the folder's data.db as a later run reads it, through a connection of its
+// own: "<none>" when no row has the key.
+std::string storedValue(const std::string& folder, const char* key)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open((folder + "data.db").c_str(), &db);
+    sqlite3_key(db, kPassword, 9);
+    sqlite3_stmt* stmt = nullptr;
+    std::string value = "<error>";
+    if (sqlite3_prepare_v2(db, "SELECT value FROM data WHERE key=?;", -1, &stmt, nullptr) == SQLITE_OK)
+    {
+        sqlite3_bind_text(stmt, 1, key, -1, SQLITE_TRANSIENT);
+        const int step = sqlite3_step(stmt);
+        if (step == SQLITE_ROW)
+        {
+            value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        }
+        else if (step == SQLITE_DONE)
+        {
+            value = "<none>";
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return value;
+}
+
+struct Stored
+{
+    const char* key;
+    const char* value;
+};
+
+void expectStored(const std::string& folder, std::initializer_list<Stored> expected, const char* scenario)
+{
+    for (const Stored& s : expected)
+    {
+        EXPECT_EQ(storedValue(folder, s.key), s.value) << scenario << ": " << s.key;
+    }
+}
+
+TEST(UserDataStorageTest, GroupsNestAndTheOutermostCommitStoresTheWholeGroup)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result = runInChild(folder,
+                                          [&]
+                                          {
+                                              kiln::KLFileUtilsIOS::setWritablePath(folder);
+                                              UserDataStorage store;
+                                              store.init("data.db", kPassword);
+                                              store.beginTransaction();
+                                              store.setItem("BEST_SCORE", "12");
+                                              store.beginTransaction();
+                                              store.setItem("BEST_COUNT", "3");
+                                              const bool inner = store.commitTransaction();
+                                              // Only the outermost commit reaches the file.
+                                              CHILD_CHECK(storedValue(folder, "BEST_COUNT") == "<none>");
+                                              store.setItem("game_num", "9");
+                                              const bool outer = store.commitTransaction();
+                                              const bool unmatched = store.commitTransaction();
+                                              printf("commits: %d %d %d\n", inner, outer, unmatched);
+                                              // A plain write after the group is stored on its own.
+                                              store.setItem("SOUND", "1");
+                                              return 0;
+                                          });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "commits: 1 1 0\n");
+    expectStored(folder, {{"BEST_SCORE", "12"}, {"BEST_COUNT", "3"}, {"game_num", "9"}, {"SOUND", "1"}}, "nested");
+}
+
+// A group is stored whole or not at all, however deep the write that failed or the commit
+// that never came.
+TEST(UserDataStorageTest, AFailedWriteOrAMissingOuterCommitLosesTheWholeNestedGroup)
+{
+    const std::string folder = makeTempFolder();
+    makeDatabase(folder + "data.db", kPassword);
+    sqlite3* db = nullptr;
+    sqlite3_open((folder + "data.db").c_str(), &db);
+    sqlite3_key(db, kPassword, 9);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON data WHEN NEW.value='refused' "
+                           "BEGIN SELECT RAISE(ABORT,'refused'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    const ChildResult failed = runInChild(folder,
+                                          [&]
+                                          {
+                                              kiln::KLFileUtilsIOS::setWritablePath(folder);
+                                              UserDataStorage store;
+                                              store.init("data.db", kPassword);
+                                              store.beginTransaction();
+                                              store.setItem("BEST_SCORE", "40");
+                                              store.beginTransaction();
+                                              store.setItem("BEST_COUNT", "refused");
+                                              store.commitTransaction();
+                                              store.setItem("game_num", "9");
+                                              CHILD_CHECK(!store.commitTransaction());
+                                              store.setItem("SOUND", "1");
+                                              return 0;
+                                          });
+    EXPECT_EQ(failed.exitCode, 0);
+    // The refused write, then the outer write that is no longer attempted.
+    EXPECT_EQ(failed.output, "Error in localStorage.setItem()\nError in localStorage.setItem()\n");
+    expectStored(folder, {{"BEST_SCORE", "31"}, {"BEST_COUNT", "<none>"}, {"game_num", "<none>"}, {"SOUND", "1"}},
+                 "failed write");
+
+    // The process ends between the inner and the outer commit.
+    const ChildResult unfinished = runInChild(folder,
+                                              [&]
+                                              {
+                                                  kiln::KLFileUtilsIOS::setWritablePath(folder);
+                                                  UserDataStorage store;
+                                                  store.init("data.db", kPassword);
+                                                  store.beginTransaction();
+                                                  store.setItem("BEST_SCORE", "50");
+                                                  store.beginTransaction();
+                                                  store.setItem("BEST_COUNT", "5");
+                                                  CHILD_CHECK(store.commitTransaction());
+                                                  return 0;
+                                              });
+    EXPECT_EQ(unfinished.exitCode, 0);
+    EXPECT_EQ(unfinished.output, "");
+    expectStored(folder, {{"BEST_SCORE", "31"}, {"BEST_COUNT", "<none>"}}, "unfinished");
 }
 
 } // namespace
