@@ -123,6 +123,12 @@ void AppController::runLoopSource()
 {
     kiln::EAGLView::runLoopSource();
     PlatformTaskQueue::sharedQueue()->drain();
+    // Asked at every pass rather than counted in queued frames: nothing that delays or drops a
+    // pass can keep the interstitial up.
+    if (InterstitialAd* interstitial = sharedDelegate()->m_interstitial)
+    {
+        interstitial->dismissIfOver();
+    }
     // The audio engine reports the end of the music through this queue.
     KilnAudio::platform::SEMainThreadQueue::sharedQueue()->drain();
 }

@@ -44,8 +44,9 @@ public:
     static std::string namedDisplay();
     kiln::EAGLView* glView() const { return m_view; }
     const RootViewController& viewController() const { return m_viewController; }
-    // Each frame's platform work: the view's events and input script, then the results the
-    // services and the audio engine posted for the main thread.
+    // Each frame's platform work: the view's events and input script, the results the services
+    // posted for the main thread, the interstitial's dismissal once its time is over, then what
+    // the audio engine posted.
     static void runLoopSource();
 
     void applicationWillResignActive();

@@ -1,11 +1,30 @@
 #include "proj.linux/InterstitialAd.h"
 
+#include "kiln/platform/KLCommon.h"
 #include "proj.linux/PlatformServices.h"
+
+#include <chrono>
 
 namespace
 {
+
 int s_failingLoads = 0;
+
+// The run's clock: the virtual time of a deterministic run, else a clock that never jumps back
+// (a wall clock set back would keep the placeholder up).
+std::int64_t nowMicroseconds()
+{
+    if (kiln::isVirtualTimeOfDay())
+    {
+        kiln::kl_timeval now;
+        kiln::getTimeOfDay(&now, nullptr);
+        return now.tv_sec * 1000000 + now.tv_usec;
+    }
+    const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::microseconds>(sinceStart).count();
 }
+
+} // namespace
 
 void InterstitialAd::failNextLoads(int count)
 {
@@ -48,30 +67,27 @@ void InterstitialAd::loadRequest(const AdRequest&)
 
 void InterstitialAd::present()
 {
-    if (!m_ready || isShowing())
+    if (!m_ready || m_presented)
     {
         return;
     }
     platformRecordEvent("interstitial shown");
-    m_framesLeft = kShownFrames;
-    ++m_pending;
-    PlatformTaskQueue::sharedQueue()->post([this] { showFrame(); });
+    m_presented = true;
+    m_shownUntil = nowMicroseconds() + kShownMicroseconds;
 }
 
-void InterstitialAd::showFrame()
+bool InterstitialAd::isShowing() const
 {
-    if (m_released)
+    return m_presented && nowMicroseconds() < m_shownUntil;
+}
+
+void InterstitialAd::dismissIfOver()
+{
+    if (!m_presented || isShowing())
     {
-        --m_pending;
-        release();
         return;
     }
-    if (--m_framesLeft > 0)
-    {
-        PlatformTaskQueue::sharedQueue()->post([this] { showFrame(); });
-        return;
-    }
-    --m_pending;
+    m_presented = false;
     m_ready = false;
     platformRecordEvent("interstitial dismissed");
     if (delegate != nullptr)

@@ -1,10 +1,12 @@
 #pragma once
 // The ads service's full-screen interstitial on this platform: a placeholder that always loads
 // (unless a test makes loads fail), answers at a later frame, and when presented covers the
-// window for about a second (30 frames) before it is dismissed. No network is used.
+// window for a second of the run's clock (30 frames of a headless run) before it is dismissed.
+// No network is used.
 
 #include "proj.linux/IOSAdmob.h"
 
+#include <cstdint>
 #include <string>
 
 class InterstitialAd;
@@ -22,14 +24,19 @@ public:
 class InterstitialAd
 {
 public:
-    // Frames a presented interstitial stays on screen.
-    static constexpr int kShownFrames = 30;
+    // How long a presented interstitial covers the window.
+    static constexpr std::int64_t kShownMicroseconds = 1000000;
 
     // Answers at a later frame. An interstitial is loaded once.
     void loadRequest(const AdRequest& request);
     bool isReady() const { return m_ready; }
     void present();
-    bool isShowing() const { return m_framesLeft > 0; }
+    // True only within its time, whether or not anything has dismissed it yet: however the
+    // frames go (slowed by a lost focus, stopped while minimised), it covers nothing after.
+    bool isShowing() const;
+    // Dismisses a presented interstitial whose time is over, telling the delegate (which may
+    // release it). The application's run loop asks at every pass.
+    void dismissIfOver();
 
     // Test seam: the next `count` loads fail.
     static void failNextLoads(int count);
@@ -38,11 +45,11 @@ public:
     std::string adUnitID;
 
 private:
-    void showFrame();
-
     bool m_ready = false;
-    int m_framesLeft = 0;
-    // Results posted for a later frame hold this object; it is freed once nothing waits on it.
+    bool m_presented = false;
+    // On the run's clock, in microseconds.
+    std::int64_t m_shownUntil = 0;
+    // Load results posted for a later frame hold this object; it is freed once nothing waits on it.
     int m_pending = 0;
     bool m_released = false;
     friend class AppController;

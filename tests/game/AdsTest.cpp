@@ -1,5 +1,6 @@
 #include "Classes/PlatformBridge.h"
 
+#include "kiln/platform/KLCommon.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 #include "proj.linux/AppController.h"
 #include "proj.linux/IOSAdmob.h"
@@ -13,6 +14,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,9 +23,22 @@ namespace
 
 using kiln::KLRect;
 
+// The run's virtual clock, in sixtieths of a second as the frame pump keeps it.
+constexpr int kFramesPerSecond = 30;
+std::int64_t s_refreshes = 0;
+
+void moveClock(std::int64_t refreshes)
+{
+    s_refreshes += refreshes;
+    const kiln::kl_timeval now = {s_refreshes / 60, static_cast<std::int32_t>(s_refreshes % 60 * 1000000 / 60)};
+    kiln::setVirtualTimeOfDay(&now);
+}
+
+// One frame: 1/30 s on the clock, then the frame's platform work.
 void nextFrame()
 {
-    PlatformTaskQueue::sharedQueue()->drain();
+    moveClock(2);
+    AppController::runLoopSource();
 }
 
 bool sameRect(const KLRect& a, const KLRect& b)
@@ -103,7 +118,7 @@ void bannersTheInterstitialAndTheirPlaceholders()
     overlay->visit();
     EXPECT_GT(greyAt(10, 10), 100);
     glClear(GL_COLOR_BUFFER_BIT);
-    for (int frame = 1; frame < InterstitialAd::kShownFrames; ++frame)
+    for (int frame = 1; frame < kFramesPerSecond; ++frame)
     {
         nextFrame();
     }
@@ -121,6 +136,18 @@ void bannersTheInterstitialAndTheirPlaceholders()
     const std::string tail = "interstitial shown\ninterstitial dismissed\ninterstitial load\nbanner 1 shown\n";
     ASSERT_GE(events.size(), tail.size());
     EXPECT_EQ(events.substr(events.size() - tail.size()), tail) << events;
+
+    // Its second is over whether or not a frame has dismissed it yet: the placeholder then
+    // covers nothing, and the next frame's work dismisses it.
+    iosShowInterstitial();
+    moveClock(60);
+    glClear(GL_COLOR_BUFFER_BIT);
+    overlay->visit();
+    EXPECT_NEAR(greyAt(10, 40), 64, 8);
+    EXPECT_FALSE(app->interstitial()->isShowing());
+    nextFrame();
+    const std::string later = readWholeFile(folder + "platform-events.log").substr(events.size());
+    EXPECT_EQ(later, "interstitial shown\ninterstitial dismissed\ninterstitial load\n");
 }
 
 // The placeholders are drawn in a GL context of the child's own.

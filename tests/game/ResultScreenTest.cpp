@@ -7,12 +7,15 @@
 #include "extensions/widgets/Label.h"
 #include "extensions/widgets/TouchGroup.h"
 #include "kiln/labels/KLLabelTTF.h"
+#include "kiln/platform/linux/EAGLView.h"
 #include "tests/game/CaptionCheck.h"
 #include "tests/game/GameTestSupport.h"
 
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -64,38 +67,109 @@ int countOf(const std::string& text, const std::string& what)
 TEST(ResultScreenTest, GamesAreCountedAndEveryThirdShowsAnInterstitialAcrossRuns)
 {
     const std::string folder = makeTempFolder();
-    const ChildResult first =
-        launched(folder, 640, 960,
-                     [&](AppOrlune& app)
-                     {
-                         GameResultLayer* result = finishGame(app, 4);
-                         CHILD_CHECK(result != nullptr);
-                         CHILD_CHECK(std::strcmp(labelOf(result, "25")->getStringValue(), "4") == 0);
-                         CHILD_CHECK(std::strcmp(labelOf(result, "120")->getStringValue(), "4") == 0);
-                         CHILD_CHECK(LabelPeek::font(labelOf(result, "SCORE")) == "JLinXin regular");
-                         CHILD_CHECK(Hero::getInstance()->getTolGameNum() == 1);
-                         // A worse second game keeps the best score.
-                         result = finishGame(app, 2);
-                         CHILD_CHECK(std::strcmp(labelOf(result, "25")->getStringValue(), "2") == 0);
-                         CHILD_CHECK(std::strcmp(labelOf(result, "120")->getStringValue(), "4") == 0);
-                         return 0;
-                     });
+    const ChildResult first = launched(folder, 640, 960,
+                                       [&](AppOrlune& app)
+                                       {
+                                           GameResultLayer* result = finishGame(app, 4);
+                                           CHILD_CHECK(result != nullptr);
+                                           CHILD_CHECK(std::strcmp(labelOf(result, "25")->getStringValue(), "4") == 0);
+                                           CHILD_CHECK(std::strcmp(labelOf(result, "120")->getStringValue(), "4") == 0);
+                                           CHILD_CHECK(LabelPeek::font(labelOf(result, "SCORE")) == "JLinXin regular");
+                                           CHILD_CHECK(Hero::getInstance()->getTolGameNum() == 1);
+                                           // A worse second game keeps the best score.
+                                           result = finishGame(app, 2);
+                                           CHILD_CHECK(std::strcmp(labelOf(result, "25")->getStringValue(), "2") == 0);
+                                           CHILD_CHECK(std::strcmp(labelOf(result, "120")->getStringValue(), "4") == 0);
+                                           return 0;
+                                       });
     ASSERT_EQ(first.exitCode, 0) << first.output;
     std::string events = readWholeFile(folder + "platform-events.log");
     EXPECT_EQ(countOf(events, "interstitial shown"), 0);
     EXPECT_EQ(countOf(readWholeFile(folder + "leaderboard.txt"), "\n"), 1);
 
     const ChildResult second = launched(folder, 640, 960,
-                                            [&](AppOrlune& app)
-                                            {
-                                                finishGame(app, 1);
-                                                CHILD_CHECK(Hero::getInstance()->getTolGameNum() == 3);
-                                                finishGame(app, 1);
-                                                return 0;
-                                            });
+                                        [&](AppOrlune& app)
+                                        {
+                                            finishGame(app, 1);
+                                            CHILD_CHECK(Hero::getInstance()->getTolGameNum() == 3);
+                                            finishGame(app, 1);
+                                            return 0;
+                                        });
     ASSERT_EQ(second.exitCode, 0) << second.output;
     events = readWholeFile(folder + "platform-events.log");
     EXPECT_EQ(countOf(events, "interstitial shown"), 1);
+}
+
+// The centre of the frame just drawn is the interstitial placeholder's grey.
+bool centreIsPlaceholderGrey()
+{
+    const kiln::KLSize size = kiln::KLEGLView::sharedOpenGLView()->getFrameSize();
+    GLubyte pixel[4] = {0, 0, 0, 0};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(static_cast<GLint>(size.width / 2), static_cast<GLint>(size.height / 2), 1, 1, GL_RGBA,
+                 GL_UNSIGNED_BYTE, pixel);
+    return std::abs(pixel[0] - 128) <= 8 && std::abs(pixel[1] - 128) <= 8 && std::abs(pixel[2] - 128) <= 8;
+}
+
+void deliver(std::initializer_list<kiln::KLLifecycleEvent> events)
+{
+    for (kiln::KLLifecycleEvent event : events)
+    {
+        AppController::sharedDelegate()->glView()->deliverLifecycleEvent(event);
+    }
+}
+
+struct WindowStateCase
+{
+    const char* name;
+    std::initializer_list<kiln::KLLifecycleEvent> leave;
+    int framesAway;
+    std::initializer_list<kiln::KLLifecycleEvent> back;
+};
+
+// The interstitial covers the window for a second of the run's clock, however the frames go
+// meanwhile: four a second while the window has lost its focus, none drawn while it is
+// minimised. Counted in frames, it stayed seven and a half seconds without the focus, and came
+// back after a minimised stretch for the frames it had left.
+TEST(ResultScreenTest, TheInterstitialCoversTheWindowForItsSecondHoweverTheFramesGo)
+{
+    using kiln::KLLifecycleEvent;
+    const WindowStateCase cases[] = {
+        // Four frames of a paused director: one second.
+        {"focus lost", {KLLifecycleEvent::Resign}, 4, {}},
+        // Two seconds minimised, then one frame back in front.
+        {"minimised",
+         {KLLifecycleEvent::Resign, KLLifecycleEvent::Background},
+         8,
+         {KLLifecycleEvent::Foreground, KLLifecycleEvent::Active}},
+    };
+    for (const WindowStateCase& c : cases)
+    {
+        const std::string folder = makeTempFolder();
+        const ChildResult result =
+            launched(folder, 640, 960,
+                     [&](AppOrlune& app)
+                     {
+                         for (int game = 1; game <= 3; ++game)
+                         {
+                             finishGame(app, 1);
+                         }
+                         InterstitialAd* ad = AppController::sharedDelegate()->interstitial();
+                         CHILD_CHECK(ad->isShowing());
+                         CHILD_CHECK(centreIsPlaceholderGrey());
+                         deliver(c.leave);
+                         runFrames(c.framesAway);
+                         deliver(c.back);
+                         runFrames(1);
+                         CHILD_CHECK(!centreIsPlaceholderGrey());
+                         CHILD_CHECK(!AppController::sharedDelegate()->interstitial()->isShowing());
+                         return 0;
+                     });
+        EXPECT_EQ(result.exitCode, 0) << c.name << "\n" << result.output;
+        const std::string events = readWholeFile(folder + "platform-events.log");
+        EXPECT_NE(events.find("interstitial shown\n"), std::string::npos) << c.name;
+        EXPECT_NE(events.find("interstitial dismissed\n"), std::string::npos) << c.name;
+    }
 }
 
 TEST(ResultScreenTest, ButtonsActOncePerPressAndShareIsWellFormed)
@@ -103,27 +177,27 @@ TEST(ResultScreenTest, ButtonsActOncePerPressAndShareIsWellFormed)
     const std::string folder = makeTempFolder();
     const ChildResult result =
         launched(folder, 640, 960,
-                     [&](AppOrlune& app)
+                 [&](AppOrlune& app)
+                 {
+                     GameResultLayer* layer = finishGame(app, 0);
+                     CHILD_CHECK(layer != nullptr);
+                     for (auto type : {kiln::ui::WIDGET_TOUCH_MOVED, kiln::ui::WIDGET_TOUCH_ENDED,
+                                       kiln::ui::WIDGET_TOUCH_CANCELLED})
                      {
-                         GameResultLayer* layer = finishGame(app, 0);
-                         CHILD_CHECK(layer != nullptr);
-                         for (auto type : {kiln::ui::WIDGET_TOUCH_MOVED, kiln::ui::WIDGET_TOUCH_ENDED,
-                                           kiln::ui::WIDGET_TOUCH_CANCELLED})
-                         {
-                             layer->onRetryButton(nullptr, type);
-                             layer->onShareButton(nullptr, type);
-                             layer->onRateButton(nullptr, type);
-                         }
-                         CHILD_CHECK(!Hero::getInstance()->getRestart());
-                         layer->onShareButton(nullptr, kiln::ui::WIDGET_TOUCH_BEGAN);
-                         layer->onRateButton(nullptr, kiln::ui::WIDGET_TOUCH_BEGAN);
-                         GameResultLayer::onShareResult(0, 1, nullptr, nullptr);
-                         layer->onRetryButton(nullptr, kiln::ui::WIDGET_TOUCH_BEGAN);
-                         CHILD_CHECK(Hero::getInstance()->getRestart());
-                         runFrames(2);
-                         CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_START);
-                         return 0;
-                     });
+                         layer->onRetryButton(nullptr, type);
+                         layer->onShareButton(nullptr, type);
+                         layer->onRateButton(nullptr, type);
+                     }
+                     CHILD_CHECK(!Hero::getInstance()->getRestart());
+                     layer->onShareButton(nullptr, kiln::ui::WIDGET_TOUCH_BEGAN);
+                     layer->onRateButton(nullptr, kiln::ui::WIDGET_TOUCH_BEGAN);
+                     GameResultLayer::onShareResult(0, 1, nullptr, nullptr);
+                     layer->onRetryButton(nullptr, kiln::ui::WIDGET_TOUCH_BEGAN);
+                     CHILD_CHECK(Hero::getInstance()->getRestart());
+                     runFrames(2);
+                     CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_START);
+                     return 0;
+                 });
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const std::string shares = readWholeFile(folder + "shares.log");
     ASSERT_EQ(countOf(shares, "\n"), 1);
