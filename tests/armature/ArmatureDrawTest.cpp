@@ -244,6 +244,20 @@ TEST_F(ArmatureDrawTest, AParticleSystemForgetsAnArmatureItOutlives)
     EXPECT_EQ(nullptr, loose->getDisplayRenderNode()->getParent());
 }
 
+// The armature drives its particle systems itself: nothing else keeps one, so a system goes with
+// its armature (and lets go of its texture).
+TEST_F(ArmatureDrawTest, AParticleSystemGoesWithItsArmature)
+{
+    KLArmature* armature = makeSparkler();
+    KLNode* system = armature->getBone("sparks")->getDisplayRenderNode();
+    ASSERT_NE(nullptr, dynamic_cast<KLParticleSystemQuad*>(system));
+    system->retain();
+    armature->update(0.25f);
+    KLPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(1u, system->retainCount());
+    system->release();
+}
+
 // The expected image is tests/fixtures/armature/runner_snapshot.png (64 x 64). Setting
 // ORLUNE_WRITE_SNAPSHOT=path writes the pixels read back as raw RGBA there instead of comparing.
 TEST_F(ArmatureDrawTest, SnapshotMatchesTheStoredImage)
