@@ -163,6 +163,43 @@ TEST_F(BoneTest, RemovedBoneLeavesTheUpdatesAndThePlayer)
     step(armature, 12);
 }
 
+// A bone a caller keeps after its armature is gone forgets the armature, the player and a parent
+// bone that went with it; its pose, its update and its tween go on without them.
+TEST_F(BoneTest, ABoneKeptPastItsArmatureForgetsIt)
+{
+    // "arm" loses its parent bone with the armature; "body" has a tween with an event frame.
+    for (const char* name : {"arm", "body"})
+    {
+        KLArmature* armature = KLArmature::create("runner");
+        EventRecorder recorder;
+        recorder.listenTo(armature->getAnimation());
+        armature->getAnimation()->play("loop");
+        step(armature, 2);
+        KLBone* bone = armature->getBone(name);
+        bone->retain();
+        recorder.events.clear();
+        KLPoolManager::sharedPoolManager()->pop();
+
+        EXPECT_EQ(nullptr, bone->getArmature()) << name;
+        EXPECT_EQ(nullptr, bone->getParentBone()) << name;
+        EXPECT_EQ(nullptr, bone->getTween()->getAnimation()) << name;
+        for (const bool dirty : {false, true})
+        {
+            bone->setTransformDirty(dirty);
+            bone->update(1.0f / 60.0f);
+        }
+        const KLAffineTransform world = bone->nodeToWorldTransform();
+        EXPECT_FLOAT_EQ(bone->nodeToArmatureTransform().tx, world.tx) << name;
+        // Past frame 5, where "body" has its event: no player is left to hear it.
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            bone->getTween()->update(1.0f / 60.0f);
+        }
+        EXPECT_TRUE(recorder.events.empty()) << name;
+        bone->release();
+    }
+}
+
 TEST_F(BoneTest, ArmatureKeepsItsDataThroughPurgeAndAnonymousTwins)
 {
     KLArmature* first = KLArmature::create("");

@@ -12,7 +12,6 @@
 #include "kiln/gl/klGLStateCache.h"
 #include "kiln/kazmath/kmGLMatrix.h"
 #include "kiln/nodes/KLGrid.h"
-#include "kiln/particle_nodes/KLParticleSystem.h"
 #include "kiln/textures/KLTexture2D.h"
 #include "kiln/textures/KLTextureAtlas.h"
 
@@ -68,8 +67,7 @@ KLArmature* KLArmature::create(const char* armatureName, KLBone* parent)
 
 KLArmature::~KLArmature()
 {
-    // The bones may outlive this armature in someone else's hands.
-    detachAllParticleDisplays();
+    letBonesGo();
     if (boneDic != nullptr)
     {
         boneDic->removeAllObjects();
@@ -98,7 +96,7 @@ bool KLArmature::init(const char* armatureName, KLBone* parent)
 
 bool KLArmature::init(const char* armatureName)
 {
-    detachAllParticleDisplays();
+    letBonesGo();
     removeAllChildren();
 
     klArmatureRelease(animation);
@@ -173,31 +171,14 @@ void KLArmature::poseOnFirstMovement(KLBone* bone)
     bone->changeDisplayWithIndex(frame->displayIndex, false);
 }
 
-void KLArmature::detachAllParticleDisplays()
+void KLArmature::letBonesGo()
 {
     KLObject* child = nullptr;
     KLARRAY_FOREACH(m_pChildren, child)
     {
         if (KLBone* bone = dynamic_cast<KLBone*>(child))
         {
-            detachParticleDisplays(bone);
-        }
-    }
-}
-
-void KLArmature::detachParticleDisplays(KLBone* bone)
-{
-    if (bone->getDisplayManager() == nullptr)
-    {
-        return;
-    }
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(bone->getDisplayManager()->getDecorativeDisplayList(), object)
-    {
-        KLNode* display = static_cast<KLDecorativeDisplay*>(object)->getDisplay();
-        if (display != nullptr && display->getParent() == this && dynamic_cast<KLParticleSystem*>(display) != nullptr)
-        {
-            display->setParent(nullptr);
+            bone->setArmature(nullptr);
         }
     }
 }
@@ -284,7 +265,6 @@ void KLArmature::removeBone(KLBone* bone, bool recursion)
     // The player must not step a tween whose bone is about to go.
     animation->removeTween(bone->getTween());
     bone->retain();
-    detachParticleDisplays(bone);
     bone->setArmature(nullptr);
     bone->removeFromParentBone(recursion);
     if (topBoneList->containsObject(bone))

@@ -79,10 +79,9 @@ private:
     // Parents first; a chain longer than the bone count can only be a cycle in the data.
     KLBone* createBone(const char* boneName, unsigned int depth);
     void poseOnFirstMovement(KLBone* bone);
-    // Clears the parent pointer this armature gave the particle systems of a bone that leaves
-    // it: the systems must not point at an armature they may outlive.
-    void detachParticleDisplays(KLBone* bone);
-    void detachAllParticleDisplays();
+    // Every bone forgets this armature, as it would on leaving it: a bone someone still holds
+    // must not reach an armature it outlives.
+    void letBonesGo();
     void setupGLState();
     // Draws the quads collected in the current atlas and empties it.
     void flush();

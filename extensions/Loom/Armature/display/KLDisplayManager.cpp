@@ -3,6 +3,7 @@
 #include "extensions/Loom/Armature/KLArmature.h"
 #include "extensions/Loom/Armature/KLBone.h"
 #include "extensions/Loom/Armature/display/KLDisplayFactory.h"
+#include "extensions/Loom/Armature/display/KLSkin.h"
 #include "extensions/Loom/Armature/utils/KLArmatureDefine.h"
 #include "extensions/Loom/Armature/utils/KLTransformHelper.h"
 #include "kiln/particle_nodes/KLParticleSystem.h"
@@ -36,6 +37,26 @@ bool KLDisplayManager::init(KLBone* owner)
     bone = owner;
     initDisplayList(bone->getBoneData());
     return true;
+}
+
+void KLDisplayManager::followArmature()
+{
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(decoDisplayList, object)
+    {
+        KLNode* node = static_cast<KLDecorativeDisplay*>(object)->getDisplay();
+        if (KLSkin* skin = dynamic_cast<KLSkin*>(node))
+        {
+            if (skin->getBone() == bone)
+            {
+                skin->setBone(bone);
+            }
+        }
+        else if (dynamic_cast<KLParticleSystem*>(node) != nullptr)
+        {
+            node->setParent(bone->getArmature());
+        }
+    }
 }
 
 void KLDisplayManager::initDisplayList(KLBoneData* boneData)

@@ -37,6 +37,10 @@ public:
     virtual void setForceChangeDisplay(bool force) { forceChangeDisplay = force; }
 
     bool init(KLBone* bone);
+    // Puts the displays where the bone now is: a skin takes its atlas from the bone's armature
+    // and a particle system the armature as its parent, or none outside an armature. The bone
+    // calls it whenever it is given an armature or loses it.
+    void followArmature();
     // An index at or past the end of the list shows nothing, as -1 does.
     void changeDisplayWithIndex(int index, bool force);
     KLNode* getDisplayRenderNode() { return displayRenderNode; }
