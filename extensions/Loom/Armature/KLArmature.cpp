@@ -267,6 +267,7 @@ void KLArmature::removeBone(KLBone* bone, bool recursion)
     bone->retain();
     bone->setArmature(nullptr);
     bone->removeFromParentBone(recursion);
+    letGoOfChildBones(bone, recursion);
     if (topBoneList->containsObject(bone))
     {
         topBoneList->removeObject(bone);
@@ -277,6 +278,32 @@ void KLArmature::removeBone(KLBone* bone, bool recursion)
     }
     removeChild(bone, true);
     bone->release();
+}
+
+void KLArmature::letGoOfChildBones(KLBone* bone, bool recursion)
+{
+    KLArray* children = bone->getChildren();
+    if (children == nullptr)
+    {
+        return;
+    }
+    KLObject* object = nullptr;
+    if (recursion)
+    {
+        // Left by a bone with a parent, the list is empty already; a top bone's children go here.
+        KLARRAY_FOREACH_REVERSE(children, object)
+        {
+            bone->removeChildBone(static_cast<KLBone*>(object), true);
+        }
+        return;
+    }
+    KLARRAY_FOREACH(children, object)
+    {
+        KLBone* child = static_cast<KLBone*>(object);
+        child->setParentBone(nullptr);
+        topBoneList->addObject(child);
+    }
+    children->removeAllObjects();
 }
 
 void KLArmature::changeBoneParent(KLBone* bone, const char* parentName)
