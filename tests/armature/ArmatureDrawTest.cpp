@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,27 @@ protected:
         {
             armature->getBone(name)->changeDisplayWithIndex(0, false);
         }
+        armature->update(0.0f);
+        return armature;
+    }
+
+    // The armature "carrier": one bone "mount" with an armature display for each name, showing
+    // the first.
+    static KLArmature* makeCarrier(std::initializer_list<const char*> children)
+    {
+        KLArmatureData* data = nullptr;
+        KLAnimationData* animation = nullptr;
+        ArmatureBuilder::registerData("carrier", 1.0f, data, animation);
+        KLBoneData* mount = ArmatureBuilder::addBone(data, "mount", "", nullptr);
+        for (const char* child : children)
+        {
+            KLArmatureDisplayData* display = new KLArmatureDisplayData();
+            display->displayName = child;
+            mount->addDisplayData(display);
+            display->release();
+        }
+        KLArmature* armature = KLArmature::create("carrier");
+        armature->getBone("mount")->changeDisplayWithIndex(0, false);
         armature->update(0.0f);
         return armature;
     }
@@ -256,6 +278,64 @@ TEST_F(ArmatureDrawTest, AParticleSystemGoesWithItsArmature)
     KLPoolManager::sharedPoolManager()->pop();
     EXPECT_EQ(1u, system->retainCount());
     system->release();
+}
+
+// A child armature a caller keeps after its carrier bone is gone forgets that bone; one whose
+// outer armature is gone while the bone stays is carried by a bone of no armature. Either way it
+// updates and draws as an armature of its own, and so does one the bone had but did not show.
+TEST_F(ArmatureDrawTest, AChildArmatureKeptPastItsCarrierForgetsIt)
+{
+    enum Goes
+    {
+        OuterArmature,
+        CarrierBone,
+        OuterArmatureButNotTheBone,
+    };
+    const char* const labels[] = {"outer armature", "carrier bone", "outer armature, bone kept"};
+    for (const Goes goes : {OuterArmature, CarrierBone, OuterArmatureButNotTheBone})
+    {
+        KLArmature* carrier = makeCarrier({"runner", "runner"});
+        KLBone* mount = carrier->getBone("mount");
+        KLArmature* kept[2] = {
+            mount->getChildArmature(),
+            static_cast<KLArmature*>(mount->getDisplayManager()->getDecorativeDisplayByIndex(1)->getDisplay())};
+        for (KLArmature* child : kept)
+        {
+            ASSERT_NE(nullptr, child);
+            ASSERT_EQ(mount, child->getParentBone());
+            child->retain();
+        }
+        if (goes == CarrierBone)
+        {
+            carrier->retain();
+            carrier->removeBone(mount, false);
+        }
+        if (goes == OuterArmatureButNotTheBone)
+        {
+            mount->retain();
+        }
+        KLPoolManager::sharedPoolManager()->pop();
+
+        for (KLArmature* child : kept)
+        {
+            EXPECT_EQ(goes == OuterArmatureButNotTheBone ? mount : nullptr, child->getParentBone()) << labels[goes];
+            child->getAnimation()->play("loop");
+            step(child, 3);
+            // Body, arm and ghost on one atlas of its own.
+            EXPECT_EQ(1u, drawCalls(child)) << labels[goes];
+            child->release();
+        }
+        if (goes == CarrierBone)
+        {
+            carrier->update(1.0f / 60.0f);
+            carrier->release();
+        }
+        if (goes == OuterArmatureButNotTheBone)
+        {
+            mount->update(1.0f / 60.0f);
+            mount->release();
+        }
+    }
 }
 
 // The expected image is tests/fixtures/armature/runner_snapshot.png (64 x 64). Setting

@@ -446,7 +446,9 @@ void KLArmature::draw()
     {
         return;
     }
-    const bool root = parentBone == nullptr && batchNode == nullptr;
+    // A child armature whose carrying bone is in no armature draws as a root, as it keeps its
+    // own atlases then.
+    const bool root = (parentBone == nullptr || parentBone->getArmature() == nullptr) && batchNode == nullptr;
     if (root)
     {
         setupGLState();
@@ -473,6 +475,13 @@ void KLArmature::draw()
         {
             KLSkin* skin = static_cast<KLSkin*>(node);
             KLTextureAtlas* atlas = skin->getTextureAtlas();
+            // A skin whose bone has moved between armatures left its old atlas behind: it takes
+            // the one of this tree.
+            if (atlas == nullptr && skin->getBone() == bone && skin->getTexture() != nullptr)
+            {
+                atlas = getTextureAtlasWithTexture(skin->getTexture());
+                skin->setTextureAtlas(atlas);
+            }
             // A skin that never got an atlas (no texture, or no armature when it got its bone)
             // has nowhere to put its quad.
             if (atlas == nullptr)

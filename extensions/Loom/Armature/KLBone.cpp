@@ -67,10 +67,12 @@ KLBone::~KLBone()
         tween->clearBone();
     }
     klArmatureRelease(tween);
+    // A child armature someone still holds forgets this bone, as when the bone stops showing it;
+    // the display manager does the same for the armatures of its list.
+    setChildArmature(nullptr);
     klArmatureRelease(displayManager);
     klArmatureRelease(worldInfo);
     klArmatureRelease(boneData);
-    klArmatureRelease(childArmature);
 }
 
 bool KLBone::init()

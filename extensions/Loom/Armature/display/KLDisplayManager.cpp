@@ -24,7 +24,7 @@ KLDisplayManager* KLDisplayManager::create(KLBone* bone)
 
 KLDisplayManager::~KLDisplayManager()
 {
-    klArmatureRelease(decoDisplayList);
+    releaseDisplayList();
     if (displayRenderNode != nullptr)
     {
         displayRenderNode->removeFromParentAndCleanup(true);
@@ -49,14 +49,55 @@ void KLDisplayManager::followArmature()
         {
             if (skin->getBone() == bone)
             {
-                skin->setBone(bone);
+                skin->followBone();
             }
         }
         else if (dynamic_cast<KLParticleSystem*>(node) != nullptr)
         {
             node->setParent(bone->getArmature());
         }
+        else if (KLArmature* child = dynamic_cast<KLArmature*>(node))
+        {
+            // The atlases of a child armature's skins live in the armature carrying this bone.
+            if (child->getParentBone() == bone)
+            {
+                KLDictElement* element = nullptr;
+                KLDICT_FOREACH(child->getBoneDic(), element)
+                {
+                    static_cast<KLBone*>(element->getObject())->getDisplayManager()->followArmature();
+                }
+            }
+        }
     }
+}
+
+void KLDisplayManager::releaseDisplayList()
+{
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(decoDisplayList, object)
+    {
+        KLNode* node = static_cast<KLDecorativeDisplay*>(object)->getDisplay();
+        if (KLSkin* skin = dynamic_cast<KLSkin*>(node))
+        {
+            if (skin->getBone() == bone)
+            {
+                skin->setBone(nullptr);
+            }
+        }
+        else if (KLArmature* child = dynamic_cast<KLArmature*>(node))
+        {
+            if (child->getParentBone() == bone)
+            {
+                child->setParentBone(nullptr);
+            }
+        }
+        else if (dynamic_cast<KLParticleSystem*>(node) != nullptr &&
+                 dynamic_cast<KLArmature*>(node->getParent()) != nullptr)
+        {
+            node->setParent(nullptr);
+        }
+    }
+    klArmatureRelease(decoDisplayList);
 }
 
 void KLDisplayManager::initDisplayList(KLBoneData* boneData)
@@ -68,7 +109,7 @@ void KLDisplayManager::initDisplayList(KLBoneData* boneData)
         setCurrentDecorativeDisplay(nullptr);
         displayIndex = -1;
     }
-    klArmatureRelease(decoDisplayList);
+    releaseDisplayList();
     decoDisplayList = new KLArray();
     if (boneData == nullptr)
     {

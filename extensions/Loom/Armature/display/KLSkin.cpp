@@ -83,6 +83,12 @@ void KLSkin::setBone(KLBone* value)
     setTextureAtlas(armature != nullptr ? armature->getTextureAtlasWithTexture(getTexture()) : nullptr);
 }
 
+void KLSkin::followBone()
+{
+    armature = bone != nullptr ? bone->getArmature() : nullptr;
+    setTextureAtlas(nullptr);
+}
+
 void KLSkin::updateArmatureTransform()
 {
     if (bone == nullptr)
