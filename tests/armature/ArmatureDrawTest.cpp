@@ -47,9 +47,9 @@ protected:
         return bone;
     }
 
-    // The armature "sparkler": skins "under" (z 0) and "over" (z 2) on one atlas with the
-    // particle bone "sparks" (z 1) between them, each showing its display.
-    static KLArmature* makeSparkler()
+    // The data of the armature "sparkler": skins "under" (z 0) and "over" (z 2) on one atlas
+    // with the particle bone "sparks" (z 1) between them.
+    static void registerSparkler()
     {
         KLArmatureData* data = nullptr;
         KLAnimationData* animation = nullptr;
@@ -57,6 +57,12 @@ protected:
         ArmatureBuilder::addBone(data, "under", "", "body.png")->zOrder = 0;
         addParticleBone(data, "sparks")->zOrder = 1;
         ArmatureBuilder::addBone(data, "over", "", "body.png")->zOrder = 2;
+    }
+
+    // A "sparkler" with each bone showing its display.
+    static KLArmature* makeSparkler()
+    {
+        registerSparkler();
         KLArmature* armature = KLArmature::create("sparkler");
         for (const char* name : {"under", "sparks", "over"})
         {
@@ -278,6 +284,27 @@ TEST_F(ArmatureDrawTest, AParticleSystemGoesWithItsArmature)
     KLPoolManager::sharedPoolManager()->pop();
     EXPECT_EQ(1u, system->retainCount());
     system->release();
+}
+
+// The bone transforms of a child armature are in the space of the outermost armature, and so is
+// the emitter of a particle display in it.
+TEST_F(ArmatureDrawTest, AParticleSystemInAChildArmatureEmitsWhereItsBoneIsInTheWorld)
+{
+    registerSparkler();
+    KLArmature* carrier = makeCarrier({"sparkler"});
+    carrier->setPosition(KLPoint(100.0f, 50.0f));
+    KLArmature* child = carrier->getBone("mount")->getChildArmature();
+    ASSERT_NE(nullptr, child);
+    KLBone* sparks = child->getBone("sparks");
+    sparks->changeDisplayWithIndex(0, false);
+    KLNode* system = sparks->getDisplayRenderNode();
+    ASSERT_NE(nullptr, dynamic_cast<KLParticleSystemQuad*>(system));
+    sparks->getTweenData()->x = 12.0f;
+    sparks->setTransformDirty(true);
+    carrier->update(0.25f);
+    const KLPoint emitter = system->convertToWorldSpace(KLPointZero);
+    EXPECT_FLOAT_EQ(112.0f, emitter.x);
+    EXPECT_FLOAT_EQ(50.0f, emitter.y);
 }
 
 // A child armature a caller keeps after its carrier bone is gone forgets that bone; one whose

@@ -54,7 +54,7 @@ void KLDisplayManager::followArmature()
         }
         else if (dynamic_cast<KLParticleSystem*>(node) != nullptr)
         {
-            node->setParent(bone->getArmature());
+            node->setParent(klArmatureOutermost(bone));
         }
         else if (KLArmature* child = dynamic_cast<KLArmature*>(node))
         {
