@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,9 @@ protected:
         return bone;
     }
 
-    // The armature "sparkler": skins "under" (z 0) and "over" (z 2) on one atlas with the
-    // particle bone "sparks" (z 1) between them, each showing its display.
-    static KLArmature* makeSparkler()
+    // The data of the armature "sparkler": skins "under" (z 0) and "over" (z 2) on one atlas
+    // with the particle bone "sparks" (z 1) between them.
+    static void registerSparkler()
     {
         KLArmatureData* data = nullptr;
         KLAnimationData* animation = nullptr;
@@ -56,11 +57,38 @@ protected:
         ArmatureBuilder::addBone(data, "under", "", "body.png")->zOrder = 0;
         addParticleBone(data, "sparks")->zOrder = 1;
         ArmatureBuilder::addBone(data, "over", "", "body.png")->zOrder = 2;
+    }
+
+    // A "sparkler" with each bone showing its display.
+    static KLArmature* makeSparkler()
+    {
+        registerSparkler();
         KLArmature* armature = KLArmature::create("sparkler");
         for (const char* name : {"under", "sparks", "over"})
         {
             armature->getBone(name)->changeDisplayWithIndex(0, false);
         }
+        armature->update(0.0f);
+        return armature;
+    }
+
+    // The armature "carrier": one bone "mount" with an armature display for each name, showing
+    // the first.
+    static KLArmature* makeCarrier(std::initializer_list<const char*> children)
+    {
+        KLArmatureData* data = nullptr;
+        KLAnimationData* animation = nullptr;
+        ArmatureBuilder::registerData("carrier", 1.0f, data, animation);
+        KLBoneData* mount = ArmatureBuilder::addBone(data, "mount", "", nullptr);
+        for (const char* child : children)
+        {
+            KLArmatureDisplayData* display = new KLArmatureDisplayData();
+            display->displayName = child;
+            mount->addDisplayData(display);
+            display->release();
+        }
+        KLArmature* armature = KLArmature::create("carrier");
+        armature->getBone("mount")->changeDisplayWithIndex(0, false);
         armature->update(0.0f);
         return armature;
     }
@@ -242,6 +270,99 @@ TEST_F(ArmatureDrawTest, AParticleSystemForgetsAnArmatureItOutlives)
     loose->changeDisplayWithIndex(0, false);
     ASSERT_NE(nullptr, loose->getDisplayRenderNode());
     EXPECT_EQ(nullptr, loose->getDisplayRenderNode()->getParent());
+}
+
+// The armature drives its particle systems itself: nothing else keeps one, so a system goes with
+// its armature (and lets go of its texture).
+TEST_F(ArmatureDrawTest, AParticleSystemGoesWithItsArmature)
+{
+    KLArmature* armature = makeSparkler();
+    KLNode* system = armature->getBone("sparks")->getDisplayRenderNode();
+    ASSERT_NE(nullptr, dynamic_cast<KLParticleSystemQuad*>(system));
+    system->retain();
+    armature->update(0.25f);
+    KLPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(1u, system->retainCount());
+    system->release();
+}
+
+// The bone transforms of a child armature are in the space of the outermost armature, and so is
+// the emitter of a particle display in it.
+TEST_F(ArmatureDrawTest, AParticleSystemInAChildArmatureEmitsWhereItsBoneIsInTheWorld)
+{
+    registerSparkler();
+    KLArmature* carrier = makeCarrier({"sparkler"});
+    carrier->setPosition(KLPoint(100.0f, 50.0f));
+    KLArmature* child = carrier->getBone("mount")->getChildArmature();
+    ASSERT_NE(nullptr, child);
+    KLBone* sparks = child->getBone("sparks");
+    sparks->changeDisplayWithIndex(0, false);
+    KLNode* system = sparks->getDisplayRenderNode();
+    ASSERT_NE(nullptr, dynamic_cast<KLParticleSystemQuad*>(system));
+    sparks->getTweenData()->x = 12.0f;
+    sparks->setTransformDirty(true);
+    carrier->update(0.25f);
+    const KLPoint emitter = system->convertToWorldSpace(KLPointZero);
+    EXPECT_FLOAT_EQ(112.0f, emitter.x);
+    EXPECT_FLOAT_EQ(50.0f, emitter.y);
+}
+
+// A child armature a caller keeps after its carrier bone is gone forgets that bone; one whose
+// outer armature is gone while the bone stays is carried by a bone of no armature. Either way it
+// updates and draws as an armature of its own, and so does one the bone had but did not show.
+TEST_F(ArmatureDrawTest, AChildArmatureKeptPastItsCarrierForgetsIt)
+{
+    enum Goes
+    {
+        OuterArmature,
+        CarrierBone,
+        OuterArmatureButNotTheBone,
+    };
+    const char* const labels[] = {"outer armature", "carrier bone", "outer armature, bone kept"};
+    for (const Goes goes : {OuterArmature, CarrierBone, OuterArmatureButNotTheBone})
+    {
+        KLArmature* carrier = makeCarrier({"runner", "runner"});
+        KLBone* mount = carrier->getBone("mount");
+        KLArmature* kept[2] = {
+            mount->getChildArmature(),
+            static_cast<KLArmature*>(mount->getDisplayManager()->getDecorativeDisplayByIndex(1)->getDisplay())};
+        for (KLArmature* child : kept)
+        {
+            ASSERT_NE(nullptr, child);
+            ASSERT_EQ(mount, child->getParentBone());
+            child->retain();
+        }
+        if (goes == CarrierBone)
+        {
+            carrier->retain();
+            carrier->removeBone(mount, false);
+        }
+        if (goes == OuterArmatureButNotTheBone)
+        {
+            mount->retain();
+        }
+        KLPoolManager::sharedPoolManager()->pop();
+
+        for (KLArmature* child : kept)
+        {
+            EXPECT_EQ(goes == OuterArmatureButNotTheBone ? mount : nullptr, child->getParentBone()) << labels[goes];
+            child->getAnimation()->play("loop");
+            step(child, 3);
+            // Body, arm and ghost on one atlas of its own.
+            EXPECT_EQ(1u, drawCalls(child)) << labels[goes];
+            child->release();
+        }
+        if (goes == CarrierBone)
+        {
+            carrier->update(1.0f / 60.0f);
+            carrier->release();
+        }
+        if (goes == OuterArmatureButNotTheBone)
+        {
+            mount->update(1.0f / 60.0f);
+            mount->release();
+        }
+    }
 }
 
 // The expected image is tests/fixtures/armature/runner_snapshot.png (64 x 64). Setting

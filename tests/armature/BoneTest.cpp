@@ -163,6 +163,94 @@ TEST_F(BoneTest, RemovedBoneLeavesTheUpdatesAndThePlayer)
     step(armature, 12);
 }
 
+// A bone a caller keeps after its armature is gone forgets the armature, the player and a parent
+// bone that went with it; its pose, its update and its tween go on without them.
+TEST_F(BoneTest, ABoneKeptPastItsArmatureForgetsIt)
+{
+    // "arm" loses its parent bone with the armature; "body" has a tween with an event frame.
+    for (const char* name : {"arm", "body"})
+    {
+        KLArmature* armature = KLArmature::create("runner");
+        EventRecorder recorder;
+        recorder.listenTo(armature->getAnimation());
+        armature->getAnimation()->play("loop");
+        step(armature, 2);
+        KLBone* bone = armature->getBone(name);
+        bone->retain();
+        recorder.events.clear();
+        KLPoolManager::sharedPoolManager()->pop();
+
+        EXPECT_EQ(nullptr, bone->getArmature()) << name;
+        EXPECT_EQ(nullptr, bone->getParentBone()) << name;
+        EXPECT_EQ(nullptr, bone->getTween()->getAnimation()) << name;
+        for (const bool dirty : {false, true})
+        {
+            bone->setTransformDirty(dirty);
+            bone->update(1.0f / 60.0f);
+        }
+        const KLAffineTransform world = bone->nodeToWorldTransform();
+        EXPECT_FLOAT_EQ(bone->nodeToArmatureTransform().tx, world.tx) << name;
+        // Past frame 5, where "body" has its event: no player is left to hear it.
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            bone->getTween()->update(1.0f / 60.0f);
+        }
+        EXPECT_TRUE(recorder.events.empty()) << name;
+        bone->release();
+    }
+}
+
+// The child bones of a bone removed without recursion stay in the armature as top bones; with
+// recursion they leave it hidden, as from a parent bone. Either way none names the removed bone.
+TEST_F(BoneTest, RemovingABoneLetsGoOfItsChildBones)
+{
+    struct Row
+    {
+        const char* removed;
+        const char* child;
+        bool recursion;
+    };
+    const Row rows[] = {
+        {"top", "mid", false},
+        {"top", "mid", true},
+        {"mid", "leaf", false},
+        {"mid", "leaf", true},
+    };
+    int index = 0;
+    for (const Row& row : rows)
+    {
+        // The chain top -> mid -> leaf and a bone "side" beside it, each showing its skin.
+        const std::string name = "chain" + std::to_string(index++);
+        KLArmatureData* data = nullptr;
+        KLAnimationData* animation = nullptr;
+        ArmatureBuilder::registerData(name.c_str(), 1.0f, data, animation);
+        ArmatureBuilder::addBone(data, "top", "", "");
+        ArmatureBuilder::addBone(data, "mid", "top", "");
+        ArmatureBuilder::addBone(data, "leaf", "mid", "");
+        ArmatureBuilder::addBone(data, "side", "", "");
+        KLArmature* armature = KLArmature::create(name.c_str());
+        armature->retain();
+        for (const char* bone : {"top", "mid", "leaf", "side"})
+        {
+            armature->getBone(bone)->changeDisplayWithIndex(0, false);
+        }
+        KLBone* child = armature->getBone(row.child);
+        armature->removeBone(armature->getBone(row.removed), row.recursion);
+        // Nothing holds the removed bone any more.
+        KLPoolManager::sharedPoolManager()->pop();
+
+        const std::string label = std::string(row.removed) + (row.recursion ? " with recursion" : " alone");
+        EXPECT_EQ(nullptr, child->getParentBone()) << label;
+        EXPECT_EQ(!row.recursion, armature->getTopBoneList()->containsObject(child)) << label;
+        EXPECT_EQ(!row.recursion, child->getDisplayRenderNode() != nullptr) << label;
+        armature->changeBoneParent(child, "side");
+        EXPECT_EQ(armature->getBone("side"), child->getParentBone()) << label;
+        EXPECT_FALSE(armature->getTopBoneList()->containsObject(child)) << label;
+        armature->update(1.0f / 60.0f);
+        armature->release();
+    }
+}
+
 TEST_F(BoneTest, ArmatureKeepsItsDataThroughPurgeAndAnonymousTwins)
 {
     KLArmature* first = KLArmature::create("");

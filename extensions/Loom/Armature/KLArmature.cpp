@@ -12,7 +12,6 @@
 #include "kiln/gl/klGLStateCache.h"
 #include "kiln/kazmath/kmGLMatrix.h"
 #include "kiln/nodes/KLGrid.h"
-#include "kiln/particle_nodes/KLParticleSystem.h"
 #include "kiln/textures/KLTexture2D.h"
 #include "kiln/textures/KLTextureAtlas.h"
 
@@ -68,8 +67,7 @@ KLArmature* KLArmature::create(const char* armatureName, KLBone* parent)
 
 KLArmature::~KLArmature()
 {
-    // The bones may outlive this armature in someone else's hands.
-    detachAllParticleDisplays();
+    letBonesGo();
     if (boneDic != nullptr)
     {
         boneDic->removeAllObjects();
@@ -98,7 +96,7 @@ bool KLArmature::init(const char* armatureName, KLBone* parent)
 
 bool KLArmature::init(const char* armatureName)
 {
-    detachAllParticleDisplays();
+    letBonesGo();
     removeAllChildren();
 
     klArmatureRelease(animation);
@@ -173,31 +171,14 @@ void KLArmature::poseOnFirstMovement(KLBone* bone)
     bone->changeDisplayWithIndex(frame->displayIndex, false);
 }
 
-void KLArmature::detachAllParticleDisplays()
+void KLArmature::letBonesGo()
 {
     KLObject* child = nullptr;
     KLARRAY_FOREACH(m_pChildren, child)
     {
         if (KLBone* bone = dynamic_cast<KLBone*>(child))
         {
-            detachParticleDisplays(bone);
-        }
-    }
-}
-
-void KLArmature::detachParticleDisplays(KLBone* bone)
-{
-    if (bone->getDisplayManager() == nullptr)
-    {
-        return;
-    }
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(bone->getDisplayManager()->getDecorativeDisplayList(), object)
-    {
-        KLNode* display = static_cast<KLDecorativeDisplay*>(object)->getDisplay();
-        if (display != nullptr && display->getParent() == this && dynamic_cast<KLParticleSystem*>(display) != nullptr)
-        {
-            display->setParent(nullptr);
+            bone->setArmature(nullptr);
         }
     }
 }
@@ -284,9 +265,9 @@ void KLArmature::removeBone(KLBone* bone, bool recursion)
     // The player must not step a tween whose bone is about to go.
     animation->removeTween(bone->getTween());
     bone->retain();
-    detachParticleDisplays(bone);
     bone->setArmature(nullptr);
     bone->removeFromParentBone(recursion);
+    letGoOfChildBones(bone, recursion);
     if (topBoneList->containsObject(bone))
     {
         topBoneList->removeObject(bone);
@@ -297,6 +278,32 @@ void KLArmature::removeBone(KLBone* bone, bool recursion)
     }
     removeChild(bone, true);
     bone->release();
+}
+
+void KLArmature::letGoOfChildBones(KLBone* bone, bool recursion)
+{
+    KLArray* children = bone->getChildren();
+    if (children == nullptr)
+    {
+        return;
+    }
+    KLObject* object = nullptr;
+    if (recursion)
+    {
+        // Left by a bone with a parent, the list is empty already; a top bone's children go here.
+        KLARRAY_FOREACH_REVERSE(children, object)
+        {
+            bone->removeChildBone(static_cast<KLBone*>(object), true);
+        }
+        return;
+    }
+    KLARRAY_FOREACH(children, object)
+    {
+        KLBone* child = static_cast<KLBone*>(object);
+        child->setParentBone(nullptr);
+        topBoneList->addObject(child);
+    }
+    children->removeAllObjects();
 }
 
 void KLArmature::changeBoneParent(KLBone* bone, const char* parentName)
@@ -439,7 +446,9 @@ void KLArmature::draw()
     {
         return;
     }
-    const bool root = parentBone == nullptr && batchNode == nullptr;
+    // A child armature whose carrying bone is in no armature draws as a root, as it keeps its
+    // own atlases then.
+    const bool root = (parentBone == nullptr || parentBone->getArmature() == nullptr) && batchNode == nullptr;
     if (root)
     {
         setupGLState();
@@ -466,6 +475,13 @@ void KLArmature::draw()
         {
             KLSkin* skin = static_cast<KLSkin*>(node);
             KLTextureAtlas* atlas = skin->getTextureAtlas();
+            // A skin whose bone has moved between armatures left its old atlas behind: it takes
+            // the one of this tree.
+            if (atlas == nullptr && skin->getBone() == bone && skin->getTexture() != nullptr)
+            {
+                atlas = getTextureAtlasWithTexture(skin->getTexture());
+                skin->setTextureAtlas(atlas);
+            }
             // A skin that never got an atlas (no texture, or no armature when it got its bone)
             // has nowhere to put its quad.
             if (atlas == nullptr)

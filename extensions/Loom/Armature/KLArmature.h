@@ -39,6 +39,8 @@ public:
     virtual void addBone(KLBone* bone, const char* parentName);
     virtual KLBone* getBone(const char* name) const;
     virtual void changeBoneParent(KLBone* bone, const char* parentName);
+    // Without recursion the bone's child bones stay in the armature as top bones; with it they
+    // leave the bone hierarchy with it, hidden.
     virtual void removeBone(KLBone* bone, bool recursion);
     virtual void updateOffsetPoint();
     void setBlendFunc(_klBlendFunc value) override { blendFunc = value; }
@@ -79,10 +81,12 @@ private:
     // Parents first; a chain longer than the bone count can only be a cycle in the data.
     KLBone* createBone(const char* boneName, unsigned int depth);
     void poseOnFirstMovement(KLBone* bone);
-    // Clears the parent pointer this armature gave the particle systems of a bone that leaves
-    // it: the systems must not point at an armature they may outlive.
-    void detachParticleDisplays(KLBone* bone);
-    void detachAllParticleDisplays();
+    // Every bone forgets this armature, as it would on leaving it: a bone someone still holds
+    // must not reach an armature it outlives.
+    void letBonesGo();
+    // The child bones of a bone being removed must not name it as their parent, whether or not
+    // the bone had a parent of its own.
+    void letGoOfChildBones(KLBone* bone, bool recursion);
     void setupGLState();
     // Draws the quads collected in the current atlas and empties it.
     void flush();

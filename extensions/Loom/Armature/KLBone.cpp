@@ -49,9 +49,15 @@ KLBone::~KLBone()
 {
     klArmatureRelease(tweenData);
     // The child bones are node children of the armature, not of this bone: the list goes before
-    // the node's destructor could treat them as its own.
+    // the node's destructor could treat them as its own. A child bone someone still holds must
+    // not name this one as its parent.
     if (m_pChildren != nullptr)
     {
+        KLObject* object = nullptr;
+        KLARRAY_FOREACH(m_pChildren, object)
+        {
+            static_cast<KLBone*>(object)->setParentBone(nullptr);
+        }
         m_pChildren->removeAllObjects();
     }
     klArmatureRelease(m_pChildren);
@@ -61,10 +67,12 @@ KLBone::~KLBone()
         tween->clearBone();
     }
     klArmatureRelease(tween);
+    // A child armature someone still holds forgets this bone, as when the bone stops showing it;
+    // the display manager does the same for the armatures of its list.
+    setChildArmature(nullptr);
     klArmatureRelease(displayManager);
     klArmatureRelease(worldInfo);
     klArmatureRelease(boneData);
-    klArmatureRelease(childArmature);
 }
 
 bool KLBone::init()
@@ -117,9 +125,11 @@ void KLBone::setBoneData(KLBoneData* data)
 void KLBone::setArmature(KLArmature* value)
 {
     armature = value;
+    // The tween raises its frame events through the player of this armature and no other: a bone
+    // that leaves its armature, or outlives it, keeps no pointer to a player it may outlive.
+    tween->setAnimation(armature != nullptr ? armature->getAnimation() : nullptr);
     if (armature != nullptr)
     {
-        tween->setAnimation(armature->getAnimation());
         dataVersion = armature->getArmatureData() != nullptr ? armature->getArmatureData()->dataVersion : 0.0f;
         armatureParentBone = armature->getParentBone();
     }
@@ -127,6 +137,7 @@ void KLBone::setArmature(KLArmature* value)
     {
         armatureParentBone = nullptr;
     }
+    displayManager->followArmature();
 }
 
 void KLBone::setChildArmature(KLArmature* value)

@@ -22,6 +22,21 @@ std::string klArmatureNameWithoutExtension(const std::string& name)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+KLArmature* klArmatureOutermost(KLBone* bone)
+{
+    KLArmature* armature = bone != nullptr ? bone->getArmature() : nullptr;
+    while (armature != nullptr)
+    {
+        KLBone* carrier = armature->getParentBone();
+        if (carrier == nullptr || carrier->getArmature() == nullptr)
+        {
+            break;
+        }
+        armature = carrier->getArmature();
+    }
+    return armature;
+}
+
 namespace
 {
 // Whether an armature of that name already carries this bone, directly or further out: showing
@@ -125,12 +140,14 @@ void KLDisplayFactory::createParticleDisplay(KLBone* bone, KLDecorativeDisplay* 
     if (system != nullptr)
     {
         system->removeFromParent();
+        // The armature updates the system through the bone, and the system never enters the
+        // stage to be unscheduled: left in the scheduler it would live on, with its texture,
+        // after its armature.
+        system->unscheduleUpdate();
         // The armature draws the system itself; the parent pointer only gives its emitter a
-        // place in the world, so it is not added as a child.
-        if (bone->getArmature() != nullptr)
-        {
-            system->setParent(bone->getArmature());
-        }
+        // place in the world, so it is not added as a child. The bone's transform, and with it
+        // the system's position, lies in the space of the outermost armature.
+        system->setParent(klArmatureOutermost(bone));
     }
     decoDisplay->setDisplay(system);
 }

@@ -34,5 +34,9 @@ public:
 // The name without its extension: cut at the last ".", when there is one.
 std::string klArmatureNameWithoutExtension(const std::string& name);
 
+// The armature in whose space the bone's transform lies: its own, or for a bone of a child
+// armature the outermost armature carrying it. Null for a bone outside any armature.
+KLArmature* klArmatureOutermost(KLBone* bone);
+
 } // namespace extension
 } // namespace kiln

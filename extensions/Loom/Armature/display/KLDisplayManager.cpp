@@ -3,6 +3,7 @@
 #include "extensions/Loom/Armature/KLArmature.h"
 #include "extensions/Loom/Armature/KLBone.h"
 #include "extensions/Loom/Armature/display/KLDisplayFactory.h"
+#include "extensions/Loom/Armature/display/KLSkin.h"
 #include "extensions/Loom/Armature/utils/KLArmatureDefine.h"
 #include "extensions/Loom/Armature/utils/KLTransformHelper.h"
 #include "kiln/particle_nodes/KLParticleSystem.h"
@@ -23,7 +24,7 @@ KLDisplayManager* KLDisplayManager::create(KLBone* bone)
 
 KLDisplayManager::~KLDisplayManager()
 {
-    klArmatureRelease(decoDisplayList);
+    releaseDisplayList();
     if (displayRenderNode != nullptr)
     {
         displayRenderNode->removeFromParentAndCleanup(true);
@@ -38,6 +39,67 @@ bool KLDisplayManager::init(KLBone* owner)
     return true;
 }
 
+void KLDisplayManager::followArmature()
+{
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(decoDisplayList, object)
+    {
+        KLNode* node = static_cast<KLDecorativeDisplay*>(object)->getDisplay();
+        if (KLSkin* skin = dynamic_cast<KLSkin*>(node))
+        {
+            if (skin->getBone() == bone)
+            {
+                skin->followBone();
+            }
+        }
+        else if (dynamic_cast<KLParticleSystem*>(node) != nullptr)
+        {
+            node->setParent(klArmatureOutermost(bone));
+        }
+        else if (KLArmature* child = dynamic_cast<KLArmature*>(node))
+        {
+            // The atlases of a child armature's skins live in the armature carrying this bone.
+            if (child->getParentBone() == bone)
+            {
+                KLDictElement* element = nullptr;
+                KLDICT_FOREACH(child->getBoneDic(), element)
+                {
+                    static_cast<KLBone*>(element->getObject())->getDisplayManager()->followArmature();
+                }
+            }
+        }
+    }
+}
+
+void KLDisplayManager::releaseDisplayList()
+{
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(decoDisplayList, object)
+    {
+        KLNode* node = static_cast<KLDecorativeDisplay*>(object)->getDisplay();
+        if (KLSkin* skin = dynamic_cast<KLSkin*>(node))
+        {
+            if (skin->getBone() == bone)
+            {
+                skin->setBone(nullptr);
+            }
+        }
+        else if (KLArmature* child = dynamic_cast<KLArmature*>(node))
+        {
+            if (child->getParentBone() == bone)
+            {
+                child->setParentBone(nullptr);
+            }
+        }
+        else if (dynamic_cast<KLParticleSystem*>(node) != nullptr &&
+                 dynamic_cast<KLArmature*>(node->getParent()) != nullptr)
+        {
+            node->setParent(nullptr);
+        }
+    }
+    klArmatureRelease(decoDisplayList);
+}
+
 void KLDisplayManager::initDisplayList(KLBoneData* boneData)
 {
     // The current entry belongs to the list about to go: show nothing rather than keep a
@@ -47,7 +109,7 @@ void KLDisplayManager::initDisplayList(KLBoneData* boneData)
         setCurrentDecorativeDisplay(nullptr);
         displayIndex = -1;
     }
-    klArmatureRelease(decoDisplayList);
+    releaseDisplayList();
     decoDisplayList = new KLArray();
     if (boneData == nullptr)
     {

@@ -37,6 +37,12 @@ public:
     virtual void setForceChangeDisplay(bool force) { forceChangeDisplay = force; }
 
     bool init(KLBone* bone);
+    // Puts the displays where the bone now is: a skin follows the bone into its armature (or out
+    // of one), a particle system takes the outermost armature as its parent (none outside one),
+    // and the bones of a child armature it carries follow in turn. The bone calls it whenever it
+    // is given an armature or loses it, which a child armature's bones are whenever it is shown
+    // or stops being shown.
+    void followArmature();
     // An index at or past the end of the list shows nothing, as -1 does.
     void changeDisplayWithIndex(int index, bool force);
     KLNode* getDisplayRenderNode() { return displayRenderNode; }
@@ -46,6 +52,9 @@ public:
     KLRect getBoundingBox();
 
 private:
+    // A caller may still hold a display of the list: it forgets the bone and the armature.
+    void releaseDisplayList();
+
     KLArray* decoDisplayList = nullptr;
     KLNode* displayRenderNode = nullptr;
     int displayRenderNodeType = DISPLAY_NONE;

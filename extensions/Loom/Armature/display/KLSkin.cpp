@@ -77,12 +77,16 @@ void KLSkin::setSkinData(const KLBaseData& data)
 void KLSkin::setBone(KLBone* value)
 {
     bone = value;
-    KLArmature* owner = bone != nullptr ? bone->getArmature() : nullptr;
-    if (owner != nullptr)
-    {
-        armature = owner;
-        setTextureAtlas(armature->getTextureAtlasWithTexture(getTexture()));
-    }
+    // The atlases belong to the armature: outside one the skin keeps none, and no pointer to an
+    // armature it may outlive.
+    armature = bone != nullptr ? bone->getArmature() : nullptr;
+    setTextureAtlas(armature != nullptr ? armature->getTextureAtlasWithTexture(getTexture()) : nullptr);
+}
+
+void KLSkin::followBone()
+{
+    armature = bone != nullptr ? bone->getArmature() : nullptr;
+    setTextureAtlas(nullptr);
 }
 
 void KLSkin::updateArmatureTransform()

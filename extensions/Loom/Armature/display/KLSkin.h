@@ -40,6 +40,10 @@ public:
     virtual std::string getDisplayName() { return displayName; }
 
     void updateArmatureTransform();
+    // The bone has moved into, out of or between armatures: the skin takes the bone's armature
+    // anew and lets go of the old atlas. The armature that draws it next gives it one, so none is
+    // made for an armature that is about to go.
+    void followBone();
 
 private:
     KLBaseData skinData;
