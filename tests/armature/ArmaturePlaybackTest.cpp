@@ -201,6 +201,26 @@ TEST_F(ArmaturePlaybackTest, CallbackMayReleaseTheArmature)
     EXPECT_EQ(nullptr, dropper.held);
 }
 
+// A player a caller keeps after its armature is gone forgets the armature: playing, stepping
+// and moving to a frame then do nothing, and it raises no events.
+TEST_F(ArmaturePlaybackTest, APlayerKeptPastItsArmatureForgetsIt)
+{
+    KLArmature* own = KLArmature::create("runner");
+    KLArmatureAnimation* kept = own->getAnimation();
+    kept->retain();
+    recorder.listenTo(kept);
+    kept->play("loop");
+    recorder.events.clear();
+    KLPoolManager::sharedPoolManager()->pop();
+
+    kept->play("loop");
+    kept->update(1.0f / 60.0f);
+    kept->gotoAndPlay(2);
+    kept->gotoAndPause(1);
+    EXPECT_TRUE(recorder.events.empty());
+    kept->release();
+}
+
 TEST_F(ArmaturePlaybackTest, SpeedScaleReachesTheTweens)
 {
     player()->play("loop");

@@ -67,6 +67,7 @@ KLArmature* KLArmature::create(const char* armatureName, KLBone* parent)
 
 KLArmature::~KLArmature()
 {
+    forgetPlayer();
     letBonesGo();
     if (boneDic != nullptr)
     {
@@ -96,6 +97,7 @@ bool KLArmature::init(const char* armatureName, KLBone* parent)
 
 bool KLArmature::init(const char* armatureName)
 {
+    forgetPlayer();
     letBonesGo();
     removeAllChildren();
 
@@ -169,6 +171,14 @@ void KLArmature::poseOnFirstMovement(KLBone* bone)
     KLFrameData* frame = track->getFrameData(0);
     bone->getTweenData()->copy(frame);
     bone->changeDisplayWithIndex(frame->displayIndex, false);
+}
+
+void KLArmature::forgetPlayer()
+{
+    if (animation != nullptr)
+    {
+        animation->forgetArmature();
+    }
 }
 
 void KLArmature::letBonesGo()

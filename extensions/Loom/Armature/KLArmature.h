@@ -84,6 +84,8 @@ private:
     // Every bone forgets this armature, as it would on leaving it: a bone someone still holds
     // must not reach an armature it outlives.
     void letBonesGo();
+    // The player may outlive this armature in someone else's hands as well.
+    void forgetPlayer();
     // The child bones of a bone being removed must not name it as their parent, whether or not
     // the bone had a parent of its own.
     void letGoOfChildBones(KLBone* bone, bool recursion);

@@ -329,6 +329,12 @@ void KLArmatureAnimation::removeTween(KLTween* tween)
     }
 }
 
+void KLArmatureAnimation::forgetArmature()
+{
+    stop();
+    armature = nullptr;
+}
+
 void KLArmatureAnimation::update(float dt)
 {
     ArmatureHold hold(armature);

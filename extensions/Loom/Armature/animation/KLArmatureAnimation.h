@@ -99,6 +99,9 @@ public:
     bool isIgnoreFrameEvent() { return ignoreFrameEvent; }
     // The tween of a bone that leaves the armature stops being driven.
     void removeTween(KLTween* tween);
+    // The armature is going: a player someone still holds stops and names it no more, so that
+    // playing it afterwards does nothing.
+    void forgetArmature();
 
     std::string getCurrentMovementID() { return movementID; }
     KLMovementData* getMovementData() { return movementData; }
