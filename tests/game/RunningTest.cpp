@@ -340,25 +340,39 @@ TEST(RunningTest, NoSoundDeviceIsOneLineAndStandInsKeepToTheirRecord)
     }
 }
 
+// Starts a headless run of the phone script and waits until its best score of 3 is reported.
+pid_t startScoredHeadlessRun(const std::string& folder)
+{
+    writeFile(folder + "input.txt", kPhoneScoreThreeScript);
+    const pid_t pid = startGame(folder, {"--headless", "--frames", "1000000", "--seed", "1", "--input",
+                                         folder + "input.txt", "--writable", folder + "w"});
+    if (pid > 0 && !waitForText(pid, folder + "w/leaderboard.txt", "orlune.bestscore 3\n", 300))
+    {
+        ADD_FAILURE() << "no score reported: " << readWholeFile(folder + "err.txt");
+    }
+    return pid;
+}
+
+// The orderly end ran: exit 0, nothing on the terminal, the renderer gone with the view and the
+// score in the store.
+void expectEndedInOrder(const std::string& folder, int status)
+{
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    EXPECT_EQ(readWholeFile(folder + "err.txt"), "");
+    EXPECT_NE(readWholeFile(folder + "w/platform-events.log").find("system log: kiln: deallocing"), std::string::npos);
+    EXPECT_EQ(savedBestScore(folder + "w/"), 3);
+}
+
 // SIGTERM ends a headless run as closing the window ends a windowed one: after the frame in
 // progress, through the orderly end, with exit 0 and the store intact. It used to kill the run
 // (143).
 TEST(RunningTest, SigtermEndsAHeadlessRunInOrder)
 {
     const std::string folder = makeTempFolder();
-    writeFile(folder + "input.txt", kPhoneScoreThreeScript);
-    const pid_t pid = startGame(folder, {"--headless", "--frames", "1000000", "--seed", "1", "--input",
-                                         folder + "input.txt", "--writable", folder + "w"});
+    const pid_t pid = startScoredHeadlessRun(folder);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(waitForText(pid, folder + "w/leaderboard.txt", "orlune.bestscore 3\n", 300))
-        << readWholeFile(folder + "err.txt");
     kill(pid, SIGTERM);
-    const int status = waitForGame(pid, 60);
-    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
-    EXPECT_EQ(readWholeFile(folder + "err.txt"), "");
-    // The orderly end ran: the renderer went with the view.
-    EXPECT_NE(readWholeFile(folder + "w/platform-events.log").find("system log: kiln: deallocing"), std::string::npos);
-    EXPECT_EQ(savedBestScore(folder + "w/"), 3);
+    expectEndedInOrder(folder, waitForGame(pid, 60));
 }
 
 // Stop signals that keep coming while the run ends (a second Ctrl-C, a service manager's late
@@ -367,12 +381,8 @@ TEST(RunningTest, SigtermEndsAHeadlessRunInOrder)
 TEST(RunningTest, StopSignalsDuringTheEndTouchNothingFreed)
 {
     const std::string folder = makeTempFolder();
-    writeFile(folder + "input.txt", kPhoneScoreThreeScript);
-    const pid_t pid = startGame(folder, {"--headless", "--frames", "1000000", "--seed", "1", "--input",
-                                         folder + "input.txt", "--writable", folder + "w"});
+    const pid_t pid = startScoredHeadlessRun(folder);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(waitForText(pid, folder + "w/leaderboard.txt", "orlune.bestscore 3\n", 300))
-        << readWholeFile(folder + "err.txt");
     // A signal every fifth of a millisecond, from the first until the process is gone: some
     // of them reach it after the engine has been torn down.
     int status = -1;
@@ -387,14 +397,7 @@ TEST(RunningTest, StopSignalsDuringTheEndTouchNothingFreed)
         const timespec pause = {0, 200000};
         nanosleep(&pause, nullptr);
     }
-    if (status == -1)
-    {
-        status = waitForGame(pid, 10);
-    }
-    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
-    EXPECT_EQ(readWholeFile(folder + "err.txt"), "");
-    EXPECT_NE(readWholeFile(folder + "w/platform-events.log").find("system log: kiln: deallocing"), std::string::npos);
-    EXPECT_EQ(savedBestScore(folder + "w/"), 3);
+    expectEndedInOrder(folder, status != -1 ? status : waitForGame(pid, 10));
 }
 
 // The game's top-level windows of the given size on the display.
