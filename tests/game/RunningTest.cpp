@@ -491,6 +491,61 @@ void endAWindowedRun(WindowEnd end)
     }
 }
 
+enum class ConnectionEnd
+{
+    KilledByAnotherClient,
+    ServerGone,
+};
+
+// The X connection cut under a windowed run, by another client killing it (a window manager's
+// kill, `xdotool windowkill`) or by the server going away (a logout), ends the run at once with
+// one line naming the display and exit 1. Xlib's own end ran the exit handlers while the sound
+// mixer's thread still ran, which OpenAL Soft at times answered with an assertion (exit 134).
+// The best score saved at game over stays.
+TEST(RunningTest, ACutXConnectionEndsTheRunWithOneLineNamingTheDisplay)
+{
+    for (ConnectionEnd end : {ConnectionEnd::KilledByAnotherClient, ConnectionEnd::ServerGone})
+    {
+        const char* name = end == ConnectionEnd::ServerGone ? "server gone" : "killed";
+        VirtualXServer server;
+        if (!server.start("700x1000x24"))
+        {
+            GTEST_SKIP() << "no Xvfb to open a window on";
+        }
+        const std::string folder = makeTempFolder();
+        writeFile(folder + "input.txt", kPhoneScoreThreeScript);
+        const pid_t pid = startGame(folder,
+                                    {"--window", "640x960", "--frames", "0", "--fixed-dt", "--seed", "1", "--input",
+                                     folder + "input.txt", "--writable", folder + "w"},
+                                    {"DISPLAY=" + server.display(), "-WAYLAND_DISPLAY"});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(waitForText(pid, folder + "w/leaderboard.txt", "orlune.bestscore 3\n", 300))
+            << name << readWholeFile(folder + "err.txt");
+        if (end == ConnectionEnd::KilledByAnotherClient)
+        {
+            Display* display = XOpenDisplay(server.display().c_str());
+            ASSERT_NE(display, nullptr);
+            const std::vector<Window> windows = gameWindows(display, 640, 960);
+            ASSERT_EQ(windows.size(), 1u) << name;
+            XKillClient(display, windows[0]);
+            XSync(display, False);
+            XCloseDisplay(display);
+        }
+        else
+        {
+            server.stop();
+        }
+        const int status = waitForGame(pid, 60);
+        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1)
+            << name << ": " << describeStatus(status) << "\n"
+            << readWholeFile(folder + "err.txt");
+        EXPECT_EQ(readWholeFile(folder + "err.txt"),
+                  "orlune: lost the connection to display " + server.display() + "\n")
+            << name;
+        EXPECT_EQ(savedBestScore(folder + "w/"), 3) << name;
+    }
+}
+
 long residentKilobytes()
 {
 #if defined(__SANITIZE_ADDRESS__)

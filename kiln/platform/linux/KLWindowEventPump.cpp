@@ -6,7 +6,13 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace kiln
 {
@@ -37,10 +43,61 @@ int watchedWindowErrorHandler(Display* display, XErrorEvent* event)
     return s_previousXErrorHandler != nullptr ? s_previousXErrorHandler(display, event) : 0;
 }
 
+// Writes all of `text` to standard error, with nothing but the system call.
+void writeToStandardError(const char* text, std::size_t length)
+{
+    while (length > 0)
+    {
+        const ssize_t written = write(STDERR_FILENO, text, length);
+        if (written < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (written <= 0)
+        {
+            return;
+        }
+        text += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+// The X connection itself broke: the server went (a logout) or another client cut it. Nothing
+// more can be asked of the server, and Xlib ends the process if this returns. Its own end was
+// exit(), whose exit handlers tear the sound library down while its mixer thread still runs
+// (OpenAL Soft then aborts on its locks). So this never returns and runs no exit handler: one
+// line by write(2), which takes no lock another thread may hold, then _exit, which stops every
+// thread at once. What the game saved is in committed transactions, so nothing saved is lost.
+int connectionLostHandler(Display* display)
+{
+    const char* program = program_invocation_short_name;
+    const char* name = display != nullptr && DisplayString(display) != nullptr ? DisplayString(display) : "";
+    char line[512];
+    std::size_t length = 0;
+    for (const char* part : {program, ": lost the connection to display ", name})
+    {
+        const std::size_t partLength = std::min(std::strlen(part), sizeof(line) - 1 - length);
+        std::memcpy(line + length, part, partLength);
+        length += partLength;
+    }
+    line[length++] = '\n';
+    writeToStandardError(line, length);
+    _exit(1);
+}
+
 } // namespace
 
 void KLWindowEventPump::watchX11Window(unsigned long window)
 {
+    XSetIOErrorHandler(connectionLostHandler);
+    // Writing to a connection the server has closed raises SIGPIPE, whose default action ends
+    // the process silently before Xlib sees the error; ignored, the write fails and the handler
+    // says what happened. A handler the application set stays.
+    struct sigaction pipeAction;
+    if (sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL)
+    {
+        signal(SIGPIPE, SIG_IGN);
+    }
     // Ending the video subsystem puts back the handler it found, so each window installs it.
     int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(watchedWindowErrorHandler);
     if (previous != watchedWindowErrorHandler)
