@@ -428,6 +428,27 @@ std::vector<Window> gameWindows(Display* display, int width, int height)
     return found;
 }
 
+// Does `act` to the game's one top-level window of the given size, through a connection of the
+// test's own.
+::testing::AssertionResult onTheGameWindow(const std::string& displayName, int width, int height,
+                                           int (*act)(Display*, XID))
+{
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr)
+    {
+        return ::testing::AssertionFailure() << "cannot open " << displayName;
+    }
+    const std::vector<Window> windows = gameWindows(display, width, height);
+    if (windows.size() == 1)
+    {
+        act(display, windows[0]);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return windows.size() == 1 ? ::testing::AssertionSuccess()
+                               : ::testing::AssertionFailure() << windows.size() << " game windows";
+}
+
 enum class WindowEnd
 {
     DestroyedByAnotherClient,
@@ -471,13 +492,7 @@ void endAWindowedRun(WindowEnd end)
         }
         else
         {
-            Display* display = XOpenDisplay(server.display().c_str());
-            ASSERT_NE(display, nullptr);
-            const std::vector<Window> windows = gameWindows(display, 240, 360);
-            ASSERT_EQ(windows.size(), 1u) << name;
-            XDestroyWindow(display, windows[0]);
-            XSync(display, False);
-            XCloseDisplay(display);
+            ASSERT_TRUE(onTheGameWindow(server.display(), 240, 360, XDestroyWindow)) << name;
         }
         const int status = waitForGame(pid, 120);
         EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
@@ -523,13 +538,8 @@ TEST(RunningTest, ACutXConnectionEndsTheRunWithOneLineNamingTheDisplay)
             << name << readWholeFile(folder + "err.txt");
         if (end == ConnectionEnd::KilledByAnotherClient)
         {
-            Display* display = XOpenDisplay(server.display().c_str());
-            ASSERT_NE(display, nullptr);
-            const std::vector<Window> windows = gameWindows(display, 640, 960);
-            ASSERT_EQ(windows.size(), 1u) << name;
-            XKillClient(display, windows[0]);
-            XSync(display, False);
-            XCloseDisplay(display);
+            // What `xdotool windowkill` does: the server closes the connection that made the window.
+            ASSERT_TRUE(onTheGameWindow(server.display(), 640, 960, XKillClient)) << name;
         }
         else
         {
