@@ -223,11 +223,11 @@ void KLActionManager::resumeTarget(KLObject* target)
 
 void KLActionManager::update(float dt)
 {
-    tHashElement* element = m_pTargets;
-    while (element != nullptr)
+    m_pCurrentTarget = m_pTargets;
+    m_bCurrentTargetSalvaged = false;
+    while (m_pCurrentTarget != nullptr)
     {
-        m_pCurrentTarget = element;
-        m_bCurrentTargetSalvaged = false;
+        tHashElement* element = m_pCurrentTarget;
 
         if (!element->paused)
         {
@@ -267,16 +267,15 @@ void KLActionManager::update(float dt)
             }
         }
 
-        // Read only now: entries deleted during the turn are unlinked already, and this one is
-        // never deleted during its own turn.
-        tHashElement* next = static_cast<tHashElement*>(element->hh.next);
-        if (m_bCurrentTargetSalvaged && element->actions->count == 0)
+        // Safe: the next entry is current while this one goes, so a destructor can only empty it.
+        const bool emptied = m_bCurrentTargetSalvaged && element->actions->count == 0;
+        m_pCurrentTarget = static_cast<tHashElement*>(element->hh.next);
+        m_bCurrentTargetSalvaged = false;
+        if (emptied)
         {
             deleteHashElement(element);
         }
-        element = next;
     }
-    m_pCurrentTarget = nullptr;
 }
 
 } // namespace kiln

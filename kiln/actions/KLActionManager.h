@@ -52,7 +52,8 @@ private:
     KLActionManager& operator=(const KLActionManager&) = delete;
 
     tHashElement* m_pTargets;
-    // The entry whose actions update is stepping, else null.
+    // The entry update is at (the one whose actions it steps, or the next one while the one
+    // before goes), else null.
     tHashElement* m_pCurrentTarget;
     // The current entry lost its last action during its turn; it goes at the end of the turn.
     bool m_bCurrentTargetSalvaged;

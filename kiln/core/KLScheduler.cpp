@@ -573,10 +573,11 @@ void KLScheduler::update(float dt)
     updateList(m_pUpdates0List, dt);
     updateList(m_pUpdatesPosList, dt);
 
-    for (tHashTimerEntry* element = m_pHashForTimers; element != nullptr;)
+    m_pCurrentTarget = m_pHashForTimers;
+    m_bCurrentTargetSalvaged = false;
+    while (m_pCurrentTarget != nullptr)
     {
-        m_pCurrentTarget = element;
-        m_bCurrentTargetSalvaged = false;
+        tHashTimerEntry* element = m_pCurrentTarget;
 
         if (!element->paused)
         {
@@ -596,14 +597,15 @@ void KLScheduler::update(float dt)
             }
         }
 
-        tHashTimerEntry* next = static_cast<tHashTimerEntry*>(element->hh.next);
-        if (m_bCurrentTargetSalvaged && element->timers->count == 0)
+        // Safe: the next entry is current while this one goes, so a destructor can only empty it.
+        const bool emptied = m_bCurrentTargetSalvaged && element->timers->count == 0;
+        m_pCurrentTarget = static_cast<tHashTimerEntry*>(element->hh.next);
+        m_bCurrentTargetSalvaged = false;
+        if (emptied)
         {
             removeHashElement(element);
         }
-        element = next;
     }
-    m_pCurrentTarget = nullptr;
 
     // Script-engine schedules would be advanced here; without a script engine none exist.
 

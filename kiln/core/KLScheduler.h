@@ -132,7 +132,8 @@ private:
     tListEntry* m_pUpdatesPosList;
     tHashUpdateEntry* m_pHashForUpdates;
     tHashTimerEntry* m_pHashForTimers;
-    // The timer entry being walked by update, else null.
+    // The timer entry update is at (the one whose timers it walks, or the next one while the
+    // one before goes), else null.
     tHashTimerEntry* m_pCurrentTarget;
     // The current timer entry lost all its timers during the walk; it goes after the walk.
     bool m_bCurrentTargetSalvaged;

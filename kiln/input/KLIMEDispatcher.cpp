@@ -8,12 +8,32 @@ namespace kiln
 
 struct KLIMEDispatcher::Impl
 {
+    // A delegate that leaves while a notification walks the list leaves a null behind.
     std::list<KLIMEDelegate*> delegates;
     KLIMEDelegate* attached = nullptr;
+    // Notifications in progress, nested ones included.
+    int notifying = 0;
 
     std::list<KLIMEDelegate*>::iterator find(KLIMEDelegate* pDelegate)
     {
         return std::find(delegates.begin(), delegates.end(), pDelegate);
+    }
+
+    // Safe: a delegate deleted by a callback is only nulled in place; the outermost walk sweeps it out.
+    template <class Notify> void notifyAll(Notify notify)
+    {
+        ++notifying;
+        for (KLIMEDelegate* pDelegate : delegates)
+        {
+            if (pDelegate != nullptr)
+            {
+                notify(pDelegate);
+            }
+        }
+        if (--notifying == 0)
+        {
+            delegates.remove(nullptr);
+        }
     }
 };
 
@@ -50,7 +70,14 @@ void KLIMEDispatcher::removeDelegate(KLIMEDelegate* pDelegate)
     {
         m_pImpl->attached = nullptr;
     }
-    m_pImpl->delegates.erase(found);
+    if (m_pImpl->notifying > 0)
+    {
+        *found = nullptr;
+    }
+    else
+    {
+        m_pImpl->delegates.erase(found);
+    }
 }
 
 bool KLIMEDispatcher::attachDelegateWithIME(KLIMEDelegate* pDelegate)
@@ -108,34 +135,22 @@ void KLIMEDispatcher::dispatchDeleteBackward()
 
 void KLIMEDispatcher::dispatchKeyboardWillShow(KLIMEKeyboardNotificationInfo& info)
 {
-    for (KLIMEDelegate* pDelegate : m_pImpl->delegates)
-    {
-        pDelegate->keyboardWillShow(info);
-    }
+    m_pImpl->notifyAll([&info](KLIMEDelegate* pDelegate) { pDelegate->keyboardWillShow(info); });
 }
 
 void KLIMEDispatcher::dispatchKeyboardDidShow(KLIMEKeyboardNotificationInfo& info)
 {
-    for (KLIMEDelegate* pDelegate : m_pImpl->delegates)
-    {
-        pDelegate->keyboardDidShow(info);
-    }
+    m_pImpl->notifyAll([&info](KLIMEDelegate* pDelegate) { pDelegate->keyboardDidShow(info); });
 }
 
 void KLIMEDispatcher::dispatchKeyboardWillHide(KLIMEKeyboardNotificationInfo& info)
 {
-    for (KLIMEDelegate* pDelegate : m_pImpl->delegates)
-    {
-        pDelegate->keyboardWillHide(info);
-    }
+    m_pImpl->notifyAll([&info](KLIMEDelegate* pDelegate) { pDelegate->keyboardWillHide(info); });
 }
 
 void KLIMEDispatcher::dispatchKeyboardDidHide(KLIMEKeyboardNotificationInfo& info)
 {
-    for (KLIMEDelegate* pDelegate : m_pImpl->delegates)
-    {
-        pDelegate->keyboardDidHide(info);
-    }
+    m_pImpl->notifyAll([&info](KLIMEDelegate* pDelegate) { pDelegate->keyboardDidHide(info); });
 }
 
 } // namespace kiln

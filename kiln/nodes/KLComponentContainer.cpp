@@ -5,6 +5,7 @@
 #include "kiln/nodes/KLNode.h"
 
 #include <string>
+#include <vector>
 
 namespace kiln
 {
@@ -126,15 +127,27 @@ void KLComponentContainer::visit(float fDelta)
     {
         return;
     }
+    // Takes the kept room; a visit nested in an update finds it taken and makes its own.
+    std::vector<KLComponent*> walk;
+    walk.swap(m_visitRoom);
     KLDictElement* pElement = nullptr;
     KLDICT_FOREACH(m_pComponents, pElement)
     {
-        // A component that removes itself during its update stays alive until it returns.
-        KLObject* pObject = pElement->getObject();
-        pObject->retain();
-        pObject->update(fDelta);
-        pObject->release();
+        KLComponent* pCom = static_cast<KLComponent*>(pElement->getObject());
+        pCom->retain();
+        walk.push_back(pCom);
     }
+    // Safe: an update that frees table entries frees none of this retained copy.
+    for (KLComponent* pCom : walk)
+    {
+        if (pCom->getOwner() == m_pOwner)
+        {
+            pCom->update(fDelta);
+        }
+        pCom->release();
+    }
+    walk.clear();
+    m_visitRoom.swap(walk);
 }
 
 bool KLComponentContainer::isEmpty() const

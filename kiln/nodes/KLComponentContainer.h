@@ -1,6 +1,8 @@
 #pragma once
 // The components of one node by name, in the order they were added. Owned by its node.
 
+#include <vector>
+
 namespace kiln
 {
 
@@ -25,7 +27,8 @@ public:
     virtual bool remove(KLComponent* pCom);
     // Detaches every component, then unschedules the owner's per-frame update.
     virtual void removeAll();
-    // Updates every component in the order they were added.
+    // Updates every component in the order they were added; one detached by an earlier update of
+    // the same walk is skipped.
     virtual void visit(float fDelta);
 
     bool isEmpty() const;
@@ -38,6 +41,8 @@ private:
     KLDictionary* m_pComponents;
     // Weak: the node owns the container.
     KLNode* m_pOwner;
+    // The room visit copies the list into, kept from frame to frame so that the walk allocates nothing.
+    std::vector<KLComponent*> m_visitRoom;
 };
 
 } // namespace kiln

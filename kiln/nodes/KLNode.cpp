@@ -12,6 +12,7 @@
 #include "kiln/script/KLScriptSupport.h"
 
 #include <cmath>
+#include <vector>
 
 namespace kiln
 {
@@ -39,6 +40,47 @@ inline void visitRetained(KLNode* child)
     child->retain();
     child->visit();
     child->release();
+}
+
+// Calls `call` on each child `parent` has when the walk starts that is still its child when its
+// turn comes.
+template <class Call> void forEachChild(KLNode* parent, const KLArray* children, Call call)
+{
+    const unsigned int count = children != nullptr ? children->count() : 0;
+    if (count == 0)
+    {
+        return;
+    }
+    std::vector<KLNode*> walk;
+    walk.reserve(count);
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        KLNode* child = childAt(children, i);
+        child->retain();
+        walk.push_back(child);
+    }
+    // Safe: a call that removes any child, itself or all of them changes nothing of this retained copy.
+    for (KLNode* child : walk)
+    {
+        if (child->getParent() == parent)
+        {
+            call(child);
+        }
+        child->release();
+    }
+}
+
+bool hasChildOf(const KLNode* parent, const KLArray* children)
+{
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(children, object)
+    {
+        if (static_cast<KLNode*>(object)->getParent() == parent)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 } // namespace
 
@@ -534,7 +576,9 @@ void KLNode::removeChild(KLNode* child)
 
 void KLNode::removeChild(KLNode* child, bool cleanup)
 {
-    if (m_pChildren == nullptr || child == nullptr)
+    // A child that removeAllChildren has already let go of stays in the list, without this parent,
+    // until the list is emptied: it is no child any more.
+    if (m_pChildren == nullptr || child == nullptr || child->m_pParent != this)
     {
         return;
     }
@@ -587,23 +631,24 @@ void KLNode::removeAllChildrenWithCleanup(bool cleanup)
     {
         return;
     }
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(m_pChildren, object)
+    // A child that has left stays, parentless, until the end; children added meanwhile leave in another round.
+    do
     {
-        KLNode* child = static_cast<KLNode*>(object);
-        child->retain();
-        if (m_bRunning)
-        {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        if (cleanup)
-        {
-            child->cleanup();
-        }
-        child->setParent(nullptr);
-        child->release();
-    }
+        forEachChild(this, m_pChildren,
+                     [this, cleanup](KLNode* child)
+                     {
+                         if (m_bRunning)
+                         {
+                             child->onExitTransitionDidStart();
+                             child->onExit();
+                         }
+                         if (cleanup)
+                         {
+                             child->cleanup();
+                         }
+                         child->setParent(nullptr);
+                     });
+    } while (hasChildOf(this, m_pChildren));
     m_pChildren->removeAllObjects();
 }
 
@@ -779,15 +824,14 @@ void KLNode::onEnter()
 {
     m_bRunning = true;
     sendScriptNodeEvent(kKLNodeOnEnter);
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(m_pChildren, object)
-    {
-        KLNode* child = static_cast<KLNode*>(object);
-        if (!child->m_bRunning)
-        {
-            child->onEnter();
-        }
-    }
+    forEachChild(this, m_pChildren,
+                 [](KLNode* child)
+                 {
+                     if (!child->m_bRunning)
+                     {
+                         child->onEnter();
+                     }
+                 });
     if (m_pScheduler != nullptr)
     {
         m_pScheduler->resumeTarget(this);
@@ -801,20 +845,12 @@ void KLNode::onEnter()
 void KLNode::onEnterTransitionDidFinish()
 {
     sendScriptNodeEvent(kKLNodeOnEnterTransitionDidFinish);
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(m_pChildren, object)
-    {
-        static_cast<KLNode*>(object)->onEnterTransitionDidFinish();
-    }
+    forEachChild(this, m_pChildren, [](KLNode* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void KLNode::onExitTransitionDidStart()
 {
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(m_pChildren, object)
-    {
-        static_cast<KLNode*>(object)->onExitTransitionDidStart();
-    }
+    forEachChild(this, m_pChildren, [](KLNode* child) { child->onExitTransitionDidStart(); });
     sendScriptNodeEvent(kKLNodeOnExitTransitionDidStart);
 }
 
@@ -829,11 +865,7 @@ void KLNode::onExit()
         m_pActionManager->pauseTarget(this);
     }
     m_bRunning = false;
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(m_pChildren, object)
-    {
-        static_cast<KLNode*>(object)->onExit();
-    }
+    forEachChild(this, m_pChildren, [](KLNode* child) { child->onExit(); });
     sendScriptNodeEvent(kKLNodeOnExit);
 }
 
@@ -845,11 +877,7 @@ void KLNode::cleanup()
         m_pScheduler->unscheduleAllForTarget(this);
     }
     sendScriptNodeEvent(kKLNodeOnCleanup);
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(m_pChildren, object)
-    {
-        static_cast<KLNode*>(object)->cleanup();
-    }
+    forEachChild(this, m_pChildren, [](KLNode* child) { child->cleanup(); });
 }
 
 // --- Drawing -----------------------------------------------------------------------------------

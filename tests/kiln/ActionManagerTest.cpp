@@ -1,10 +1,17 @@
 #include "kiln/actions/KLAction.h"
+#include "kiln/actions/KLActionInstant.h"
+#include "kiln/actions/KLActionInterval.h"
 #include "kiln/actions/KLActionManager.h"
+#include "kiln/actions/KLActionSequence.h"
+#include "kiln/base/KLAutoreleasePool.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/core/KLScheduler.h"
 #include "kiln/nodes/KLNode.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -366,6 +373,183 @@ TEST_F(ActionManagerTest, DestroyingTheManagerReleasesEveryActionAndTarget)
     EXPECT_EQ(t1->retainCount(), 1u);
     EXPECT_EQ(t2->retainCount(), 1u);
 }
+
+// --- A sequence whose last call changes the stage, through the director's tick -----------------
+
+// A node of a running layer whose sequence ends by calling land(). Its destructor runs onGone,
+// the way a bullet takes its trail with it.
+class Flyer : public KLNode
+{
+public:
+    Flyer(std::string name, Log* log) : m_name(std::move(name)), m_log(log) {}
+    ~Flyer() override
+    {
+        m_log->push_back(m_name + ".gone");
+        if (onGone)
+        {
+            onGone();
+        }
+    }
+    void land()
+    {
+        m_log->push_back(m_name + ".land");
+        if (onLand)
+        {
+            onLand();
+        }
+    }
+
+    std::function<void()> onLand;
+    std::function<void()> onGone;
+
+private:
+    std::string m_name;
+    Log* m_log;
+};
+
+// What the bullet's last call, or its destructor, does to the layer.
+enum class Move
+{
+    Nothing,
+    RemoveBullet,
+    RemoveTrail,
+    ClearLayer,
+};
+
+struct LandingCase
+{
+    const char* title;
+    Move onLand;
+    Move onGone;
+    // The frame in which the bullet lands, then the frame after it.
+    Log landingFrame;
+    Log nextFrame;
+};
+
+std::ostream& operator<<(std::ostream& os, const LandingCase& c)
+{
+    return os << c.title;
+}
+
+// The bullet's actions are the manager's first entry, the trail's the next, the rock's the last.
+const LandingCase kLandingCases[] = {
+    {"RemovesItself",
+     Move::RemoveBullet,
+     Move::Nothing,
+     {"bullet.land", "bullet.gone", "trail.step", "rock.step"},
+     {"trail.step", "rock.step"}},
+    {"TakesTheTrailWithIt",
+     Move::RemoveBullet,
+     Move::RemoveTrail,
+     {"bullet.land", "bullet.gone", "trail.free", "trail.gone", "rock.step"},
+     {"rock.step"}},
+    {"RemovesTheTrail",
+     Move::RemoveTrail,
+     Move::Nothing,
+     {"bullet.land", "trail.free", "trail.gone", "rock.step"},
+     {"rock.step"}},
+    {"ClearsTheLayer",
+     Move::ClearLayer,
+     Move::Nothing,
+     {"bullet.land", "trail.free", "rock.free", "rock.gone", "trail.gone", "bullet.gone"},
+     {}},
+    {"TakesTheLayerWithIt",
+     Move::RemoveBullet,
+     Move::ClearLayer,
+     {"bullet.land", "bullet.gone", "trail.free", "rock.free", "rock.gone", "trail.gone"},
+     {}},
+};
+
+class ActionManagerLanding : public ::testing::TestWithParam<LandingCase>
+{
+protected:
+    void SetUp() override
+    {
+        layer->onEnter();
+        bullet = fly("bullet");
+        trail = fly("trail");
+        rock = fly("rock");
+        bullet->runAction(KLSequence::create(KLDelayTime::create(0.05f),
+                                             KLCallFunc::create(bullet, callfunc_selector(Flyer::land)), nullptr));
+        trail->runAction(steps("trail"));
+        rock->runAction(steps("rock"));
+        // The end of the frame that built the layer: from here the engine holds everything.
+        KLPoolManager::sharedPoolManager()->pop();
+    }
+
+    void TearDown() override
+    {
+        layer->onExit();
+        layer->cleanup();
+        layer->release();
+    }
+
+    // A flyer held by the layer alone.
+    Flyer* fly(const std::string& name)
+    {
+        Flyer* flyer = new Flyer(name, &log);
+        layer->addChild(flyer);
+        flyer->release();
+        return flyer;
+    }
+
+    // An endless action held by the manager alone, logging "<name>.step" and "<name>.free".
+    Probe* steps(const std::string& name)
+    {
+        Probe* probe = new Probe(&log, name, 0);
+        probe->autorelease();
+        return probe;
+    }
+
+    std::function<void()> act(Move move)
+    {
+        switch (move)
+        {
+        case Move::RemoveBullet:
+            return [this] { bullet->removeFromParentAndCleanup(true); };
+        case Move::RemoveTrail:
+            return [this] { trail->removeFromParentAndCleanup(true); };
+        case Move::ClearLayer:
+            return [this] { layer->removeAllChildrenWithCleanup(true); };
+        case Move::Nothing:
+            break;
+        }
+        return nullptr;
+    }
+
+    // One frame as the director runs it: the scheduler's tick, which steps the action manager,
+    // then the pool drained.
+    Log frame()
+    {
+        log.clear();
+        KLDirector::sharedDirector()->getScheduler()->update(0.1f);
+        KLPoolManager::sharedPoolManager()->pop();
+        Log out;
+        out.swap(log);
+        return out;
+    }
+
+    Log log;
+    KLNode* layer = new KLNode();
+    Flyer* bullet = nullptr;
+    Flyer* trail = nullptr;
+    Flyer* rock = nullptr;
+};
+
+TEST_P(ActionManagerLanding, EveryNodeStillOnStageIsSteppedOnceAFrame)
+{
+    const LandingCase& c = GetParam();
+    bullet->onLand = act(c.onLand);
+    bullet->onGone = act(c.onGone);
+
+    // A sequence's first step only starts its clock.
+    EXPECT_EQ(frame(), (Log{"trail.step", "rock.step"}));
+    EXPECT_EQ(frame(), c.landingFrame);
+    EXPECT_EQ(frame(), c.nextFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ActionManagerLanding, ::testing::ValuesIn(kLandingCases),
+                         [](const ::testing::TestParamInfo<LandingCase>& info) { return info.param.title; });
 
 TEST(ActionTest, CopyIsAFreshUnstartedActionWithTheTag)
 {

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +29,16 @@ public:
     ~RecComponent() override { m_log->push_back(std::string(getName()) + ".dtor"); }
     void onEnter() override { m_log->push_back(std::string(getName()) + ".enter"); }
     void onExit() override { m_log->push_back(std::string(getName()) + ".exit"); }
-    void update(float /*dt*/) override { m_log->push_back(std::string(getName()) + ".update"); }
+    void update(float /*dt*/) override
+    {
+        m_log->push_back(std::string(getName()) + ".update");
+        if (onUpdate)
+        {
+            onUpdate();
+        }
+    }
+
+    std::function<void()> onUpdate;
 
 private:
     Log* m_log;
@@ -189,5 +200,116 @@ TEST_F(ComponentTest, ComponentRemovingItselfDuringItsUpdateStaysAliveUntilItRet
     tick();
     EXPECT_EQ(owner->updates, 2);
 }
+
+// What the first component's update does.
+enum class ComponentMove
+{
+    RemoveItself,
+    RemoveTheNext,
+    RemoveAll,
+    RemoveTheOwnerFromTheStage,
+};
+
+struct ComponentWalkCase
+{
+    const char* title;
+    ComponentMove move;
+    // The frame of the move, then the frame after it.
+    Log firstFrame;
+    Log nextFrame;
+};
+
+std::ostream& operator<<(std::ostream& os, const ComponentWalkCase& c)
+{
+    return os << c.title;
+}
+
+const ComponentWalkCase kComponentWalkCases[] = {
+    {"RemovesItself",
+     ComponentMove::RemoveItself,
+     {"a.update", "a.exit", "a.dtor", "b.update", "c.update"},
+     {"b.update", "c.update"}},
+    {"RemovesTheNext",
+     ComponentMove::RemoveTheNext,
+     {"a.update", "b.exit", "b.dtor", "c.update"},
+     {"a.update", "c.update"}},
+    {"RemovesAll",
+     ComponentMove::RemoveAll,
+     {"a.update", "a.exit", "b.exit", "c.exit", "a.dtor", "b.dtor", "c.dtor"},
+     {}},
+    // The scheduler keeps the owner until its pass ends; the owner then takes its components with it.
+    {"RemovesTheOwnerFromTheStage",
+     ComponentMove::RemoveTheOwnerFromTheStage,
+     {"a.update", "b.update", "c.update", "a.exit", "a.dtor", "b.exit", "b.dtor", "c.exit", "c.dtor"},
+     {}},
+};
+
+class ComponentWalk : public ::testing::TestWithParam<ComponentWalkCase>
+{
+protected:
+    void SetUp() override
+    {
+        stage->onEnter();
+        stage->addChild(owner);
+        owner->release();
+        for (const char* name : {"a", "b", "c"})
+        {
+            RecComponent* c = new RecComponent(name, &log);
+            owner->addComponent(c);
+            c->release();
+            first = first != nullptr ? first : c;
+        }
+        owner->scheduleUpdate();
+    }
+
+    void TearDown() override
+    {
+        stage->onExit();
+        stage->cleanup();
+        stage->release();
+    }
+
+    std::function<void()> act(ComponentMove move)
+    {
+        switch (move)
+        {
+        case ComponentMove::RemoveItself:
+            return [this] { owner->removeComponent("a"); };
+        case ComponentMove::RemoveTheNext:
+            return [this] { owner->removeComponent("b"); };
+        case ComponentMove::RemoveAll:
+            return [this] { owner->removeAllComponents(); };
+        case ComponentMove::RemoveTheOwnerFromTheStage:
+            return [this] { owner->removeFromParentAndCleanup(true); };
+        }
+        return nullptr;
+    }
+
+    Log frame()
+    {
+        log.clear();
+        KLDirector::sharedDirector()->getScheduler()->update(0.1f);
+        Log out;
+        out.swap(log);
+        return out;
+    }
+
+    Log log;
+    KLNode* stage = new KLNode();
+    KLNode* owner = new KLNode();
+    RecComponent* first = nullptr;
+};
+
+TEST_P(ComponentWalk, EveryComponentStillAttachedIsUpdatedOnceAFrame)
+{
+    const ComponentWalkCase& c = GetParam();
+    first->onUpdate = act(c.move);
+
+    EXPECT_EQ(frame(), c.firstFrame);
+    EXPECT_EQ(frame(), c.nextFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComponentWalk, ::testing::ValuesIn(kComponentWalkCases),
+                         [](const ::testing::TestParamInfo<ComponentWalkCase>& info) { return info.param.title; });
 
 } // namespace

@@ -6,8 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace kiln;
@@ -161,5 +164,156 @@ TEST(IMEDispatcher, DestroyingTheAttachedDelegateClearsTheAttachmentSilently)
     EXPECT_TRUE(survivor.attachWithIME());
     EXPECT_TRUE(survivor.detachWithIME());
 }
+
+// A delegate that logs each keyboard notification as "<name>.notice" and its end as
+// "<name>.gone", and can run a hook from inside the notification.
+class Mortal : public KLIMEDelegate
+{
+public:
+    Mortal(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
+    ~Mortal() override { m_log.push_back(m_name + ".gone"); }
+
+    void keyboardWillShow(KLIMEKeyboardNotificationInfo&) override { notice(); }
+    void keyboardDidShow(KLIMEKeyboardNotificationInfo&) override { notice(); }
+    void keyboardWillHide(KLIMEKeyboardNotificationInfo&) override { notice(); }
+    void keyboardDidHide(KLIMEKeyboardNotificationInfo&) override { notice(); }
+
+    std::function<void()> onNotice;
+
+private:
+    void notice()
+    {
+        m_log.push_back(m_name + ".notice");
+        if (onNotice)
+        {
+            onNotice();
+        }
+    }
+
+    std::string m_name;
+    std::vector<std::string>& m_log;
+};
+
+enum class Notification
+{
+    WillShow,
+    DidShow,
+    WillHide,
+    DidHide,
+};
+
+void post(Notification notification)
+{
+    KLIMEKeyboardNotificationInfo info{KLRect(0, 0, 320, 0), KLRect(0, 0, 320, 216), 0.25f};
+    switch (notification)
+    {
+    case Notification::WillShow:
+        dispatcher()->dispatchKeyboardWillShow(info);
+        break;
+    case Notification::DidShow:
+        dispatcher()->dispatchKeyboardDidShow(info);
+        break;
+    case Notification::WillHide:
+        dispatcher()->dispatchKeyboardWillHide(info);
+        break;
+    case Notification::DidHide:
+        dispatcher()->dispatchKeyboardDidHide(info);
+        break;
+    }
+}
+
+// Who the first delegate to hear a notification deletes from inside it.
+struct DeletionCase
+{
+    const char* title;
+    std::vector<const char*> doomed;
+    // The notification in which the deletions happen, then the next one.
+    std::vector<std::string> firstPost;
+    std::vector<std::string> nextPost;
+};
+
+// The delegates hear, newest first: "first", "second", "third".
+const DeletionCase kDeletionCases[] = {
+    {"DeletesItself",
+     {"first"},
+     {"first.notice", "first.gone", "second.notice", "third.notice"},
+     {"second.notice", "third.notice"}},
+    {"DeletesTheNext", {"second"}, {"first.notice", "second.gone", "third.notice"}, {"first.notice", "third.notice"}},
+    {"DeletesEveryone", {"second", "third", "first"}, {"first.notice", "second.gone", "third.gone", "first.gone"}, {}},
+};
+
+class IMEDeletionTest : public ::testing::TestWithParam<std::tuple<DeletionCase, Notification>>
+{
+protected:
+    ~IMEDeletionTest() override
+    {
+        for (auto& entry : delegates)
+        {
+            delete entry.second;
+        }
+    }
+
+    // Newest first in the dispatcher's list: made last.
+    void make(const char* name) { delegates.emplace_back(name, new Mortal(name, log)); }
+
+    Mortal*& find(const std::string& name)
+    {
+        for (auto& entry : delegates)
+        {
+            if (entry.first == name)
+            {
+                return entry.second;
+            }
+        }
+        throw std::logic_error("no delegate " + name);
+    }
+
+    std::vector<std::string> posted(Notification notification)
+    {
+        log.clear();
+        post(notification);
+        std::vector<std::string> out;
+        out.swap(log);
+        return out;
+    }
+
+    std::vector<std::string> log;
+    std::vector<std::pair<std::string, Mortal*>> delegates;
+};
+
+TEST_P(IMEDeletionTest, EveryDelegateStillAliveHearsTheNotificationOnce)
+{
+    const DeletionCase& c = std::get<0>(GetParam());
+    const Notification notification = std::get<1>(GetParam());
+    for (const char* name : {"third", "second", "first"})
+    {
+        make(name);
+    }
+    find("first")->onNotice = [this, &c]
+    {
+        find("first")->onNotice = nullptr;
+        for (const char* name : c.doomed)
+        {
+            Mortal*& doomed = find(name);
+            delete doomed;
+            doomed = nullptr;
+        }
+    };
+
+    EXPECT_EQ(posted(notification), c.firstPost);
+    EXPECT_EQ(posted(notification), c.nextPost);
+}
+
+std::string deletionCaseName(const ::testing::TestParamInfo<std::tuple<DeletionCase, Notification>>& info)
+{
+    static const char* const kNames[] = {"WillShow", "DidShow", "WillHide", "DidHide"};
+    return std::string(std::get<0>(info.param).title) + "In" + kNames[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IMEDeletionTest,
+                         ::testing::Combine(::testing::ValuesIn(kDeletionCases),
+                                            ::testing::Values(Notification::WillShow, Notification::DidShow,
+                                                              Notification::WillHide, Notification::DidHide)),
+                         deletionCaseName);
 
 } // namespace

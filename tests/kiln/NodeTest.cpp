@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -39,26 +40,31 @@ public:
     {
         record("enter");
         KLNode::onEnter();
+        runHook("enter");
     }
     void onEnterTransitionDidFinish() override
     {
         record("enterDone");
         KLNode::onEnterTransitionDidFinish();
+        runHook("enterDone");
     }
     void onExitTransitionDidStart() override
     {
         record("exitStart");
         KLNode::onExitTransitionDidStart();
+        runHook("exitStart");
     }
     void onExit() override
     {
         record("exit");
         KLNode::onExit();
+        runHook("exit");
     }
     void cleanup() override
     {
         record("cleanup");
         KLNode::cleanup();
+        runHook("cleanup");
     }
     void draw() override
     {
@@ -78,11 +84,25 @@ public:
 
     std::function<void()> onDraw;
     kmMat4 drawMatrix{};
+    // Runs once, at the end of the named lifecycle call ("enter", "exit", ...).
+    std::string hookOn;
+    std::function<void()> hook;
 
     using KLNode::m_bInverseDirty;
     using KLNode::m_bTransformDirty;
 
 private:
+    void runHook(const char* what)
+    {
+        if (hook && hookOn == what)
+        {
+            // Taken out first: the hook may destroy this node.
+            std::function<void()> once = std::move(hook);
+            hook = nullptr;
+            once();
+        }
+    }
+
     void record(const char* what)
     {
         if (m_log != nullptr)
@@ -524,6 +544,247 @@ TEST_F(NodeTest, SiblingsRemovedDuringAVisitAreNotVisitedAfterwards)
     EXPECT_THAT(drawOrder(log), ElementsAre("P", "A"));
     EXPECT_EQ(parent->getChildrenCount(), 0u);
 }
+
+// --- Children that change the tree from their lifecycle calls ---------------------------------
+
+// Whom the middle child B removes, without cleanup, at the end of its own lifecycle call.
+enum class Removal
+{
+    Itself,
+    TheOneBefore,
+    TheOneAfter,
+    AllOfThem,
+};
+
+struct LifecycleCase
+{
+    const char* title;
+    // The call B removes someone from: "enter", "enterDone", "exitStart", "exit" or "cleanup".
+    const char* call;
+    Removal removal;
+    // Every such call the children A, B and C receive, in order. A running child that is removed
+    // gets its own exit calls from the removal.
+    std::vector<std::string> calls;
+};
+
+std::ostream& operator<<(std::ostream& os, const LifecycleCase& c)
+{
+    return os << c.title;
+}
+
+const LifecycleCase kLifecycleCases[] = {
+    {"EnterRemovesItself", "enter", Removal::Itself, {"A", "B", "C"}},
+    {"EnterRemovesTheOneBefore", "enter", Removal::TheOneBefore, {"A", "B", "C"}},
+    {"EnterRemovesTheOneAfter", "enter", Removal::TheOneAfter, {"A", "B"}},
+    {"EnterRemovesAll", "enter", Removal::AllOfThem, {"A", "B"}},
+    {"EnterDoneRemovesItself", "enterDone", Removal::Itself, {"A", "B", "C"}},
+    {"EnterDoneRemovesTheOneBefore", "enterDone", Removal::TheOneBefore, {"A", "B", "C"}},
+    {"EnterDoneRemovesTheOneAfter", "enterDone", Removal::TheOneAfter, {"A", "B"}},
+    {"EnterDoneRemovesAll", "enterDone", Removal::AllOfThem, {"A", "B"}},
+    {"ExitStartRemovesItself", "exitStart", Removal::Itself, {"A", "B", "B", "C"}},
+    {"ExitStartRemovesTheOneBefore", "exitStart", Removal::TheOneBefore, {"A", "B", "A", "C"}},
+    {"ExitStartRemovesTheOneAfter", "exitStart", Removal::TheOneAfter, {"A", "B", "C"}},
+    {"ExitStartRemovesAll", "exitStart", Removal::AllOfThem, {"A", "B", "A", "B", "C"}},
+    {"ExitRemovesItself", "exit", Removal::Itself, {"A", "B", "C"}},
+    {"ExitRemovesTheOneBefore", "exit", Removal::TheOneBefore, {"A", "B", "C"}},
+    {"ExitRemovesTheOneAfter", "exit", Removal::TheOneAfter, {"A", "B"}},
+    {"ExitRemovesAll", "exit", Removal::AllOfThem, {"A", "B"}},
+    {"CleanupRemovesItself", "cleanup", Removal::Itself, {"A", "B", "C"}},
+    {"CleanupRemovesTheOneBefore", "cleanup", Removal::TheOneBefore, {"A", "B", "C"}},
+    {"CleanupRemovesTheOneAfter", "cleanup", Removal::TheOneAfter, {"A", "B"}},
+    {"CleanupRemovesAll", "cleanup", Removal::AllOfThem, {"A", "B"}},
+};
+
+const char* const kChildNames[] = {"A", "B", "C"};
+
+// A running root R; P with the children A, B and C, each with a timer, held by P alone. The
+// nodes use a scheduler of their own, so that the nodes left scheduled go with the test.
+class NodeFamily : public NodeTest
+{
+protected:
+    void SetUp() override
+    {
+        NodeTest::SetUp();
+        root = scheduled(node("R"));
+        parent = scheduled(node("P"));
+        root->onEnter();
+        for (const char* name : kChildNames)
+        {
+            RecNode* child = scheduled(new RecNode(name, &log));
+            child->schedule(schedule_selector(RecNode::tick));
+            parent->addChild(child);
+            child->release();
+            children.push_back(child);
+        }
+    }
+
+    void TearDown() override
+    {
+        scheduler->unscheduleAll();
+        scheduler->release();
+        NodeTest::TearDown();
+    }
+
+    RecNode* scheduled(RecNode* n)
+    {
+        n->setScheduler(scheduler);
+        return n;
+    }
+
+    std::function<void()> removal(Removal which)
+    {
+        RecNode* a = children[0];
+        RecNode* b = children[1];
+        RecNode* c = children[2];
+        switch (which)
+        {
+        case Removal::Itself:
+            return [this, b] { parent->removeChild(b, false); };
+        case Removal::TheOneBefore:
+            return [this, a] { parent->removeChild(a, false); };
+        case Removal::TheOneAfter:
+            return [this, c] { parent->removeChild(c, false); };
+        case Removal::AllOfThem:
+            return [this] { parent->removeAllChildrenWithCleanup(false); };
+        }
+        return nullptr;
+    }
+
+    // The names of the children that received `call`, in order.
+    std::vector<std::string> receivers(const std::string& call) const
+    {
+        std::vector<std::string> names;
+        for (const std::string& entry : log)
+        {
+            for (const char* name : kChildNames)
+            {
+                if (entry == std::string(name) + "." + call)
+                {
+                    names.push_back(name);
+                }
+            }
+        }
+        return names;
+    }
+
+    // The children still in P whose timers fire in a frame; a new timer starts counting at its first.
+    std::vector<std::string> tickingChildren()
+    {
+        scheduler->update(0.1f);
+        log.clear();
+        scheduler->update(0.1f);
+        const std::vector<std::string> remaining = namesOfTheChildren();
+        std::vector<std::string> names;
+        for (const std::string& name : receivers("tick"))
+        {
+            if (std::find(remaining.begin(), remaining.end(), name) != remaining.end())
+            {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+
+    // The names of P's children, in order.
+    std::vector<std::string> namesOfTheChildren() const
+    {
+        std::vector<std::string> names;
+        KLObject* object = nullptr;
+        KLARRAY_FOREACH(parent->getChildren(), object)
+        {
+            for (size_t i = 0; i < children.size(); ++i)
+            {
+                if (children[i] == object)
+                {
+                    names.push_back(kChildNames[i]);
+                }
+            }
+        }
+        return names;
+    }
+
+    KLScheduler* scheduler = new KLScheduler();
+    RecNode* root = nullptr;
+    RecNode* parent = nullptr;
+    std::vector<RecNode*> children;
+};
+
+class NodeLifecycleWalk : public NodeFamily, public ::testing::WithParamInterface<LifecycleCase>
+{
+};
+
+TEST_P(NodeLifecycleWalk, EachChildStillThereAtItsTurnGetsTheCallOnce)
+{
+    const LifecycleCase& c = GetParam();
+    const std::string call = c.call;
+    const bool entering = call == "enter" || call == "enterDone";
+    if (!entering)
+    {
+        root->addChild(parent);
+    }
+    log.clear();
+    children[1]->hookOn = call;
+    children[1]->hook = removal(c.removal);
+
+    if (entering)
+    {
+        root->addChild(parent);
+    }
+    else
+    {
+        root->removeChild(parent, call == "cleanup");
+    }
+
+    EXPECT_EQ(receivers(call), c.calls);
+    // The children still in P run exactly while P does.
+    EXPECT_EQ(tickingChildren(), entering ? namesOfTheChildren() : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NodeLifecycleWalk, ::testing::ValuesIn(kLifecycleCases),
+                         [](const ::testing::TestParamInfo<LifecycleCase>& info) { return info.param.title; });
+
+struct RemoveAllCase
+{
+    const char* title;
+    // Whom B removes, without cleanup, at the end of the onExit its parent's removeAllChildren gives it.
+    Removal removal;
+    // Every onExit A, B and C receive, in order. A child that removes itself while it is being removed
+    // gets a second one from that removal.
+    std::vector<std::string> exits;
+};
+
+std::ostream& operator<<(std::ostream& os, const RemoveAllCase& c)
+{
+    return os << c.title;
+}
+
+const RemoveAllCase kRemoveAllCases[] = {
+    {"ItRemovesItself", Removal::Itself, {"A", "B", "B", "C"}},
+    {"ItRemovesTheOneBefore", Removal::TheOneBefore, {"A", "B", "C"}},
+    {"ItRemovesTheOneAfter", Removal::TheOneAfter, {"A", "B", "C"}},
+    {"ItRemovesAll", Removal::AllOfThem, {"A", "B", "B", "C"}},
+};
+
+class NodeRemoveAllWalk : public NodeFamily, public ::testing::WithParamInterface<RemoveAllCase>
+{
+};
+
+TEST_P(NodeRemoveAllWalk, EachChildStillThereAtItsTurnLeavesOnce)
+{
+    const RemoveAllCase& c = GetParam();
+    root->addChild(parent);
+    log.clear();
+    children[1]->hookOn = "exit";
+    children[1]->hook = removal(c.removal);
+
+    parent->removeAllChildrenWithCleanup(true);
+
+    EXPECT_EQ(receivers("exit"), c.exits);
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NodeRemoveAllWalk, ::testing::ValuesIn(kRemoveAllCases),
+                         [](const ::testing::TestParamInfo<RemoveAllCase>& info) { return info.param.title; });
 
 // --- Transforms --------------------------------------------------------------------------------
 

@@ -439,6 +439,124 @@ TEST_F(SchedulerTest, TimerThatUnschedulesItselfDoesNotSkipTheNext)
     EXPECT_EQ(target->retainCount(), 2u);
 }
 
+// What the first target's timer, or its destructor, does to the timer table.
+enum class TimerMove
+{
+    Nothing,
+    UnscheduleItself,
+    UnscheduleTheNext,
+    UnscheduleAll,
+};
+
+struct TimerWalkCase
+{
+    const char* name;
+    TimerMove onTick;
+    TimerMove onDestroy;
+    // The frame of the first call, then the frame after it.
+    Log firstFrame;
+    Log nextFrame;
+};
+
+void PrintTo(const TimerWalkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The shooter's timer entry is the table's first, the next one's follows, the last one's ends it.
+const TimerWalkCase kTimerWalkCases[] = {
+    {"UnschedulesItself",
+     TimerMove::UnscheduleItself,
+     TimerMove::Nothing,
+     {"shooter.tick", "shooter.gone", "next.tick", "last.tick"},
+     {"next.tick", "last.tick"}},
+    {"TakesTheNextWithIt",
+     TimerMove::UnscheduleItself,
+     TimerMove::UnscheduleTheNext,
+     {"shooter.tick", "shooter.gone", "next.gone", "last.tick"},
+     {"last.tick"}},
+    {"UnschedulesTheNext",
+     TimerMove::UnscheduleTheNext,
+     TimerMove::Nothing,
+     {"shooter.tick", "next.gone", "last.tick"},
+     {"shooter.tick", "last.tick"}},
+    {"UnschedulesEverything",
+     TimerMove::UnscheduleAll,
+     TimerMove::Nothing,
+     {"shooter.tick", "next.gone", "last.gone", "shooter.gone"},
+     {}},
+    {"TakesEverythingWithIt",
+     TimerMove::UnscheduleItself,
+     TimerMove::UnscheduleAll,
+     {"shooter.tick", "shooter.gone", "last.gone", "next.gone"},
+     {}},
+};
+
+class TimerWalkTest : public SchedulerTest, public ::testing::WithParamInterface<TimerWalkCase>
+{
+protected:
+    // A target that ticks every frame and is held by the scheduler alone.
+    Target* scheduled(const std::string& name)
+    {
+        Target* target = new Target(&log, name);
+        target->onDestroy = [this, name] { log.push_back(name + ".gone"); };
+        scheduler->scheduleSelector(kTick, target, 0.0f, kKLRepeatForever, 0.0f, false);
+        target->release();
+        return target;
+    }
+
+    std::function<void()> act(TimerMove move)
+    {
+        switch (move)
+        {
+        case TimerMove::UnscheduleItself:
+            return [this] { scheduler->unscheduleSelector(kTick, shooter); };
+        case TimerMove::UnscheduleTheNext:
+            return [this] { scheduler->unscheduleAllForTarget(next); };
+        case TimerMove::UnscheduleAll:
+            return [this] { scheduler->unscheduleAll(); };
+        case TimerMove::Nothing:
+            break;
+        }
+        return nullptr;
+    }
+
+    Log frame()
+    {
+        log.clear();
+        scheduler->update(0.1f);
+        Log out;
+        out.swap(log);
+        return out;
+    }
+
+    Target* shooter = scheduled("shooter");
+    Target* next = scheduled("next");
+    Target* last = scheduled("last");
+};
+
+TEST_P(TimerWalkTest, EveryTargetStillScheduledTicksOnceAFrame)
+{
+    const TimerWalkCase& c = GetParam();
+    frame(); // a new timer starts counting at its first update
+    shooter->onTick = act(c.onTick);
+    shooter->onDestroy = [this, gone = act(c.onDestroy)]
+    {
+        log.push_back("shooter.gone");
+        if (gone)
+        {
+            gone();
+        }
+    };
+
+    EXPECT_EQ(frame(), c.firstFrame);
+    EXPECT_EQ(frame(), c.nextFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimerWalkTest, ::testing::ValuesIn(kTimerWalkCases),
+                         [](const ::testing::TestParamInfo<TimerWalkCase>& info)
+                         { return std::string(info.param.name); });
+
 TEST_F(SchedulerTest, FinishedTimerKeepsTheSelectorItsCallbackScheduledAgain)
 {
     Target* target = make("t");
