@@ -186,6 +186,7 @@ void ListView::sortAllChildren()
     ScrollView::sortAllChildren();
     if (m_bRefreshViewDirty)
     {
+        const EventHold hold(this, m_pScrollViewEventListener);
         refreshView();
         m_bRefreshViewDirty = false;
     }
@@ -268,6 +269,7 @@ void ListView::updateInnerContainerSize()
 
 void ListView::interceptTouchEvent(int handleState, Widget* sender, const KLPoint& touchPoint)
 {
+    const EventHold hold(this, m_pScrollViewEventListener, m_pListViewEventListener);
     ScrollView::interceptTouchEvent(handleState, sender, touchPoint);
     if (handleState == WIDGET_TOUCH_MOVED)
     {

@@ -408,6 +408,7 @@ void PageView::interceptTouchEvent(int handleState, Widget* sender, const KLPoin
 
 bool PageView::onTouchBegan(KLTouch* touch, KLEvent* unusedEvent)
 {
+    const EventHold hold(this);
     const bool pass = Layout::onTouchBegan(touch, unusedEvent);
     if (m_bHitted)
     {
@@ -418,6 +419,7 @@ bool PageView::onTouchBegan(KLTouch* touch, KLEvent* unusedEvent)
 
 void PageView::onTouchMoved(KLTouch* touch, KLEvent*)
 {
+    const EventHold hold(this);
     m_touchMovePos = touch->getLocation();
     handleMoveLogic(m_touchMovePos);
     if (Widget* widgetParent = getWidgetParent())
@@ -429,12 +431,14 @@ void PageView::onTouchMoved(KLTouch* touch, KLEvent*)
 
 void PageView::onTouchEnded(KLTouch* touch, KLEvent* unusedEvent)
 {
+    const EventHold hold(this);
     Layout::onTouchEnded(touch, unusedEvent);
     handleReleaseLogic(m_touchEndPos);
 }
 
 void PageView::onTouchCancelled(KLTouch* touch, KLEvent* unusedEvent)
 {
+    const EventHold hold(this);
     Layout::onTouchCancelled(touch, unusedEvent);
     handleReleaseLogic(touch->getLocation());
 }

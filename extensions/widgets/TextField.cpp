@@ -331,6 +331,7 @@ void TextField::onEnter()
 
 void TextField::update(float)
 {
+    const EventHold hold(this, m_pTextFieldEventListener);
     if (getAttachWithIME())
     {
         attachWithIMEEvent();
@@ -387,6 +388,7 @@ bool TextField::hitTest(const KLPoint& pt)
 
 bool TextField::onTouchBegan(KLTouch* touch, KLEvent* unusedEvent)
 {
+    const EventHold hold(this);
     const bool pass = Widget::onTouchBegan(touch, unusedEvent);
     if (m_bHitted)
     {
