@@ -186,7 +186,6 @@ void ListView::sortAllChildren()
     ScrollView::sortAllChildren();
     if (m_bRefreshViewDirty)
     {
-        const EventHold hold(this, m_pScrollViewEventListener);
         refreshView();
         m_bRefreshViewDirty = false;
     }

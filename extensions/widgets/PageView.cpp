@@ -408,7 +408,6 @@ void PageView::interceptTouchEvent(int handleState, Widget* sender, const KLPoin
 
 bool PageView::onTouchBegan(KLTouch* touch, KLEvent* unusedEvent)
 {
-    const EventHold hold(this);
     const bool pass = Layout::onTouchBegan(touch, unusedEvent);
     if (m_bHitted)
     {
@@ -431,14 +430,12 @@ void PageView::onTouchMoved(KLTouch* touch, KLEvent*)
 
 void PageView::onTouchEnded(KLTouch* touch, KLEvent* unusedEvent)
 {
-    const EventHold hold(this);
     Layout::onTouchEnded(touch, unusedEvent);
     handleReleaseLogic(m_touchEndPos);
 }
 
 void PageView::onTouchCancelled(KLTouch* touch, KLEvent* unusedEvent)
 {
-    const EventHold hold(this);
     Layout::onTouchCancelled(touch, unusedEvent);
     handleReleaseLogic(touch->getLocation());
 }

@@ -740,7 +740,6 @@ void ScrollView::scrollEvent(ScrollviewEventType event)
 
 bool ScrollView::onTouchBegan(KLTouch* touch, KLEvent* unusedEvent)
 {
-    const EventHold hold(this, m_pScrollViewEventListener);
     const bool pass = Layout::onTouchBegan(touch, unusedEvent);
     if (m_bHitted)
     {

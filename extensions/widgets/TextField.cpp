@@ -388,7 +388,6 @@ bool TextField::hitTest(const KLPoint& pt)
 
 bool TextField::onTouchBegan(KLTouch* touch, KLEvent* unusedEvent)
 {
-    const EventHold hold(this);
     const bool pass = Widget::onTouchBegan(touch, unusedEvent);
     if (m_bHitted)
     {

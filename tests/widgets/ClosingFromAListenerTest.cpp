@@ -3,10 +3,12 @@
 // unregisters the second listener, closes the dialog and lets go of both objects listening, or
 // takes the touch group off the stage. Every listener still registered is called, and whatever was
 // let go is freed once the engine is done with it. Touches go through the GL view's touch entry and
-// the director's touch dispatcher into a touch group; frames go through the director's scheduler.
+// the director's touch dispatcher into a touch group; frames go through the director's scheduler,
+// and draws through the scene's visit.
 #include "extensions/widgets/CheckBox.h"
 #include "extensions/widgets/Layout.h"
 #include "extensions/widgets/ListView.h"
+#include "extensions/widgets/PageView.h"
 #include "extensions/widgets/ScrollView.h"
 #include "extensions/widgets/Slider.h"
 #include "extensions/widgets/TextField.h"
@@ -15,6 +17,7 @@
 #include "kiln/core/KLDirector.h"
 #include "kiln/core/KLScheduler.h"
 #include "kiln/input/KLIMEDispatcher.h"
+#include "kiln/nodes/KLScene.h"
 #include "tests/common/TextureTestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
 
@@ -117,17 +120,16 @@ public:
         view->autorelease();
         return view;
     }
-    void listen(Controller* target);
+    void listenToScrolls(Controller* target)
+    {
+        this->m_pScrollViewEventListener = target;
+        this->m_pfnScrollViewEventSelector =
+            target != nullptr ? static_cast<SEL_ScrollViewEvent>(&Controller::onScroll) : nullptr;
+    }
+    void listenToItems(Controller* target);
 };
 
-template <> void Listened<ScrollView>::listen(Controller* target)
-{
-    m_pScrollViewEventListener = target;
-    m_pfnScrollViewEventSelector =
-        target != nullptr ? static_cast<SEL_ScrollViewEvent>(&Controller::onScroll) : nullptr;
-}
-
-template <> void Listened<ListView>::listen(Controller* target)
+template <> void Listened<ListView>::listenToItems(Controller* target)
 {
     m_pListViewEventListener = target;
     m_pfnListViewEventSelector = static_cast<SEL_ListViewEvent>(&Controller::onList);
@@ -176,8 +178,8 @@ std::ostream& operator<<(std::ostream& out, const ClosingCase& c)
     return out << c.kind->name << static_cast<int>(c.step);
 }
 
-// A 320 × 480 screen: the touch group holds the dialog, which holds the widget; the test owns the
-// group and the two controllers, the tree owns everything else.
+// A 320 × 480 screen: a scene holds the touch group, which holds the dialog, which holds the widget;
+// the test owns the scene, the group and the two controllers, the tree owns everything else.
 class ClosingFromAListenerTest : public test::TextureGLTest, public ::testing::WithParamInterface<ClosingCase>
 {
 public:
@@ -193,15 +195,18 @@ public:
         view->setDesignResolutionSize(320.0f, kScreenHeight, kResolutionExactFit);
         KLDirector::sharedDirector()->setOpenGLView(view);
         KLDirector::sharedDirector()->setProjection(kKLDirectorProjection2D);
+        scene = KLScene::create();
+        scene->retain();
         group = TouchGroup::create();
         group->retain();
+        scene->addChild(group);
         dialog = Dialog::create(&log, &alive);
         group->addWidget(dialog);
         first = new Controller("first", &log, &alive);
         second = new Controller("second", &log, &alive);
         GetParam().kind->build(*this);
-        group->onEnter();
-        group->onEnterTransitionDidFinish();
+        scene->onEnter();
+        scene->onEnterTransitionDidFinish();
         // The frame that put the dialog on the stage ends: from here on the tree and the touch
         // dispatcher hold what they keep.
         KLPoolManager::sharedPoolManager()->pop();
@@ -240,7 +245,7 @@ public:
             letGo(second);
             break;
         case FirstListenerStep::TakeTheTouchGroupOff:
-            group->onExit();
+            group->removeFromParent();
             letGo(group);
             break;
         }
@@ -262,12 +267,14 @@ public:
     {
         if (group != nullptr)
         {
-            group->onExit();
+            group->removeFromParent();
         }
         letGo(group);
         cancelAnyTouch();
         letGo(first);
         letGo(second);
+        scene->onExit();
+        letGo(scene);
         frame(); // the scheduler lets go of what left it
         KLPoolManager::sharedPoolManager()->pop();
     }
@@ -276,6 +283,7 @@ public:
     Log log;
     int alive = 0;
     test::TouchView* view = nullptr;
+    KLScene* scene = nullptr;
     TouchGroup* group = nullptr;
     Dialog* dialog = nullptr;
     Controller* first = nullptr;
@@ -336,7 +344,7 @@ const WidgetKind kListItem{"ListItem",
                            {
                                auto* list = Listened<ListView>::create();
                                list->setSize(KLSize(200.0f, 200.0f));
-                               list->listen(t.first);
+                               list->listenToItems(t.first);
                                Widget* item = Widget::create();
                                item->setIgnoreSize(false);
                                item->setSize(KLSize(40.0f, 20.0f));
@@ -356,29 +364,99 @@ const WidgetKind kListItem{"ListItem",
 const WidgetKind kListItemPress{"ListItemPress", kListItem.build, [](ClosingFromAListenerTest&) {},
                                 [](ClosingFromAListenerTest& t) { t.began(50.0f, 50.0f); }, kListItem.unregisterSecond};
 
+// A 100 × 100 scroll view at the origin with 100 × 300 of content listened to by "first"; the 40 ×
+// 20 child at the top of the content, at the world point (50, 50), is touched by "second".
+void putInAScrollView(ClosingFromAListenerTest& t, Widget* child)
+{
+    auto* scroll = Listened<ScrollView>::create();
+    scroll->setSize(KLSize(100.0f, 100.0f));
+    scroll->setInnerContainerSize(KLSize(100.0f, 300.0f));
+    scroll->listenToScrolls(t.first);
+    child->setIgnoreSize(false);
+    child->setSize(KLSize(40.0f, 20.0f));
+    child->setAnchorPoint(KLPoint(0.5f, 0.5f));
+    child->setTouchEnabled(true);
+    child->setPosition(KLPoint(50.0f, 250.0f));
+    child->addTouchEventListener(t.second, touchevent_selector(Controller::onTouch));
+    scroll->addChild(child);
+    t.dialog->addChild(scroll);
+    t.widget = child;
+}
+
 // A drag down on a button at the top of a scroll view: the scroll listener hears the content
-// scroll and stop at the top, then the button's touch listener the move. The 100 × 100 view sits
-// at the origin with 100 × 300 of content; the button is at the world point (50, 50).
-const WidgetKind kScrollChild{"ScrollChild",
-                              [](ClosingFromAListenerTest& t)
-                              {
-                                  auto* scroll = Listened<ScrollView>::create();
-                                  scroll->setSize(KLSize(100.0f, 100.0f));
-                                  scroll->setInnerContainerSize(KLSize(100.0f, 300.0f));
-                                  scroll->listen(t.first);
-                                  Widget* button = Widget::create();
-                                  button->setIgnoreSize(false);
-                                  button->setSize(KLSize(40.0f, 20.0f));
-                                  button->setTouchEnabled(true);
-                                  button->setPosition(KLPoint(50.0f, 250.0f));
-                                  button->addTouchEventListener(t.second, touchevent_selector(Controller::onTouch));
-                                  scroll->addChild(button);
-                                  t.dialog->addChild(scroll);
-                                  t.widget = button;
-                              },
+// scroll and stop at the top, then the button's touch listener the move.
+const WidgetKind kScrollChild{"ScrollChild", [](ClosingFromAListenerTest& t) { putInAScrollView(t, Widget::create()); },
                               [](ClosingFromAListenerTest& t) { t.began(50.0f, 50.0f); },
                               [](ClosingFromAListenerTest& t) { t.moved(50.0f, 40.0f); },
                               [](ClosingFromAListenerTest& t) { t.widget->addTouchEventListener(nullptr, nullptr); }};
+
+// The same drag on a page view, which handles its own moves.
+const WidgetKind kScrollPageView{"ScrollPageView",
+                                 [](ClosingFromAListenerTest& t) { putInAScrollView(t, PageView::create()); },
+                                 kScrollChild.prepare, kScrollChild.event, kScrollChild.unregisterSecond};
+
+// A drag down on the scroll view itself at the top of its content: the view's touch listener hears
+// the move, then the scroll listener the content scroll and stop at the top.
+const WidgetKind kScrollDrag{"ScrollDrag",
+                             [](ClosingFromAListenerTest& t)
+                             {
+                                 auto* scroll = Listened<ScrollView>::create();
+                                 scroll->setSize(KLSize(100.0f, 100.0f));
+                                 scroll->setInnerContainerSize(KLSize(100.0f, 300.0f));
+                                 scroll->addTouchEventListener(t.first, touchevent_selector(Controller::onTouch));
+                                 scroll->listenToScrolls(t.second);
+                                 t.dialog->addChild(scroll);
+                                 t.widget = scroll;
+                             },
+                             [](ClosingFromAListenerTest& t) { t.began(50.0f, 50.0f); },
+                             [](ClosingFromAListenerTest& t) { t.moved(50.0f, 40.0f); },
+                             [](ClosingFromAListenerTest& t)
+                             { static_cast<Listened<ScrollView>*>(t.widget)->listenToScrolls(nullptr); }};
+
+// The release of a drag that pulled the content of a bouncing scroll view 30 points down from its
+// top: the view's touch listener hears the end of the touch, then the scroll listener that the
+// content is to spring back to the top.
+const WidgetKind kScrollRelease{"ScrollRelease",
+                                [](ClosingFromAListenerTest& t)
+                                {
+                                    kScrollDrag.build(t);
+                                    static_cast<ScrollView*>(t.widget)->setBounceEnabled(true);
+                                },
+                                [](ClosingFromAListenerTest& t)
+                                {
+                                    t.began(50.0f, 50.0f);
+                                    t.moved(50.0f, 20.0f);
+                                },
+                                [](ClosingFromAListenerTest& t) { t.ended(50.0f, 20.0f); },
+                                kScrollDrag.unregisterSecond};
+
+// The same drag cancelled.
+const WidgetKind kScrollCancel{"ScrollCancel", kScrollRelease.build, kScrollRelease.prepare,
+                               [](ClosingFromAListenerTest& t) { t.cancelAnyTouch(); }, kScrollDrag.unregisterSecond};
+
+// The draw after an item 300 points tall joined a 100 × 100 list: refreshing the list grows its
+// content, and the scroll listener hears the content scroll, then stop at the top. The second
+// controller listens to the list's touches and hears nothing then.
+const WidgetKind kListRefresh{"ListRefresh",
+                              [](ClosingFromAListenerTest& t)
+                              {
+                                  auto* list = Listened<ListView>::create();
+                                  list->setSize(KLSize(100.0f, 100.0f));
+                                  list->addTouchEventListener(t.second, touchevent_selector(Controller::onTouch));
+                                  list->listenToScrolls(t.first);
+                                  t.dialog->addChild(list);
+                                  t.widget = list;
+                              },
+                              [](ClosingFromAListenerTest& t)
+                              {
+                                  Widget* item = Widget::create();
+                                  item->setIgnoreSize(false);
+                                  item->setSize(KLSize(100.0f, 300.0f));
+                                  static_cast<ListView*>(t.widget)->pushBackCustomItem(item);
+                              },
+                              [](ClosingFromAListenerTest& t) { t.scene->visit(); },
+                              [](ClosingFromAListenerTest& t)
+                              { static_cast<Listened<ListView>*>(t.widget)->listenToScrolls(nullptr); }};
 
 // The first frame of a flick that ends 5 points short of the bottom of a scroll view's content:
 // the scroll listener hears the content scroll, then stop at the bottom. The second controller
@@ -389,7 +467,7 @@ const WidgetKind kScrollFlick{"ScrollFlick",
                                   auto* scroll = Listened<ScrollView>::create();
                                   scroll->setSize(KLSize(100.0f, 100.0f));
                                   scroll->setInnerContainerSize(KLSize(100.0f, 300.0f));
-                                  scroll->listen(t.first);
+                                  scroll->listenToScrolls(t.first);
                                   scroll->addTouchEventListener(t.second, touchevent_selector(Controller::onTouch));
                                   t.dialog->addChild(scroll);
                                   t.widget = scroll;
@@ -406,7 +484,7 @@ const WidgetKind kScrollFlick{"ScrollFlick",
                               },
                               [](ClosingFromAListenerTest&) { ClosingFromAListenerTest::frame(); },
                               [](ClosingFromAListenerTest& t)
-                              { static_cast<Listened<ScrollView>*>(t.widget)->listen(nullptr); }};
+                              { static_cast<Listened<ScrollView>*>(t.widget)->listenToScrolls(nullptr); }};
 
 // A frame after the keyboard opened and a key was typed: the text-field listener hears both, in
 // that order. The second controller listens to the field's touches and hears nothing then.
@@ -509,6 +587,72 @@ INSTANTIATE_TEST_SUITE_P(
         ClosingCase{&kScrollChild,
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:scroll4", "first:back", "first:scroll0", "second:touch1", "~dialog"}},
+        ClosingCase{&kScrollPageView,
+                    FirstListenerStep::CloseTheDialog,
+                    {"first:scroll4", "~dialog", "first:back", "first:scroll0", "second:touch1"}},
+        ClosingCase{
+            &kScrollPageView, FirstListenerStep::UnregisterTheSecond, {"first:scroll4", "first:back", "first:scroll0"}},
+        ClosingCase{&kScrollPageView,
+                    FirstListenerStep::LetGoOfTheSecond,
+                    {"first:scroll4", "first:back", "first:scroll0", "second:touch1", "~second"}},
+        ClosingCase{&kScrollPageView,
+                    FirstListenerStep::CloseEverything,
+                    {"first:scroll4", "~dialog", "first:back", "first:scroll0", "~first", "second:touch1", "~second"}},
+        ClosingCase{&kScrollPageView,
+                    FirstListenerStep::TakeTheTouchGroupOff,
+                    {"first:scroll4", "first:back", "first:scroll0", "second:touch1", "~dialog"}},
+        ClosingCase{&kScrollDrag,
+                    FirstListenerStep::CloseTheDialog,
+                    {"first:touch1", "~dialog", "first:back", "second:scroll4", "second:scroll0"}},
+        ClosingCase{&kScrollDrag, FirstListenerStep::UnregisterTheSecond, {"first:touch1", "first:back"}},
+        ClosingCase{&kScrollDrag,
+                    FirstListenerStep::LetGoOfTheSecond,
+                    {"first:touch1", "first:back", "second:scroll4", "second:scroll0", "~second"}},
+        ClosingCase{&kScrollDrag,
+                    FirstListenerStep::CloseEverything,
+                    {"first:touch1", "~dialog", "first:back", "second:scroll4", "second:scroll0", "~second", "~first"}},
+        ClosingCase{&kScrollDrag,
+                    FirstListenerStep::TakeTheTouchGroupOff,
+                    {"first:touch1", "first:back", "second:scroll4", "second:scroll0", "~dialog"}},
+        ClosingCase{&kScrollRelease,
+                    FirstListenerStep::CloseTheDialog,
+                    {"first:touch2", "~dialog", "first:back", "second:scroll0"}},
+        ClosingCase{&kScrollRelease, FirstListenerStep::UnregisterTheSecond, {"first:touch2", "first:back"}},
+        ClosingCase{&kScrollRelease,
+                    FirstListenerStep::LetGoOfTheSecond,
+                    {"first:touch2", "first:back", "second:scroll0", "~second"}},
+        ClosingCase{&kScrollRelease,
+                    FirstListenerStep::CloseEverything,
+                    {"first:touch2", "~dialog", "first:back", "second:scroll0", "~second", "~first"}},
+        ClosingCase{&kScrollRelease,
+                    FirstListenerStep::TakeTheTouchGroupOff,
+                    {"first:touch2", "first:back", "second:scroll0", "~dialog"}},
+        ClosingCase{&kScrollCancel,
+                    FirstListenerStep::CloseTheDialog,
+                    {"first:touch3", "~dialog", "first:back", "second:scroll0"}},
+        ClosingCase{&kScrollCancel, FirstListenerStep::UnregisterTheSecond, {"first:touch3", "first:back"}},
+        ClosingCase{&kScrollCancel,
+                    FirstListenerStep::LetGoOfTheSecond,
+                    {"first:touch3", "first:back", "second:scroll0", "~second"}},
+        ClosingCase{&kScrollCancel,
+                    FirstListenerStep::CloseEverything,
+                    {"first:touch3", "~dialog", "first:back", "second:scroll0", "~second", "~first"}},
+        ClosingCase{&kScrollCancel,
+                    FirstListenerStep::TakeTheTouchGroupOff,
+                    {"first:touch3", "first:back", "second:scroll0", "~dialog"}},
+        ClosingCase{&kListRefresh,
+                    FirstListenerStep::CloseTheDialog,
+                    {"first:scroll4", "first:back", "first:scroll0", "~dialog"}},
+        ClosingCase{&kListRefresh, FirstListenerStep::UnregisterTheSecond, {"first:scroll4", "first:back"}},
+        ClosingCase{&kListRefresh,
+                    FirstListenerStep::LetGoOfTheSecond,
+                    {"first:scroll4", "first:back", "first:scroll0", "~second"}},
+        ClosingCase{&kListRefresh,
+                    FirstListenerStep::CloseEverything,
+                    {"first:scroll4", "first:back", "first:scroll0", "~first", "~second", "~dialog"}},
+        ClosingCase{&kListRefresh,
+                    FirstListenerStep::TakeTheTouchGroupOff,
+                    {"first:scroll4", "first:back", "first:scroll0", "~dialog"}},
         ClosingCase{&kScrollFlick,
                     FirstListenerStep::CloseTheDialog,
                     {"first:scroll4", "~dialog", "first:back", "first:scroll1"}},
