@@ -1,10 +1,11 @@
-// Dialogs closed from their own listeners in the middle of one event. A tap, a press, a drag or a
-// frame of typing calls two listeners; the first one closes the dialog that holds the widget,
-// unregisters the second listener, closes the dialog and lets go of both objects listening, or
-// takes the touch group off the stage. Every listener still registered is called, and whatever was
-// let go is freed once the engine is done with it. Touches go through the GL view's touch entry and
-// the director's touch dispatcher into a touch group; frames go through the director's scheduler,
-// and draws through the scene's visit.
+// Dialogs closed from their own listeners in the middle of one event. A tap, a press, a drag, a
+// frame or a draw calls two listeners (or one listener twice); the first call closes the dialog
+// that holds the widget, unregisters the second listener, lets go of the object listening second,
+// closes the dialog and lets go of both objects listening, or takes the touch group off the stage.
+// Every listener still registered is called, and whatever was let go is freed once the engine is
+// done with it. Touches go through the GL view's touch entry and the director's touch dispatcher
+// into a touch group; frames go through the director's scheduler, and draws through the scene's
+// visit.
 #include "extensions/widgets/CheckBox.h"
 #include "extensions/widgets/Layout.h"
 #include "extensions/widgets/ListView.h"
@@ -23,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
