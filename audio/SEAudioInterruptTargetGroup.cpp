@@ -25,7 +25,10 @@ SEAudioInterruptTargetGroup::SEAudioInterruptTargetGroup()
 
 SEAudioInterruptTargetGroup::~SEAudioInterruptTargetGroup()
 {
-    for (SEAudioInterruptProtocol* child : m_children)
+    std::vector<SEAudioInterruptProtocol*> children;
+    children.swap(m_children);
+    // Safe: a member leaving the group from its destructor finds the list already empty.
+    for (SEAudioInterruptProtocol* child : children)
     {
         if (SEObject* object = asObject(child))
         {
@@ -40,6 +43,8 @@ void SEAudioInterruptTargetGroup::addAudioInterruptTarget(SEAudioInterruptProtoc
     {
         return;
     }
+    // The new member's setters may let the group's last owner go.
+    retain();
     interruptibleTarget->setMute(m_mute);
     interruptibleTarget->setEnabled(m_enabled);
     if (SEObject* object = asObject(interruptibleTarget))
@@ -47,20 +52,78 @@ void SEAudioInterruptTargetGroup::addAudioInterruptTarget(SEAudioInterruptProtoc
         object->retain();
     }
     m_children.push_back(interruptibleTarget);
+    release();
 }
 
 void SEAudioInterruptTargetGroup::removeAudioInterruptTarget(SEAudioInterruptProtocol* interruptibleTarget)
 {
-    const auto removed = std::remove(m_children.begin(), m_children.end(), interruptibleTarget);
-    const auto count = std::distance(removed, m_children.end());
-    m_children.erase(removed, m_children.end());
-    if (SEObject* object = interruptibleTarget != nullptr ? asObject(interruptibleTarget) : nullptr)
+    if (interruptibleTarget == nullptr)
+    {
+        return;
+    }
+    std::ptrdiff_t count = 0;
+    if (m_walkDepth > 0)
+    {
+        // A walk reads the list by index: the entries stay, emptied, until it ends.
+        for (SEAudioInterruptProtocol*& child : m_children)
+        {
+            if (child == interruptibleTarget)
+            {
+                child = nullptr;
+                ++count;
+            }
+        }
+    }
+    else
+    {
+        const auto removed = std::remove(m_children.begin(), m_children.end(), interruptibleTarget);
+        count = std::distance(removed, m_children.end());
+        m_children.erase(removed, m_children.end());
+    }
+    // Last, so that a member destroyed here finds the list consistent.
+    if (SEObject* object = asObject(interruptibleTarget))
     {
         for (auto i = count; i > 0; --i)
         {
             object->release();
         }
     }
+}
+
+template <typename Switch> void SEAudioInterruptTargetGroup::passToMembers(bool value, const bool& current, Switch pass)
+{
+    // Safe: group and callee held, removals only empty entries, joiners took the value, a newer value ends the walk.
+    retain();
+    ++m_walkDepth;
+    const std::size_t count = m_children.size();
+    for (std::size_t i = 0; i < count && current == value; ++i)
+    {
+        SEAudioInterruptProtocol* child = m_children[i];
+        if (child == nullptr)
+        {
+            continue;
+        }
+        SEObject* object = asObject(child);
+        if (object != nullptr)
+        {
+            object->retain();
+        }
+        pass(child, value);
+        if (object != nullptr)
+        {
+            object->release();
+        }
+    }
+    if (--m_walkDepth == 0)
+    {
+        sweepRemovedMembers();
+    }
+    release();
+}
+
+void SEAudioInterruptTargetGroup::sweepRemovedMembers()
+{
+    m_children.erase(std::remove(m_children.begin(), m_children.end(), nullptr), m_children.end());
 }
 
 void SEAudioInterruptTargetGroup::setMute(bool muteValue)
@@ -70,10 +133,7 @@ void SEAudioInterruptTargetGroup::setMute(bool muteValue)
         return;
     }
     m_mute = muteValue;
-    for (SEAudioInterruptProtocol* child : m_children)
-    {
-        child->setMute(muteValue);
-    }
+    passToMembers(muteValue, m_mute, [](SEAudioInterruptProtocol* child, bool value) { child->setMute(value); });
 }
 
 void SEAudioInterruptTargetGroup::setEnabled(bool enabledValue)
@@ -83,10 +143,8 @@ void SEAudioInterruptTargetGroup::setEnabled(bool enabledValue)
         return;
     }
     m_enabled = enabledValue;
-    for (SEAudioInterruptProtocol* child : m_children)
-    {
-        child->setEnabled(enabledValue);
-    }
+    passToMembers(enabledValue, m_enabled,
+                  [](SEAudioInterruptProtocol* child, bool value) { child->setEnabled(value); });
 }
 
 } // namespace platform

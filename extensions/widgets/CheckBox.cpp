@@ -201,6 +201,7 @@ void CheckBox::unSelectedEvent()
 
 void CheckBox::onTouchEnded(KLTouch* touch, KLEvent*)
 {
+    const EventHold hold(this, m_pCheckBoxEventListener);
     m_touchEndPos = touch->getLocation();
     if (m_bFocus)
     {

@@ -268,6 +268,7 @@ void ListView::updateInnerContainerSize()
 
 void ListView::interceptTouchEvent(int handleState, Widget* sender, const KLPoint& touchPoint)
 {
+    const EventHold hold(this, m_pScrollViewEventListener, m_pListViewEventListener);
     ScrollView::interceptTouchEvent(handleState, sender, touchPoint);
     if (handleState == WIDGET_TOUCH_MOVED)
     {

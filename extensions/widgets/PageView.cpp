@@ -418,6 +418,7 @@ bool PageView::onTouchBegan(KLTouch* touch, KLEvent* unusedEvent)
 
 void PageView::onTouchMoved(KLTouch* touch, KLEvent*)
 {
+    const EventHold hold(this);
     m_touchMovePos = touch->getLocation();
     handleMoveLogic(m_touchMovePos);
     if (Widget* widgetParent = getWidgetParent())

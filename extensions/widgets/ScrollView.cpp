@@ -245,6 +245,7 @@ void ScrollView::onSizeChanged()
 
 void ScrollView::setInnerContainerSize(const KLSize& size)
 {
+    const EventHold hold(this, m_pScrollViewEventListener);
     const KLSize oldSize = m_pInnerContainer->getSize();
     const float w = m_size.width;
     const float h = m_size.height;
@@ -451,6 +452,7 @@ void ScrollView::autoScrollChildren(float dt)
 
 void ScrollView::update(float dt)
 {
+    const EventHold hold(this, m_pScrollViewEventListener);
     if (m_bAutoScroll)
     {
         autoScrollChildren(dt);
@@ -701,6 +703,7 @@ void ScrollView::handleReleaseLogic(const KLPoint& touchPoint)
 
 void ScrollView::interceptTouchEvent(int handleState, Widget* sender, const KLPoint& touchPoint)
 {
+    const EventHold hold(this, m_pScrollViewEventListener);
     switch (handleState)
     {
     case WIDGET_TOUCH_BEGAN:
@@ -747,18 +750,21 @@ bool ScrollView::onTouchBegan(KLTouch* touch, KLEvent* unusedEvent)
 
 void ScrollView::onTouchMoved(KLTouch* touch, KLEvent* unusedEvent)
 {
+    const EventHold hold(this, m_pScrollViewEventListener);
     Layout::onTouchMoved(touch, unusedEvent);
     handleMoveLogic(m_touchMovePos);
 }
 
 void ScrollView::onTouchEnded(KLTouch* touch, KLEvent* unusedEvent)
 {
+    const EventHold hold(this, m_pScrollViewEventListener);
     Layout::onTouchEnded(touch, unusedEvent);
     handleReleaseLogic(m_touchEndPos);
 }
 
 void ScrollView::onTouchCancelled(KLTouch* touch, KLEvent* unusedEvent)
 {
+    const EventHold hold(this, m_pScrollViewEventListener);
     Layout::onTouchCancelled(touch, unusedEvent);
     handleReleaseLogic(touch->getLocation());
 }

@@ -294,6 +294,7 @@ void Slider::percentChangedEvent()
 
 bool Slider::onTouchBegan(KLTouch* touch, KLEvent* unusedEvent)
 {
+    const EventHold hold(this, m_pSliderEventListener);
     const bool pass = Widget::onTouchBegan(touch, unusedEvent);
     if (m_bHitted)
     {

@@ -331,6 +331,7 @@ void TextField::onEnter()
 
 void TextField::update(float)
 {
+    const EventHold hold(this, m_pTextFieldEventListener);
     if (getAttachWithIME())
     {
         attachWithIMEEvent();

@@ -980,6 +980,7 @@ void Widget::onChildTouchEvent(int event, Widget* sender, const KLPoint& touchPo
 
 bool Widget::onTouchBegan(KLTouch* touch, KLEvent*)
 {
+    const EventHold hold(this);
     m_bHitted = false;
     if (isEnabled() && isTouchEnabled())
     {
@@ -1001,6 +1002,7 @@ bool Widget::onTouchBegan(KLTouch* touch, KLEvent*)
 
 void Widget::onTouchMoved(KLTouch* touch, KLEvent*)
 {
+    const EventHold hold(this);
     m_touchMovePos = touch->getLocation();
     setFocused(hitTest(m_touchMovePos));
     if (Widget* widgetParent = getWidgetParent())
@@ -1012,6 +1014,7 @@ void Widget::onTouchMoved(KLTouch* touch, KLEvent*)
 
 void Widget::onTouchEnded(KLTouch* touch, KLEvent*)
 {
+    const EventHold hold(this);
     m_touchEndPos = touch->getLocation();
     const bool focused = m_bFocus;
     setFocused(false);
@@ -1033,6 +1036,30 @@ void Widget::onTouchCancelled(KLTouch*, KLEvent*)
 {
     setFocused(false);
     cancelUpEvent();
+}
+
+Widget::EventHold::EventHold(Widget* widget, KLObject* listenerTarget, KLObject* otherListenerTarget)
+    : m_held{widget, widget->m_pTouchEventListener, listenerTarget, otherListenerTarget}
+{
+    for (KLObject* object : m_held)
+    {
+        if (object != nullptr)
+        {
+            object->retain();
+        }
+    }
+}
+
+Widget::EventHold::~EventHold()
+{
+    // The widget last, after the objects listening to it.
+    for (int i = 3; i >= 0; --i)
+    {
+        if (m_held[i] != nullptr)
+        {
+            m_held[i]->release();
+        }
+    }
 }
 
 namespace

@@ -244,6 +244,22 @@ public:
     void copyProperties(Widget* model);
 
 protected:
+    // Keeps the widget and the targets of its listeners (the touch listener's and up to two more)
+    // alive until the callouts of one event are over: a listener may close the dialog holding the
+    // widget or let go of an object listening, and the rest of the event still reads the widget and
+    // calls the listeners registered then.
+    class EventHold
+    {
+    public:
+        explicit EventHold(Widget* widget, KLObject* listenerTarget = nullptr, KLObject* otherListenerTarget = nullptr);
+        ~EventHold();
+        EventHold(const EventHold&) = delete;
+        EventHold& operator=(const EventHold&) = delete;
+
+    private:
+        KLObject* m_held[4];
+    };
+
     // For subclasses: push the widget's colour, opacity or both to a renderer that takes them.
     void updateColorToRenderer(KLNode* renderer);
     void updateOpacityToRenderer(KLNode* renderer);

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <ostream>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace KilnAudio::platform;
@@ -382,6 +385,207 @@ TEST(AudioInterruptTargetGroup, PassesSwitchesToEveryMember)
     first->release();
     second->release();
     late->release();
+}
+
+// A member that only the group owns: it logs every switch it is given, changed or not, and its
+// destruction; a step the test gives it runs inside the next switch, after which it logs "back".
+class OwnedMember : public SEObject, public SEAudioInterruptProtocol
+{
+public:
+    OwnedMember(std::string name, std::vector<std::string>* log) : m_name(std::move(name)), m_log(log) {}
+
+    bool mute() override { return m_mute; }
+    void setMute(bool value) override
+    {
+        m_mute = value;
+        took(value ? "mute" : "unmute");
+    }
+    bool enabled() override { return m_enabled; }
+    void setEnabled(bool value) override
+    {
+        m_enabled = value;
+        took(value ? "enable" : "disable");
+    }
+
+    std::function<void()> step;
+    // A group the member leaves from its destructor, as a listener that unregisters itself does.
+    SEAudioInterruptTargetGroup* leavesOnDestruction = nullptr;
+
+protected:
+    ~OwnedMember() override
+    {
+        m_log->push_back("~" + m_name);
+        if (leavesOnDestruction != nullptr)
+        {
+            leavesOnDestruction->removeAudioInterruptTarget(this);
+        }
+    }
+
+private:
+    void took(const char* what)
+    {
+        m_log->push_back(m_name + ":" + what);
+        if (step)
+        {
+            const std::function<void()> run = std::move(step);
+            step = nullptr;
+            run();
+            m_log->push_back(m_name + ":back");
+        }
+    }
+
+    std::string m_name;
+    std::vector<std::string>* m_log;
+    bool m_mute = false;
+    bool m_enabled = true;
+};
+
+enum class MemberStep
+{
+    RemoveItself,
+    RemoveTheNextOne,
+    RemoveEveryone,
+    ReleaseTheGroup,
+    SwitchTheGroupBack,
+};
+
+struct GroupWalkCase
+{
+    const char* name;
+    bool enabledSwitch; // the walk of setEnabled(false) rather than of setMute(true)
+    int actor;          // the member whose first switch runs the step
+    MemberStep step;
+    std::vector<std::string> expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const GroupWalkCase& c)
+{
+    return out << c.name;
+}
+
+class AudioInterruptTargetGroupWalk : public testing::TestWithParam<GroupWalkCase>
+{
+};
+
+// Members a, b and c belong to the group alone; the test owns the group.
+TEST_P(AudioInterruptTargetGroupWalk, AMemberMayChangeTheGroupWhileItIsCalled)
+{
+    const GroupWalkCase& c = GetParam();
+    std::vector<std::string> log;
+    auto* group = new SEAudioInterruptTargetGroup();
+    bool groupOwned = true;
+    std::vector<OwnedMember*> members;
+    for (const char* name : {"a", "b", "c"})
+    {
+        auto* member = new OwnedMember(name, &log);
+        group->addAudioInterruptTarget(member);
+        member->release();
+        members.push_back(member);
+    }
+    log.clear(); // the values every member took on joining
+    members[c.actor]->step = [&]
+    {
+        switch (c.step)
+        {
+        case MemberStep::RemoveItself:
+            group->removeAudioInterruptTarget(members[c.actor]);
+            break;
+        case MemberStep::RemoveTheNextOne:
+            group->removeAudioInterruptTarget(members[c.actor + 1]);
+            break;
+        case MemberStep::RemoveEveryone:
+            for (OwnedMember* member : members)
+            {
+                group->removeAudioInterruptTarget(member);
+            }
+            break;
+        case MemberStep::ReleaseTheGroup:
+            groupOwned = false;
+            group->release();
+            break;
+        case MemberStep::SwitchTheGroupBack:
+            c.enabledSwitch ? group->setEnabled(true) : group->setMute(false);
+            break;
+        }
+    };
+
+    c.enabledSwitch ? group->setEnabled(false) : group->setMute(true);
+    if (groupOwned)
+    {
+        group->release();
+    }
+    EXPECT_EQ(log, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AudioInterruptTargetGroupWalk,
+    testing::Values(
+        GroupWalkCase{"RemovesItself",
+                      false,
+                      0,
+                      MemberStep::RemoveItself,
+                      {"a:mute", "a:back", "~a", "b:mute", "c:mute", "~b", "~c"}},
+        GroupWalkCase{"RemovesTheNextOne",
+                      false,
+                      0,
+                      MemberStep::RemoveTheNextOne,
+                      {"a:mute", "~b", "a:back", "c:mute", "~a", "~c"}},
+        GroupWalkCase{"DisablingRemovesTheNextOne",
+                      true,
+                      0,
+                      MemberStep::RemoveTheNextOne,
+                      {"a:disable", "~b", "a:back", "c:disable", "~a", "~c"}},
+        GroupWalkCase{"RemovesEveryone", false, 0, MemberStep::RemoveEveryone, {"a:mute", "~b", "~c", "a:back", "~a"}},
+        GroupWalkCase{"ReleasesTheGroup",
+                      false,
+                      0,
+                      MemberStep::ReleaseTheGroup,
+                      {"a:mute", "a:back", "b:mute", "c:mute", "~a", "~b", "~c"}},
+        GroupWalkCase{"DisablingReleasesTheGroup",
+                      true,
+                      1,
+                      MemberStep::ReleaseTheGroup,
+                      {"a:disable", "b:disable", "b:back", "c:disable", "~a", "~b", "~c"}},
+        // The newer value has reached every member; the rest of the older walk would undo it.
+        GroupWalkCase{"SwitchesTheGroupBack",
+                      false,
+                      1,
+                      MemberStep::SwitchTheGroupBack,
+                      {"a:mute", "b:mute", "a:unmute", "b:unmute", "c:unmute", "b:back", "~a", "~b", "~c"}},
+        GroupWalkCase{"EnablesTheGroupAgain",
+                      true,
+                      0,
+                      MemberStep::SwitchTheGroupBack,
+                      {"a:disable", "a:enable", "b:enable", "c:enable", "a:back", "~a", "~b", "~c"}}),
+    [](const testing::TestParamInfo<GroupWalkCase>& info) { return std::string(info.param.name); });
+
+TEST(AudioInterruptTargetGroup, AJoiningMemberMayReleaseTheGroup)
+{
+    std::vector<std::string> log;
+    auto* group = new SEAudioInterruptTargetGroup();
+    group->setMute(true);
+    auto* member = new OwnedMember("n", &log);
+    member->step = [group] { group->release(); };
+    group->addAudioInterruptTarget(member);
+    EXPECT_EQ(member->retainCount(), 1) << "the group went once the member had joined it";
+    member->release();
+    EXPECT_EQ(log, (std::vector<std::string>{"n:mute", "n:back", "n:enable", "~n"}));
+}
+
+TEST(AudioInterruptTargetGroup, MembersLeavingFromTheirDestructorsGoOnceWithTheGroup)
+{
+    std::vector<std::string> log;
+    auto* group = new SEAudioInterruptTargetGroup();
+    for (const char* name : {"a", "b", "c"})
+    {
+        auto* member = new OwnedMember(name, &log);
+        member->leavesOnDestruction = group;
+        group->addAudioInterruptTarget(member);
+        member->release();
+    }
+    log.clear();
+    group->release();
+    EXPECT_EQ(log, (std::vector<std::string>{"~a", "~b", "~c"}));
 }
 
 TEST_F(SoundSourceTest, GroupMutesSourcesAndTheEngine)
