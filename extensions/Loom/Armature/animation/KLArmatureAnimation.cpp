@@ -20,16 +20,26 @@ namespace
 {
 constexpr int kNoTween = 10000;
 
-// Keeps the armature (and with it this player) alive while callbacks run: a callback may remove
-// the armature from the scene and drop its last reference.
+// Keeps the armature and its player alive while callbacks run: a callback may remove the
+// armature from the scene and drop its last reference, or make it anew with init, which lets go
+// of this player.
 class ArmatureHold
 {
 public:
-    explicit ArmatureHold(KLArmature* armature) : m_armature(armature) { klArmatureRetain(m_armature); }
-    ~ArmatureHold() { klArmatureRelease(m_armature); }
+    ArmatureHold(KLArmature* armature, KLArmatureAnimation* player) : m_armature(armature), m_player(player)
+    {
+        klArmatureRetain(m_armature);
+        m_player->retain();
+    }
+    ~ArmatureHold()
+    {
+        m_player->release();
+        klArmatureRelease(m_armature);
+    }
 
 private:
     KLArmature* m_armature;
+    KLArmatureAnimation* m_player;
     ArmatureHold(const ArmatureHold&) = delete;
     ArmatureHold& operator=(const ArmatureHold&) = delete;
 };
@@ -53,6 +63,10 @@ KLArmatureAnimation* KLArmatureAnimation::create(KLArmature* armature)
 
 KLArmatureAnimation::~KLArmatureAnimation()
 {
+    for (KLFrameEvent& event : frameEventQueue)
+    {
+        klArmatureRelease(event.bone);
+    }
     klArmatureRelease(tweenList);
     klArmatureRelease(animationData);
     klArmatureRelease(userObject);
@@ -132,14 +146,36 @@ void KLArmatureAnimation::setAnimationData(KLAnimationData* data)
 
 void KLArmatureAnimation::setMovementEventCallFunc(KLObject* target, SEL_MovementEventCallFunc callFunc)
 {
+    holdListenerWhileDraining(target);
     movementEventTarget = target;
     movementEventCallFunc = callFunc;
 }
 
 void KLArmatureAnimation::setFrameEventCallFunc(KLObject* target, SEL_FrameEventCallFunc callFunc)
 {
+    holdListenerWhileDraining(target);
     frameEventTarget = target;
     frameEventCallFunc = callFunc;
+}
+
+void KLArmatureAnimation::holdListenerWhileDraining(KLObject* target)
+{
+    if (drainDepth > 0 && target != nullptr)
+    {
+        target->retain();
+        heldListeners.push_back(target);
+    }
+}
+
+void KLArmatureAnimation::letHeldListenersGo()
+{
+    // A listener's destructor may set a listener again, which the drain no longer holds.
+    while (!heldListeners.empty())
+    {
+        KLObject* target = heldListeners.back();
+        heldListeners.pop_back();
+        target->release();
+    }
 }
 
 void KLArmatureAnimation::play(const char* animationName, int durationTo, int durationTweenFrames, int loop, int easing)
@@ -151,7 +187,7 @@ void KLArmatureAnimation::play(const char* animationName, int durationTo, int du
     {
         return;
     }
-    ArmatureHold hold(armature);
+    ArmatureHold hold(armature, this);
     // The name may point into a string this call replaces.
     const std::string name(animationName);
     movementData = movement;
@@ -292,7 +328,7 @@ void KLArmatureAnimation::gotoAndPlay(int frameIndex)
     {
         return;
     }
-    ArmatureHold hold(armature);
+    ArmatureHold hold(armature, this);
     const bool ignoreBefore = ignoreFrameEvent;
     ignoreFrameEvent = true;
     m_isPlaying = true;
@@ -337,7 +373,7 @@ void KLArmatureAnimation::forgetArmature()
 
 void KLArmatureAnimation::update(float dt)
 {
-    ArmatureHold hold(armature);
+    ArmatureHold hold(armature, this);
     KLProcessBase::update(dt);
     KLObject* object = nullptr;
     KLARRAY_FOREACH(tweenList, object)
@@ -349,9 +385,17 @@ void KLArmatureAnimation::update(float dt)
 
 void KLArmatureAnimation::drainEvents()
 {
+    if (frameEventQueue.empty() && movementEventQueue.empty())
+    {
+        return;
+    }
+    // Held till the drain ends, as each queued event holds its bone: a callback may let either go.
+    ++drainDepth;
+    holdListenerWhileDraining(frameEventTarget);
+    holdListenerWhileDraining(movementEventTarget);
     while (!frameEventQueue.empty())
     {
-        const KLFrameEvent event = frameEventQueue.front();
+        KLFrameEvent event = frameEventQueue.front();
         frameEventQueue.pop_front();
         ignoreFrameEvent = true;
         if (frameEventTarget != nullptr && frameEventCallFunc != nullptr)
@@ -360,6 +404,7 @@ void KLArmatureAnimation::drainEvents()
                                                     event.currentFrameIndex);
         }
         ignoreFrameEvent = false;
+        klArmatureRelease(event.bone);
     }
     while (!movementEventQueue.empty())
     {
@@ -369,6 +414,10 @@ void KLArmatureAnimation::drainEvents()
         {
             (movementEventTarget->*movementEventCallFunc)(event.armature, event.movementType, event.movementID.c_str());
         }
+    }
+    if (--drainDepth == 0)
+    {
+        letHeldListenersGo();
     }
 }
 
@@ -451,6 +500,8 @@ void KLArmatureAnimation::frameEvent(KLBone* bone, const char* name, int originF
 {
     if (frameEventTarget != nullptr && frameEventCallFunc != nullptr)
     {
+        // Held until delivered: an earlier callback of the drain may remove the bone.
+        klArmatureRetain(bone);
         frameEventQueue.push_back(KLFrameEvent{bone, name != nullptr ? name : "", originFrameIndex, currentFrameIndex});
     }
 }

@@ -89,7 +89,8 @@ public:
     virtual KLAnimationData* getAnimationData() { return animationData; }
     virtual void setAnimationData(KLAnimationData* data);
 
-    // The target is not retained.
+    // The target is not retained, but for the length of an event drain: a listener that goes in
+    // its callback still hears the later events of the drain, and goes when the drain ends.
     void setMovementEventCallFunc(KLObject* target, SEL_MovementEventCallFunc callFunc);
     void setFrameEventCallFunc(KLObject* target, SEL_FrameEventCallFunc callFunc);
 
@@ -113,6 +114,8 @@ public:
 
 private:
     void drainEvents();
+    void holdListenerWhileDraining(KLObject* target);
+    void letHeldListenersGo();
     void applyToTweens(void (KLTween::*operation)());
 
     KLAnimationData* animationData = nullptr;
@@ -135,6 +138,9 @@ private:
     SEL_FrameEventCallFunc frameEventCallFunc = nullptr;
     KLObject* movementEventTarget = nullptr;
     KLObject* frameEventTarget = nullptr;
+    // Nested drains (a callback that plays) share the listeners held by the outermost one.
+    int drainDepth = 0;
+    std::vector<KLObject*> heldListeners;
 
     KLArmatureAnimation(const KLArmatureAnimation&) = delete;
     KLArmatureAnimation& operator=(const KLArmatureAnimation&) = delete;
