@@ -1,5 +1,6 @@
 // Callbacks that change the armature while it walks: frame events whose bones go during the
-// drain, and listeners that go or re-initialise the armature during it.
+// drain, listeners that go or re-initialise the armature during it, and child armatures whose
+// callbacks change the outer armature during its walks over tweens and bones.
 #include "kiln/core/KLDirector.h"
 #include "kiln/core/KLScheduler.h"
 #include "kiln/nodes/KLLayer.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,176 @@ TEST_F(ArmatureCallbackTest, AListenerThatGoesDuringTheDrainIsCalledOnlyWhileWho
         }
         scene->onExit();
         scene->release();
+    }
+}
+
+// What a child armature's callback does to the outer armature.
+enum class OuterDeed
+{
+    RemoveCarrier, // the bone showing the child armature
+    RemoveNext,    // the top bone after the carrier
+    RemoveEveryBone,
+    DropOuter,      // the last reference to the outer armature
+    PlayOuterAgain, // starts the outer armature's movement anew
+};
+
+// Listens to the child armature and acts on the outer armature once, at the event it waits for.
+class ChildListener : public KLObject
+{
+public:
+    KLArmature* outer = nullptr; // the only reference, null once dropped
+    MovementEventType trigger = COMPLETE;
+    OuterDeed deed = OuterDeed::RemoveCarrier;
+    bool acted = false;
+
+    void onMovement(KLArmature*, MovementEventType type, const char*)
+    {
+        if (acted || type != trigger)
+        {
+            return;
+        }
+        acted = true;
+        switch (deed)
+        {
+        case OuterDeed::RemoveCarrier:
+            outer->removeBone(outer->getBone("mount"), false);
+            break;
+        case OuterDeed::RemoveNext:
+            outer->removeBone(outer->getBone("after"), false);
+            break;
+        case OuterDeed::RemoveEveryBone:
+            for (const char* name : {"mount", "after", "tail"})
+            {
+                outer->removeBone(outer->getBone(name), false);
+            }
+            break;
+        case OuterDeed::DropOuter:
+            outer->release();
+            outer = nullptr;
+            break;
+        case OuterDeed::PlayOuterAgain:
+            outer->getAnimation()->play("ride");
+            break;
+        }
+    }
+};
+
+// Where in the outer armature's work the child armature's callback runs.
+enum class Walk
+{
+    BoneWalk,  // the child completes its movement while the outer updates its bones
+    TweenWalk, // the outer's key frame starts the child's movement while the outer steps its tweens
+    PlayWalk,  // the outer's first key frame starts it while the outer starts its own movement
+};
+
+// A child armature's callback that removes bones of the outer armature, drops it or plays it
+// again while the outer walks its bones, its tweens or its bone list at play: the outer reads none
+// of them once gone, every bone it still has gets its update in that frame, and no tween is
+// driven twice.
+TEST_F(ArmatureCallbackTest, AChildArmatureCallbackMayChangeTheOuterArmatureDuringItsWalks)
+{
+    // The armature "rider": top bones "mount", showing the runner, "after", showing a skin, and
+    // "tail". In its movement "ride" the mount's key frame 0 (play walk) or 2 (tween walk) starts
+    // the runner's "once"; the tail moves, the bone "after" has no track.
+    auto registerRider = [](Walk walk)
+    {
+        KLArmatureData* data = nullptr;
+        KLAnimationData* animation = nullptr;
+        ArmatureBuilder::registerData("rider", 1.0f, data, animation);
+        KLBoneData* mount = ArmatureBuilder::addBone(data, "mount", "", nullptr);
+        KLArmatureDisplayData* display = new KLArmatureDisplayData();
+        display->displayName = "runner";
+        mount->addDisplayData(display);
+        display->release();
+        ArmatureBuilder::addBone(data, "after", "", "body.png");
+        ArmatureBuilder::addBone(data, "tail", "", "arm.png");
+        KLMovementData* ride = ArmatureBuilder::addMovement(animation, "ride", 11, false);
+        KLMovementBoneData* track = ArmatureBuilder::addTrack(ride, "mount");
+        ArmatureBuilder::addFrame(track, 0, 0.0f)->movementName = walk == Walk::PlayWalk ? "once" : "";
+        ArmatureBuilder::addFrame(track, 2, 2.0f)->movementName = walk == Walk::TweenWalk ? "once" : "";
+        ArmatureBuilder::addFrame(track, 10, 10.0f);
+        KLMovementBoneData* tail = ArmatureBuilder::addTrack(ride, "tail");
+        ArmatureBuilder::addFrame(tail, 0, 0.0f);
+        ArmatureBuilder::addFrame(tail, 10, 10.0f);
+    };
+    const struct
+    {
+        const char* label;
+        Walk walk;
+        MovementEventType trigger;
+    } walks[] = {
+        {"bone walk", Walk::BoneWalk, COMPLETE},
+        {"tween walk", Walk::TweenWalk, START},
+        {"play walk", Walk::PlayWalk, START},
+    };
+    const struct
+    {
+        const char* label;
+        OuterDeed deed;
+    } deeds[] = {
+        {"removes its carrier", OuterDeed::RemoveCarrier},
+        {"removes the next bone", OuterDeed::RemoveNext},
+        {"removes every bone", OuterDeed::RemoveEveryBone},
+        {"drops the outer armature", OuterDeed::DropOuter},
+        {"plays the outer armature again", OuterDeed::PlayOuterAgain},
+    };
+    for (const auto& walk : walks)
+    {
+        for (const auto& deed : deeds)
+        {
+            const std::string label = std::string(walk.label) + ": the child " + deed.label;
+            registerRider(walk.walk);
+            ChildListener listener;
+            listener.outer = makeOwned("rider");
+            listener.trigger = walk.trigger;
+            listener.deed = deed.deed;
+            KLArmature* child = listener.outer->getBone("mount")->getChildArmature();
+            ASSERT_NE(nullptr, child) << label;
+            child->getAnimation()->setMovementEventCallFunc(&listener,
+                                                            movementEvent_selector(ChildListener::onMovement));
+            if (walk.walk == Walk::BoneWalk)
+            {
+                child->getAnimation()->play("once");
+            }
+            // Each frame the bone "after" is given a new pose, which its update must take.
+            for (int frame = 0; frame < 12 && listener.outer != nullptr; ++frame)
+            {
+                const float x = static_cast<float>(frame);
+                if (KLBone* after = listener.outer->getBone("after"))
+                {
+                    after->getTweenData()->x = x;
+                    after->setTransformDirty(true);
+                }
+                if (frame == 0 && walk.walk != Walk::BoneWalk)
+                {
+                    listener.outer->getAnimation()->play("ride");
+                }
+                else
+                {
+                    listener.outer->update(kFrame);
+                }
+                if (KLBone* after = listener.outer != nullptr ? listener.outer->getBone("after") : nullptr)
+                {
+                    EXPECT_FLOAT_EQ(x, after->nodeToArmatureTransform().tx) << label << ", frame " << frame;
+                }
+            }
+            EXPECT_TRUE(listener.acted) << label;
+            if (listener.outer != nullptr)
+            {
+                const bool keepsMount = deed.deed == OuterDeed::RemoveNext || deed.deed == OuterDeed::PlayOuterAgain;
+                EXPECT_EQ(keepsMount, listener.outer->getBone("mount") != nullptr) << label;
+                KLArray* tweens = listener.outer->getAnimation()->getTweenList();
+                std::set<KLObject*> distinct;
+                KLObject* tween = nullptr;
+                KLARRAY_FOREACH(tweens, tween)
+                {
+                    distinct.insert(tween);
+                }
+                EXPECT_EQ(distinct.size(), tweens->count()) << label;
+                listener.outer->release();
+            }
+            KLPoolManager::sharedPoolManager()->pop();
+        }
     }
 }
 

@@ -389,11 +389,14 @@ void KLArmature::update(float dt)
     // A movement callback may drop the last reference to this armature.
     retain();
     animation->update(dt);
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(topBoneList, object)
-    {
-        static_cast<KLBone*>(object)->update(dt);
-    }
+    // Held bone by bone: a child armature's callback may remove bones, or init new ones (updated already).
+    KLArray* bones = topBoneList;
+    klArmatureForEachHeld(bones,
+                          [this, bones, dt](KLObject* bone)
+                          {
+                              static_cast<KLBone*>(bone)->update(dt);
+                              return topBoneList == bones;
+                          });
     armatureTransformDirty = false;
     release();
 }

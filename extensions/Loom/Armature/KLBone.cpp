@@ -173,11 +173,13 @@ void KLBone::update(float delta)
     const bool displayDirty = boneTransformDirty || (armature != nullptr && armature->getArmatureTransformDirty());
     KLDisplayFactory::updateDisplay(this, delta, displayDirty);
 
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(m_pChildren, object)
-    {
-        static_cast<KLBone*>(object)->update(delta);
-    }
+    // Held bone by bone: a child armature's callback may remove bones of the armature.
+    klArmatureForEachHeld(m_pChildren,
+                          [delta](KLObject* child)
+                          {
+                              static_cast<KLBone*>(child)->update(delta);
+                              return true;
+                          });
     boneTransformDirty = false;
 }
 

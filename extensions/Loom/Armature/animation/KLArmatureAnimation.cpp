@@ -214,30 +214,51 @@ void KLArmatureAnimation::play(const char* animationName, int durationTo, int du
     }
 
     tweenList->removeAllObjects();
+    const unsigned int started = ++playCount;
+    KLArmature* owner = armature;
+    KLArray* bones = KLArray::createWithCapacity(owner->getBoneDic()->count());
     KLDictElement* element = nullptr;
-    KLDICT_FOREACH(armature->getBoneDic(), element)
+    KLDICT_FOREACH(owner->getBoneDic(), element)
     {
-        KLBone* bone = static_cast<KLBone*>(element->getObject());
-        KLMovementBoneData* movementBoneData = movementData->getMovementBoneData(bone->getName().c_str());
-        KLTween* tween = bone->getTween();
-        if (movementBoneData != nullptr && movementBoneData->frameList.count() > 0)
+        bones->addObject(element->getObject());
+    }
+    // A held copy: a key frame's child armature callback may remove bones, init or play anew (ending it).
+    klArmatureForEachHeld(bones,
+                          [&](KLObject* object)
+                          {
+                              KLBone* bone = static_cast<KLBone*>(object);
+                              if (bone->getArmature() == owner)
+                              {
+                                  playBone(bone, durationTo, durationTweenFrames, loop, easing);
+                              }
+                              return playCount == started && armature == owner;
+                          });
+    if (playCount == started && armature == owner)
+    {
+        owner->update(0.0f);
+    }
+}
+
+void KLArmatureAnimation::playBone(KLBone* bone, int durationTo, int durationTweenFrames, int loop, int easing)
+{
+    KLMovementBoneData* movementBoneData = movementData->getMovementBoneData(bone->getName().c_str());
+    KLTween* tween = bone->getTween();
+    if (movementBoneData != nullptr && movementBoneData->frameList.count() > 0)
+    {
+        tweenList->addObject(tween);
+        movementBoneData->duration = static_cast<float>(movementData->duration);
+        tween->play(movementBoneData, durationTo, durationTweenFrames, loop, easing);
+        tween->setProcessScale(processScale);
+        if (bone->getChildArmature() != nullptr)
         {
-            tweenList->addObject(tween);
-            movementBoneData->duration = static_cast<float>(movementData->duration);
-            tween->play(movementBoneData, durationTo, durationTweenFrames, loop, easing);
-            tween->setProcessScale(processScale);
-            if (bone->getChildArmature() != nullptr)
-            {
-                bone->getChildArmature()->getAnimation()->setSpeedScale(processScale);
-            }
-        }
-        else if (!bone->isIgnoreMovementBoneData())
-        {
-            bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
-            tween->stop();
+            bone->getChildArmature()->getAnimation()->setSpeedScale(processScale);
         }
     }
-    armature->update(0.0f);
+    else if (!bone->isIgnoreMovementBoneData())
+    {
+        bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
+        tween->stop();
+    }
 }
 
 void KLArmatureAnimation::playByIndex(int animationIndex, int durationTo, int durationTweenFrames, int loop, int easing)
@@ -375,11 +396,17 @@ void KLArmatureAnimation::update(float dt)
 {
     ArmatureHold hold(armature, this);
     KLProcessBase::update(dt);
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(tweenList, object)
-    {
-        static_cast<KLTween*>(object)->update(dt);
-    }
+    // Held with their bones: a key frame's child armature callback may remove bones still written to.
+    klArmatureForEachHeld(tweenList,
+                          [dt](KLObject* object)
+                          {
+                              KLTween* tween = static_cast<KLTween*>(object);
+                              KLBone* bone = tween->getBone();
+                              klArmatureRetain(bone);
+                              tween->update(dt);
+                              klArmatureRelease(bone);
+                              return true;
+                          });
     drainEvents();
 }
 

@@ -116,6 +116,8 @@ private:
     void drainEvents();
     void holdListenerWhileDraining(KLObject* target);
     void letHeldListenersGo();
+    // Starts the bone's track of the current movement, or hides the bone when it has none.
+    void playBone(KLBone* bone, int durationTo, int durationTween, int loop, int tweenEasing);
     void applyToTweens(void (KLTween::*operation)());
 
     KLAnimationData* animationData = nullptr;
@@ -141,6 +143,8 @@ private:
     // Nested drains (a callback that plays) share the listeners held by the outermost one.
     int drainDepth = 0;
     std::vector<KLObject*> heldListeners;
+    // Counts the plays started, so that a play's walk ends when a callback starts another.
+    unsigned int playCount = 0;
 
     KLArmatureAnimation(const KLArmatureAnimation&) = delete;
     KLArmatureAnimation& operator=(const KLArmatureAnimation&) = delete;
