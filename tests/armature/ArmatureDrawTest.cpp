@@ -309,7 +309,8 @@ TEST_F(ArmatureDrawTest, AParticleSystemInAChildArmatureEmitsWhereItsBoneIsInThe
 
 // A child armature a caller keeps after its carrier bone is gone forgets that bone; one whose
 // outer armature is gone while the bone stays is carried by a bone of no armature. Either way it
-// updates and draws as an armature of its own, and so does one the bone had but did not show.
+// updates and draws as an armature of its own, and so does one the bone had but did not show,
+// whether or not the outer armature drew them, in its own atlases, before it went.
 TEST_F(ArmatureDrawTest, AChildArmatureKeptPastItsCarrierForgetsIt)
 {
     enum Goes
@@ -319,9 +320,20 @@ TEST_F(ArmatureDrawTest, AChildArmatureKeptPastItsCarrierForgetsIt)
         OuterArmatureButNotTheBone,
     };
     const char* const labels[] = {"outer armature", "carrier bone", "outer armature, bone kept"};
-    for (const Goes goes : {OuterArmature, CarrierBone, OuterArmatureButNotTheBone})
+    const struct
     {
+        Goes goes;
+        bool drawnFirst;
+    } rows[] = {{OuterArmature, false}, {CarrierBone, false}, {OuterArmatureButNotTheBone, false},
+                {OuterArmature, true},  {CarrierBone, true},  {OuterArmatureButNotTheBone, true}};
+    for (const auto& row : rows)
+    {
+        const Goes goes = row.goes;
         KLArmature* carrier = makeCarrier({"runner", "runner"});
+        if (row.drawnFirst)
+        {
+            ASSERT_EQ(1u, drawCalls(carrier)) << labels[goes];
+        }
         KLBone* mount = carrier->getBone("mount");
         KLArmature* kept[2] = {
             mount->getChildArmature(),
@@ -349,7 +361,7 @@ TEST_F(ArmatureDrawTest, AChildArmatureKeptPastItsCarrierForgetsIt)
             child->getAnimation()->play("loop");
             step(child, 3);
             // Body, arm and ghost on one atlas of its own.
-            EXPECT_EQ(1u, drawCalls(child)) << labels[goes];
+            EXPECT_EQ(1u, drawCalls(child)) << labels[goes] << (row.drawnFirst ? ", drawn first" : "");
             child->release();
         }
         if (goes == CarrierBone)
@@ -363,6 +375,20 @@ TEST_F(ArmatureDrawTest, AChildArmatureKeptPastItsCarrierForgetsIt)
             mount->release();
         }
     }
+}
+
+// An armature made anew with init lets go of its atlases: it draws on new ones, never again on
+// the atlas it last drew on.
+TEST_F(ArmatureDrawTest, AnArmatureMadeAnewAfterItDrewDrawsOnItsNewAtlases)
+{
+    KLArmature* armature = KLArmature::create("runner");
+    armature->retain();
+    ASSERT_EQ(1u, drawCalls(armature));
+    // Nothing but the armature holds its atlas now.
+    KLPoolManager::sharedPoolManager()->pop();
+    armature->init("runner");
+    EXPECT_EQ(1u, drawCalls(armature));
+    armature->release();
 }
 
 // The expected image is tests/fixtures/armature/runner_snapshot.png (64 x 64). Setting

@@ -111,6 +111,8 @@ bool KLArmature::init(const char* armatureName)
     topBoneList = new KLArray();
     klArmatureRelease(textureAtlasDic);
     textureAtlasDic = new KLDictionary();
+    // The atlas it last drew on went with the old dictionary.
+    textureAtlas = nullptr;
 
     blendFunc = {1, 771};
     name = armatureName != nullptr ? armatureName : "";
@@ -353,6 +355,8 @@ void KLArmature::changeBoneParent(KLBone* bone, const char* parentName)
 void KLArmature::setParentBone(KLBone* bone)
 {
     parentBone = bone;
+    // The atlas it last drew on belongs to the tree of its old carrier, which may go first.
+    textureAtlas = nullptr;
     KLDictElement* element = nullptr;
     KLDICT_FOREACH(boneDic, element)
     {

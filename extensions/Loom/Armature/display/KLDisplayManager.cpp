@@ -58,9 +58,11 @@ void KLDisplayManager::followArmature()
         }
         else if (KLArmature* child = dynamic_cast<KLArmature*>(node))
         {
-            // The atlases of a child armature's skins live in the armature carrying this bone.
+            // The atlases of a child armature's skins, and the one it last drew on, live in the
+            // armature carrying this bone.
             if (child->getParentBone() == bone)
             {
+                child->setTextureAtlas(nullptr);
                 KLDictElement* element = nullptr;
                 KLDICT_FOREACH(child->getBoneDic(), element)
                 {
