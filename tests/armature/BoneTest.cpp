@@ -3,6 +3,7 @@
 #include "extensions/Loom/Armature/animation/KLTween.h"
 #include "extensions/Loom/Armature/display/KLDisplayManager.h"
 #include "extensions/Loom/Armature/display/KLSkin.h"
+#include "extensions/Loom/Armature/physics/KLColliderDetector.h"
 #include "tests/armature/ArmatureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,82 @@ TEST_F(BoneTest, RemovingABoneLetsGoOfItsChildBones)
         EXPECT_FALSE(armature->getTopBoneList()->containsObject(child)) << label;
         armature->update(1.0f / 60.0f);
         armature->release();
+    }
+}
+
+// A display manager, or a collider detector of its list, that a caller keeps after the bone is
+// gone forgets the bone: it shows nothing, changing its display does nothing, and the detector
+// names no bone.
+TEST_F(BoneTest, ADisplayManagerKeptPastItsBoneForgetsIt)
+{
+    // The bone "held" shows the skin body.png, which has a contour, or the runner.
+    KLTextureData* texture = new KLTextureData();
+    texture->name = "body";
+    KLContourData* contour = new KLContourData();
+    for (KLPoint corner : {KLPoint(0, 0), KLPoint(8, 0), KLPoint(8, 8)})
+    {
+        contour->addVertex(&corner);
+    }
+    texture->addContourData(contour);
+    contour->release();
+    KLArmatureDataManager::sharedArmatureDataManager()->addTextureData("body", texture);
+    texture->release();
+    KLArmatureData* data = nullptr;
+    KLAnimationData* animation = nullptr;
+    ArmatureBuilder::registerData("keeper", 1.0f, data, animation);
+    KLBoneData* held = ArmatureBuilder::addBone(data, "held", "", "body.png");
+    KLArmatureDisplayData* display = new KLArmatureDisplayData();
+    display->displayName = "runner";
+    held->addDisplayData(display);
+    display->release();
+
+    const struct
+    {
+        const char* label;
+        bool withItsArmature;
+        int shown;
+    } rows[] = {
+        {"removed from its armature, showing its skin", false, 0},
+        {"removed from its armature, showing the runner", false, 1},
+        {"gone with its armature, showing its skin", true, 0},
+        {"gone with its armature, showing the runner", true, 1},
+    };
+    for (const auto& row : rows)
+    {
+        KLArmature* armature = KLArmature::create("keeper");
+        armature->retain();
+        KLBone* bone = armature->getBone("held");
+        bone->changeDisplayWithIndex(row.shown, false);
+        KLDisplayManager* manager = bone->getDisplayManager();
+        manager->retain();
+        KLColliderDetector* detector = manager->getDecorativeDisplayByIndex(0)->getColliderDetector();
+        ASSERT_NE(nullptr, detector) << row.label;
+        ASSERT_EQ(bone, detector->getBone()) << row.label;
+        detector->retain();
+        if (!row.withItsArmature)
+        {
+            armature->removeBone(bone, false);
+        }
+        KLPoolManager::sharedPoolManager()->pop();
+        if (row.withItsArmature)
+        {
+            armature->release();
+        }
+
+        EXPECT_EQ(nullptr, detector->getBone()) << row.label;
+        for (const int index : {1 - row.shown, row.shown, -1, 0})
+        {
+            manager->changeDisplayWithIndex(index, false);
+            EXPECT_EQ(nullptr, manager->getDisplayRenderNode()) << row.label << ", display " << index;
+        }
+        EXPECT_EQ(nullptr, manager->getCurrentDecorativeDisplay()) << row.label;
+        manager->release();
+        detector->release();
+        if (!row.withItsArmature)
+        {
+            armature->update(1.0f / 60.0f);
+            armature->release();
+        }
     }
 }
 

@@ -68,8 +68,9 @@ KLBone::~KLBone()
     }
     klArmatureRelease(tween);
     // A child armature someone still holds forgets this bone, as when the bone stops showing it;
-    // the display manager does the same for the armatures of its list.
+    // the display manager, which someone may hold as well, does the same for the pieces of its list.
     setChildArmature(nullptr);
+    displayManager->forgetBone();
     klArmatureRelease(displayManager);
     klArmatureRelease(worldInfo);
     klArmatureRelease(boneData);

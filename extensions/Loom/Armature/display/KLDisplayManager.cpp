@@ -73,11 +73,25 @@ void KLDisplayManager::followArmature()
     }
 }
 
+void KLDisplayManager::forgetBone()
+{
+    setCurrentDecorativeDisplay(nullptr);
+    displayIndex = -1;
+    releaseDisplayList();
+    decoDisplayList = new KLArray();
+    bone = nullptr;
+}
+
 void KLDisplayManager::releaseDisplayList()
 {
     KLObject* object = nullptr;
     KLARRAY_FOREACH(decoDisplayList, object)
     {
+        KLColliderDetector* detector = static_cast<KLDecorativeDisplay*>(object)->getColliderDetector();
+        if (detector != nullptr && detector->getBone() == bone)
+        {
+            detector->setBone(nullptr);
+        }
         KLNode* node = static_cast<KLDecorativeDisplay*>(object)->getDisplay();
         if (KLSkin* skin = dynamic_cast<KLSkin*>(node))
         {
@@ -113,7 +127,8 @@ void KLDisplayManager::initDisplayList(KLBoneData* boneData)
     }
     releaseDisplayList();
     decoDisplayList = new KLArray();
-    if (boneData == nullptr)
+    // A manager whose bone has gone has nobody to make displays for.
+    if (boneData == nullptr || bone == nullptr)
     {
         return;
     }
