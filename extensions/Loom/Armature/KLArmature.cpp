@@ -274,9 +274,13 @@ void KLArmature::removeBone(KLBone* bone, bool recursion)
     {
         return;
     }
+    bone->retain();
+    if (recursion)
+    {
+        removeDescendants(bone);
+    }
     // The player must not step a tween whose bone is about to go.
     animation->removeTween(bone->getTween());
-    bone->retain();
     bone->setArmature(nullptr);
     bone->removeFromParentBone(recursion);
     letGoOfChildBones(bone, recursion);
@@ -290,6 +294,16 @@ void KLArmature::removeBone(KLBone* bone, bool recursion)
     }
     removeChild(bone, true);
     bone->release();
+}
+
+void KLArmature::removeDescendants(KLBone* bone)
+{
+    KLObject* object = nullptr;
+    // Back to front: each removal takes the visited child out of the list, and nothing else.
+    KLARRAY_FOREACH_REVERSE(bone->getChildren(), object)
+    {
+        removeBone(static_cast<KLBone*>(object), true);
+    }
 }
 
 void KLArmature::letGoOfChildBones(KLBone* bone, bool recursion)
