@@ -307,6 +307,38 @@ TEST_F(ArmatureDrawTest, AParticleSystemInAChildArmatureEmitsWhereItsBoneIsInThe
     EXPECT_FLOAT_EQ(50.0f, emitter.y);
 }
 
+// A child armature's bones and skins are drawn in the space of the outermost armature, and their
+// world transforms go through it: a bone is where it is drawn, and so is a point on its skin.
+TEST_F(ArmatureDrawTest, ABoneOfAChildArmatureIsWhereItIsDrawn)
+{
+    KLArmature* carrier = makeCarrier({"runner"});
+    carrier->setPosition(KLPoint(100.0f, 50.0f));
+    KLArmature* child = carrier->getBone("mount")->getChildArmature();
+    ASSERT_NE(nullptr, child);
+    for (const char* name : {"body", "arm"})
+    {
+        KLBone* bone = child->getBone(name);
+        KLSkin* skin = dynamic_cast<KLSkin*>(bone->getDisplayRenderNode());
+        ASSERT_NE(nullptr, skin) << name;
+        carrier->visit();
+        // The quad as drawn, in the outer armature's space, and its centre in the world.
+        const klV3F_C4B_T2F_Quad& quad = skin->getQuad();
+        const KLPoint drawnCentre((quad.bl.vertices.x + quad.tr.vertices.x) / 2.0f,
+                                  (quad.bl.vertices.y + quad.tr.vertices.y) / 2.0f);
+        const KLPoint centre = carrier->convertToWorldSpace(drawnCentre);
+        const KLSize size = skin->getTextureRect().size;
+        const KLPoint skinCentre = skin->convertToWorldSpace(KLPoint(size.width / 2.0f, size.height / 2.0f));
+        EXPECT_NEAR(centre.x, skinCentre.x, 1e-3f) << name;
+        EXPECT_NEAR(centre.y, skinCentre.y, 1e-3f) << name;
+        EXPECT_TRUE(bone->getDisplayManager()->containPoint(centre.x, centre.y)) << name;
+
+        const KLAffineTransform pose = bone->nodeToArmatureTransform();
+        const KLPoint origin = carrier->convertToWorldSpace(KLPoint(pose.tx, pose.ty));
+        EXPECT_NEAR(origin.x, bone->convertToWorldSpace(KLPointZero).x, 1e-3f) << name;
+        EXPECT_NEAR(origin.y, bone->convertToWorldSpace(KLPointZero).y, 1e-3f) << name;
+    }
+}
+
 // A child armature a caller keeps after its carrier bone is gone forgets that bone; one whose
 // outer armature is gone while the bone stays is carried by a bone of no armature. Either way it
 // updates and draws as an armature of its own, and so does one the bone had but did not show,

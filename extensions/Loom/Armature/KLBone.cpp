@@ -280,7 +280,8 @@ KLAffineTransform KLBone::nodeToWorldTransform()
     {
         return worldTransform;
     }
-    return KLAffineTransformConcat(worldTransform, armature->nodeToWorldTransform());
+    // The pose of a child armature's bone lies in the space of the outermost armature.
+    return KLAffineTransformConcat(worldTransform, klArmatureOutermost(this)->nodeToWorldTransform());
 }
 
 void KLBone::setOpacity(GLubyte opacity)
