@@ -307,6 +307,33 @@ TEST_F(ArmatureDrawTest, AParticleSystemInAChildArmatureEmitsWhereItsBoneIsInThe
     EXPECT_FLOAT_EQ(50.0f, emitter.y);
 }
 
+// An armature set on a bone by hand, the bone's display list not holding it, is not carried by
+// that bone's armature, which may go without a word to it: its particle systems keep their own
+// armature as their parent.
+TEST_F(ArmatureDrawTest, AParticleSystemOfAnArmatureSetOnABoneByHandKeepsItsOwnArmature)
+{
+    KLArmature* moved = makeSparkler();
+    moved->retain();
+    KLArmature* other = KLArmature::create("runner");
+    other->retain();
+    KLBone* bone = other->getBone("body");
+    bone->retain();
+    moved->setParentBone(bone);
+    KLNode* system = moved->getBone("sparks")->getDisplayRenderNode();
+    ASSERT_NE(nullptr, dynamic_cast<KLParticleSystemQuad*>(system));
+    EXPECT_EQ(moved, system->getParent());
+    KLPoolManager::sharedPoolManager()->pop();
+    other->release();
+
+    EXPECT_EQ(moved, system->getParent());
+    // The system places its new particles in the world through its parent.
+    moved->update(0.5f);
+    EXPECT_GT(static_cast<KLParticleSystemQuad*>(system)->getParticleCount(), 0u);
+    drawCalls(moved);
+    moved->release();
+    bone->release();
+}
+
 // A child armature's bones and skins are drawn in the space of the outermost armature, and their
 // world transforms go through it: a bone is where it is drawn, and so is a point on its skin.
 TEST_F(ArmatureDrawTest, ABoneOfAChildArmatureIsWhereItIsDrawn)
