@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -448,6 +449,101 @@ TEST_F(ArmatureDrawTest, AnArmatureMadeAnewAfterItDrewDrawsOnItsNewAtlases)
     armature->init("runner");
     EXPECT_EQ(1u, drawCalls(armature));
     armature->release();
+}
+
+// A node of the user's among the armature's children, counting its draws and doing its deed at
+// its first.
+class DrawnNode : public KLNode
+{
+public:
+    int* draws = nullptr;
+    std::function<void(DrawnNode*)> deed;
+
+    static DrawnNode* create(int* draws)
+    {
+        DrawnNode* node = new DrawnNode();
+        node->init();
+        node->autorelease();
+        node->draws = draws;
+        return node;
+    }
+
+    void draw() override
+    {
+        if (++*draws == 1 && deed)
+        {
+            deed(this);
+        }
+    }
+};
+
+// A node drawn among the armature's bones may take itself, the next node, every child or the
+// armature itself out of the tree: the armature reads none of them once gone and still draws every
+// node left in it, once a frame.
+TEST_F(ArmatureDrawTest, ANodeDrawnAmongTheBonesMayChangeTheArmature)
+{
+    enum Deed
+    {
+        LeaveItself,
+        RemoveTheNext,
+        RemoveEveryChild,
+        RemoveTheArmature,
+    };
+    // The draws of the two nodes over two frames.
+    const struct
+    {
+        const char* label;
+        Deed deed;
+        int firstDraws;
+        int secondDraws;
+    } rows[] = {
+        {"takes itself out", LeaveItself, 1, 2},
+        {"takes the next node out", RemoveTheNext, 2, 0},
+        {"takes every child of the armature out", RemoveEveryChild, 1, 0},
+        {"takes the armature out of its parent", RemoveTheArmature, 1, 1},
+    };
+    for (const auto& row : rows)
+    {
+        // The runner with two nodes drawn after its bones, in a parent that visits it as a scene does.
+        KLNode* parent = KLNode::create();
+        parent->retain();
+        KLArmature* armature = KLArmature::create("runner");
+        parent->addChild(armature);
+        int firstDraws = 0;
+        int secondDraws = 0;
+        DrawnNode* first = DrawnNode::create(&firstDraws);
+        DrawnNode* second = DrawnNode::create(&secondDraws);
+        armature->addChild(first, 10);
+        armature->addChild(second, 11);
+        const Deed deed = row.deed;
+        first->deed = [deed, armature, second](DrawnNode* self)
+        {
+            switch (deed)
+            {
+            case LeaveItself:
+                self->removeFromParentAndCleanup(true);
+                break;
+            case RemoveTheNext:
+                armature->removeChild(second, true);
+                break;
+            case RemoveEveryChild:
+                armature->removeAllChildrenWithCleanup(true);
+                break;
+            case RemoveTheArmature:
+                armature->removeFromParentAndCleanup(true);
+                break;
+            }
+        };
+        KLPoolManager::sharedPoolManager()->pop();
+
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            parent->visit();
+        }
+        EXPECT_EQ(row.firstDraws, firstDraws) << row.label;
+        EXPECT_EQ(row.secondDraws, secondDraws) << row.label;
+        parent->release();
+    }
 }
 
 // The expected image is tests/fixtures/armature/runner_snapshot.png (64 x 64). Setting

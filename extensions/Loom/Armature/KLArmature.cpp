@@ -484,83 +484,102 @@ void KLArmature::draw()
     {
         setupGLState();
     }
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(m_pChildren, object)
+    // Held child by child: a node drawn here may run a user's draw, which may take children out.
+    bool whole = true;
+    klArmatureForEachHeld(m_pChildren,
+                          [this, &whole](KLObject* child)
+                          {
+                              whole = drawChild(static_cast<KLNode*>(child));
+                              return whole;
+                          });
+    if (!whole)
     {
-        KLBone* bone = dynamic_cast<KLBone*>(object);
-        if (bone == nullptr)
-        {
-            flush();
-            static_cast<KLNode*>(object)->visit();
-            setupGLState();
-            continue;
-        }
-        KLNode* node = bone->getDisplayRenderNode();
-        if (node == nullptr)
-        {
-            continue;
-        }
-        switch (bone->getDisplayRenderNodeType())
-        {
-        case DISPLAY_SPRITE:
-        {
-            KLSkin* skin = static_cast<KLSkin*>(node);
-            KLTextureAtlas* atlas = skin->getTextureAtlas();
-            // A skin whose bone has moved between armatures left its old atlas behind: it takes
-            // the one of this tree.
-            if (atlas == nullptr && skin->getBone() == bone && skin->getTexture() != nullptr)
-            {
-                atlas = getTextureAtlasWithTexture(skin->getTexture());
-                skin->setTextureAtlas(atlas);
-            }
-            // A skin that never got an atlas (no texture, or no armature when it got its bone)
-            // has nowhere to put its quad.
-            if (atlas == nullptr)
-            {
-                break;
-            }
-            const _klBlendFunc blend = bone->getBlendFunc();
-            const bool ownBlend = !isDefaultBlend(blend);
-            if (textureAtlas != atlas || ownBlend)
-            {
-                flush();
-            }
-            textureAtlas = atlas;
-            if (atlas->getCapacity() == atlas->getTotalQuads() && !atlas->resizeCapacity(atlas->getCapacity() * 2))
-            {
-                return;
-            }
-            skin->updateTransform();
-            if (ownBlend)
-            {
-                klGLBlendFunc(blend.src, blend.dst);
-                flush();
-                klGLBlendFunc(blendFunc.src, blendFunc.dst);
-            }
-            break;
-        }
-        case DISPLAY_ARMATURE:
-        {
-            KLArmature* child = static_cast<KLArmature*>(node);
-            if (child->getTextureAtlas() != textureAtlas)
-            {
-                flush();
-            }
-            child->draw();
-            textureAtlas = child->getTextureAtlas();
-            break;
-        }
-        default:
-            flush();
-            node->visit();
-            setupGLState();
-            break;
-        }
+        return;
     }
     if (root)
     {
         flush();
     }
+}
+
+bool KLArmature::drawChild(KLNode* child)
+{
+    KLBone* bone = dynamic_cast<KLBone*>(child);
+    if (bone == nullptr)
+    {
+        flush();
+        child->visit();
+        setupGLState();
+        return true;
+    }
+    KLNode* node = bone->getDisplayRenderNode();
+    if (node == nullptr)
+    {
+        return true;
+    }
+    switch (bone->getDisplayRenderNodeType())
+    {
+    case DISPLAY_SPRITE:
+        return drawSkin(bone, static_cast<KLSkin*>(node));
+    case DISPLAY_ARMATURE:
+    {
+        KLArmature* armature = static_cast<KLArmature*>(node);
+        if (armature->getTextureAtlas() != textureAtlas)
+        {
+            flush();
+        }
+        // Held while drawn, as the display below: nodes it draws may change the bone's display.
+        armature->retain();
+        armature->draw();
+        textureAtlas = armature->getTextureAtlas();
+        armature->release();
+        return true;
+    }
+    default:
+        flush();
+        node->retain();
+        node->visit();
+        node->release();
+        setupGLState();
+        return true;
+    }
+}
+
+bool KLArmature::drawSkin(KLBone* bone, KLSkin* skin)
+{
+    KLTextureAtlas* atlas = skin->getTextureAtlas();
+    // A skin whose bone has moved between armatures left its old atlas behind: it takes the one
+    // of this tree.
+    if (atlas == nullptr && skin->getBone() == bone && skin->getTexture() != nullptr)
+    {
+        atlas = getTextureAtlasWithTexture(skin->getTexture());
+        skin->setTextureAtlas(atlas);
+    }
+    // A skin that never got an atlas (no texture, or no armature when it got its bone) has
+    // nowhere to put its quad.
+    if (atlas == nullptr)
+    {
+        return true;
+    }
+    const _klBlendFunc blend = bone->getBlendFunc();
+    const bool ownBlend = !isDefaultBlend(blend);
+    if (textureAtlas != atlas || ownBlend)
+    {
+        flush();
+    }
+    textureAtlas = atlas;
+    if (atlas->getCapacity() == atlas->getTotalQuads() && !atlas->resizeCapacity(atlas->getCapacity() * 2))
+    {
+        return false;
+    }
+    skin->updateTransform();
+    if (ownBlend)
+    {
+        klGLBlendFunc(blend.src, blend.dst);
+        flush();
+        klGLBlendFunc(blendFunc.src, blendFunc.dst);
+    }
+    return true;
 }
 
 KLRect KLArmature::boundingBox()

@@ -22,6 +22,8 @@ class KLTextureAtlas;
 namespace extension
 {
 
+class KLSkin;
+
 class KLArmature : public KLNodeRGBA, public KLBlendProtocol
 {
 public:
@@ -94,6 +96,10 @@ private:
     void setupGLState();
     // Draws the quads collected in the current atlas and empties it.
     void flush();
+    // One child in the batching pass: false when an atlas cannot grow, which ends the frame's
+    // drawing.
+    bool drawChild(KLNode* child);
+    bool drawSkin(KLBone* bone, KLSkin* skin);
 
     KLArmatureData* armatureData = nullptr;
     KLNode* batchNode = nullptr;
