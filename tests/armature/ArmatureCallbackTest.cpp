@@ -1,6 +1,8 @@
 // Callbacks that change the armature while it walks: frame events whose bones go during the
 // drain, listeners that go or re-initialise the armature during it, and child armatures whose
 // callbacks change the outer armature during its walks over tweens and bones.
+#include "extensions/Loom/Armature/display/KLDisplayManager.h"
+#include "extensions/Loom/Armature/physics/KLColliderDetector.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/core/KLScheduler.h"
 #include "kiln/nodes/KLLayer.h"
@@ -460,6 +462,80 @@ TEST_F(ArmatureCallbackTest, AChildArmatureCallbackMayChangeTheOuterArmatureDuri
             KLPoolManager::sharedPoolManager()->pop();
         }
     }
+}
+
+// A child armature's callback may give its carrier bone its display list anew and show a sprite
+// of it: the carrier's update then places the collider of the sprite shown, where the sprite is,
+// and never reads the child armature that went with the old list.
+TEST_F(ArmatureCallbackTest, AChildArmatureCallbackMayReplaceItsCarriersDisplays)
+{
+    // The armature "rack": a bone "mount" at (5, 7) showing the runner, or the skin body.png
+    // whose texture has a contour.
+    KLTextureData* texture = new KLTextureData();
+    texture->name = "body";
+    KLContourData* contour = new KLContourData();
+    for (KLPoint corner : {KLPoint(0, 0), KLPoint(8, 0), KLPoint(8, 8)})
+    {
+        contour->addVertex(&corner);
+    }
+    texture->addContourData(contour);
+    contour->release();
+    KLArmatureDataManager::sharedArmatureDataManager()->addTextureData("body", texture);
+    texture->release();
+    KLArmatureData* data = nullptr;
+    KLAnimationData* animation = nullptr;
+    ArmatureBuilder::registerData("rack", 1.0f, data, animation);
+    KLBoneData* mountData = ArmatureBuilder::addBone(data, "mount", "", nullptr);
+    mountData->x = 5.0f;
+    mountData->y = 7.0f;
+    KLArmatureDisplayData* display = new KLArmatureDisplayData();
+    display->displayName = "runner";
+    mountData->addDisplayData(display);
+    display->release();
+    KLSpriteDisplayData* sprite = new KLSpriteDisplayData();
+    sprite->displayName = "body.png";
+    mountData->addDisplayData(sprite);
+    sprite->release();
+
+    struct Rebuilder : public KLObject
+    {
+        KLBone* mount = nullptr;
+        bool acted = false;
+        void onMovement(KLArmature*, MovementEventType type, const char*)
+        {
+            if (type == COMPLETE && !acted)
+            {
+                acted = true;
+                mount->setBoneData(mount->getBoneData());
+                mount->changeDisplayWithIndex(1, false);
+            }
+        }
+    } rebuilder;
+    KLArmature* outer = makeOwned("rack");
+    outer->setPosition(KLPoint(100.0f, 50.0f));
+    rebuilder.mount = outer->getBone("mount");
+    rebuilder.mount->changeDisplayWithIndex(0, false);
+    KLArmature* child = rebuilder.mount->getChildArmature();
+    ASSERT_NE(nullptr, child);
+    child->getAnimation()->setMovementEventCallFunc(&rebuilder, movementEvent_selector(Rebuilder::onMovement));
+    child->getAnimation()->play("once");
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        rebuilder.mount->setTransformDirty(true);
+        outer->update(kFrame);
+    }
+    ASSERT_TRUE(rebuilder.acted);
+    KLDecorativeDisplay* shown = rebuilder.mount->getDisplayManager()->getCurrentDecorativeDisplay();
+    ASSERT_NE(nullptr, shown);
+    ASSERT_NE(nullptr, shown->getColliderDetector());
+    // The contour's corner (0, 0) lies on the sprite's anchor, which sits on the bone.
+    KLArray* bodies = shown->getColliderDetector()->getColliderBodyList();
+    auto* corner = static_cast<KLContourVertex2*>(
+        static_cast<ColliderBody*>(bodies->objectAtIndex(0))->getCalculatedVertexList()->objectAtIndex(0));
+    const KLPoint bone = outer->convertToWorldSpace(KLPoint(5.0f, 7.0f));
+    EXPECT_NEAR(bone.x, corner->x, 1e-3f);
+    EXPECT_NEAR(bone.y, corner->y, 1e-3f);
+    outer->release();
 }
 
 } // namespace

@@ -200,9 +200,11 @@ void KLDisplayFactory::updateDisplay(KLBone* bone, float dt, bool dirty)
     {
         return;
     }
+    // A child armature's callbacks, just run, may have changed the bone's display.
+    node = bone->getDisplayRenderNode();
     KLDecorativeDisplay* current = bone->getDisplayManager()->getCurrentDecorativeDisplay();
     KLColliderDetector* detector = current != nullptr ? current->getColliderDetector() : nullptr;
-    if (detector == nullptr)
+    if (node == nullptr || detector == nullptr)
     {
         return;
     }
