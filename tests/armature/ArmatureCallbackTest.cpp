@@ -302,6 +302,7 @@ enum class OuterDeed
     RemoveEveryBone,
     DropOuter,      // the last reference to the outer armature
     PlayOuterAgain, // starts the outer armature's movement anew
+    RemakeOuter,    // makes the outer armature anew with init
 };
 
 // Listens to the child armature and acts on the outer armature once, at the event it waits for.
@@ -312,6 +313,7 @@ public:
     MovementEventType trigger = COMPLETE;
     OuterDeed deed = OuterDeed::RemoveCarrier;
     bool acted = false;
+    bool remade = false; // in this frame the outer armature was made anew, its bones with it
 
     void onMovement(KLArmature*, MovementEventType type, const char*)
     {
@@ -340,6 +342,10 @@ public:
             break;
         case OuterDeed::PlayOuterAgain:
             outer->getAnimation()->play("ride");
+            break;
+        case OuterDeed::RemakeOuter:
+            outer->init("rider");
+            remade = true;
             break;
         }
     }
@@ -403,6 +409,7 @@ TEST_F(ArmatureCallbackTest, AChildArmatureCallbackMayChangeTheOuterArmatureDuri
         {"removes every bone", OuterDeed::RemoveEveryBone},
         {"drops the outer armature", OuterDeed::DropOuter},
         {"plays the outer armature again", OuterDeed::PlayOuterAgain},
+        {"makes the outer armature anew", OuterDeed::RemakeOuter},
     };
     for (const auto& walk : walks)
     {
@@ -425,6 +432,7 @@ TEST_F(ArmatureCallbackTest, AChildArmatureCallbackMayChangeTheOuterArmatureDuri
             // Each frame the bone "after" is given a new pose, which its update must take.
             for (int frame = 0; frame < 12 && listener.outer != nullptr; ++frame)
             {
+                listener.remade = false;
                 const float x = static_cast<float>(frame);
                 if (KLBone* after = listener.outer->getBone("after"))
                 {
@@ -439,7 +447,9 @@ TEST_F(ArmatureCallbackTest, AChildArmatureCallbackMayChangeTheOuterArmatureDuri
                 {
                     listener.outer->update(kFrame);
                 }
-                if (KLBone* after = listener.outer != nullptr ? listener.outer->getBone("after") : nullptr)
+                // A bone "after" made anew in this frame has the pose it was made with.
+                KLBone* after = listener.outer != nullptr ? listener.outer->getBone("after") : nullptr;
+                if (after != nullptr && !listener.remade)
                 {
                     EXPECT_FLOAT_EQ(x, after->nodeToArmatureTransform().tx) << label << ", frame " << frame;
                 }
@@ -447,7 +457,8 @@ TEST_F(ArmatureCallbackTest, AChildArmatureCallbackMayChangeTheOuterArmatureDuri
             EXPECT_TRUE(listener.acted) << label;
             if (listener.outer != nullptr)
             {
-                const bool keepsMount = deed.deed == OuterDeed::RemoveNext || deed.deed == OuterDeed::PlayOuterAgain;
+                const bool keepsMount = deed.deed == OuterDeed::RemoveNext || deed.deed == OuterDeed::PlayOuterAgain ||
+                                        deed.deed == OuterDeed::RemakeOuter;
                 EXPECT_EQ(keepsMount, listener.outer->getBone("mount") != nullptr) << label;
                 KLArray* tweens = listener.outer->getAnimation()->getTweenList();
                 std::set<KLObject*> distinct;
