@@ -492,11 +492,8 @@ void KLArmature::draw()
                               whole = drawChild(static_cast<KLNode*>(child));
                               return whole;
                           });
-    if (!whole)
-    {
-        return;
-    }
-    if (root)
+    // An atlas that could not grow ended the frame's drawing.
+    if (root && whole)
     {
         flush();
     }

@@ -222,6 +222,8 @@ void KLArmatureAnimation::play(const char* animationName, int durationTo, int du
     {
         bones->addObject(element->getObject());
     }
+    // A play a callback started has done this one's work anew; after init this player drives nothing.
+    auto stillThisPlay = [&] { return playCount == started && armature == owner; };
     // A held copy: a key frame's child armature callback may remove bones, init or play anew (ending it).
     klArmatureForEachHeld(bones,
                           [&](KLObject* object)
@@ -231,9 +233,9 @@ void KLArmatureAnimation::play(const char* animationName, int durationTo, int du
                               {
                                   playBone(bone, durationTo, durationTweenFrames, loop, easing);
                               }
-                              return playCount == started && armature == owner;
+                              return stillThisPlay();
                           });
-    if (playCount == started && armature == owner)
+    if (stillThisPlay())
     {
         owner->update(0.0f);
     }
