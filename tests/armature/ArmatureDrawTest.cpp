@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -307,9 +308,69 @@ TEST_F(ArmatureDrawTest, AParticleSystemInAChildArmatureEmitsWhereItsBoneIsInThe
     EXPECT_FLOAT_EQ(50.0f, emitter.y);
 }
 
+// An armature set on a bone by hand, the bone's display list not holding it, is not carried by
+// that bone's armature, which may go without a word to it: its particle systems keep their own
+// armature as their parent.
+TEST_F(ArmatureDrawTest, AParticleSystemOfAnArmatureSetOnABoneByHandKeepsItsOwnArmature)
+{
+    KLArmature* moved = makeSparkler();
+    moved->retain();
+    KLArmature* other = KLArmature::create("runner");
+    other->retain();
+    KLBone* bone = other->getBone("body");
+    bone->retain();
+    moved->setParentBone(bone);
+    KLNode* system = moved->getBone("sparks")->getDisplayRenderNode();
+    ASSERT_NE(nullptr, dynamic_cast<KLParticleSystemQuad*>(system));
+    EXPECT_EQ(moved, system->getParent());
+    KLPoolManager::sharedPoolManager()->pop();
+    other->release();
+
+    EXPECT_EQ(moved, system->getParent());
+    // The system places its new particles in the world through its parent.
+    moved->update(0.5f);
+    EXPECT_GT(static_cast<KLParticleSystemQuad*>(system)->getParticleCount(), 0u);
+    drawCalls(moved);
+    moved->release();
+    bone->release();
+}
+
+// A child armature's bones and skins are drawn in the space of the outermost armature, and their
+// world transforms go through it: a bone is where it is drawn, and so is a point on its skin.
+TEST_F(ArmatureDrawTest, ABoneOfAChildArmatureIsWhereItIsDrawn)
+{
+    KLArmature* carrier = makeCarrier({"runner"});
+    carrier->setPosition(KLPoint(100.0f, 50.0f));
+    KLArmature* child = carrier->getBone("mount")->getChildArmature();
+    ASSERT_NE(nullptr, child);
+    for (const char* name : {"body", "arm"})
+    {
+        KLBone* bone = child->getBone(name);
+        KLSkin* skin = dynamic_cast<KLSkin*>(bone->getDisplayRenderNode());
+        ASSERT_NE(nullptr, skin) << name;
+        carrier->visit();
+        // The quad as drawn, in the outer armature's space, and its centre in the world.
+        const klV3F_C4B_T2F_Quad& quad = skin->getQuad();
+        const KLPoint drawnCentre((quad.bl.vertices.x + quad.tr.vertices.x) / 2.0f,
+                                  (quad.bl.vertices.y + quad.tr.vertices.y) / 2.0f);
+        const KLPoint centre = carrier->convertToWorldSpace(drawnCentre);
+        const KLSize size = skin->getTextureRect().size;
+        const KLPoint skinCentre = skin->convertToWorldSpace(KLPoint(size.width / 2.0f, size.height / 2.0f));
+        EXPECT_NEAR(centre.x, skinCentre.x, 1e-3f) << name;
+        EXPECT_NEAR(centre.y, skinCentre.y, 1e-3f) << name;
+        EXPECT_TRUE(bone->getDisplayManager()->containPoint(centre.x, centre.y)) << name;
+
+        const KLAffineTransform pose = bone->nodeToArmatureTransform();
+        const KLPoint origin = carrier->convertToWorldSpace(KLPoint(pose.tx, pose.ty));
+        EXPECT_NEAR(origin.x, bone->convertToWorldSpace(KLPointZero).x, 1e-3f) << name;
+        EXPECT_NEAR(origin.y, bone->convertToWorldSpace(KLPointZero).y, 1e-3f) << name;
+    }
+}
+
 // A child armature a caller keeps after its carrier bone is gone forgets that bone; one whose
 // outer armature is gone while the bone stays is carried by a bone of no armature. Either way it
-// updates and draws as an armature of its own, and so does one the bone had but did not show.
+// updates and draws as an armature of its own, and so does one the bone had but did not show,
+// whether or not the outer armature drew them, in its own atlases, before it went.
 TEST_F(ArmatureDrawTest, AChildArmatureKeptPastItsCarrierForgetsIt)
 {
     enum Goes
@@ -319,9 +380,20 @@ TEST_F(ArmatureDrawTest, AChildArmatureKeptPastItsCarrierForgetsIt)
         OuterArmatureButNotTheBone,
     };
     const char* const labels[] = {"outer armature", "carrier bone", "outer armature, bone kept"};
-    for (const Goes goes : {OuterArmature, CarrierBone, OuterArmatureButNotTheBone})
+    const struct
     {
+        Goes goes;
+        bool drawnFirst;
+    } rows[] = {{OuterArmature, false}, {CarrierBone, false}, {OuterArmatureButNotTheBone, false},
+                {OuterArmature, true},  {CarrierBone, true},  {OuterArmatureButNotTheBone, true}};
+    for (const auto& row : rows)
+    {
+        const Goes goes = row.goes;
         KLArmature* carrier = makeCarrier({"runner", "runner"});
+        if (row.drawnFirst)
+        {
+            ASSERT_EQ(1u, drawCalls(carrier)) << labels[goes];
+        }
         KLBone* mount = carrier->getBone("mount");
         KLArmature* kept[2] = {
             mount->getChildArmature(),
@@ -349,7 +421,7 @@ TEST_F(ArmatureDrawTest, AChildArmatureKeptPastItsCarrierForgetsIt)
             child->getAnimation()->play("loop");
             step(child, 3);
             // Body, arm and ghost on one atlas of its own.
-            EXPECT_EQ(1u, drawCalls(child)) << labels[goes];
+            EXPECT_EQ(1u, drawCalls(child)) << labels[goes] << (row.drawnFirst ? ", drawn first" : "");
             child->release();
         }
         if (goes == CarrierBone)
@@ -362,6 +434,115 @@ TEST_F(ArmatureDrawTest, AChildArmatureKeptPastItsCarrierForgetsIt)
             mount->update(1.0f / 60.0f);
             mount->release();
         }
+    }
+}
+
+// An armature made anew with init lets go of its atlases: it draws on new ones, never again on
+// the atlas it last drew on.
+TEST_F(ArmatureDrawTest, AnArmatureMadeAnewAfterItDrewDrawsOnItsNewAtlases)
+{
+    KLArmature* armature = KLArmature::create("runner");
+    armature->retain();
+    ASSERT_EQ(1u, drawCalls(armature));
+    // Nothing but the armature holds its atlas now.
+    KLPoolManager::sharedPoolManager()->pop();
+    armature->init("runner");
+    EXPECT_EQ(1u, drawCalls(armature));
+    armature->release();
+}
+
+// A node of the user's among the armature's children, counting its draws and doing its deed at
+// its first.
+class DrawnNode : public KLNode
+{
+public:
+    int* draws = nullptr;
+    std::function<void(DrawnNode*)> deed;
+
+    static DrawnNode* create(int* draws)
+    {
+        DrawnNode* node = new DrawnNode();
+        node->init();
+        node->autorelease();
+        node->draws = draws;
+        return node;
+    }
+
+    void draw() override
+    {
+        if (++*draws == 1 && deed)
+        {
+            deed(this);
+        }
+    }
+};
+
+// A node drawn among the armature's bones may take itself, the next node, every child or the
+// armature itself out of the tree: the armature reads none of them once gone and still draws every
+// node left in it, once a frame.
+TEST_F(ArmatureDrawTest, ANodeDrawnAmongTheBonesMayChangeTheArmature)
+{
+    enum Deed
+    {
+        LeaveItself,
+        RemoveTheNext,
+        RemoveEveryChild,
+        RemoveTheArmature,
+    };
+    // The draws of the two nodes over two frames.
+    const struct
+    {
+        const char* label;
+        Deed deed;
+        int firstDraws;
+        int secondDraws;
+    } rows[] = {
+        {"takes itself out", LeaveItself, 1, 2},
+        {"takes the next node out", RemoveTheNext, 2, 0},
+        {"takes every child of the armature out", RemoveEveryChild, 1, 0},
+        {"takes the armature out of its parent", RemoveTheArmature, 1, 1},
+    };
+    for (const auto& row : rows)
+    {
+        // The runner with two nodes drawn after its bones, in a parent that visits it as a scene does.
+        KLNode* parent = KLNode::create();
+        parent->retain();
+        KLArmature* armature = KLArmature::create("runner");
+        parent->addChild(armature);
+        int firstDraws = 0;
+        int secondDraws = 0;
+        DrawnNode* first = DrawnNode::create(&firstDraws);
+        DrawnNode* second = DrawnNode::create(&secondDraws);
+        armature->addChild(first, 10);
+        armature->addChild(second, 11);
+        const Deed deed = row.deed;
+        first->deed = [deed, armature, second](DrawnNode* self)
+        {
+            switch (deed)
+            {
+            case LeaveItself:
+                self->removeFromParentAndCleanup(true);
+                break;
+            case RemoveTheNext:
+                armature->removeChild(second, true);
+                break;
+            case RemoveEveryChild:
+                armature->removeAllChildrenWithCleanup(true);
+                break;
+            case RemoveTheArmature:
+                armature->removeFromParentAndCleanup(true);
+                break;
+            }
+        };
+        KLPoolManager::sharedPoolManager()->pop();
+
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            parent->visit();
+        }
+        EXPECT_EQ(row.firstDraws, firstDraws) << row.label;
+        EXPECT_EQ(row.secondDraws, secondDraws) << row.label;
+        parent->release();
     }
 }
 

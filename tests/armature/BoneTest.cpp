@@ -3,6 +3,7 @@
 #include "extensions/Loom/Armature/animation/KLTween.h"
 #include "extensions/Loom/Armature/display/KLDisplayManager.h"
 #include "extensions/Loom/Armature/display/KLSkin.h"
+#include "extensions/Loom/Armature/physics/KLColliderDetector.h"
 #include "tests/armature/ArmatureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -235,8 +236,9 @@ TEST_F(BoneTest, RemovingABoneLetsGoOfItsChildBones)
             armature->getBone(bone)->changeDisplayWithIndex(0, false);
         }
         KLBone* child = armature->getBone(row.child);
+        child->retain();
         armature->removeBone(armature->getBone(row.removed), row.recursion);
-        // Nothing holds the removed bone any more.
+        // Nothing but this test holds the removed bones any more.
         KLPoolManager::sharedPoolManager()->pop();
 
         const std::string label = std::string(row.removed) + (row.recursion ? " with recursion" : " alone");
@@ -247,7 +249,157 @@ TEST_F(BoneTest, RemovingABoneLetsGoOfItsChildBones)
         EXPECT_EQ(armature->getBone("side"), child->getParentBone()) << label;
         EXPECT_FALSE(armature->getTopBoneList()->containsObject(child)) << label;
         armature->update(1.0f / 60.0f);
+        child->release();
         armature->release();
+    }
+}
+
+// The bones below one removed with recursion leave the armature as fully as it does: no name
+// finds them, the player drives and hears them no more, and the armature never draws them again.
+TEST_F(BoneTest, RemovingABoneWithRecursionTakesItsDescendantsOutOfTheArmature)
+{
+    // The chain top (at 8, 8) -> mid -> leaf (30 further right and up) and the bone "side" (at
+    // 50, 8), each showing body.png; the looping movement "sway" moves them all, and the leaf,
+    // hidden at its key frame 0, shows again at key frame 2, which raises "tick".
+    KLArmatureData* data = nullptr;
+    KLAnimationData* animation = nullptr;
+    ArmatureBuilder::registerData("pruned", 1.0f, data, animation);
+    KLBoneData* top = ArmatureBuilder::addBone(data, "top", "", "body.png");
+    top->x = 8.0f;
+    top->y = 8.0f;
+    ArmatureBuilder::addBone(data, "mid", "top", "body.png");
+    KLBoneData* leaf = ArmatureBuilder::addBone(data, "leaf", "mid", "body.png");
+    leaf->x = 30.0f;
+    leaf->y = 30.0f;
+    KLBoneData* side = ArmatureBuilder::addBone(data, "side", "", "body.png");
+    side->x = 50.0f;
+    side->y = 8.0f;
+    KLMovementData* sway = ArmatureBuilder::addMovement(animation, "sway", 11, true);
+    for (const char* name : {"top", "mid", "leaf", "side"})
+    {
+        const bool isLeaf = std::string(name) == "leaf";
+        KLMovementBoneData* track = ArmatureBuilder::addTrack(sway, name);
+        ArmatureBuilder::addFrame(track, 0, 0.0f, isLeaf ? -1 : 0);
+        ArmatureBuilder::addFrame(track, 2, 1.0f, 0, 0, isLeaf ? "tick" : "");
+        ArmatureBuilder::addFrame(track, 10, 0.0f);
+    }
+    KLArmature* armature = KLArmature::create("pruned");
+    armature->retain();
+    EventRecorder recorder;
+    recorder.listenTo(armature->getAnimation());
+    armature->getAnimation()->play("sway");
+    KLBone* removedLeaf = armature->getBone("leaf");
+    removedLeaf->retain();
+    armature->removeBone(armature->getBone("mid"), true);
+    KLPoolManager::sharedPoolManager()->pop();
+
+    EXPECT_EQ(nullptr, armature->getBone("mid"));
+    EXPECT_EQ(nullptr, armature->getBone("leaf"));
+    EXPECT_EQ(nullptr, removedLeaf->getArmature());
+    EXPECT_FALSE(armature->getChildren()->containsObject(removedLeaf));
+    EXPECT_FALSE(armature->getAnimation()->getTweenList()->containsObject(removedLeaf->getTween()));
+    recorder.events.clear();
+    step(armature, 12);
+    for (const std::string& event : recorder.events)
+    {
+        EXPECT_EQ(std::string::npos, event.find("tick")) << event;
+    }
+    // At a frame where the leaf would show, the armature draws the skins of top and side, each
+    // 8 x 8 about its bone, and nothing else.
+    armature->getAnimation()->gotoAndPlay(5);
+    const klColor4B black{0, 0, 0, 255};
+    clear(black);
+    armature->visit();
+    EXPECT_FALSE(pixelNear(8, 8, black));
+    EXPECT_FALSE(pixelNear(50, 8, black));
+    auto onSkinOfTopOrSide = [](int x, int y)
+    { return y >= 3 && y <= 13 && ((x >= 3 && x <= 14) || (x >= 45 && x <= 56)); };
+    int strayPixels = 0;
+    for (int y = 0; y < kHeight; ++y)
+    {
+        for (int x = 0; x < kWidth; ++x)
+        {
+            strayPixels += !onSkinOfTopOrSide(x, y) && !pixelNear(x, y, black) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(0, strayPixels);
+    removedLeaf->release();
+    armature->release();
+}
+
+// A display manager, or a collider detector of its list, that a caller keeps after the bone is
+// gone forgets the bone: it shows nothing, changing its display does nothing, and the detector
+// names no bone.
+TEST_F(BoneTest, ADisplayManagerKeptPastItsBoneForgetsIt)
+{
+    // The bone "held" shows the skin body.png, which has a contour, or the runner.
+    KLTextureData* texture = new KLTextureData();
+    texture->name = "body";
+    KLContourData* contour = new KLContourData();
+    for (KLPoint corner : {KLPoint(0, 0), KLPoint(8, 0), KLPoint(8, 8)})
+    {
+        contour->addVertex(&corner);
+    }
+    texture->addContourData(contour);
+    contour->release();
+    KLArmatureDataManager::sharedArmatureDataManager()->addTextureData("body", texture);
+    texture->release();
+    KLArmatureData* data = nullptr;
+    KLAnimationData* animation = nullptr;
+    ArmatureBuilder::registerData("keeper", 1.0f, data, animation);
+    KLBoneData* held = ArmatureBuilder::addBone(data, "held", "", "body.png");
+    KLArmatureDisplayData* display = new KLArmatureDisplayData();
+    display->displayName = "runner";
+    held->addDisplayData(display);
+    display->release();
+
+    const struct
+    {
+        const char* label;
+        bool withItsArmature;
+        int shown;
+    } rows[] = {
+        {"removed from its armature, showing its skin", false, 0},
+        {"removed from its armature, showing the runner", false, 1},
+        {"gone with its armature, showing its skin", true, 0},
+        {"gone with its armature, showing the runner", true, 1},
+    };
+    for (const auto& row : rows)
+    {
+        KLArmature* armature = KLArmature::create("keeper");
+        armature->retain();
+        KLBone* bone = armature->getBone("held");
+        bone->changeDisplayWithIndex(row.shown, false);
+        KLDisplayManager* manager = bone->getDisplayManager();
+        manager->retain();
+        KLColliderDetector* detector = manager->getDecorativeDisplayByIndex(0)->getColliderDetector();
+        ASSERT_NE(nullptr, detector) << row.label;
+        ASSERT_EQ(bone, detector->getBone()) << row.label;
+        detector->retain();
+        if (!row.withItsArmature)
+        {
+            armature->removeBone(bone, false);
+        }
+        KLPoolManager::sharedPoolManager()->pop();
+        if (row.withItsArmature)
+        {
+            armature->release();
+        }
+
+        EXPECT_EQ(nullptr, detector->getBone()) << row.label;
+        for (const int index : {1 - row.shown, row.shown, -1, 0})
+        {
+            manager->changeDisplayWithIndex(index, false);
+            EXPECT_EQ(nullptr, manager->getDisplayRenderNode()) << row.label << ", display " << index;
+        }
+        EXPECT_EQ(nullptr, manager->getCurrentDecorativeDisplay()) << row.label;
+        manager->release();
+        detector->release();
+        if (!row.withItsArmature)
+        {
+            armature->update(1.0f / 60.0f);
+            armature->release();
+        }
     }
 }
 

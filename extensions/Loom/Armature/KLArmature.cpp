@@ -111,6 +111,8 @@ bool KLArmature::init(const char* armatureName)
     topBoneList = new KLArray();
     klArmatureRelease(textureAtlasDic);
     textureAtlasDic = new KLDictionary();
+    // The atlas it last drew on went with the old dictionary.
+    textureAtlas = nullptr;
 
     blendFunc = {1, 771};
     name = armatureName != nullptr ? armatureName : "";
@@ -272,9 +274,13 @@ void KLArmature::removeBone(KLBone* bone, bool recursion)
     {
         return;
     }
+    bone->retain();
+    if (recursion)
+    {
+        removeDescendants(bone);
+    }
     // The player must not step a tween whose bone is about to go.
     animation->removeTween(bone->getTween());
-    bone->retain();
     bone->setArmature(nullptr);
     bone->removeFromParentBone(recursion);
     letGoOfChildBones(bone, recursion);
@@ -288,6 +294,16 @@ void KLArmature::removeBone(KLBone* bone, bool recursion)
     }
     removeChild(bone, true);
     bone->release();
+}
+
+void KLArmature::removeDescendants(KLBone* bone)
+{
+    KLObject* object = nullptr;
+    // Back to front: each removal takes the visited child out of the list, and nothing else.
+    KLARRAY_FOREACH_REVERSE(bone->getChildren(), object)
+    {
+        removeBone(static_cast<KLBone*>(object), true);
+    }
 }
 
 void KLArmature::letGoOfChildBones(KLBone* bone, bool recursion)
@@ -353,6 +369,8 @@ void KLArmature::changeBoneParent(KLBone* bone, const char* parentName)
 void KLArmature::setParentBone(KLBone* bone)
 {
     parentBone = bone;
+    // The atlas it last drew on belongs to the tree of its old carrier, which may go first.
+    textureAtlas = nullptr;
     KLDictElement* element = nullptr;
     KLDICT_FOREACH(boneDic, element)
     {
@@ -389,11 +407,14 @@ void KLArmature::update(float dt)
     // A movement callback may drop the last reference to this armature.
     retain();
     animation->update(dt);
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(topBoneList, object)
-    {
-        static_cast<KLBone*>(object)->update(dt);
-    }
+    // Held bone by bone: a child armature's callback may remove bones, or init new ones (updated already).
+    KLArray* bones = topBoneList;
+    klArmatureForEachHeld(bones,
+                          [this, bones, dt](KLObject* bone)
+                          {
+                              static_cast<KLBone*>(bone)->update(dt);
+                              return topBoneList == bones;
+                          });
     armatureTransformDirty = false;
     release();
 }
@@ -463,83 +484,99 @@ void KLArmature::draw()
     {
         setupGLState();
     }
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(m_pChildren, object)
-    {
-        KLBone* bone = dynamic_cast<KLBone*>(object);
-        if (bone == nullptr)
-        {
-            flush();
-            static_cast<KLNode*>(object)->visit();
-            setupGLState();
-            continue;
-        }
-        KLNode* node = bone->getDisplayRenderNode();
-        if (node == nullptr)
-        {
-            continue;
-        }
-        switch (bone->getDisplayRenderNodeType())
-        {
-        case DISPLAY_SPRITE:
-        {
-            KLSkin* skin = static_cast<KLSkin*>(node);
-            KLTextureAtlas* atlas = skin->getTextureAtlas();
-            // A skin whose bone has moved between armatures left its old atlas behind: it takes
-            // the one of this tree.
-            if (atlas == nullptr && skin->getBone() == bone && skin->getTexture() != nullptr)
-            {
-                atlas = getTextureAtlasWithTexture(skin->getTexture());
-                skin->setTextureAtlas(atlas);
-            }
-            // A skin that never got an atlas (no texture, or no armature when it got its bone)
-            // has nowhere to put its quad.
-            if (atlas == nullptr)
-            {
-                break;
-            }
-            const _klBlendFunc blend = bone->getBlendFunc();
-            const bool ownBlend = !isDefaultBlend(blend);
-            if (textureAtlas != atlas || ownBlend)
-            {
-                flush();
-            }
-            textureAtlas = atlas;
-            if (atlas->getCapacity() == atlas->getTotalQuads() && !atlas->resizeCapacity(atlas->getCapacity() * 2))
-            {
-                return;
-            }
-            skin->updateTransform();
-            if (ownBlend)
-            {
-                klGLBlendFunc(blend.src, blend.dst);
-                flush();
-                klGLBlendFunc(blendFunc.src, blendFunc.dst);
-            }
-            break;
-        }
-        case DISPLAY_ARMATURE:
-        {
-            KLArmature* child = static_cast<KLArmature*>(node);
-            if (child->getTextureAtlas() != textureAtlas)
-            {
-                flush();
-            }
-            child->draw();
-            textureAtlas = child->getTextureAtlas();
-            break;
-        }
-        default:
-            flush();
-            node->visit();
-            setupGLState();
-            break;
-        }
-    }
-    if (root)
+    // Held child by child: a node drawn here may run a user's draw, which may take children out.
+    bool whole = true;
+    klArmatureForEachHeld(m_pChildren,
+                          [this, &whole](KLObject* child)
+                          {
+                              whole = drawChild(static_cast<KLNode*>(child));
+                              return whole;
+                          });
+    // An atlas that could not grow ended the frame's drawing.
+    if (root && whole)
     {
         flush();
     }
+}
+
+bool KLArmature::drawChild(KLNode* child)
+{
+    KLBone* bone = dynamic_cast<KLBone*>(child);
+    if (bone == nullptr)
+    {
+        flush();
+        child->visit();
+        setupGLState();
+        return true;
+    }
+    KLNode* node = bone->getDisplayRenderNode();
+    if (node == nullptr)
+    {
+        return true;
+    }
+    switch (bone->getDisplayRenderNodeType())
+    {
+    case DISPLAY_SPRITE:
+        return drawSkin(bone, static_cast<KLSkin*>(node));
+    case DISPLAY_ARMATURE:
+    {
+        KLArmature* armature = static_cast<KLArmature*>(node);
+        if (armature->getTextureAtlas() != textureAtlas)
+        {
+            flush();
+        }
+        // Held while drawn, as the display below: nodes it draws may change the bone's display.
+        armature->retain();
+        armature->draw();
+        textureAtlas = armature->getTextureAtlas();
+        armature->release();
+        return true;
+    }
+    default:
+        flush();
+        node->retain();
+        node->visit();
+        node->release();
+        setupGLState();
+        return true;
+    }
+}
+
+bool KLArmature::drawSkin(KLBone* bone, KLSkin* skin)
+{
+    KLTextureAtlas* atlas = skin->getTextureAtlas();
+    // A skin whose bone has moved between armatures left its old atlas behind: it takes the one
+    // of this tree.
+    if (atlas == nullptr && skin->getBone() == bone && skin->getTexture() != nullptr)
+    {
+        atlas = getTextureAtlasWithTexture(skin->getTexture());
+        skin->setTextureAtlas(atlas);
+    }
+    // A skin that never got an atlas (no texture, or no armature when it got its bone) has
+    // nowhere to put its quad.
+    if (atlas == nullptr)
+    {
+        return true;
+    }
+    const _klBlendFunc blend = bone->getBlendFunc();
+    const bool ownBlend = !isDefaultBlend(blend);
+    if (textureAtlas != atlas || ownBlend)
+    {
+        flush();
+    }
+    textureAtlas = atlas;
+    if (atlas->getCapacity() == atlas->getTotalQuads() && !atlas->resizeCapacity(atlas->getCapacity() * 2))
+    {
+        return false;
+    }
+    skin->updateTransform();
+    if (ownBlend)
+    {
+        klGLBlendFunc(blend.src, blend.dst);
+        flush();
+        klGLBlendFunc(blendFunc.src, blendFunc.dst);
+    }
+    return true;
 }
 
 KLRect KLArmature::boundingBox()

@@ -22,6 +22,8 @@ class KLTextureAtlas;
 namespace extension
 {
 
+class KLSkin;
+
 class KLArmature : public KLNodeRGBA, public KLBlendProtocol
 {
 public:
@@ -40,7 +42,7 @@ public:
     virtual KLBone* getBone(const char* name) const;
     virtual void changeBoneParent(KLBone* bone, const char* parentName);
     // Without recursion the bone's child bones stay in the armature as top bones; with it they
-    // leave the bone hierarchy with it, hidden.
+    // leave the armature with it, hidden, as fully as it does.
     virtual void removeBone(KLBone* bone, bool recursion);
     virtual void updateOffsetPoint();
     void setBlendFunc(_klBlendFunc value) override { blendFunc = value; }
@@ -86,12 +88,18 @@ private:
     void letBonesGo();
     // The player may outlive this armature in someone else's hands as well.
     void forgetPlayer();
+    // Removes the bone's descendants, deepest first, each as removeBone removes a bone.
+    void removeDescendants(KLBone* bone);
     // The child bones of a bone being removed must not name it as their parent, whether or not
     // the bone had a parent of its own.
     void letGoOfChildBones(KLBone* bone, bool recursion);
     void setupGLState();
     // Draws the quads collected in the current atlas and empties it.
     void flush();
+    // One child in the batching pass: false when an atlas cannot grow, which ends the frame's
+    // drawing.
+    bool drawChild(KLNode* child);
+    bool drawSkin(KLBone* bone, KLSkin* skin);
 
     KLArmatureData* armatureData = nullptr;
     KLNode* batchNode = nullptr;

@@ -68,8 +68,9 @@ KLBone::~KLBone()
     }
     klArmatureRelease(tween);
     // A child armature someone still holds forgets this bone, as when the bone stops showing it;
-    // the display manager does the same for the armatures of its list.
+    // the display manager, which someone may hold as well, does the same for the pieces of its list.
     setChildArmature(nullptr);
+    displayManager->forgetBone();
     klArmatureRelease(displayManager);
     klArmatureRelease(worldInfo);
     klArmatureRelease(boneData);
@@ -173,11 +174,13 @@ void KLBone::update(float delta)
     const bool displayDirty = boneTransformDirty || (armature != nullptr && armature->getArmatureTransformDirty());
     KLDisplayFactory::updateDisplay(this, delta, displayDirty);
 
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(m_pChildren, object)
-    {
-        static_cast<KLBone*>(object)->update(delta);
-    }
+    // Held bone by bone: a child armature's callback may remove bones of the armature.
+    klArmatureForEachHeld(m_pChildren,
+                          [delta](KLObject* child)
+                          {
+                              static_cast<KLBone*>(child)->update(delta);
+                              return true;
+                          });
     boneTransformDirty = false;
 }
 
@@ -277,7 +280,8 @@ KLAffineTransform KLBone::nodeToWorldTransform()
     {
         return worldTransform;
     }
-    return KLAffineTransformConcat(worldTransform, armature->nodeToWorldTransform());
+    // The pose of a child armature's bone lies in the space of the outermost armature.
+    return KLAffineTransformConcat(worldTransform, klArmatureOutermost(this)->nodeToWorldTransform());
 }
 
 void KLBone::setOpacity(GLubyte opacity)

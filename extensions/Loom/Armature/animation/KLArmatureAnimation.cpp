@@ -20,16 +20,26 @@ namespace
 {
 constexpr int kNoTween = 10000;
 
-// Keeps the armature (and with it this player) alive while callbacks run: a callback may remove
-// the armature from the scene and drop its last reference.
+// Keeps the armature and its player alive while callbacks run: a callback may remove the
+// armature from the scene and drop its last reference, or make it anew with init, which lets go
+// of this player.
 class ArmatureHold
 {
 public:
-    explicit ArmatureHold(KLArmature* armature) : m_armature(armature) { klArmatureRetain(m_armature); }
-    ~ArmatureHold() { klArmatureRelease(m_armature); }
+    ArmatureHold(KLArmature* armature, KLArmatureAnimation* player) : m_armature(armature), m_player(player)
+    {
+        klArmatureRetain(m_armature);
+        m_player->retain();
+    }
+    ~ArmatureHold()
+    {
+        m_player->release();
+        klArmatureRelease(m_armature);
+    }
 
 private:
     KLArmature* m_armature;
+    KLArmatureAnimation* m_player;
     ArmatureHold(const ArmatureHold&) = delete;
     ArmatureHold& operator=(const ArmatureHold&) = delete;
 };
@@ -53,6 +63,10 @@ KLArmatureAnimation* KLArmatureAnimation::create(KLArmature* armature)
 
 KLArmatureAnimation::~KLArmatureAnimation()
 {
+    for (KLFrameEvent& event : frameEventQueue)
+    {
+        klArmatureRelease(event.bone);
+    }
     klArmatureRelease(tweenList);
     klArmatureRelease(animationData);
     klArmatureRelease(userObject);
@@ -132,14 +146,36 @@ void KLArmatureAnimation::setAnimationData(KLAnimationData* data)
 
 void KLArmatureAnimation::setMovementEventCallFunc(KLObject* target, SEL_MovementEventCallFunc callFunc)
 {
+    holdListenerWhileDraining(target);
     movementEventTarget = target;
     movementEventCallFunc = callFunc;
 }
 
 void KLArmatureAnimation::setFrameEventCallFunc(KLObject* target, SEL_FrameEventCallFunc callFunc)
 {
+    holdListenerWhileDraining(target);
     frameEventTarget = target;
     frameEventCallFunc = callFunc;
+}
+
+void KLArmatureAnimation::holdListenerWhileDraining(KLObject* target)
+{
+    if (drainDepth > 0 && target != nullptr)
+    {
+        target->retain();
+        heldListeners.push_back(target);
+    }
+}
+
+void KLArmatureAnimation::letHeldListenersGo()
+{
+    // A listener's destructor may set a listener again, which the drain no longer holds.
+    while (!heldListeners.empty())
+    {
+        KLObject* target = heldListeners.back();
+        heldListeners.pop_back();
+        target->release();
+    }
 }
 
 void KLArmatureAnimation::play(const char* animationName, int durationTo, int durationTweenFrames, int loop, int easing)
@@ -151,7 +187,7 @@ void KLArmatureAnimation::play(const char* animationName, int durationTo, int du
     {
         return;
     }
-    ArmatureHold hold(armature);
+    ArmatureHold hold(armature, this);
     // The name may point into a string this call replaces.
     const std::string name(animationName);
     movementData = movement;
@@ -178,30 +214,53 @@ void KLArmatureAnimation::play(const char* animationName, int durationTo, int du
     }
 
     tweenList->removeAllObjects();
+    const unsigned int started = ++playCount;
+    KLArmature* owner = armature;
+    KLArray* bones = KLArray::createWithCapacity(owner->getBoneDic()->count());
     KLDictElement* element = nullptr;
-    KLDICT_FOREACH(armature->getBoneDic(), element)
+    KLDICT_FOREACH(owner->getBoneDic(), element)
     {
-        KLBone* bone = static_cast<KLBone*>(element->getObject());
-        KLMovementBoneData* movementBoneData = movementData->getMovementBoneData(bone->getName().c_str());
-        KLTween* tween = bone->getTween();
-        if (movementBoneData != nullptr && movementBoneData->frameList.count() > 0)
+        bones->addObject(element->getObject());
+    }
+    // A play a callback started has done this one's work anew; after init this player drives nothing.
+    auto stillThisPlay = [&] { return playCount == started && armature == owner; };
+    // A held copy: a key frame's child armature callback may remove bones, init or play anew (ending it).
+    klArmatureForEachHeld(bones,
+                          [&](KLObject* object)
+                          {
+                              KLBone* bone = static_cast<KLBone*>(object);
+                              if (bone->getArmature() == owner)
+                              {
+                                  playBone(bone, durationTo, durationTweenFrames, loop, easing);
+                              }
+                              return stillThisPlay();
+                          });
+    if (stillThisPlay())
+    {
+        owner->update(0.0f);
+    }
+}
+
+void KLArmatureAnimation::playBone(KLBone* bone, int durationTo, int durationTweenFrames, int loop, int easing)
+{
+    KLMovementBoneData* movementBoneData = movementData->getMovementBoneData(bone->getName().c_str());
+    KLTween* tween = bone->getTween();
+    if (movementBoneData != nullptr && movementBoneData->frameList.count() > 0)
+    {
+        tweenList->addObject(tween);
+        movementBoneData->duration = static_cast<float>(movementData->duration);
+        tween->play(movementBoneData, durationTo, durationTweenFrames, loop, easing);
+        tween->setProcessScale(processScale);
+        if (bone->getChildArmature() != nullptr)
         {
-            tweenList->addObject(tween);
-            movementBoneData->duration = static_cast<float>(movementData->duration);
-            tween->play(movementBoneData, durationTo, durationTweenFrames, loop, easing);
-            tween->setProcessScale(processScale);
-            if (bone->getChildArmature() != nullptr)
-            {
-                bone->getChildArmature()->getAnimation()->setSpeedScale(processScale);
-            }
-        }
-        else if (!bone->isIgnoreMovementBoneData())
-        {
-            bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
-            tween->stop();
+            bone->getChildArmature()->getAnimation()->setSpeedScale(processScale);
         }
     }
-    armature->update(0.0f);
+    else if (!bone->isIgnoreMovementBoneData())
+    {
+        bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
+        tween->stop();
+    }
 }
 
 void KLArmatureAnimation::playByIndex(int animationIndex, int durationTo, int durationTweenFrames, int loop, int easing)
@@ -292,7 +351,7 @@ void KLArmatureAnimation::gotoAndPlay(int frameIndex)
     {
         return;
     }
-    ArmatureHold hold(armature);
+    ArmatureHold hold(armature, this);
     const bool ignoreBefore = ignoreFrameEvent;
     ignoreFrameEvent = true;
     m_isPlaying = true;
@@ -337,21 +396,35 @@ void KLArmatureAnimation::forgetArmature()
 
 void KLArmatureAnimation::update(float dt)
 {
-    ArmatureHold hold(armature);
+    ArmatureHold hold(armature, this);
     KLProcessBase::update(dt);
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(tweenList, object)
-    {
-        static_cast<KLTween*>(object)->update(dt);
-    }
+    // Held with their bones: a key frame's child armature callback may remove bones still written to.
+    klArmatureForEachHeld(tweenList,
+                          [dt](KLObject* object)
+                          {
+                              KLTween* tween = static_cast<KLTween*>(object);
+                              KLBone* bone = tween->getBone();
+                              klArmatureRetain(bone);
+                              tween->update(dt);
+                              klArmatureRelease(bone);
+                              return true;
+                          });
     drainEvents();
 }
 
 void KLArmatureAnimation::drainEvents()
 {
+    if (frameEventQueue.empty() && movementEventQueue.empty())
+    {
+        return;
+    }
+    // Held till the drain ends, as each queued event holds its bone: a callback may let either go.
+    ++drainDepth;
+    holdListenerWhileDraining(frameEventTarget);
+    holdListenerWhileDraining(movementEventTarget);
     while (!frameEventQueue.empty())
     {
-        const KLFrameEvent event = frameEventQueue.front();
+        KLFrameEvent event = frameEventQueue.front();
         frameEventQueue.pop_front();
         ignoreFrameEvent = true;
         if (frameEventTarget != nullptr && frameEventCallFunc != nullptr)
@@ -360,6 +433,7 @@ void KLArmatureAnimation::drainEvents()
                                                     event.currentFrameIndex);
         }
         ignoreFrameEvent = false;
+        klArmatureRelease(event.bone);
     }
     while (!movementEventQueue.empty())
     {
@@ -369,6 +443,10 @@ void KLArmatureAnimation::drainEvents()
         {
             (movementEventTarget->*movementEventCallFunc)(event.armature, event.movementType, event.movementID.c_str());
         }
+    }
+    if (--drainDepth == 0)
+    {
+        letHeldListenersGo();
     }
 }
 
@@ -451,6 +529,8 @@ void KLArmatureAnimation::frameEvent(KLBone* bone, const char* name, int originF
 {
     if (frameEventTarget != nullptr && frameEventCallFunc != nullptr)
     {
+        // Held until delivered: an earlier callback of the drain may remove the bone.
+        klArmatureRetain(bone);
         frameEventQueue.push_back(KLFrameEvent{bone, name != nullptr ? name : "", originFrameIndex, currentFrameIndex});
     }
 }

@@ -89,7 +89,8 @@ public:
     virtual KLAnimationData* getAnimationData() { return animationData; }
     virtual void setAnimationData(KLAnimationData* data);
 
-    // The target is not retained.
+    // The target is not retained, but for the length of an event drain: a listener that goes in
+    // its callback still hears the later events of the drain, and goes when the drain ends.
     void setMovementEventCallFunc(KLObject* target, SEL_MovementEventCallFunc callFunc);
     void setFrameEventCallFunc(KLObject* target, SEL_FrameEventCallFunc callFunc);
 
@@ -113,6 +114,10 @@ public:
 
 private:
     void drainEvents();
+    void holdListenerWhileDraining(KLObject* target);
+    void letHeldListenersGo();
+    // Starts the bone's track of the current movement, or hides the bone when it has none.
+    void playBone(KLBone* bone, int durationTo, int durationTween, int loop, int tweenEasing);
     void applyToTweens(void (KLTween::*operation)());
 
     KLAnimationData* animationData = nullptr;
@@ -135,6 +140,11 @@ private:
     SEL_FrameEventCallFunc frameEventCallFunc = nullptr;
     KLObject* movementEventTarget = nullptr;
     KLObject* frameEventTarget = nullptr;
+    // Nested drains (a callback that plays) share the listeners held by the outermost one.
+    int drainDepth = 0;
+    std::vector<KLObject*> heldListeners;
+    // Counts the plays started, so that a play's walk ends when a callback starts another.
+    unsigned int playCount = 0;
 
     KLArmatureAnimation(const KLArmatureAnimation&) = delete;
     KLArmatureAnimation& operator=(const KLArmatureAnimation&) = delete;

@@ -22,13 +22,31 @@ std::string klArmatureNameWithoutExtension(const std::string& name)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+namespace
+{
+// Whether the armature is in the bone's display list: only such a carrier makes the armature's
+// displays follow when it goes or changes armatures.
+bool listsArmature(KLBone* carrier, KLArmature* armature)
+{
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(carrier->getDisplayManager()->getDecorativeDisplayList(), object)
+    {
+        if (static_cast<KLDecorativeDisplay*>(object)->getDisplay() == armature)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
 KLArmature* klArmatureOutermost(KLBone* bone)
 {
     KLArmature* armature = bone != nullptr ? bone->getArmature() : nullptr;
     while (armature != nullptr)
     {
         KLBone* carrier = armature->getParentBone();
-        if (carrier == nullptr || carrier->getArmature() == nullptr)
+        if (carrier == nullptr || carrier->getArmature() == nullptr || !listsArmature(carrier, armature))
         {
             break;
         }
@@ -182,9 +200,11 @@ void KLDisplayFactory::updateDisplay(KLBone* bone, float dt, bool dirty)
     {
         return;
     }
+    // A child armature's callbacks, just run, may have changed the bone's display.
+    node = bone->getDisplayRenderNode();
     KLDecorativeDisplay* current = bone->getDisplayManager()->getCurrentDecorativeDisplay();
     KLColliderDetector* detector = current != nullptr ? current->getColliderDetector() : nullptr;
-    if (detector == nullptr)
+    if (node == nullptr || detector == nullptr)
     {
         return;
     }

@@ -35,7 +35,9 @@ public:
 std::string klArmatureNameWithoutExtension(const std::string& name);
 
 // The armature in whose space the bone's transform lies: its own, or for a bone of a child
-// armature the outermost armature carrying it. Null for a bone outside any armature.
+// armature the outermost armature carrying it through bones whose display lists hold the armature
+// they carry (one set on a bone by hand is its own outermost). Null for a bone outside any
+// armature.
 KLArmature* klArmatureOutermost(KLBone* bone);
 
 } // namespace extension

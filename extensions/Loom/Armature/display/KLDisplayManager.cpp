@@ -58,9 +58,11 @@ void KLDisplayManager::followArmature()
         }
         else if (KLArmature* child = dynamic_cast<KLArmature*>(node))
         {
-            // The atlases of a child armature's skins live in the armature carrying this bone.
+            // The atlases of a child armature's skins, and the one it last drew on, live in the
+            // armature carrying this bone.
             if (child->getParentBone() == bone)
             {
+                child->setTextureAtlas(nullptr);
                 KLDictElement* element = nullptr;
                 KLDICT_FOREACH(child->getBoneDic(), element)
                 {
@@ -71,11 +73,25 @@ void KLDisplayManager::followArmature()
     }
 }
 
+void KLDisplayManager::forgetBone()
+{
+    setCurrentDecorativeDisplay(nullptr);
+    displayIndex = -1;
+    releaseDisplayList();
+    decoDisplayList = new KLArray();
+    bone = nullptr;
+}
+
 void KLDisplayManager::releaseDisplayList()
 {
     KLObject* object = nullptr;
     KLARRAY_FOREACH(decoDisplayList, object)
     {
+        KLColliderDetector* detector = static_cast<KLDecorativeDisplay*>(object)->getColliderDetector();
+        if (detector != nullptr && detector->getBone() == bone)
+        {
+            detector->setBone(nullptr);
+        }
         KLNode* node = static_cast<KLDecorativeDisplay*>(object)->getDisplay();
         if (KLSkin* skin = dynamic_cast<KLSkin*>(node))
         {
@@ -111,7 +127,8 @@ void KLDisplayManager::initDisplayList(KLBoneData* boneData)
     }
     releaseDisplayList();
     decoDisplayList = new KLArray();
-    if (boneData == nullptr)
+    // A manager whose bone has gone has nobody to make displays for.
+    if (boneData == nullptr || bone == nullptr)
     {
         return;
     }

@@ -45,6 +45,9 @@ public:
     void followArmature();
     // An index at or past the end of the list shows nothing, as -1 does.
     void changeDisplayWithIndex(int index, bool force);
+    // The bone is going: a manager someone still holds shows nothing and lets go of its list, as
+    // the bone's displays would have gone with it, so that nothing it does later reaches the bone.
+    void forgetBone();
     KLNode* getDisplayRenderNode() { return displayRenderNode; }
     int getDisplayRenderNodeType() { return displayRenderNodeType; }
     int getCurrentDisplayIndex() { return displayIndex; }

@@ -2,6 +2,7 @@
 
 #include "extensions/Loom/Armature/KLArmature.h"
 #include "extensions/Loom/Armature/KLBone.h"
+#include "extensions/Loom/Armature/display/KLDisplayFactory.h"
 #include "kiln/sprites/KLSpriteFrameCache.h"
 #include "kiln/textures/KLTextureAtlas.h"
 
@@ -133,9 +134,11 @@ void KLSkin::updateTransform()
 KLAffineTransform KLSkin::nodeToWorldTransform()
 {
     KLAffineTransform world = nodeToParentTransform();
-    if (armature != nullptr)
+    // The skin lies in the space of the outermost armature, as its bone's pose does.
+    KLArmature* outermost = klArmatureOutermost(bone);
+    if (outermost != nullptr)
     {
-        world = KLAffineTransformConcat(world, armature->nodeToWorldTransform());
+        world = KLAffineTransformConcat(world, outermost->nodeToWorldTransform());
     }
     return world;
 }

@@ -31,6 +31,7 @@ public:
     using KLSprite::initWithFile;
     // Writes the quad through the armature-space transform and appends it to the atlas.
     void updateTransform() override;
+    // Through the outermost armature, in whose space a child armature's skins are placed.
     KLAffineTransform nodeToWorldTransform() override;
 
     virtual const KLBaseData& getSkinData() { return skinData; }

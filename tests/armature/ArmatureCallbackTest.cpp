@@ -1,0 +1,552 @@
+// Callbacks that change the armature while it walks: frame events whose bones go during the
+// drain, listeners that go or re-initialise the armature during it, and child armatures whose
+// callbacks change the outer armature during its walks over tweens and bones.
+#include "extensions/Loom/Armature/display/KLDisplayManager.h"
+#include "extensions/Loom/Armature/physics/KLColliderDetector.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/core/KLScheduler.h"
+#include "kiln/nodes/KLLayer.h"
+#include "kiln/nodes/KLScene.h"
+#include "tests/armature/ArmatureTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace kiln;
+using namespace kiln::extension;
+using namespace kiln::test;
+
+namespace
+{
+
+using Events = std::vector<std::string>;
+constexpr float kFrame = 1.0f / 60.0f;
+
+// What a callback does to the armature it hears from.
+enum class Deed
+{
+    RemoveBone, // removes the bone it names
+    RemoveEveryBone,
+    DropArmature, // lets go of the last reference to the armature
+};
+
+// Removes bones of its armature, or drops the armature, on the first frame event it hears, and
+// records every event with the name of its bone.
+class FrameEventDoer : public KLObject
+{
+public:
+    KLArmature* armature = nullptr; // the only reference, null once dropped
+    Deed deed = Deed::RemoveBone;
+    const char* removed = "";
+    Events events;
+
+    void onFrame(KLBone* bone, const char* name, int, int)
+    {
+        events.push_back(std::string(name) + ":" + bone->getName());
+        if (events.size() == 1)
+        {
+            act(deed, removed);
+        }
+    }
+
+    void act(Deed what, const char* boneName)
+    {
+        switch (what)
+        {
+        case Deed::RemoveBone:
+            armature->removeBone(armature->getBone(boneName), false);
+            break;
+        case Deed::RemoveEveryBone:
+            for (const char* name : {"sword", "shield"})
+            {
+                armature->removeBone(armature->getBone(name), false);
+            }
+            break;
+        case Deed::DropArmature:
+            armature->release();
+            armature = nullptr;
+            break;
+        }
+    }
+};
+
+class ArmatureCallbackTest : public ArmatureGLTest
+{
+protected:
+    // The armature "duel": top bones "sword" and "shield" showing skins, and a movement "clash" of
+    // 11 frames in which both raise an event on frame 3 and the sword another on frame 4.
+    static void registerDuel()
+    {
+        KLArmatureData* data = nullptr;
+        KLAnimationData* animation = nullptr;
+        ArmatureBuilder::registerData("duel", 1.0f, data, animation);
+        ArmatureBuilder::addBone(data, "sword", "", "body.png");
+        ArmatureBuilder::addBone(data, "shield", "", "arm.png");
+        KLMovementData* clash = ArmatureBuilder::addMovement(animation, "clash", 11, false);
+        KLMovementBoneData* sword = ArmatureBuilder::addTrack(clash, "sword");
+        ArmatureBuilder::addFrame(sword, 0, 0.0f);
+        ArmatureBuilder::addFrame(sword, 3, 3.0f, 0, 0, "hit");
+        ArmatureBuilder::addFrame(sword, 4, 4.0f, 0, 0, "recoil");
+        ArmatureBuilder::addFrame(sword, 10, 10.0f);
+        KLMovementBoneData* shield = ArmatureBuilder::addTrack(clash, "shield");
+        ArmatureBuilder::addFrame(shield, 0, 0.0f);
+        ArmatureBuilder::addFrame(shield, 3, 3.0f, 0, 0, "block");
+        ArmatureBuilder::addFrame(shield, 10, 10.0f);
+    }
+
+    // An armature held only by the caller: nothing else keeps it or its bones alive.
+    static KLArmature* makeOwned(const char* name)
+    {
+        KLArmature* armature = KLArmature::create(name);
+        armature->retain();
+        KLPoolManager::sharedPoolManager()->pop();
+        return armature;
+    }
+};
+
+// A queued frame event keeps its bone alive until it is delivered: a callback that removes a
+// bone (its own, the next event's, all of them) or drops the armature leaves every later event
+// of the same drain naming a whole bone, and every event raised is delivered.
+TEST_F(ArmatureCallbackTest, FrameEventsOfOneDrainNameLiveBones)
+{
+    struct Row
+    {
+        const char* label;
+        float step;
+        Deed deed;
+        const char* removed;
+        Events expected;
+    };
+    const Events sameFrame{"hit:sword", "block:shield"};
+    const Events longStep{"hit:sword", "recoil:sword", "block:shield"};
+    const Row rows[] = {
+        {"two bones on one frame, the first removes itself", kFrame, Deed::RemoveBone, "sword", sameFrame},
+        {"two bones on one frame, the first removes the next", kFrame, Deed::RemoveBone, "shield", sameFrame},
+        {"two bones on one frame, the first removes both", kFrame, Deed::RemoveEveryBone, "", sameFrame},
+        {"two bones on one frame, the first drops the armature", kFrame, Deed::DropArmature, "", sameFrame},
+        {"two events of one bone in a long step, the first removes it", 4.6f * kFrame, Deed::RemoveBone, "sword",
+         longStep},
+        {"two events of one bone in a long step, the first removes all", 4.6f * kFrame, Deed::RemoveEveryBone, "",
+         longStep},
+    };
+    registerDuel();
+    for (const Row& row : rows)
+    {
+        FrameEventDoer doer;
+        doer.armature = makeOwned("duel");
+        doer.deed = row.deed;
+        doer.removed = row.removed;
+        doer.armature->getAnimation()->setFrameEventCallFunc(&doer, frameEvent_selector(FrameEventDoer::onFrame));
+        doer.armature->getAnimation()->play("clash");
+        for (int frame = 0; frame < 5 && doer.armature != nullptr && doer.events.empty(); ++frame)
+        {
+            doer.armature->update(row.step);
+        }
+        EXPECT_EQ(row.expected, doer.events) << row.label;
+        if (doer.armature != nullptr)
+        {
+            EXPECT_EQ(nullptr, doer.armature->getBone(row.removed)) << row.label;
+            doer.armature->update(kFrame);
+            doer.armature->release();
+        }
+    }
+}
+
+// What a listening layer does when it hears the event it waits for.
+enum class LayerDeed
+{
+    Close,              // takes itself out of the scene, its last reference
+    CloseUnregistering, // the same, and its destructor stops listening
+    Reinitialise,       // makes its armature anew with init
+    DropArmature,       // takes the armature out of itself, its last reference
+};
+
+// A layer showing the runner and listening to its events; the armature is its only child.
+class ListeningLayer : public KLLayer
+{
+public:
+    Events* log = nullptr;
+    std::string trigger;
+    LayerDeed deed = LayerDeed::Close;
+    KLArmature* armature = nullptr;
+
+    static ListeningLayer* create(Events* log, const char* trigger, LayerDeed deed)
+    {
+        ListeningLayer* layer = new ListeningLayer();
+        layer->init();
+        layer->autorelease();
+        layer->log = log;
+        layer->trigger = trigger;
+        layer->deed = deed;
+        layer->armature = KLArmature::create("runner");
+        layer->addChild(layer->armature);
+        layer->listen();
+        return layer;
+    }
+
+    ~ListeningLayer() override
+    {
+        log->push_back("gone");
+        if (deed == LayerDeed::CloseUnregistering)
+        {
+            armature->getAnimation()->setFrameEventCallFunc(nullptr, nullptr);
+            armature->getAnimation()->setMovementEventCallFunc(nullptr, nullptr);
+        }
+    }
+
+    void listen()
+    {
+        armature->getAnimation()->setFrameEventCallFunc(this, frameEvent_selector(ListeningLayer::onFrame));
+        armature->getAnimation()->setMovementEventCallFunc(this, movementEvent_selector(ListeningLayer::onMovement));
+    }
+
+    void onFrame(KLBone*, const char* name, int, int) { heard(name); }
+
+    void onMovement(KLArmature*, MovementEventType type, const char* id)
+    {
+        static const char* const kNames[] = {"START", "COMPLETE", "LOOP_COMPLETE"};
+        heard(std::string(kNames[type]) + ":" + id);
+    }
+
+    void heard(const std::string& event)
+    {
+        log->push_back(event);
+        if (event != trigger)
+        {
+            return;
+        }
+        switch (deed)
+        {
+        case LayerDeed::Close:
+        case LayerDeed::CloseUnregistering:
+            removeFromParentAndCleanup(true);
+            break;
+        case LayerDeed::Reinitialise:
+            armature->init("runner");
+            break;
+        case LayerDeed::DropArmature:
+            armature->removeFromParentAndCleanup(true);
+            armature = nullptr;
+            break;
+        }
+    }
+};
+
+// A listener that goes during a drain, or re-initialises the armature whose player is draining,
+// is called only while whole: the drain holds the player and its listeners until it is done, and
+// a listener that stops listening in its destructor is left alone afterwards. Driven by the
+// director's scheduler, the armature updating as a running child of the layer.
+TEST_F(ArmatureCallbackTest, AListenerThatGoesDuringTheDrainIsCalledOnlyWhileWhole)
+{
+    struct Row
+    {
+        const char* label;
+        const char* trigger;
+        LayerDeed deed;
+        Events expected;
+    };
+    // The runner's "once" raises "land" on its last key frame and completes in the same update.
+    const Row rows[] = {
+        {"closes on the last key frame", "land", LayerDeed::Close, {"land", "COMPLETE:once", "gone"}},
+        {"closes and stops listening as it goes",
+         "land",
+         LayerDeed::CloseUnregistering,
+         {"land", "COMPLETE:once", "gone"}},
+        {"closes on the complete event", "COMPLETE:once", LayerDeed::Close, {"land", "COMPLETE:once", "gone"}},
+        {"re-initialises the armature on the frame event", "land", LayerDeed::Reinitialise, {"land", "COMPLETE:once"}},
+        {"re-initialises the armature on the complete event",
+         "COMPLETE:once",
+         LayerDeed::Reinitialise,
+         {"land", "COMPLETE:once"}},
+        {"drops the armature on the frame event", "land", LayerDeed::DropArmature, {"land", "COMPLETE:once"}},
+    };
+    KLScheduler* scheduler = KLDirector::sharedDirector()->getScheduler();
+    for (const Row& row : rows)
+    {
+        Events log;
+        KLScene* scene = KLScene::create();
+        scene->retain();
+        scene->onEnter();
+        ListeningLayer* layer = ListeningLayer::create(&log, row.trigger, row.deed);
+        scene->addChild(layer);
+        layer->armature->getAnimation()->play("once");
+        KLPoolManager::sharedPoolManager()->pop();
+        log.clear();
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            scheduler->update(kFrame);
+        }
+        EXPECT_EQ(row.expected, log) << row.label;
+        if (row.deed == LayerDeed::Reinitialise)
+        {
+            // The armature made anew plays on.
+            KLArmature* armature = layer->armature;
+            ASSERT_NE(nullptr, armature->getBone("body")) << row.label;
+            armature->getAnimation()->play("loop");
+            step(armature, 6);
+            EXPECT_FLOAT_EQ(4.0f, armature->getBone("body")->getTweenData()->x) << row.label;
+        }
+        scene->onExit();
+        scene->release();
+    }
+}
+
+// What a child armature's callback does to the outer armature.
+enum class OuterDeed
+{
+    RemoveCarrier, // the bone showing the child armature
+    RemoveNext,    // the top bone after the carrier
+    RemoveEveryBone,
+    DropOuter,      // the last reference to the outer armature
+    PlayOuterAgain, // starts the outer armature's movement anew
+    RemakeOuter,    // makes the outer armature anew with init
+};
+
+// Listens to the child armature and acts on the outer armature once, at the event it waits for.
+class ChildListener : public KLObject
+{
+public:
+    KLArmature* outer = nullptr; // the only reference, null once dropped
+    MovementEventType trigger = COMPLETE;
+    OuterDeed deed = OuterDeed::RemoveCarrier;
+    bool acted = false;
+    bool remade = false; // in this frame the outer armature was made anew, its bones with it
+
+    void onMovement(KLArmature*, MovementEventType type, const char*)
+    {
+        if (acted || type != trigger)
+        {
+            return;
+        }
+        acted = true;
+        switch (deed)
+        {
+        case OuterDeed::RemoveCarrier:
+            outer->removeBone(outer->getBone("mount"), false);
+            break;
+        case OuterDeed::RemoveNext:
+            outer->removeBone(outer->getBone("after"), false);
+            break;
+        case OuterDeed::RemoveEveryBone:
+            for (const char* name : {"mount", "after", "tail"})
+            {
+                outer->removeBone(outer->getBone(name), false);
+            }
+            break;
+        case OuterDeed::DropOuter:
+            outer->release();
+            outer = nullptr;
+            break;
+        case OuterDeed::PlayOuterAgain:
+            outer->getAnimation()->play("ride");
+            break;
+        case OuterDeed::RemakeOuter:
+            outer->init("rider");
+            remade = true;
+            break;
+        }
+    }
+};
+
+// Where in the outer armature's work the child armature's callback runs.
+enum class Walk
+{
+    BoneWalk,  // the child completes its movement while the outer updates its bones
+    TweenWalk, // the outer's key frame starts the child's movement while the outer steps its tweens
+    PlayWalk,  // the outer's first key frame starts it while the outer starts its own movement
+};
+
+// A child armature's callback that removes bones of the outer armature, drops it or plays it
+// again while the outer walks its bones, its tweens or its bone list at play: the outer reads none
+// of them once gone, every bone it still has gets its update in that frame, and no tween is
+// driven twice.
+TEST_F(ArmatureCallbackTest, AChildArmatureCallbackMayChangeTheOuterArmatureDuringItsWalks)
+{
+    // The armature "rider": top bones "mount", showing the runner, "after", showing a skin, and
+    // "tail". In its movement "ride" the mount's key frame 0 (play walk) or 2 (tween walk) starts
+    // the runner's "once"; the tail moves, the bone "after" has no track.
+    auto registerRider = [](Walk walk)
+    {
+        KLArmatureData* data = nullptr;
+        KLAnimationData* animation = nullptr;
+        ArmatureBuilder::registerData("rider", 1.0f, data, animation);
+        KLBoneData* mount = ArmatureBuilder::addBone(data, "mount", "", nullptr);
+        KLArmatureDisplayData* display = new KLArmatureDisplayData();
+        display->displayName = "runner";
+        mount->addDisplayData(display);
+        display->release();
+        ArmatureBuilder::addBone(data, "after", "", "body.png");
+        ArmatureBuilder::addBone(data, "tail", "", "arm.png");
+        KLMovementData* ride = ArmatureBuilder::addMovement(animation, "ride", 11, false);
+        KLMovementBoneData* track = ArmatureBuilder::addTrack(ride, "mount");
+        ArmatureBuilder::addFrame(track, 0, 0.0f)->movementName = walk == Walk::PlayWalk ? "once" : "";
+        ArmatureBuilder::addFrame(track, 2, 2.0f)->movementName = walk == Walk::TweenWalk ? "once" : "";
+        ArmatureBuilder::addFrame(track, 10, 10.0f);
+        KLMovementBoneData* tail = ArmatureBuilder::addTrack(ride, "tail");
+        ArmatureBuilder::addFrame(tail, 0, 0.0f);
+        ArmatureBuilder::addFrame(tail, 10, 10.0f);
+    };
+    const struct
+    {
+        const char* label;
+        Walk walk;
+        MovementEventType trigger;
+    } walks[] = {
+        {"bone walk", Walk::BoneWalk, COMPLETE},
+        {"tween walk", Walk::TweenWalk, START},
+        {"play walk", Walk::PlayWalk, START},
+    };
+    const struct
+    {
+        const char* label;
+        OuterDeed deed;
+    } deeds[] = {
+        {"removes its carrier", OuterDeed::RemoveCarrier},
+        {"removes the next bone", OuterDeed::RemoveNext},
+        {"removes every bone", OuterDeed::RemoveEveryBone},
+        {"drops the outer armature", OuterDeed::DropOuter},
+        {"plays the outer armature again", OuterDeed::PlayOuterAgain},
+        {"makes the outer armature anew", OuterDeed::RemakeOuter},
+    };
+    for (const auto& walk : walks)
+    {
+        for (const auto& deed : deeds)
+        {
+            const std::string label = std::string(walk.label) + ": the child " + deed.label;
+            registerRider(walk.walk);
+            ChildListener listener;
+            listener.outer = makeOwned("rider");
+            listener.trigger = walk.trigger;
+            listener.deed = deed.deed;
+            KLArmature* child = listener.outer->getBone("mount")->getChildArmature();
+            ASSERT_NE(nullptr, child) << label;
+            child->getAnimation()->setMovementEventCallFunc(&listener,
+                                                            movementEvent_selector(ChildListener::onMovement));
+            if (walk.walk == Walk::BoneWalk)
+            {
+                child->getAnimation()->play("once");
+            }
+            // Each frame the bone "after" is given a new pose, which its update must take.
+            for (int frame = 0; frame < 12 && listener.outer != nullptr; ++frame)
+            {
+                listener.remade = false;
+                const float x = static_cast<float>(frame);
+                if (KLBone* after = listener.outer->getBone("after"))
+                {
+                    after->getTweenData()->x = x;
+                    after->setTransformDirty(true);
+                }
+                if (frame == 0 && walk.walk != Walk::BoneWalk)
+                {
+                    listener.outer->getAnimation()->play("ride");
+                }
+                else
+                {
+                    listener.outer->update(kFrame);
+                }
+                // A bone "after" made anew in this frame has the pose it was made with.
+                KLBone* after = listener.outer != nullptr ? listener.outer->getBone("after") : nullptr;
+                if (after != nullptr && !listener.remade)
+                {
+                    EXPECT_FLOAT_EQ(x, after->nodeToArmatureTransform().tx) << label << ", frame " << frame;
+                }
+            }
+            EXPECT_TRUE(listener.acted) << label;
+            if (listener.outer != nullptr)
+            {
+                const bool keepsMount = deed.deed == OuterDeed::RemoveNext || deed.deed == OuterDeed::PlayOuterAgain ||
+                                        deed.deed == OuterDeed::RemakeOuter;
+                EXPECT_EQ(keepsMount, listener.outer->getBone("mount") != nullptr) << label;
+                KLArray* tweens = listener.outer->getAnimation()->getTweenList();
+                std::set<KLObject*> distinct;
+                KLObject* tween = nullptr;
+                KLARRAY_FOREACH(tweens, tween)
+                {
+                    distinct.insert(tween);
+                }
+                EXPECT_EQ(distinct.size(), tweens->count()) << label;
+                listener.outer->release();
+            }
+            KLPoolManager::sharedPoolManager()->pop();
+        }
+    }
+}
+
+// A child armature's callback may give its carrier bone its display list anew and show a sprite
+// of it: the carrier's update then places the collider of the sprite shown, where the sprite is,
+// and never reads the child armature that went with the old list.
+TEST_F(ArmatureCallbackTest, AChildArmatureCallbackMayReplaceItsCarriersDisplays)
+{
+    // The armature "rack": a bone "mount" at (5, 7) showing the runner, or the skin body.png
+    // whose texture has a contour.
+    KLTextureData* texture = new KLTextureData();
+    texture->name = "body";
+    KLContourData* contour = new KLContourData();
+    for (KLPoint corner : {KLPoint(0, 0), KLPoint(8, 0), KLPoint(8, 8)})
+    {
+        contour->addVertex(&corner);
+    }
+    texture->addContourData(contour);
+    contour->release();
+    KLArmatureDataManager::sharedArmatureDataManager()->addTextureData("body", texture);
+    texture->release();
+    KLArmatureData* data = nullptr;
+    KLAnimationData* animation = nullptr;
+    ArmatureBuilder::registerData("rack", 1.0f, data, animation);
+    KLBoneData* mountData = ArmatureBuilder::addBone(data, "mount", "", nullptr);
+    mountData->x = 5.0f;
+    mountData->y = 7.0f;
+    KLArmatureDisplayData* display = new KLArmatureDisplayData();
+    display->displayName = "runner";
+    mountData->addDisplayData(display);
+    display->release();
+    KLSpriteDisplayData* sprite = new KLSpriteDisplayData();
+    sprite->displayName = "body.png";
+    mountData->addDisplayData(sprite);
+    sprite->release();
+
+    struct Rebuilder : public KLObject
+    {
+        KLBone* mount = nullptr;
+        bool acted = false;
+        void onMovement(KLArmature*, MovementEventType type, const char*)
+        {
+            if (type == COMPLETE && !acted)
+            {
+                acted = true;
+                mount->setBoneData(mount->getBoneData());
+                mount->changeDisplayWithIndex(1, false);
+            }
+        }
+    } rebuilder;
+    KLArmature* outer = makeOwned("rack");
+    outer->setPosition(KLPoint(100.0f, 50.0f));
+    rebuilder.mount = outer->getBone("mount");
+    rebuilder.mount->changeDisplayWithIndex(0, false);
+    KLArmature* child = rebuilder.mount->getChildArmature();
+    ASSERT_NE(nullptr, child);
+    child->getAnimation()->setMovementEventCallFunc(&rebuilder, movementEvent_selector(Rebuilder::onMovement));
+    child->getAnimation()->play("once");
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        rebuilder.mount->setTransformDirty(true);
+        outer->update(kFrame);
+    }
+    ASSERT_TRUE(rebuilder.acted);
+    KLDecorativeDisplay* shown = rebuilder.mount->getDisplayManager()->getCurrentDecorativeDisplay();
+    ASSERT_NE(nullptr, shown);
+    ASSERT_NE(nullptr, shown->getColliderDetector());
+    // The contour's corner (0, 0) lies on the sprite's anchor, which sits on the bone.
+    KLArray* bodies = shown->getColliderDetector()->getColliderBodyList();
+    auto* corner = static_cast<KLContourVertex2*>(
+        static_cast<ColliderBody*>(bodies->objectAtIndex(0))->getCalculatedVertexList()->objectAtIndex(0));
+    const KLPoint bone = outer->convertToWorldSpace(KLPoint(5.0f, 7.0f));
+    EXPECT_NEAR(bone.x, corner->x, 1e-3f);
+    EXPECT_NEAR(bone.y, corner->y, 1e-3f);
+    outer->release();
+}
+
+} // namespace
