@@ -2,6 +2,8 @@
 // skins, blend breaks, atlas growth, skins without atlas, and one snapshot of the runner.
 #include "extensions/Loom/Armature/display/KLDisplayManager.h"
 #include "extensions/Loom/Armature/display/KLSkin.h"
+#include "extensions/Loom/Armature/physics/KLColliderDetector.h"
+#include "extensions/Loom/Armature/utils/KLArmatureDataManager.h"
 #include "kiln/gl/klGLStateCache.h"
 #include "kiln/particle_nodes/KLParticleSystemQuad.h"
 #include "kiln/platform/KLImage.h"
@@ -335,6 +337,49 @@ TEST_F(ArmatureDrawTest, AParticleSystemOfAnArmatureSetOnABoneByHandKeepsItsOwnA
     bone->release();
 }
 
+// An armature set on a bone by hand, which that bone's display list does not hold, forgets the
+// bone when it goes, however it goes, then updates and draws as an armature of its own; one that
+// goes first leaves the bone nothing to reach.
+TEST_F(ArmatureDrawTest, AnArmatureSetOnABoneByHandForgetsTheBoneWhenItGoes)
+{
+    enum class Goes
+    {
+        WithItsArmature,
+        RemovedFromItsArmature,
+        AfterTheArmatureSetOnItWent,
+    };
+    for (Goes goes : {Goes::WithItsArmature, Goes::RemovedFromItsArmature, Goes::AfterTheArmatureSetOnItWent})
+    {
+        const int row = static_cast<int>(goes);
+        KLArmature* moved = makeSparkler();
+        moved->retain();
+        KLArmature* other = KLArmature::create("runner");
+        other->retain();
+        moved->setParentBone(other->getBone("arm"));
+        // Set again elsewhere: only the last bone counts.
+        moved->setParentBone(other->getBone("body"));
+        KLPoolManager::sharedPoolManager()->pop();
+        moved->update(0.5f);
+        drawCalls(moved);
+
+        if (goes == Goes::AfterTheArmatureSetOnItWent)
+        {
+            moved->release();
+            other->release();
+            continue;
+        }
+        if (goes == Goes::RemovedFromItsArmature)
+        {
+            other->removeBone(other->getBone("body"), false);
+        }
+        other->release();
+        EXPECT_EQ(nullptr, moved->getParentBone()) << row;
+        moved->update(0.5f);
+        EXPECT_GT(drawCalls(moved), 0u) << row;
+        moved->release();
+    }
+}
+
 // A child armature's bones and skins are drawn in the space of the outermost armature, and their
 // world transforms go through it: a bone is where it is drawn, and so is a point on its skin.
 TEST_F(ArmatureDrawTest, ABoneOfAChildArmatureIsWhereItIsDrawn)
@@ -365,6 +410,42 @@ TEST_F(ArmatureDrawTest, ABoneOfAChildArmatureIsWhereItIsDrawn)
         EXPECT_NEAR(origin.x, bone->convertToWorldSpace(KLPointZero).x, 1e-3f) << name;
         EXPECT_NEAR(origin.y, bone->convertToWorldSpace(KLPointZero).y, 1e-3f) << name;
     }
+}
+
+// The collider of a child armature's skin lies where the skin is drawn, in the space the outermost
+// armature is placed in, as the colliders of the outermost armature's own skins do.
+TEST_F(ArmatureDrawTest, AChildArmaturesCollidersAreWhereItsSkinsAreDrawn)
+{
+    KLTextureData* texture = new KLTextureData();
+    texture->name = "body";
+    KLContourData* contour = new KLContourData();
+    for (KLPoint corner : {KLPoint(0, 0), KLPoint(8, 0), KLPoint(8, 8)})
+    {
+        contour->addVertex(&corner);
+    }
+    texture->addContourData(contour);
+    contour->release();
+    KLArmatureDataManager::sharedArmatureDataManager()->addTextureData("body", texture);
+    texture->release();
+    KLArmature* carrier = makeCarrier({"runner"});
+    carrier->setPosition(KLPoint(100.0f, 50.0f));
+    KLBone* mount = carrier->getBone("mount");
+    mount->setTransformDirty(true);
+    carrier->update(0.0f);
+
+    KLBone* body = mount->getChildArmature()->getBone("body");
+    KLSkin* skin = dynamic_cast<KLSkin*>(body->getDisplayRenderNode());
+    ASSERT_NE(nullptr, skin);
+    KLColliderDetector* detector = body->getDisplayManager()->getCurrentDecorativeDisplay()->getColliderDetector();
+    ASSERT_NE(nullptr, detector);
+    // The contour's corner (0, 0) lies on the skin's anchor.
+    auto* corner =
+        static_cast<KLContourVertex2*>(static_cast<ColliderBody*>(detector->getColliderBodyList()->objectAtIndex(0))
+                                           ->getCalculatedVertexList()
+                                           ->objectAtIndex(0));
+    const KLPoint anchor = skin->convertToWorldSpace(skin->getAnchorPointInPoints());
+    EXPECT_NEAR(anchor.x, corner->x, 1e-3f);
+    EXPECT_NEAR(anchor.y, corner->y, 1e-3f);
 }
 
 // A child armature a caller keeps after its carrier bone is gone forgets that bone; one whose

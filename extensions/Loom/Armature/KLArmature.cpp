@@ -67,6 +67,7 @@ KLArmature* KLArmature::create(const char* armatureName, KLBone* parent)
 
 KLArmature::~KLArmature()
 {
+    nameCarrier(nullptr);
     forgetPlayer();
     letBonesGo();
     if (boneDic != nullptr)
@@ -91,7 +92,7 @@ bool KLArmature::init()
 
 bool KLArmature::init(const char* armatureName, KLBone* parent)
 {
-    parentBone = parent;
+    nameCarrier(parent);
     return init(armatureName);
 }
 
@@ -366,9 +367,26 @@ void KLArmature::changeBoneParent(KLBone* bone, const char* parentName)
     }
 }
 
+void KLArmature::nameCarrier(KLBone* bone)
+{
+    if (parentBone == bone)
+    {
+        return;
+    }
+    if (parentBone != nullptr)
+    {
+        parentBone->removeCarriedArmature(this);
+    }
+    if (bone != nullptr)
+    {
+        bone->addCarriedArmature(this);
+    }
+    parentBone = bone;
+}
+
 void KLArmature::setParentBone(KLBone* bone)
 {
-    parentBone = bone;
+    nameCarrier(bone);
     // The atlas it last drew on belongs to the tree of its old carrier, which may go first.
     textureAtlas = nullptr;
     KLDictElement* element = nullptr;

@@ -88,6 +88,8 @@ private:
     void letBonesGo();
     // The player may outlive this armature in someone else's hands as well.
     void forgetPlayer();
+    // Names the carrier bone, which then tells this armature when it goes.
+    void nameCarrier(KLBone* bone);
     // Removes the bone's descendants, deepest first, each as removeBone removes a bone.
     void removeDescendants(KLBone* bone);
     // The child bones of a bone being removed must not name it as their parent, whether or not

@@ -7,6 +7,7 @@
 #include "extensions/Loom/Armature/utils/KLArmatureDefine.h"
 #include "extensions/Loom/Armature/utils/KLTransformHelper.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kiln
@@ -71,6 +72,11 @@ KLBone::~KLBone()
     // the display manager, which someone may hold as well, does the same for the pieces of its list.
     setChildArmature(nullptr);
     displayManager->forgetBone();
+    // Those it carries without listing them, set on it by hand, are told here alone.
+    while (!carriedArmatures.empty())
+    {
+        carriedArmatures.back()->setParentBone(nullptr);
+    }
     klArmatureRelease(displayManager);
     klArmatureRelease(worldInfo);
     klArmatureRelease(boneData);
@@ -154,6 +160,17 @@ void KLBone::setChildArmature(KLArmature* value)
     klArmatureRetain(value);
     klArmatureRelease(childArmature);
     childArmature = value;
+}
+
+void KLBone::addCarriedArmature(KLArmature* carried)
+{
+    carriedArmatures.push_back(carried);
+}
+
+void KLBone::removeCarriedArmature(KLArmature* carried)
+{
+    carriedArmatures.erase(std::remove(carriedArmatures.begin(), carriedArmatures.end(), carried),
+                           carriedArmatures.end());
 }
 
 void KLBone::update(float delta)

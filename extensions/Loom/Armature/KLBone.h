@@ -9,6 +9,7 @@
 #include "kiln/nodes/KLNodeRGBA.h"
 
 #include <string>
+#include <vector>
 
 namespace kiln
 {
@@ -76,6 +77,11 @@ public:
     KLNode* getDisplayRenderNode();
     int getDisplayRenderNodeType();
     KLTween* getTween() { return tween; }
+    // The armatures that name this bone as their carrier, whether or not its display list holds
+    // them (one may be set on it by hand): each forgets the bone when the bone goes. Kept by the
+    // armatures themselves.
+    void addCarriedArmature(KLArmature* carried);
+    void removeCarriedArmature(KLArmature* carried);
 
 private:
     // The world pose from the tweened pose (plus the bind pose for data of version 0.3 or later),
@@ -85,6 +91,8 @@ private:
     KLBoneData* boneData = nullptr;
     KLArmature* armature = nullptr;
     KLArmature* childArmature = nullptr;
+    // Weak: an armature leaves this list when it stops naming the bone, or goes.
+    std::vector<KLArmature*> carriedArmatures;
     KLDisplayManager* displayManager = nullptr;
     bool ignoreMovementBoneData = false;
     KLTween* tween = nullptr;

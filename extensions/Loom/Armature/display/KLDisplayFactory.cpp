@@ -212,9 +212,10 @@ void KLDisplayFactory::updateDisplay(KLBone* bone, float dt, bool dirty)
     const KLPoint anchor = KLPointApplyAffineTransform(node->getAnchorPointInPoints(), t);
     t.tx = anchor.x;
     t.ty = anchor.y;
-    if (bone->getArmature() != nullptr)
+    // A child armature's skins lie in the space of the outermost armature, as they are drawn.
+    if (KLArmature* outermost = klArmatureOutermost(bone))
     {
-        t = KLAffineTransformConcat(t, bone->getArmature()->nodeToParentTransform());
+        t = KLAffineTransformConcat(t, outermost->nodeToParentTransform());
     }
     detector->updateTransform(t);
 }
