@@ -92,7 +92,7 @@ KLNode::KLNode()
       m_sInverse(KLAffineTransformMakeIdentity()), m_pCamera(nullptr), m_pGrid(nullptr), m_nZOrder(0),
       m_pChildren(nullptr), m_pParent(nullptr), m_nTag(kKLNodeTagInvalid), m_pUserData(nullptr), m_pUserObject(nullptr),
       m_pShaderProgram(nullptr), m_eGLServerState(0), m_uOrderOfArrival(0), m_pScheduler(nullptr),
-      m_pActionManager(nullptr), m_bRunning(false), m_bTransformDirty(true), m_bInverseDirty(true),
+      m_pActionManager(nullptr), m_bRunning(false), m_bLeaving(false), m_bTransformDirty(true), m_bInverseDirty(true),
       m_bAdditionalTransformDirty(false), m_bVisible(true), m_bIgnoreAnchorPointForPosition(false),
       m_bReorderChildDirty(false), m_nScriptHandler(0), m_nUpdateScriptHandler(0), m_eScriptType(0),
       m_pComponentContainer(nullptr)
@@ -592,11 +592,7 @@ void KLNode::detachChild(KLNode* child, bool doCleanup)
 {
     // The exit callbacks may remove the child themselves; it must outlive them.
     child->retain();
-    if (m_bRunning)
-    {
-        child->onExitTransitionDidStart();
-        child->onExit();
-    }
+    sendExitCalls(child);
     if (doCleanup)
     {
         child->cleanup();
@@ -604,6 +600,21 @@ void KLNode::detachChild(KLNode* child, bool doCleanup)
     child->setParent(nullptr);
     m_pChildren->removeObject(child);
     child->release();
+}
+
+void KLNode::sendExitCalls(KLNode* child)
+{
+    if ((!m_bRunning && !child->m_bRunning) || child->m_bLeaving)
+    {
+        return;
+    }
+    child->m_bLeaving = true;
+    if (m_bRunning)
+    {
+        child->onExitTransitionDidStart();
+    }
+    child->onExit();
+    child->m_bLeaving = false;
 }
 
 void KLNode::removeChildByTag(int tag)
@@ -637,11 +648,7 @@ void KLNode::removeAllChildrenWithCleanup(bool cleanup)
         forEachChild(this, m_pChildren,
                      [this, cleanup](KLNode* child)
                      {
-                         if (m_bRunning)
-                         {
-                             child->onExitTransitionDidStart();
-                             child->onExit();
-                         }
+                         sendExitCalls(child);
                          if (cleanup)
                          {
                              child->cleanup();

@@ -214,6 +214,11 @@ protected:
     void childrenAlloc();
     // Leaves the stage when running, cleans up when asked, forgets the parent, and is released.
     void detachChild(KLNode* child, bool doCleanup);
+    // The exit calls of a child that leaves this node: owed while this node runs, or while the
+    // child still does (this node's own exit walk has not reached it yet); the transition's start
+    // only while this node runs, as its own exit walk gave it already. A child that its exit
+    // calls remove again gets them once.
+    void sendExitCalls(KLNode* child);
     void setTransformDirty();
     void sendScriptNodeEvent(int event);
     // Whether `node` is this node or one of its ancestors.
@@ -249,6 +254,8 @@ protected:
     KLScheduler* m_pScheduler;
     KLActionManager* m_pActionManager;
     bool m_bRunning;
+    // The node's exit calls are under way as it leaves its parent.
+    bool m_bLeaving;
     bool m_bTransformDirty;
     bool m_bInverseDirty;
     // The additional transform is still to be concatenated.

@@ -11,7 +11,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -563,7 +562,7 @@ struct LifecycleCase
     const char* call;
     Removal removal;
     // Every such call the children A, B and C receive, in order. A running child that is removed
-    // gets its own exit calls from the removal.
+    // gets its own exit calls from the removal, the exit-transition call only while P still runs.
     std::vector<std::string> calls;
 };
 
@@ -587,8 +586,8 @@ const LifecycleCase kLifecycleCases[] = {
     {"ExitStartRemovesAll", "exitStart", Removal::AllOfThem, {"A", "B", "A", "B", "C"}},
     {"ExitRemovesItself", "exit", Removal::Itself, {"A", "B", "C"}},
     {"ExitRemovesTheOneBefore", "exit", Removal::TheOneBefore, {"A", "B", "C"}},
-    {"ExitRemovesTheOneAfter", "exit", Removal::TheOneAfter, {"A", "B"}},
-    {"ExitRemovesAll", "exit", Removal::AllOfThem, {"A", "B"}},
+    {"ExitRemovesTheOneAfter", "exit", Removal::TheOneAfter, {"A", "B", "C"}},
+    {"ExitRemovesAll", "exit", Removal::AllOfThem, {"A", "B", "C"}},
     {"CleanupRemovesItself", "cleanup", Removal::Itself, {"A", "B", "C"}},
     {"CleanupRemovesTheOneBefore", "cleanup", Removal::TheOneBefore, {"A", "B", "C"}},
     {"CleanupRemovesTheOneAfter", "cleanup", Removal::TheOneAfter, {"A", "B"}},
@@ -667,22 +666,13 @@ protected:
         return names;
     }
 
-    // The children still in P whose timers fire in a frame; a new timer starts counting at its first.
+    // The children whose timers fire in a frame, in P or not; a new timer starts counting at its first.
     std::vector<std::string> tickingChildren()
     {
         scheduler->update(0.1f);
         log.clear();
         scheduler->update(0.1f);
-        const std::vector<std::string> remaining = namesOfTheChildren();
-        std::vector<std::string> names;
-        for (const std::string& name : receivers("tick"))
-        {
-            if (std::find(remaining.begin(), remaining.end(), name) != remaining.end())
-            {
-                names.push_back(name);
-            }
-        }
-        return names;
+        return receivers("tick");
     }
 
     // The names of P's children, in order.
@@ -736,7 +726,7 @@ TEST_P(NodeLifecycleWalk, EachChildStillThereAtItsTurnGetsTheCallOnce)
     }
 
     EXPECT_EQ(receivers(call), c.calls);
-    // The children still in P run exactly while P does.
+    // The children run exactly while they are in P and P runs: one removed on the way has left.
     EXPECT_EQ(tickingChildren(), entering ? namesOfTheChildren() : std::vector<std::string>{});
 }
 
@@ -748,8 +738,7 @@ struct RemoveAllCase
     const char* title;
     // Whom B removes, without cleanup, at the end of the onExit its parent's removeAllChildren gives it.
     Removal removal;
-    // Every onExit A, B and C receive, in order. A child that removes itself while it is being removed
-    // gets a second one from that removal.
+    // Every onExit A, B and C receive, in order.
     std::vector<std::string> exits;
 };
 
@@ -759,10 +748,10 @@ std::ostream& operator<<(std::ostream& os, const RemoveAllCase& c)
 }
 
 const RemoveAllCase kRemoveAllCases[] = {
-    {"ItRemovesItself", Removal::Itself, {"A", "B", "B", "C"}},
+    {"ItRemovesItself", Removal::Itself, {"A", "B", "C"}},
     {"ItRemovesTheOneBefore", Removal::TheOneBefore, {"A", "B", "C"}},
     {"ItRemovesTheOneAfter", Removal::TheOneAfter, {"A", "B", "C"}},
-    {"ItRemovesAll", Removal::AllOfThem, {"A", "B", "B", "C"}},
+    {"ItRemovesAll", Removal::AllOfThem, {"A", "B", "C"}},
 };
 
 class NodeRemoveAllWalk : public NodeFamily, public ::testing::WithParamInterface<RemoveAllCase>
@@ -785,6 +774,36 @@ TEST_P(NodeRemoveAllWalk, EachChildStillThereAtItsTurnLeavesOnce)
 
 INSTANTIATE_TEST_SUITE_P(Cases, NodeRemoveAllWalk, ::testing::ValuesIn(kRemoveAllCases),
                          [](const ::testing::TestParamInfo<RemoveAllCase>& info) { return info.param.title; });
+
+// A running child whose exit calls remove it again, while its removal is giving it them, gets
+// each once and leaves once: the removal it started is the one that ends.
+TEST_F(NodeFamily, AChildRemovedAgainFromItsOwnExitCallsGetsThemOnce)
+{
+    for (const char* call : {"exitStart", "exit"})
+    {
+        for (bool cleanup : {false, true})
+        {
+            RecNode* b = children[1];
+            b->retain();
+            root->addChild(parent);
+            log.clear();
+            b->hookOn = call;
+            b->hook = [b] { b->removeFromParentAndCleanup(false); };
+
+            parent->removeChild(b, cleanup);
+
+            EXPECT_EQ(receivers("exitStart"), std::vector<std::string>{"B"}) << call << cleanup;
+            EXPECT_EQ(receivers("exit"), std::vector<std::string>{"B"}) << call << cleanup;
+            EXPECT_EQ(receivers("cleanup"), cleanup ? std::vector<std::string>{"B"} : std::vector<std::string>{})
+                << call << cleanup;
+            EXPECT_EQ(namesOfTheChildren().size(), 2u) << call << cleanup;
+            EXPECT_EQ(b->getParent(), nullptr);
+            root->removeChild(parent, false);
+            parent->addChild(b);
+            b->release();
+        }
+    }
+}
 
 // --- Transforms --------------------------------------------------------------------------------
 
