@@ -42,6 +42,39 @@ inline void visitRetained(KLNode* child)
     child->release();
 }
 
+// Where a walk over the children goes on at `expected`, once a call that may have moved the list
+// is over: wherever `expected` now stands, or at `fallback` when it has left.
+unsigned int resumeAt(const KLArray* children, unsigned int index, KLNode* expected, unsigned int fallback)
+{
+    if (index < children->count() && childAt(children, index) == expected)
+    {
+        return index;
+    }
+    const unsigned int at = children->indexOfObject(expected);
+    return at != KL_INVALID_INDEX ? at : fallback;
+}
+
+// Visits the child at `index` and answers where the walk goes on. Safe: the visit may remove
+// the child or any sibling; the walk goes on at the sibling that followed the child, held
+// meanwhile, wherever it now stands.
+unsigned int visitInTurn(const KLArray* children, unsigned int index)
+{
+    KLNode* child = childAt(children, index);
+    KLNode* next = index + 1 < children->count() ? childAt(children, index + 1) : nullptr;
+    if (next == nullptr)
+    {
+        visitRetained(child);
+        // Children added meanwhile come after it, or where it stood once it has left.
+        const unsigned int at = resumeAt(children, index, child, KL_INVALID_INDEX);
+        return at != KL_INVALID_INDEX ? at + 1 : index;
+    }
+    next->retain();
+    visitRetained(child);
+    const unsigned int resume = resumeAt(children, index + 1, next, index + 1);
+    next->release();
+    return resume;
+}
+
 // Calls `call` on each child `parent` has when the walk starts that is still its child when its
 // turn comes.
 template <class Call> void forEachChild(KLNode* parent, const KLArray* children, Call call)
@@ -910,23 +943,26 @@ void KLNode::visit()
         // The count is read again at every step: children added meanwhile are visited in
         // this same pass.
         unsigned int i = 0;
-        for (; i < m_pChildren->count(); ++i)
+        while (i < m_pChildren->count() && childAt(m_pChildren, i)->m_nZOrder < 0)
         {
-            KLNode* child = childAt(m_pChildren, i);
-            if (child == nullptr || child->m_nZOrder >= 0)
-            {
-                break;
-            }
-            visitRetained(child);
+            i = visitInTurn(m_pChildren, i);
+        }
+        // The node's own draw may remove children too: the walk goes on at the first child in
+        // front of it, held meanwhile, wherever it now stands.
+        KLNode* front = i < m_pChildren->count() ? childAt(m_pChildren, i) : nullptr;
+        if (front != nullptr)
+        {
+            front->retain();
         }
         draw();
-        for (; i < m_pChildren->count(); ++i)
+        if (front != nullptr)
         {
-            KLNode* child = childAt(m_pChildren, i);
-            if (child != nullptr)
-            {
-                visitRetained(child);
-            }
+            i = resumeAt(m_pChildren, i, front, i);
+            front->release();
+        }
+        while (i < m_pChildren->count())
+        {
+            i = visitInTurn(m_pChildren, i);
         }
     }
     else

@@ -544,6 +544,57 @@ TEST_F(NodeTest, SiblingsRemovedDuringAVisitAreNotVisitedAfterwards)
     EXPECT_EQ(parent->getChildrenCount(), 0u);
 }
 
+struct VisitRemovalCase
+{
+    const char* title;
+    // Whose draw removes the others: the parent P, or one of its children N (z -1), A, B and C (z 0).
+    const char* drawer;
+    std::vector<std::string> removed;
+    // The nodes drawn, in order: every child still in P when its turn comes, once.
+    std::vector<std::string> drawn;
+};
+
+// A draw that takes children out of its parent, itself or others, costs no child still there its
+// draw in the same visit.
+TEST_F(NodeTest, ADrawThatRemovesChildrenSkipsNoneStillThere)
+{
+    const VisitRemovalCase cases[] = {
+        {"B removes itself", "B", {"B"}, {"N", "P", "A", "B", "C"}},
+        {"B removes the one before", "B", {"A"}, {"N", "P", "A", "B", "C"}},
+        {"B removes itself and the one before", "B", {"A", "B"}, {"N", "P", "A", "B", "C"}},
+        {"B removes the one after", "B", {"C"}, {"N", "P", "A", "B"}},
+        {"N removes itself", "N", {"N"}, {"N", "P", "A", "B", "C"}},
+        {"P removes the one behind it", "P", {"N"}, {"N", "P", "A", "B", "C"}},
+        {"P removes the first in front of it", "P", {"A"}, {"N", "P", "B", "C"}},
+    };
+    for (const VisitRemovalCase& c : cases)
+    {
+        log.clear();
+        RecNode* parent = node("P");
+        std::map<std::string, RecNode*> nodes = {{"P", parent}};
+        for (const char* name : {"N", "A", "B", "C"})
+        {
+            RecNode* child = new RecNode(name, &log);
+            parent->addChild(child, std::string(name) == "N" ? -1 : 0);
+            child->release();
+            nodes[name] = child;
+        }
+        const std::vector<std::string> removed = c.removed;
+        nodes[c.drawer]->onDraw = [parent, nodes, removed]
+        {
+            for (const std::string& name : removed)
+            {
+                parent->removeChild(nodes.at(name), true);
+            }
+        };
+
+        parent->visit();
+
+        EXPECT_EQ(drawOrder(log), c.drawn) << c.title;
+        EXPECT_EQ(parent->getChildrenCount(), 4u - c.removed.size()) << c.title;
+    }
+}
+
 // --- Children that change the tree from their lifecycle calls ---------------------------------
 
 // Whom the middle child B removes, without cleanup, at the end of its own lifecycle call.
