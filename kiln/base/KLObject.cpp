@@ -62,20 +62,6 @@ void KLObject::acceptVisitor(KLDataVisitor& visitor)
 
 void KLObject::update(float /*dt*/) {}
 
-void KLObject::retain()
-{
-    ++m_uReference;
-}
-
-void KLObject::release()
-{
-    --m_uReference;
-    if (m_uReference == 0)
-    {
-        delete this;
-    }
-}
-
 KLObject* KLObject::autorelease()
 {
     KLPoolManager::sharedPoolManager()->addObject(this);

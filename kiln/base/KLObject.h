@@ -53,8 +53,15 @@ public:
     virtual void acceptVisitor(KLDataVisitor& visitor);
     virtual void update(float dt);
 
-    void retain();
-    void release();
+    // Inline: the engine's walks hold what they call, on every frame.
+    void retain() { ++m_uReference; }
+    void release()
+    {
+        if (--m_uReference == 0)
+        {
+            delete this;
+        }
+    }
     KLObject* autorelease();
     unsigned int retainCount() const { return m_uReference; }
     // How many times the object waits in an autorelease pool.
