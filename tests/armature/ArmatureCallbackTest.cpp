@@ -482,17 +482,7 @@ TEST_F(ArmatureCallbackTest, AChildArmatureCallbackMayReplaceItsCarriersDisplays
 {
     // The armature "rack": a bone "mount" at (5, 7) showing the runner, or the skin body.png
     // whose texture has a contour.
-    KLTextureData* texture = new KLTextureData();
-    texture->name = "body";
-    KLContourData* contour = new KLContourData();
-    for (KLPoint corner : {KLPoint(0, 0), KLPoint(8, 0), KLPoint(8, 8)})
-    {
-        contour->addVertex(&corner);
-    }
-    texture->addContourData(contour);
-    contour->release();
-    KLArmatureDataManager::sharedArmatureDataManager()->addTextureData("body", texture);
-    texture->release();
+    ArmatureBuilder::registerContouredTexture("body");
     KLArmatureData* data = nullptr;
     KLAnimationData* animation = nullptr;
     ArmatureBuilder::registerData("rack", 1.0f, data, animation);

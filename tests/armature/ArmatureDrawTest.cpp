@@ -3,7 +3,6 @@
 #include "extensions/Loom/Armature/display/KLDisplayManager.h"
 #include "extensions/Loom/Armature/display/KLSkin.h"
 #include "extensions/Loom/Armature/physics/KLColliderDetector.h"
-#include "extensions/Loom/Armature/utils/KLArmatureDataManager.h"
 #include "kiln/gl/klGLStateCache.h"
 #include "kiln/particle_nodes/KLParticleSystemQuad.h"
 #include "kiln/platform/KLImage.h"
@@ -416,17 +415,7 @@ TEST_F(ArmatureDrawTest, ABoneOfAChildArmatureIsWhereItIsDrawn)
 // armature is placed in, as the colliders of the outermost armature's own skins do.
 TEST_F(ArmatureDrawTest, AChildArmaturesCollidersAreWhereItsSkinsAreDrawn)
 {
-    KLTextureData* texture = new KLTextureData();
-    texture->name = "body";
-    KLContourData* contour = new KLContourData();
-    for (KLPoint corner : {KLPoint(0, 0), KLPoint(8, 0), KLPoint(8, 8)})
-    {
-        contour->addVertex(&corner);
-    }
-    texture->addContourData(contour);
-    contour->release();
-    KLArmatureDataManager::sharedArmatureDataManager()->addTextureData("body", texture);
-    texture->release();
+    ArmatureBuilder::registerContouredTexture("body");
     KLArmature* carrier = makeCarrier({"runner"});
     carrier->setPosition(KLPoint(100.0f, 50.0f));
     KLBone* mount = carrier->getBone("mount");

@@ -107,6 +107,23 @@ struct ArmatureBuilder
         return bone;
     }
 
+    // Registers texture data under the name with one contour, the triangle (0, 0), (8, 0),
+    // (8, 8): skins of that texture get a collider.
+    static void registerContouredTexture(const char* name)
+    {
+        KLTextureData* texture = new KLTextureData();
+        texture->name = name;
+        KLContourData* contour = new KLContourData();
+        for (KLPoint corner : {KLPoint(0, 0), KLPoint(8, 0), KLPoint(8, 8)})
+        {
+            contour->addVertex(&corner);
+        }
+        texture->addContourData(contour);
+        contour->release();
+        KLArmatureDataManager::sharedArmatureDataManager()->addTextureData(name, texture);
+        texture->release();
+    }
+
     // Registers armature and animation data under the name and returns them.
     static void registerData(const char* name, float version, KLArmatureData*& armature, KLAnimationData*& animation)
     {

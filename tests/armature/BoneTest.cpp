@@ -333,17 +333,7 @@ TEST_F(BoneTest, RemovingABoneWithRecursionTakesItsDescendantsOutOfTheArmature)
 TEST_F(BoneTest, ADisplayManagerKeptPastItsBoneForgetsIt)
 {
     // The bone "held" shows the skin body.png, which has a contour, or the runner.
-    KLTextureData* texture = new KLTextureData();
-    texture->name = "body";
-    KLContourData* contour = new KLContourData();
-    for (KLPoint corner : {KLPoint(0, 0), KLPoint(8, 0), KLPoint(8, 8)})
-    {
-        contour->addVertex(&corner);
-    }
-    texture->addContourData(contour);
-    contour->release();
-    KLArmatureDataManager::sharedArmatureDataManager()->addTextureData("body", texture);
-    texture->release();
+    ArmatureBuilder::registerContouredTexture("body");
     KLArmatureData* data = nullptr;
     KLAnimationData* animation = nullptr;
     ArmatureBuilder::registerData("keeper", 1.0f, data, animation);

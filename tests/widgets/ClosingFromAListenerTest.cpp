@@ -190,11 +190,7 @@ public:
         {
             return;
         }
-        view = new test::TouchView();
-        view->setFrameSize(320.0f, kScreenHeight);
-        view->setDesignResolutionSize(320.0f, kScreenHeight, kResolutionExactFit);
-        KLDirector::sharedDirector()->setOpenGLView(view);
-        KLDirector::sharedDirector()->setProjection(kKLDirectorProjection2D);
+        view = test::makeTouchScreen(kScreenHeight);
         scene = KLScene::create();
         scene->retain();
         group = TouchGroup::create();

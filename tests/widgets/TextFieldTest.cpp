@@ -59,11 +59,7 @@ protected:
         {
             return;
         }
-        view = new test::TouchView();
-        view->setFrameSize(320.0f, kScreenHeight);
-        view->setDesignResolutionSize(320.0f, kScreenHeight, kResolutionExactFit);
-        KLDirector::sharedDirector()->setOpenGLView(view);
-        KLDirector::sharedDirector()->setProjection(kKLDirectorProjection2D);
+        view = test::makeTouchScreen(kScreenHeight);
         group = ui::TouchGroup::create();
         group->retain();
         field = TextField::create();

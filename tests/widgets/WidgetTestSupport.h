@@ -105,8 +105,20 @@ public:
     void swapBuffers() override {}
 };
 
-// A 320 x 480 screen with a 2D projection: a touch at window pixel (x, y) lands on the GL point
-// (x, 480 - y). Purging the director ends the view; the test deletes it.
+// The director's view: a 320 x `height` screen with a 2D projection, where a touch at window
+// pixel (x, y) lands on the GL point (x, height - y). Purging the director ends the view; the
+// caller deletes it.
+inline TouchView* makeTouchScreen(float height)
+{
+    TouchView* view = new TouchView();
+    view->setFrameSize(320.0f, height);
+    view->setDesignResolutionSize(320.0f, height, kResolutionExactFit);
+    KLDirector::sharedDirector()->setOpenGLView(view);
+    KLDirector::sharedDirector()->setProjection(kKLDirectorProjection2D);
+    return view;
+}
+
+// A 320 x 480 touch screen.
 class TouchScreenTest : public ::testing::Test
 {
 protected:
@@ -114,12 +126,8 @@ protected:
 
     void SetUp() override
     {
-        view = new TouchView();
-        view->setFrameSize(320.0f, kHeight);
-        view->setDesignResolutionSize(320.0f, kHeight, kResolutionExactFit);
+        view = makeTouchScreen(kHeight);
         director = KLDirector::sharedDirector();
-        director->setOpenGLView(view);
-        director->setProjection(kKLDirectorProjection2D);
     }
 
     void TearDown() override
