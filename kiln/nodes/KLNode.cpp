@@ -34,45 +34,11 @@ inline KLNode* childAt(const KLArray* children, unsigned int index)
     return static_cast<KLNode*>(children->objectAtIndex(index));
 }
 
-// A child stays alive across its visit even when something removes it from the tree meanwhile.
-inline void visitRetained(KLNode* child)
+// A step of the visit walk: the walk holds the child across its visit, even when something
+// removes it from the tree meanwhile.
+inline void visitChild(KLObject* child)
 {
-    child->retain();
-    child->visit();
-    child->release();
-}
-
-// Where a walk over the children goes on at `expected`, once a call that may have moved the list
-// is over: wherever `expected` now stands, or at `fallback` when it has left.
-unsigned int resumeAt(const KLArray* children, unsigned int index, KLNode* expected, unsigned int fallback)
-{
-    if (index < children->count() && childAt(children, index) == expected)
-    {
-        return index;
-    }
-    const unsigned int at = children->indexOfObject(expected);
-    return at != KL_INVALID_INDEX ? at : fallback;
-}
-
-// Visits the child at `index` and answers where the walk goes on. Safe: the visit may remove
-// the child or any sibling; the walk goes on at the sibling that followed the child, held
-// meanwhile, wherever it now stands.
-unsigned int visitInTurn(const KLArray* children, unsigned int index)
-{
-    KLNode* child = childAt(children, index);
-    KLNode* next = index + 1 < children->count() ? childAt(children, index + 1) : nullptr;
-    if (next == nullptr)
-    {
-        visitRetained(child);
-        // Children added meanwhile come after it, or where it stood once it has left.
-        const unsigned int at = resumeAt(children, index, child, KL_INVALID_INDEX);
-        return at != KL_INVALID_INDEX ? at + 1 : index;
-    }
-    next->retain();
-    visitRetained(child);
-    const unsigned int resume = resumeAt(children, index + 1, next, index + 1);
-    next->release();
-    return resume;
+    static_cast<KLNode*>(child)->visit();
 }
 
 // Calls `call` on each child `parent` has when the walk starts that is still its child when its
@@ -943,9 +909,10 @@ void KLNode::visit()
         // The count is read again at every step: children added meanwhile are visited in
         // this same pass.
         unsigned int i = 0;
+        // Safe: each child is visited held, and the walk goes on at the sibling that followed it.
         while (i < m_pChildren->count() && childAt(m_pChildren, i)->m_nZOrder < 0)
         {
-            i = visitInTurn(m_pChildren, i);
+            i = klArrayCallInTurn(m_pChildren, i, visitChild);
         }
         // The node's own draw may remove children too: the walk goes on at the first child in
         // front of it, held meanwhile, wherever it now stands.
@@ -957,12 +924,12 @@ void KLNode::visit()
         draw();
         if (front != nullptr)
         {
-            i = resumeAt(m_pChildren, i, front, i);
+            i = klArrayResumeAt(m_pChildren, i, front, i);
             front->release();
         }
         while (i < m_pChildren->count())
         {
-            i = visitInTurn(m_pChildren, i);
+            i = klArrayCallInTurn(m_pChildren, i, visitChild);
         }
     }
     else

@@ -427,12 +427,12 @@ void KLArmature::update(float dt)
     animation->update(dt);
     // Held bone by bone: a child armature's callback may remove bones, or init new ones (updated already).
     KLArray* bones = topBoneList;
-    klArmatureForEachHeld(bones,
-                          [this, bones, dt](KLObject* bone)
-                          {
-                              static_cast<KLBone*>(bone)->update(dt);
-                              return topBoneList == bones;
-                          });
+    klArrayForEachHeld(bones,
+                       [this, bones, dt](KLObject* bone)
+                       {
+                           static_cast<KLBone*>(bone)->update(dt);
+                           return topBoneList == bones;
+                       });
     armatureTransformDirty = false;
     release();
 }
@@ -504,12 +504,12 @@ void KLArmature::draw()
     }
     // Held child by child: a node drawn here may run a user's draw, which may take children out.
     bool whole = true;
-    klArmatureForEachHeld(m_pChildren,
-                          [this, &whole](KLObject* child)
-                          {
-                              whole = drawChild(static_cast<KLNode*>(child));
-                              return whole;
-                          });
+    klArrayForEachHeld(m_pChildren,
+                       [this, &whole](KLObject* child)
+                       {
+                           whole = drawChild(static_cast<KLNode*>(child));
+                           return whole;
+                       });
     // An atlas that could not grow ended the frame's drawing.
     if (root && whole)
     {

@@ -192,12 +192,12 @@ void KLBone::update(float delta)
     KLDisplayFactory::updateDisplay(this, delta, displayDirty);
 
     // Held bone by bone: a child armature's callback may remove bones of the armature.
-    klArmatureForEachHeld(m_pChildren,
-                          [delta](KLObject* child)
-                          {
-                              static_cast<KLBone*>(child)->update(delta);
-                              return true;
-                          });
+    klArrayForEachHeld(m_pChildren,
+                       [delta](KLObject* child)
+                       {
+                           static_cast<KLBone*>(child)->update(delta);
+                           return true;
+                       });
     boneTransformDirty = false;
 }
 

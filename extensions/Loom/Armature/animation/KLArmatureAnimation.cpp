@@ -225,16 +225,16 @@ void KLArmatureAnimation::play(const char* animationName, int durationTo, int du
     // A play a callback started has done this one's work anew; after init this player drives nothing.
     auto stillThisPlay = [&] { return playCount == started && armature == owner; };
     // A held copy: a key frame's child armature callback may remove bones, init or play anew (ending it).
-    klArmatureForEachHeld(bones,
-                          [&](KLObject* object)
-                          {
-                              KLBone* bone = static_cast<KLBone*>(object);
-                              if (bone->getArmature() == owner)
-                              {
-                                  playBone(bone, durationTo, durationTweenFrames, loop, easing);
-                              }
-                              return stillThisPlay();
-                          });
+    klArrayForEachHeld(bones,
+                       [&](KLObject* object)
+                       {
+                           KLBone* bone = static_cast<KLBone*>(object);
+                           if (bone->getArmature() == owner)
+                           {
+                               playBone(bone, durationTo, durationTweenFrames, loop, easing);
+                           }
+                           return stillThisPlay();
+                       });
     if (stillThisPlay())
     {
         owner->update(0.0f);
@@ -399,16 +399,16 @@ void KLArmatureAnimation::update(float dt)
     ArmatureHold hold(armature, this);
     KLProcessBase::update(dt);
     // Held with their bones: a key frame's child armature callback may remove bones still written to.
-    klArmatureForEachHeld(tweenList,
-                          [dt](KLObject* object)
-                          {
-                              KLTween* tween = static_cast<KLTween*>(object);
-                              KLBone* bone = tween->getBone();
-                              klArmatureRetain(bone);
-                              tween->update(dt);
-                              klArmatureRelease(bone);
-                              return true;
-                          });
+    klArrayForEachHeld(tweenList,
+                       [dt](KLObject* object)
+                       {
+                           KLTween* tween = static_cast<KLTween*>(object);
+                           KLBone* bone = tween->getBone();
+                           klArmatureRetain(bone);
+                           tween->update(dt);
+                           klArmatureRelease(bone);
+                           return true;
+                       });
     drainEvents();
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 // Reference helpers of the armature runtime, whose fields are plain retained pointers.
 
-#include "kiln/base/KLArray.h"
-
 #include <climits>
 
 namespace kiln
@@ -48,41 +46,6 @@ template <class T> inline void klArmatureAssign(T*& field, T* value)
     klArmatureRetain(value);
     klArmatureRelease(field);
     field = value;
-}
-
-// Calls `visit` with each element of the list in turn, holding the list and the element for the
-// call, until `visit` returns false. The call may remove any element, itself included, or let the
-// list go: an element that has left is not visited afterwards, and the walk goes on after the
-// visited element wherever it now stands, or at its old place once it has left, so removing
-// elements makes it skip none of the others.
-template <class Visit> void klArmatureForEachHeld(KLArray* list, Visit visit)
-{
-    if (list == nullptr)
-    {
-        return;
-    }
-    list->retain();
-    unsigned int index = 0;
-    bool goOn = true;
-    while (goOn && index < list->count())
-    {
-        KLObject* element = list->objectAtIndex(index);
-        if (element == nullptr)
-        {
-            break;
-        }
-        element->retain();
-        goOn = visit(element);
-        unsigned int next = index + 1;
-        if (index >= list->count() || list->objectAtIndex(index) != element)
-        {
-            const unsigned int at = list->indexOfObject(element);
-            next = at != KL_INVALID_INDEX ? at + 1 : index;
-        }
-        element->release();
-        index = next;
-    }
-    list->release();
 }
 
 } // namespace extension
