@@ -18,10 +18,14 @@ KLObject* KLCopying::copyWithZone(KLZone* /*pZone*/)
     return nullptr;
 }
 
-KLObject::KLObject() : m_uID(++s_uObjectCount), m_nScriptID(0), m_uReference(1), m_uAutoReleaseCount(0) {}
+KLObject::KLObject()
+    : m_uID(++s_uObjectCount), m_nScriptID(0), m_uReference(1), m_uAutoReleaseCount(0), m_pLife(nullptr)
+{
+}
 
 KLObject::KLObject(const KLObject& other)
-    : KLCopying(other), m_uID(++s_uObjectCount), m_nScriptID(0), m_uReference(1), m_uAutoReleaseCount(0)
+    : KLCopying(other), m_uID(++s_uObjectCount), m_nScriptID(0), m_uReference(1), m_uAutoReleaseCount(0),
+      m_pLife(nullptr)
 {
 }
 
@@ -32,6 +36,8 @@ KLObject& KLObject::operator=(const KLObject& /*other*/)
 
 KLObject::~KLObject()
 {
+    // An object deleted directly rather than released still tells its weak references.
+    endLife();
     // An object destroyed while it still waits in a pool (its owners released it more often
     // than they retained it) must leave the pool, or the drain would release freed memory.
     if (m_uAutoReleaseCount > 0)
@@ -43,6 +49,36 @@ KLObject::~KLObject()
     {
         pEngine->removeScriptObjectByObject(this);
     }
+}
+
+KLObjectLife* KLObject::life()
+{
+    if (m_pLife == nullptr)
+    {
+        // Taken while the object is being released, the reference is born answering null.
+        m_pLife = new KLObjectLife{1, m_uReference > 0};
+    }
+    return m_pLife;
+}
+
+void KLObject::dispose()
+{
+    endLife();
+    delete this;
+}
+
+void KLObject::endLife()
+{
+    if (m_pLife == nullptr)
+    {
+        return;
+    }
+    m_pLife->bAlive = false;
+    if (--m_pLife->uShares == 0)
+    {
+        delete m_pLife;
+    }
+    m_pLife = nullptr;
 }
 
 KLObject* KLObject::copyWithZone(KLZone* /*pZone*/)

@@ -8,6 +8,14 @@ namespace kiln
 class KLObject;
 class KLDataVisitor;
 
+// Whether an object still exists, shared by the object and the weak references to it; made
+// when the first weak reference is taken, freed with the last of them.
+struct KLObjectLife
+{
+    unsigned int uShares;
+    bool bAlive;
+};
+
 // Where a copy is to be made; a null object means copyWithZone allocates the copy itself.
 class KLZone
 {
@@ -59,7 +67,7 @@ public:
     {
         if (--m_uReference == 0)
         {
-            delete this;
+            dispose();
         }
     }
     KLObject* autorelease();
@@ -69,9 +77,20 @@ public:
     // A new object owned by the caller (not autoreleased), or null when the class cannot be copied.
     KLObject* copy();
 
+    // The record that weak references to this object share; made on the first call.
+    KLObjectLife* life();
+
 protected:
     unsigned int m_uReference;
     unsigned int m_uAutoReleaseCount;
+
+private:
+    // Weak references answer null from the moment the last reference goes, before any
+    // destructor runs, so that nothing calls an object while it is being torn down.
+    void dispose();
+    void endLife();
+
+    KLObjectLife* m_pLife;
 
     friend class KLAutoreleasePool;
 };
