@@ -18,6 +18,9 @@ SELongAudioSource::~SELongAudioSource() = default;
 
 void SELongAudioSource::load(const std::string& filePath)
 {
+    // The delegate's report may end the manager that owns the channel: the channel holds
+    // itself until the load is done.
+    retain();
     // The same file again only goes back to its start. A file that failed to open left no
     // player, so it is opened again instead: a passing failure must not silence it for good.
     if (m_state == kStateLoaded && filePath == m_audioSourceFilePath && m_audioSourcePlayer)
@@ -46,6 +49,7 @@ void SELongAudioSource::load(const std::string& filePath)
         m_audioSourcePlayer->setNumberOfLoops(m_numberOfLoops);
     }
     m_state = kStateLoaded;
+    release();
 }
 
 void SELongAudioSource::play()

@@ -298,6 +298,29 @@ TEST_F(AudioManagerTest, AMusicFileThatFailedToLoadCanBeLoadedAgain)
     rmdir(dir);
 }
 
+// A channel's delegate that ends the manager when the channel's file changes: the manager
+// releases the channel in the middle of its load.
+class EndingDelegate : public SELongAudioSourceDelegate
+{
+public:
+    void seAudioSourceFileDidChange(SELongAudioSource* audioSource) override
+    {
+        SEAudioManager::end();
+        // The channel is still whole until its load returns.
+        heardPath = audioSource->audioSourceFilePath();
+    }
+    std::string heardPath;
+};
+
+TEST_F(AudioManagerTest, AChannelsDelegateMayEndTheManagerWhenTheFileChanges)
+{
+    SEAudioManager* manager = create(SEModeMusicIfNoOtherAudio);
+    EndingDelegate delegate;
+    manager->audioSourceForChannel(1)->setDelegate(&delegate);
+    manager->audioSourceLoad(kMusic, 1);
+    EXPECT_EQ(delegate.heardPath, kMusic);
+}
+
 TEST_F(AudioManagerTest, WithoutADeviceEverythingIsQuiet)
 {
     SEOpenALDevice::setOutput(SEOpenALDevice::kNoDevice);
