@@ -74,11 +74,16 @@ void KLObject::endLife()
         return;
     }
     m_pLife->bAlive = false;
-    if (--m_pLife->uShares == 0)
-    {
-        delete m_pLife;
-    }
+    KLObjectLife::drop(m_pLife);
     m_pLife = nullptr;
+}
+
+void KLObjectLife::drop(KLObjectLife* pLife)
+{
+    if (--pLife->uShares == 0)
+    {
+        delete pLife;
+    }
 }
 
 KLObject* KLObject::copyWithZone(KLZone* /*pZone*/)

@@ -14,6 +14,9 @@ struct KLObjectLife
 {
     unsigned int uShares;
     bool bAlive;
+
+    // Gives up one share; the last one frees the record.
+    static void drop(KLObjectLife* pLife);
 };
 
 // Where a copy is to be made; a null object means copyWithZone allocates the copy itself.

@@ -84,9 +84,9 @@ private:
     }
     void drop()
     {
-        if (m_pLife != nullptr && --m_pLife->uShares == 0)
+        if (m_pLife != nullptr)
         {
-            delete m_pLife;
+            KLObjectLife::drop(m_pLife);
         }
         m_pLife = nullptr;
         m_pObject = nullptr;
