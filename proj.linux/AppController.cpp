@@ -121,6 +121,14 @@ std::string AppController::namedDisplay()
 
 void AppController::runLoopSource()
 {
+    // A full-screen ad takes the touches while it shows, as the view it covers gets none; asked
+    // before the pass's touches arrive.
+    AppController* app = sharedDelegate();
+    if (app->m_view != nullptr)
+    {
+        InterstitialAd* interstitial = app->m_interstitial;
+        app->m_view->setUserInteractionEnabled(interstitial == nullptr || !interstitial->isShowing());
+    }
     kiln::EAGLView::runLoopSource();
     PlatformTaskQueue::sharedQueue()->drain();
     // Asked at every pass rather than counted in queued frames: nothing that delays or drops a

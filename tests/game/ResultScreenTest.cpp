@@ -172,6 +172,71 @@ TEST(ResultScreenTest, TheInterstitialCoversTheWindowForItsSecondHoweverTheFrame
     }
 }
 
+// A touch through the platform's view, as the window or an input script hands it in: at a
+// point of the design area, in the view's points.
+void touchThroughView(int id, int phase, const kiln::KLPoint& point)
+{
+    kiln::EAGLView* view = AppController::sharedDelegate()->glView();
+    kiln::KLEGLView* engineView = kiln::KLEGLView::sharedOpenGLView();
+    const float height = kiln::KLDirector::sharedDirector()->getWinSize().height;
+    const float scale = view->contentScaleFactor();
+    const kiln::EAGLTouch touch = {
+        id, (point.x * engineView->getScaleX() + engineView->getViewPortRect().origin.x) / scale,
+        ((height - point.y) * engineView->getScaleY() + engineView->getViewPortRect().origin.y) / scale};
+    if (phase == 0)
+    {
+        view->touchesBegan(&touch, 1);
+    }
+    else
+    {
+        view->touchesEnded(&touch, 1);
+    }
+}
+
+kiln::KLPoint centreOf(const kiln::KLRect& rect)
+{
+    return kiln::KLPoint(rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2);
+}
+
+// The interstitial covers the whole window: while it shows, a tap where RETRY lies reaches
+// nothing behind it, and a finger already down when it comes up is cancelled. It still goes by
+// itself after its second, and RETRY answers again.
+TEST(ResultScreenTest, TheInterstitialTakesTheTouchesWhileItShows)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result =
+        launched(folder, 640, 960,
+                 [&](AppOrlune& app)
+                 {
+                     finishGame(app, 1);
+                     finishGame(app, 1);
+                     // A finger down through the third game and its death.
+                     touchThroughView(50, 0, centreOf(visibleRect()));
+                     GameResultLayer* layer = finishGame(app, 1);
+                     CHILD_CHECK(AppController::sharedDelegate()->interstitial()->isShowing());
+                     CHILD_CHECK(AppController::sharedDelegate()->glView()->openTouchCount() == 0);
+
+                     const kiln::KLPoint retry = centreOf(drawnRect(layer->uiGroup(), "ui_end_button_retry"));
+                     touchThroughView(51, 0, retry);
+                     runFrames(1);
+                     touchThroughView(51, 1, retry);
+                     runFrames(2);
+                     CHILD_CHECK(!Hero::getInstance()->getRestart());
+                     CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_GAME);
+
+                     runFrames(30);
+                     CHILD_CHECK(!AppController::sharedDelegate()->interstitial()->isShowing());
+                     touchThroughView(52, 0, retry);
+                     runFrames(1);
+                     touchThroughView(52, 1, retry);
+                     runFrames(2);
+                     CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_START);
+                     return 0;
+                 });
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(readWholeFile(folder + "platform-events.log").find("interstitial dismissed\n"), std::string::npos);
+}
+
 TEST(ResultScreenTest, ButtonsActOncePerPressAndShareIsWellFormed)
 {
     const std::string folder = makeTempFolder();

@@ -434,6 +434,10 @@ void EAGLView::forwardViewTouches(int phase, const EAGLTouch* touches, int count
 
 void EAGLView::touchesBegan(const EAGLTouch* touches, int count)
 {
+    if (!m_bUserInteractionEnabled)
+    {
+        return;
+    }
     if (isKeyboardShown())
     {
         handleTouchesAfterKeyboardShow();
@@ -471,6 +475,19 @@ void EAGLView::touchesCancelled(const EAGLTouch* touches, int count)
         return;
     }
     forwardViewTouches(kPhaseCancelled, touches, count);
+}
+
+void EAGLView::setUserInteractionEnabled(bool enabled)
+{
+    if (enabled == m_bUserInteractionEnabled)
+    {
+        return;
+    }
+    m_bUserInteractionEnabled = enabled;
+    if (!enabled)
+    {
+        cancelAllTouches();
+    }
 }
 
 std::size_t EAGLView::openTouchCount() const

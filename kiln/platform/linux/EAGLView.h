@@ -179,6 +179,12 @@ public:
     void cancelAllTouches();
     // The number of touches that began and have not ended.
     std::size_t openTouchCount() const;
+    // Whether touches reach the engine. Off while something else covers the view (a
+    // full-screen ad): touches that begin then are dropped, and so are their later phases,
+    // which the engine never hears of; switching it off cancels the touches still down, so
+    // that each began touch still gets its end or cancel.
+    void setUserInteractionEnabled(bool enabled);
+    bool isUserInteractionEnabled() const { return m_bUserInteractionEnabled; }
 
     // Called with the application's lifecycle events (window focus, minimising, an input
     // script). Null: nobody listens.
@@ -256,6 +262,7 @@ private:
     void (*m_pLifecycleHandler)(KLLifecycleEvent);
     std::unique_ptr<KLInputScript> m_pInputScript;
 
+    bool m_bUserInteractionEnabled = true;
     KLKeyboardRouter m_keyboard;
     KLWindowEventPump m_events;
     KLWindowPresenter m_presenter;
