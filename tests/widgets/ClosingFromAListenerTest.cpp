@@ -3,9 +3,9 @@
 // that holds the widget, unregisters the second listener, lets go of the object listening second,
 // closes the dialog and lets go of both objects listening, or takes the touch group off the stage.
 // Every listener still registered is called, and whatever was let go is freed once the engine is
-// done with it. Touches go through the GL view's touch entry and the director's touch dispatcher
-// into a touch group; frames go through the director's scheduler, and draws through the scene's
-// visit.
+// done with it: a dialog the touch group's walk is in, once that walk is over. Touches go through
+// the GL view's touch entry and the director's touch dispatcher into a touch group; frames go
+// through the director's scheduler, and draws through the scene's visit.
 #include "extensions/widgets/CheckBox.h"
 #include "extensions/widgets/Layout.h"
 #include "extensions/widgets/ListView.h"
@@ -535,13 +535,13 @@ INSTANTIATE_TEST_SUITE_P(
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:touch2", "first:back", "second:check0", "~dialog"}},
         ClosingCase{
-            &kSlider, FirstListenerStep::CloseTheDialog, {"first:touch0", "~dialog", "first:back", "second:slider0"}},
+            &kSlider, FirstListenerStep::CloseTheDialog, {"first:touch0", "first:back", "second:slider0", "~dialog"}},
         ClosingCase{&kSlider, FirstListenerStep::UnregisterTheSecond, {"first:touch0", "first:back"}},
         ClosingCase{
             &kSlider, FirstListenerStep::LetGoOfTheSecond, {"first:touch0", "first:back", "second:slider0", "~second"}},
         ClosingCase{&kSlider,
                     FirstListenerStep::CloseEverything,
-                    {"first:touch0", "~dialog", "first:back", "second:slider0", "~second", "~first"}},
+                    {"first:touch0", "first:back", "second:slider0", "~second", "~first", "~dialog"}},
         ClosingCase{&kSlider,
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:touch0", "first:back", "second:slider0", "~dialog"}},
@@ -558,14 +558,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"first:list1", "first:back", "second:touch2", "~dialog"}},
         ClosingCase{&kListItemPress,
                     FirstListenerStep::CloseTheDialog,
-                    {"first:list0", "~dialog", "first:back", "second:touch0"}},
+                    {"first:list0", "first:back", "second:touch0", "~dialog"}},
         ClosingCase{&kListItemPress, FirstListenerStep::UnregisterTheSecond, {"first:list0", "first:back"}},
         ClosingCase{&kListItemPress,
                     FirstListenerStep::LetGoOfTheSecond,
                     {"first:list0", "first:back", "second:touch0", "~second"}},
         ClosingCase{&kListItemPress,
                     FirstListenerStep::CloseEverything,
-                    {"first:list0", "~dialog", "first:back", "~first", "second:touch0", "~second"}},
+                    {"first:list0", "first:back", "~first", "second:touch0", "~second", "~dialog"}},
         ClosingCase{&kListItemPress,
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:list0", "first:back", "second:touch0", "~dialog"}},
