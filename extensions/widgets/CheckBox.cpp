@@ -185,23 +185,17 @@ void CheckBox::addEventListenerCheckBox(KLObject* target, SEL_SelectedStateEvent
 
 void CheckBox::selectedEvent()
 {
-    if (m_pCheckBoxEventListener != nullptr && m_pfnCheckBoxEventSelector != nullptr)
-    {
-        (m_pCheckBoxEventListener->*m_pfnCheckBoxEventSelector)(this, CHECKBOX_STATE_EVENT_SELECTED);
-    }
+    m_pCheckBoxEventListener.call(m_pfnCheckBoxEventSelector, this, CHECKBOX_STATE_EVENT_SELECTED);
 }
 
 void CheckBox::unSelectedEvent()
 {
-    if (m_pCheckBoxEventListener != nullptr && m_pfnCheckBoxEventSelector != nullptr)
-    {
-        (m_pCheckBoxEventListener->*m_pfnCheckBoxEventSelector)(this, CHECKBOX_STATE_EVENT_UNSELECTED);
-    }
+    m_pCheckBoxEventListener.call(m_pfnCheckBoxEventSelector, this, CHECKBOX_STATE_EVENT_UNSELECTED);
 }
 
 void CheckBox::onTouchEnded(KLTouch* touch, KLEvent*)
 {
-    const EventHold hold(this, m_pCheckBoxEventListener);
+    const EventHold hold(this);
     m_touchEndPos = touch->getLocation();
     if (m_bFocus)
     {

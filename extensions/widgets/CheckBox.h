@@ -83,7 +83,7 @@ public:
     // Shows the cross exactly when selected; sends no event.
     void setSelectedState(bool selected);
 
-    // Replaces the check-box listener; the target is not retained.
+    // Replaces the check-box listener. The target is not retained: once it has gone it is never called.
     void addEventListenerCheckBox(KLObject* target, SEL_SelectedStateEvent selector);
 
 protected:
@@ -104,7 +104,7 @@ protected:
     KLSprite* m_pBackGroundBoxDisabledRenderer;
     KLSprite* m_pFrontCrossDisabledRenderer;
     bool m_bIsSelected;
-    KLObject* m_pCheckBoxEventListener;
+    KLWeakRef<KLObject> m_pCheckBoxEventListener;
     SEL_SelectedStateEvent m_pfnCheckBoxEventSelector;
     TextureResType m_eBackGroundTexType;
     TextureResType m_eBackGroundSelectedTexType;

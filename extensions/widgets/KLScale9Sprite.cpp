@@ -524,8 +524,12 @@ void KLScale9Sprite::setOpacity(GLubyte opacity)
 
 void KLScale9Sprite::updateDisplayedOpacity(GLubyte parentOpacity)
 {
+    // Held: a child's own update may close the panel holding this node, and the parts are set
+    // after the children's walk.
+    retain();
     KLNodeRGBA::updateDisplayedOpacity(parentOpacity);
     setOpacity(parentOpacity);
+    release();
 }
 
 const klColor3B& KLScale9Sprite::getColor() const
@@ -545,8 +549,12 @@ void KLScale9Sprite::setColor(const klColor3B& color)
 
 void KLScale9Sprite::updateDisplayedColor(const klColor3B& parentColor)
 {
+    // Held: a child's own update may close the panel holding this node, and the parts are set
+    // after the children's walk.
+    retain();
     KLNodeRGBA::updateDisplayedColor(parentColor);
     setColor(parentColor);
+    release();
 }
 
 void KLScale9Sprite::setOpacityModifyRGB(bool value)

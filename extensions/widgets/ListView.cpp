@@ -268,7 +268,7 @@ void ListView::updateInnerContainerSize()
 
 void ListView::interceptTouchEvent(int handleState, Widget* sender, const KLPoint& touchPoint)
 {
-    const EventHold hold(this, m_pScrollViewEventListener, m_pListViewEventListener);
+    const EventHold hold(this);
     ScrollView::interceptTouchEvent(handleState, sender, touchPoint);
     if (handleState == WIDGET_TOUCH_MOVED)
     {
@@ -287,12 +287,8 @@ void ListView::interceptTouchEvent(int handleState, Widget* sender, const KLPoin
 
 void ListView::selectedItemEvent(int event)
 {
-    if (m_pListViewEventListener == nullptr || m_pfnListViewEventSelector == nullptr)
-    {
-        return;
-    }
     const ListViewEventType type = event == 0 ? LISTVIEW_ONSELECTEDITEM_START : LISTVIEW_ONSELECTEDITEM_END;
-    (m_pListViewEventListener->*m_pfnListViewEventSelector)(this, type);
+    m_pListViewEventListener.call(m_pfnListViewEventSelector, this, type);
 }
 
 // --- Cloning -----------------------------------------------------------------------------------

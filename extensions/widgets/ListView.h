@@ -83,8 +83,9 @@ protected:
     Widget* m_pModel;
     int m_eGravity;
     float m_fItemsMargin;
-    // Nothing in this system sets the listener; the events go nowhere unless a subclass does.
-    KLObject* m_pListViewEventListener;
+    // Nothing in this system sets the listener; the events go nowhere unless a subclass does. Weak:
+    // a target that has gone is never called.
+    KLWeakRef<KLObject> m_pListViewEventListener;
     SEL_ListViewEvent m_pfnListViewEventSelector;
     int m_nCurSelectedIndex;
     bool m_bRefreshViewDirty;

@@ -313,10 +313,7 @@ bool PageView::scrollPages(float offset)
 
 void PageView::pageTurningEvent()
 {
-    if (m_pPageViewEventListener != nullptr && m_pfnPageViewEventSelector != nullptr)
-    {
-        (m_pPageViewEventListener->*m_pfnPageViewEventSelector)(this, PAGEVIEW_EVENT_TURNING);
-    }
+    m_pPageViewEventListener.call(m_pfnPageViewEventSelector, this, PAGEVIEW_EVENT_TURNING);
 }
 
 // --- Drag --------------------------------------------------------------------------------------

@@ -112,8 +112,9 @@ protected:
     float m_fAutoScrollSpeed;
     int m_nAutoScrollDir;
     float m_fChildFocusCancelOffset;
-    // Nothing in this system sets the listener; the event goes nowhere unless a subclass does.
-    KLObject* m_pPageViewEventListener;
+    // Nothing in this system sets the listener; the event goes nowhere unless a subclass does. Weak:
+    // a target that has gone is never called.
+    KLWeakRef<KLObject> m_pPageViewEventListener;
     SEL_PageViewEvent m_pfnPageViewEventSelector;
 
 private:

@@ -245,7 +245,7 @@ void ScrollView::onSizeChanged()
 
 void ScrollView::setInnerContainerSize(const KLSize& size)
 {
-    const EventHold hold(this, m_pScrollViewEventListener);
+    const EventHold hold(this);
     const KLSize oldSize = m_pInnerContainer->getSize();
     const float w = m_size.width;
     const float h = m_size.height;
@@ -452,7 +452,7 @@ void ScrollView::autoScrollChildren(float dt)
 
 void ScrollView::update(float dt)
 {
-    const EventHold hold(this, m_pScrollViewEventListener);
+    const EventHold hold(this);
     if (m_bAutoScroll)
     {
         autoScrollChildren(dt);
@@ -703,7 +703,7 @@ void ScrollView::handleReleaseLogic(const KLPoint& touchPoint)
 
 void ScrollView::interceptTouchEvent(int handleState, Widget* sender, const KLPoint& touchPoint)
 {
-    const EventHold hold(this, m_pScrollViewEventListener);
+    const EventHold hold(this);
     switch (handleState)
     {
     case WIDGET_TOUCH_BEGAN:
@@ -730,10 +730,7 @@ void ScrollView::interceptTouchEvent(int handleState, Widget* sender, const KLPo
 
 void ScrollView::scrollEvent(ScrollviewEventType event)
 {
-    if (m_pScrollViewEventListener != nullptr && m_pfnScrollViewEventSelector != nullptr)
-    {
-        (m_pScrollViewEventListener->*m_pfnScrollViewEventSelector)(this, event);
-    }
+    m_pScrollViewEventListener.call(m_pfnScrollViewEventSelector, this, event);
 }
 
 // --- Touches -----------------------------------------------------------------------------------
@@ -750,21 +747,21 @@ bool ScrollView::onTouchBegan(KLTouch* touch, KLEvent* unusedEvent)
 
 void ScrollView::onTouchMoved(KLTouch* touch, KLEvent* unusedEvent)
 {
-    const EventHold hold(this, m_pScrollViewEventListener);
+    const EventHold hold(this);
     Layout::onTouchMoved(touch, unusedEvent);
     handleMoveLogic(m_touchMovePos);
 }
 
 void ScrollView::onTouchEnded(KLTouch* touch, KLEvent* unusedEvent)
 {
-    const EventHold hold(this, m_pScrollViewEventListener);
+    const EventHold hold(this);
     Layout::onTouchEnded(touch, unusedEvent);
     handleReleaseLogic(m_touchEndPos);
 }
 
 void ScrollView::onTouchCancelled(KLTouch* touch, KLEvent* unusedEvent)
 {
-    const EventHold hold(this, m_pScrollViewEventListener);
+    const EventHold hold(this);
     Layout::onTouchCancelled(touch, unusedEvent);
     handleReleaseLogic(touch->getLocation());
 }

@@ -174,8 +174,9 @@ protected:
     KLPoint m_bounceDir;
     float m_fBounceOriginalSpeed;
     bool m_bInertiaScrollEnabled;
-    // Nothing in this system sets the listener; the events go nowhere unless a subclass does.
-    KLObject* m_pScrollViewEventListener;
+    // Nothing in this system sets the listener; the events go nowhere unless a subclass does. Weak:
+    // a target that has gone is never called.
+    KLWeakRef<KLObject> m_pScrollViewEventListener;
     SEL_ScrollViewEvent m_pfnScrollViewEventSelector;
 
 private:

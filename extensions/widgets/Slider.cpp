@@ -284,17 +284,14 @@ void Slider::addEventListenerSlider(KLObject* target, SEL_SlidPercentChangedEven
 
 void Slider::percentChangedEvent()
 {
-    if (m_pSliderEventListener != nullptr && m_pfnSliderEventSelector != nullptr)
-    {
-        (m_pSliderEventListener->*m_pfnSliderEventSelector)(this, SLIDER_PERCENTCHANGED);
-    }
+    m_pSliderEventListener.call(m_pfnSliderEventSelector, this, SLIDER_PERCENTCHANGED);
 }
 
 // ---- Touches ---------------------------------------------------------------------------------
 
 bool Slider::onTouchBegan(KLTouch* touch, KLEvent* unusedEvent)
 {
-    const EventHold hold(this, m_pSliderEventListener);
+    const EventHold hold(this);
     const bool pass = Widget::onTouchBegan(touch, unusedEvent);
     if (m_bHitted)
     {

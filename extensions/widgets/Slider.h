@@ -96,7 +96,7 @@ public:
     // The percent at x in the slider's node space, unclamped; 0 while the bar has no length.
     float getPercentWithBallPos(float x) const;
 
-    // Replaces the slider listener; the target is not retained.
+    // Replaces the slider listener. The target is not retained: once it has gone it is never called.
     void addEventListenerSlider(KLObject* target, SEL_SlidPercentChangedEvent selector);
 
 protected:
@@ -125,7 +125,7 @@ protected:
     std::string m_strSlidBallDisabledTextureFile;
     KLRect m_capInsetsBarRenderer;
     KLRect m_capInsetsProgressBarRenderer;
-    KLObject* m_pSliderEventListener;
+    KLWeakRef<KLObject> m_pSliderEventListener;
     SEL_SlidPercentChangedEvent m_pfnSliderEventSelector;
     TextureResType m_eBarTexType;
     TextureResType m_eProgressBarTexType;

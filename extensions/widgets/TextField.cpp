@@ -331,7 +331,7 @@ void TextField::onEnter()
 
 void TextField::update(float)
 {
-    const EventHold hold(this, m_pTextFieldEventListener);
+    const EventHold hold(this);
     if (getAttachWithIME())
     {
         attachWithIMEEvent();
@@ -409,10 +409,7 @@ void TextField::addEventListenerTextField(KLObject* target, SEL_TextFieldEvent s
 
 void TextField::sendEvent(TextFieldEventType event)
 {
-    if (m_pTextFieldEventListener != nullptr && m_pfnTextFieldEventSelector != nullptr)
-    {
-        (m_pTextFieldEventListener->*m_pfnTextFieldEventSelector)(this, event);
-    }
+    m_pTextFieldEventListener.call(m_pfnTextFieldEventSelector, this, event);
 }
 
 void TextField::attachWithIMEEvent()

@@ -175,7 +175,7 @@ public:
     void setDeleteBackward(bool deleteBackward);
     bool getDeleteBackward() const;
 
-    // Replaces the text-field listener; the target is not retained.
+    // Replaces the text-field listener. The target is not retained: once it has gone it is never called.
     void addEventListenerTextField(KLObject* target, SEL_TextFieldEvent selector);
 
 protected:
@@ -191,7 +191,7 @@ protected:
     float m_fTouchWidth;
     float m_fTouchHeight;
     bool m_bUseTouchArea;
-    KLObject* m_pTextFieldEventListener;
+    KLWeakRef<KLObject> m_pTextFieldEventListener;
     SEL_TextFieldEvent m_pfnTextFieldEventSelector;
     std::string m_strPasswordStyleText;
 

@@ -85,21 +85,27 @@ Widget* TouchGroup::getWidgetByName(const char* name)
 
 bool TouchGroup::checkTouchEvent(Widget* root, KLTouch* touch, KLEvent* event)
 {
+    // Safe: a touch-began below or on the widget may free it (a panel dismissing its overlay);
+    // held, it keeps its children list, which the walk reads afresh at every step.
+    root->retain();
+    bool hitted = false;
     KLObject* object = nullptr;
     KLARRAY_FOREACH_REVERSE(root->getChildren(), object)
     {
         if (checkTouchEvent(static_cast<Widget*>(object), touch, event))
         {
-            return true;
+            hitted = true;
+            break;
         }
     }
-    // A listener of the touch-began may drop the widget from its tree.
-    root->retain();
-    root->onTouchBegan(touch, event);
-    const bool hitted = root->isHitted();
-    if (hitted)
+    if (!hitted)
     {
-        m_pSelectedWidgets->addObject(root);
+        root->onTouchBegan(touch, event);
+        hitted = root->isHitted();
+        if (hitted)
+        {
+            m_pSelectedWidgets->addObject(root);
+        }
     }
     root->release();
     return hitted;

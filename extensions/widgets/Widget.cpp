@@ -1038,59 +1038,34 @@ void Widget::onTouchCancelled(KLTouch*, KLEvent*)
     cancelUpEvent();
 }
 
-Widget::EventHold::EventHold(Widget* widget, KLObject* listenerTarget, KLObject* otherListenerTarget)
-    : m_held{widget, widget->m_pTouchEventListener, listenerTarget, otherListenerTarget}
+Widget::EventHold::EventHold(Widget* widget) : m_pWidget(widget)
 {
-    for (KLObject* object : m_held)
-    {
-        if (object != nullptr)
-        {
-            object->retain();
-        }
-    }
+    m_pWidget->retain();
 }
 
 Widget::EventHold::~EventHold()
 {
-    // The widget last, after the objects listening to it.
-    for (int i = 3; i >= 0; --i)
-    {
-        if (m_held[i] != nullptr)
-        {
-            m_held[i]->release();
-        }
-    }
+    m_pWidget->release();
 }
-
-namespace
-{
-void callListener(KLObject* target, SEL_TouchEvent selector, Widget* sender, WidgetTouchEventType event)
-{
-    if (target != nullptr && selector != nullptr)
-    {
-        (target->*selector)(sender, event);
-    }
-}
-} // namespace
 
 void Widget::pushDownEvent()
 {
-    callListener(m_pTouchEventListener, m_pfnTouchEventSelector, this, WIDGET_TOUCH_BEGAN);
+    m_pTouchEventListener.call(m_pfnTouchEventSelector, this, WIDGET_TOUCH_BEGAN);
 }
 
 void Widget::moveEvent()
 {
-    callListener(m_pTouchEventListener, m_pfnTouchEventSelector, this, WIDGET_TOUCH_MOVED);
+    m_pTouchEventListener.call(m_pfnTouchEventSelector, this, WIDGET_TOUCH_MOVED);
 }
 
 void Widget::releaseUpEvent()
 {
-    callListener(m_pTouchEventListener, m_pfnTouchEventSelector, this, WIDGET_TOUCH_ENDED);
+    m_pTouchEventListener.call(m_pfnTouchEventSelector, this, WIDGET_TOUCH_ENDED);
 }
 
 void Widget::cancelUpEvent()
 {
-    callListener(m_pTouchEventListener, m_pfnTouchEventSelector, this, WIDGET_TOUCH_CANCELLED);
+    m_pTouchEventListener.call(m_pfnTouchEventSelector, this, WIDGET_TOUCH_CANCELLED);
 }
 
 } // namespace ui

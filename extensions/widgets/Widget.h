@@ -9,6 +9,7 @@
 #include "extensions/widgets/LayoutParameter.h"
 #include "kiln/base/KLGeometry.h"
 #include "kiln/base/KLTypes.h"
+#include "kiln/base/KLWeakRef.h"
 #include "kiln/nodes/KLNodeRGBA.h"
 
 namespace kiln
@@ -233,7 +234,7 @@ public:
 
     // Whether every clipping layout above the widget contains the world point.
     bool clippingParentAreaContainPoint(const KLPoint& pt);
-    // Replaces the listener; the target is not retained.
+    // Replaces the listener. The target is not retained: once it has gone it is never called.
     void addTouchEventListener(KLObject* target, SEL_TouchEvent selector);
     const KLPoint& getTouchStartPos() const;
     // Whether the last touch-began hit this widget.
@@ -244,20 +245,19 @@ public:
     void copyProperties(Widget* model);
 
 protected:
-    // Keeps the widget and the targets of its listeners (the touch listener's and up to two more)
-    // alive until the callouts of one event are over: a listener may close the dialog holding the
-    // widget or let go of an object listening, and the rest of the event still reads the widget and
-    // calls the listeners registered then.
+    // Keeps the widget alive until the rest of one event is over: a listener may close the dialog
+    // holding the widget, and the event still reads the widget afterwards. Listener targets are
+    // not held here; each call holds its own target for that call alone.
     class EventHold
     {
     public:
-        explicit EventHold(Widget* widget, KLObject* listenerTarget = nullptr, KLObject* otherListenerTarget = nullptr);
+        explicit EventHold(Widget* widget);
         ~EventHold();
         EventHold(const EventHold&) = delete;
         EventHold& operator=(const EventHold&) = delete;
 
     private:
-        KLObject* m_held[4];
+        Widget* m_pWidget;
     };
 
     // For subclasses: push the widget's colour, opacity or both to a renderer that takes them.
@@ -287,7 +287,7 @@ protected:
     KLPoint m_touchStartPos;
     KLPoint m_touchMovePos;
     KLPoint m_touchEndPos;
-    KLObject* m_pTouchEventListener;
+    KLWeakRef<KLObject> m_pTouchEventListener;
     SEL_TouchEvent m_pfnTouchEventSelector;
     std::string m_strName;
     int m_nWidgetType;

@@ -2,10 +2,12 @@
 // frame or a draw calls two listeners (or one listener twice); the first call closes the dialog
 // that holds the widget, unregisters the second listener, lets go of the object listening second,
 // closes the dialog and lets go of both objects listening, or takes the touch group off the stage.
-// Every listener still registered is called, and whatever was let go is freed once the engine is
-// done with it. Touches go through the GL view's touch entry and the director's touch dispatcher
-// into a touch group; frames go through the director's scheduler, and draws through the scene's
-// visit.
+// Every listener still registered is called while its target is there. A target let go goes at
+// once, or when its own call returns if it was let go inside it, and is never called again; the
+// widgets hold only themselves for the rest of the event, and a dialog the touch group's walk is
+// in goes when that walk is over. Touches go through the GL view's touch entry and the director's
+// touch dispatcher into a touch group; frames go through the director's scheduler, and draws
+// through the scene's visit.
 #include "extensions/widgets/CheckBox.h"
 #include "extensions/widgets/Layout.h"
 #include "extensions/widgets/ListView.h"
@@ -506,7 +508,7 @@ const WidgetKind kTextField{"TextField",
 
 } // namespace
 
-TEST_P(ClosingFromAListenerTest, EveryListenerStillRegisteredIsCalledAndAllIsFreedAfterwards)
+TEST_P(ClosingFromAListenerTest, EveryListenerStillThereIsCalledAndAllIsFreedAfterwards)
 {
     const ClosingCase& c = GetParam();
     c.kind->prepare(*this);
@@ -525,47 +527,41 @@ INSTANTIATE_TEST_SUITE_P(
         ClosingCase{
             &kCheckBox, FirstListenerStep::CloseTheDialog, {"first:touch2", "~dialog", "first:back", "second:check0"}},
         ClosingCase{&kCheckBox, FirstListenerStep::UnregisterTheSecond, {"first:touch2", "first:back"}},
-        ClosingCase{&kCheckBox,
-                    FirstListenerStep::LetGoOfTheSecond,
-                    {"first:touch2", "first:back", "second:check0", "~second"}},
+        ClosingCase{&kCheckBox, FirstListenerStep::LetGoOfTheSecond, {"first:touch2", "~second", "first:back"}},
         ClosingCase{&kCheckBox,
                     FirstListenerStep::CloseEverything,
-                    {"first:touch2", "~dialog", "first:back", "second:check0", "~second", "~first"}},
+                    {"first:touch2", "~dialog", "~second", "first:back", "~first"}},
         ClosingCase{&kCheckBox,
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:touch2", "first:back", "second:check0", "~dialog"}},
         ClosingCase{
-            &kSlider, FirstListenerStep::CloseTheDialog, {"first:touch0", "~dialog", "first:back", "second:slider0"}},
+            &kSlider, FirstListenerStep::CloseTheDialog, {"first:touch0", "first:back", "second:slider0", "~dialog"}},
         ClosingCase{&kSlider, FirstListenerStep::UnregisterTheSecond, {"first:touch0", "first:back"}},
-        ClosingCase{
-            &kSlider, FirstListenerStep::LetGoOfTheSecond, {"first:touch0", "first:back", "second:slider0", "~second"}},
+        ClosingCase{&kSlider, FirstListenerStep::LetGoOfTheSecond, {"first:touch0", "~second", "first:back"}},
         ClosingCase{&kSlider,
                     FirstListenerStep::CloseEverything,
-                    {"first:touch0", "~dialog", "first:back", "second:slider0", "~second", "~first"}},
+                    {"first:touch0", "~second", "first:back", "~first", "~dialog"}},
         ClosingCase{&kSlider,
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:touch0", "first:back", "second:slider0", "~dialog"}},
         ClosingCase{
             &kListItem, FirstListenerStep::CloseTheDialog, {"first:list1", "~dialog", "first:back", "second:touch2"}},
         ClosingCase{&kListItem, FirstListenerStep::UnregisterTheSecond, {"first:list1", "first:back"}},
-        ClosingCase{
-            &kListItem, FirstListenerStep::LetGoOfTheSecond, {"first:list1", "first:back", "second:touch2", "~second"}},
+        ClosingCase{&kListItem, FirstListenerStep::LetGoOfTheSecond, {"first:list1", "~second", "first:back"}},
         ClosingCase{&kListItem,
                     FirstListenerStep::CloseEverything,
-                    {"first:list1", "~dialog", "first:back", "~first", "second:touch2", "~second"}},
+                    {"first:list1", "~dialog", "~second", "first:back", "~first"}},
         ClosingCase{&kListItem,
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:list1", "first:back", "second:touch2", "~dialog"}},
         ClosingCase{&kListItemPress,
                     FirstListenerStep::CloseTheDialog,
-                    {"first:list0", "~dialog", "first:back", "second:touch0"}},
+                    {"first:list0", "first:back", "second:touch0", "~dialog"}},
         ClosingCase{&kListItemPress, FirstListenerStep::UnregisterTheSecond, {"first:list0", "first:back"}},
-        ClosingCase{&kListItemPress,
-                    FirstListenerStep::LetGoOfTheSecond,
-                    {"first:list0", "first:back", "second:touch0", "~second"}},
+        ClosingCase{&kListItemPress, FirstListenerStep::LetGoOfTheSecond, {"first:list0", "~second", "first:back"}},
         ClosingCase{&kListItemPress,
                     FirstListenerStep::CloseEverything,
-                    {"first:list0", "~dialog", "first:back", "~first", "second:touch0", "~second"}},
+                    {"first:list0", "~second", "first:back", "~first", "~dialog"}},
         ClosingCase{&kListItemPress,
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:list0", "first:back", "second:touch0", "~dialog"}},
@@ -576,10 +572,10 @@ INSTANTIATE_TEST_SUITE_P(
             &kScrollChild, FirstListenerStep::UnregisterTheSecond, {"first:scroll4", "first:back", "first:scroll0"}},
         ClosingCase{&kScrollChild,
                     FirstListenerStep::LetGoOfTheSecond,
-                    {"first:scroll4", "first:back", "first:scroll0", "second:touch1", "~second"}},
+                    {"first:scroll4", "~second", "first:back", "first:scroll0"}},
         ClosingCase{&kScrollChild,
                     FirstListenerStep::CloseEverything,
-                    {"first:scroll4", "~dialog", "first:back", "first:scroll0", "~first", "second:touch1", "~second"}},
+                    {"first:scroll4", "~dialog", "~second", "first:back", "~first"}},
         ClosingCase{&kScrollChild,
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:scroll4", "first:back", "first:scroll0", "second:touch1", "~dialog"}},
@@ -590,10 +586,10 @@ INSTANTIATE_TEST_SUITE_P(
             &kScrollPageView, FirstListenerStep::UnregisterTheSecond, {"first:scroll4", "first:back", "first:scroll0"}},
         ClosingCase{&kScrollPageView,
                     FirstListenerStep::LetGoOfTheSecond,
-                    {"first:scroll4", "first:back", "first:scroll0", "second:touch1", "~second"}},
+                    {"first:scroll4", "~second", "first:back", "first:scroll0"}},
         ClosingCase{&kScrollPageView,
                     FirstListenerStep::CloseEverything,
-                    {"first:scroll4", "~dialog", "first:back", "first:scroll0", "~first", "second:touch1", "~second"}},
+                    {"first:scroll4", "~dialog", "~second", "first:back", "~first"}},
         ClosingCase{&kScrollPageView,
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:scroll4", "first:back", "first:scroll0", "second:touch1", "~dialog"}},
@@ -601,12 +597,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FirstListenerStep::CloseTheDialog,
                     {"first:touch1", "~dialog", "first:back", "second:scroll4", "second:scroll0"}},
         ClosingCase{&kScrollDrag, FirstListenerStep::UnregisterTheSecond, {"first:touch1", "first:back"}},
-        ClosingCase{&kScrollDrag,
-                    FirstListenerStep::LetGoOfTheSecond,
-                    {"first:touch1", "first:back", "second:scroll4", "second:scroll0", "~second"}},
+        ClosingCase{&kScrollDrag, FirstListenerStep::LetGoOfTheSecond, {"first:touch1", "~second", "first:back"}},
         ClosingCase{&kScrollDrag,
                     FirstListenerStep::CloseEverything,
-                    {"first:touch1", "~dialog", "first:back", "second:scroll4", "second:scroll0", "~second", "~first"}},
+                    {"first:touch1", "~dialog", "~second", "first:back", "~first"}},
         ClosingCase{&kScrollDrag,
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:touch1", "first:back", "second:scroll4", "second:scroll0", "~dialog"}},
@@ -614,12 +608,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FirstListenerStep::CloseTheDialog,
                     {"first:touch2", "~dialog", "first:back", "second:scroll0"}},
         ClosingCase{&kScrollRelease, FirstListenerStep::UnregisterTheSecond, {"first:touch2", "first:back"}},
-        ClosingCase{&kScrollRelease,
-                    FirstListenerStep::LetGoOfTheSecond,
-                    {"first:touch2", "first:back", "second:scroll0", "~second"}},
+        ClosingCase{&kScrollRelease, FirstListenerStep::LetGoOfTheSecond, {"first:touch2", "~second", "first:back"}},
         ClosingCase{&kScrollRelease,
                     FirstListenerStep::CloseEverything,
-                    {"first:touch2", "~dialog", "first:back", "second:scroll0", "~second", "~first"}},
+                    {"first:touch2", "~dialog", "~second", "first:back", "~first"}},
         ClosingCase{&kScrollRelease,
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:touch2", "first:back", "second:scroll0", "~dialog"}},
@@ -627,12 +619,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FirstListenerStep::CloseTheDialog,
                     {"first:touch3", "~dialog", "first:back", "second:scroll0"}},
         ClosingCase{&kScrollCancel, FirstListenerStep::UnregisterTheSecond, {"first:touch3", "first:back"}},
-        ClosingCase{&kScrollCancel,
-                    FirstListenerStep::LetGoOfTheSecond,
-                    {"first:touch3", "first:back", "second:scroll0", "~second"}},
+        ClosingCase{&kScrollCancel, FirstListenerStep::LetGoOfTheSecond, {"first:touch3", "~second", "first:back"}},
         ClosingCase{&kScrollCancel,
                     FirstListenerStep::CloseEverything,
-                    {"first:touch3", "~dialog", "first:back", "second:scroll0", "~second", "~first"}},
+                    {"first:touch3", "~dialog", "~second", "first:back", "~first"}},
         ClosingCase{&kScrollCancel,
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:touch3", "first:back", "second:scroll0", "~dialog"}},
@@ -642,10 +632,10 @@ INSTANTIATE_TEST_SUITE_P(
         ClosingCase{&kListRefresh, FirstListenerStep::UnregisterTheSecond, {"first:scroll4", "first:back"}},
         ClosingCase{&kListRefresh,
                     FirstListenerStep::LetGoOfTheSecond,
-                    {"first:scroll4", "first:back", "first:scroll0", "~second"}},
+                    {"first:scroll4", "~second", "first:back", "first:scroll0"}},
         ClosingCase{&kListRefresh,
                     FirstListenerStep::CloseEverything,
-                    {"first:scroll4", "first:back", "first:scroll0", "~first", "~second", "~dialog"}},
+                    {"first:scroll4", "~second", "first:back", "~first", "~dialog"}},
         ClosingCase{&kListRefresh,
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:scroll4", "first:back", "first:scroll0", "~dialog"}},
@@ -655,10 +645,10 @@ INSTANTIATE_TEST_SUITE_P(
         ClosingCase{&kScrollFlick, FirstListenerStep::UnregisterTheSecond, {"first:scroll4", "first:back"}},
         ClosingCase{&kScrollFlick,
                     FirstListenerStep::LetGoOfTheSecond,
-                    {"first:scroll4", "first:back", "first:scroll1", "~second"}},
+                    {"first:scroll4", "~second", "first:back", "first:scroll1"}},
         ClosingCase{&kScrollFlick,
                     FirstListenerStep::CloseEverything,
-                    {"first:scroll4", "~dialog", "first:back", "first:scroll1", "~first", "~second"}},
+                    {"first:scroll4", "~dialog", "~second", "first:back", "~first"}},
         ClosingCase{&kScrollFlick,
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:scroll4", "~dialog", "first:back", "first:scroll1"}},
@@ -666,10 +656,10 @@ INSTANTIATE_TEST_SUITE_P(
             &kTextField, FirstListenerStep::CloseTheDialog, {"first:text0", "~dialog", "first:back", "first:text2"}},
         ClosingCase{&kTextField, FirstListenerStep::UnregisterTheSecond, {"first:text0", "first:back"}},
         ClosingCase{
-            &kTextField, FirstListenerStep::LetGoOfTheSecond, {"first:text0", "first:back", "first:text2", "~second"}},
+            &kTextField, FirstListenerStep::LetGoOfTheSecond, {"first:text0", "~second", "first:back", "first:text2"}},
         ClosingCase{&kTextField,
                     FirstListenerStep::CloseEverything,
-                    {"first:text0", "~dialog", "first:back", "first:text2", "~first", "~second"}},
+                    {"first:text0", "~dialog", "~second", "first:back", "~first"}},
         ClosingCase{&kTextField,
                     FirstListenerStep::TakeTheTouchGroupOff,
                     {"first:text0", "~dialog", "first:back", "first:text2"}}),

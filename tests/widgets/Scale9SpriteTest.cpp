@@ -1,5 +1,10 @@
 #include "extensions/widgets/KLScale9Sprite.h"
+#include "kiln/actions/KLActionInterval.h"
 #include "kiln/base/KLArray.h"
+#include "kiln/base/KLAutoreleasePool.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/core/KLScheduler.h"
+#include "kiln/nodes/KLLayer.h"
 #include "kiln/sprites/KLSprite.h"
 #include "kiln/sprites/KLSpriteBatchNode.h"
 #include "kiln/sprites/KLSpriteFrameCache.h"
@@ -360,6 +365,100 @@ TEST_F(Scale9SpriteTest, ColourWithoutImageIsIgnored)
     EXPECT_TRUE(sprite->getAnchorPoint().equals(KLPointZero));
     sprite->visit(); // nothing to lay out or draw
 }
+
+namespace
+{
+
+// An icon on a nine-slice panel that closes the panel, its parent, once the window's fade or
+// tint has taken its displayed opacity or colour to nothing.
+class ClosingIcon : public KLNodeRGBA
+{
+public:
+    static ClosingIcon* create()
+    {
+        auto* icon = new ClosingIcon();
+        icon->init();
+        icon->autorelease();
+        return icon;
+    }
+
+    void updateDisplayedOpacity(GLubyte parentOpacity) override
+    {
+        KLNodeRGBA::updateDisplayedOpacity(parentOpacity);
+        if (getDisplayedOpacity() == 0)
+        {
+            closePanel();
+        }
+    }
+
+    void updateDisplayedColor(const klColor3B& parentColor) override
+    {
+        KLNodeRGBA::updateDisplayedColor(parentColor);
+        const klColor3B color = getDisplayedColor();
+        if (color.r == 0 && color.g == 0 && color.b == 0)
+        {
+            closePanel();
+        }
+    }
+
+private:
+    void closePanel()
+    {
+        if (getParent() != nullptr)
+        {
+            getParent()->removeFromParent();
+        }
+    }
+};
+
+struct CascadeCase
+{
+    const char* name;
+    KLAction* (*makeAction)();
+};
+
+std::ostream& operator<<(std::ostream& out, const CascadeCase& c)
+{
+    return out << c.name;
+}
+
+class Scale9Cascade : public Scale9SpriteTest, public ::testing::WithParamInterface<CascadeCase>
+{
+};
+
+} // namespace
+
+// The window's cascade reaches the icon through the panel's own override, which is still at work
+// when the icon closes the panel: the panel goes once that override is done.
+TEST_P(Scale9Cascade, AChildMayCloseThePanelTheCascadeIsIn)
+{
+    KLLayerColor* window = KLLayerColor::create(kWhite);
+    window->retain();
+    window->setCascadeOpacityEnabled(true);
+    window->setCascadeColorEnabled(true);
+    KLScale9Sprite* panel = nine();
+    panel->setCascadeOpacityEnabled(true);
+    panel->setCascadeColorEnabled(true);
+    panel->addChild(ClosingIcon::create());
+    window->addChild(panel);
+    window->onEnter();
+    KLPoolManager::sharedPoolManager()->pop(); // the window is the panel's only owner
+    window->runAction(GetParam().makeAction());
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        KLDirector::sharedDirector()->getScheduler()->update(0.05f);
+    }
+    EXPECT_EQ(window->getChildrenCount(), 0u);
+    window->onExit();
+    window->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Scale9Cascade,
+    ::testing::Values(CascadeCase{"FadeOut", [] { return static_cast<KLAction*>(KLFadeTo::create(0.1f, 0)); }},
+                      CascadeCase{"TintToBlack",
+                                  [] { return static_cast<KLAction*>(KLTintTo::create(0.1f, 0, 0, 0)); }}),
+    [](const ::testing::TestParamInfo<CascadeCase>& info) { return std::string(info.param.name); });
 
 // ---- Failures --------------------------------------------------------------------------------
 

@@ -282,3 +282,60 @@ TEST_F(TouchGroupTest, ACloneTakesTouchesWithoutTheModelsListener)
     run({{Began, 1, 35, 50}, {Ended, 1, 35, 50}});
     EXPECT_THAT(log, ElementsAre("a:pressed", "panel:child0", "a:0", "a:normal", "panel:child2", "a:2"));
 }
+
+namespace
+{
+
+// A dialog's panel that dismisses the dialog's full-screen overlay, its parent, when a touch
+// begins outside it, as custom modal panels do.
+class DismissingPanel : public Layout
+{
+public:
+    static DismissingPanel* create(Widget* overlay)
+    {
+        auto* panel = new DismissingPanel();
+        panel->init();
+        panel->autorelease();
+        panel->m_overlay = overlay;
+        return panel;
+    }
+
+    bool onTouchBegan(KLTouch* touch, KLEvent* event) override
+    {
+        const bool claimed = Layout::onTouchBegan(touch, event);
+        if (!isHitted())
+        {
+            m_overlay->removeFromParent();
+        }
+        return claimed;
+    }
+
+private:
+    Widget* m_overlay = nullptr;
+};
+
+} // namespace
+
+// The walk is on the overlay's children when the panel frees the overlay: it goes on with the
+// overlay, which takes the tap that dismissed it, and a tap after that reaches the widget below.
+TEST_F(TouchGroupTest, APanelMayDismissTheOverlayItsWalkIsIn)
+{
+    ProbeLayout* overlay = ProbeLayout::create("overlay", &log, KLSize(320.0f, 480.0f));
+    overlay->setTouchEnabled(true);
+    listener.listenTo(overlay);
+    DismissingPanel* dialog = DismissingPanel::create(overlay);
+    dialog->setSize(KLSize(100.0f, 100.0f));
+    dialog->setPosition(KLPoint(110.0f, 190.0f));
+    dialog->setTouchEnabled(true);
+    overlay->addChild(dialog);
+    group->addWidget(overlay);
+    KLPoolManager::sharedPoolManager()->pop();
+
+    run({{Began, 1, 35, 50}, {Ended, 1, 35, 50}});
+    EXPECT_THAT(log, ElementsAre("overlay:pressed", "overlay:0", "overlay:normal", "overlay:2"));
+    EXPECT_EQ(group->getWidgetByName("overlay"), nullptr);
+
+    log.clear();
+    run({{Began, 1, 35, 50}, {Ended, 1, 35, 50}});
+    EXPECT_THAT(log, ElementsAre("a:pressed", "panel:child0", "a:0", "a:normal", "panel:child2", "a:2"));
+}
