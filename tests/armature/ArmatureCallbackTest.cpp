@@ -603,6 +603,31 @@ TEST_F(ArmatureCallbackTest, AChildArmatureCallbackMayChangeTheOuterArmatureDuri
     }
 }
 
+// A child armature's callback that plays the outer armature again while the outer steps its
+// tweens starts every bone of the outer anew: the rest of that step is not taken, and the bones
+// after the carrier move with those before it for the whole movement.
+TEST_F(ArmatureCallbackTest, AnOuterArmaturePlayedAgainFromItsTweenWalkMovesItsBonesTogether)
+{
+    registerRider(Walk::TweenWalk);
+    ChildListener listener;
+    listener.outer = makeOwned("rider");
+    listener.trigger = START;
+    listener.deed = OuterDeed::PlayOuterAgain;
+    KLArmature* outer = listener.outer;
+    outer->getBone("mount")->getChildArmature()->getAnimation()->setMovementEventCallFunc(
+        &listener, movementEvent_selector(ChildListener::onMovement));
+    outer->getAnimation()->play("ride");
+    KLFrameData* mount = outer->getBone("mount")->getTweenData();
+    KLFrameData* tail = outer->getBone("tail")->getTweenData();
+    for (int frame = 1; frame <= 12; ++frame)
+    {
+        outer->update(kFrame);
+        EXPECT_FLOAT_EQ(mount->x, tail->x) << "frame " << frame;
+    }
+    EXPECT_TRUE(listener.acted);
+    outer->release();
+}
+
 // A child armature's callback may give its carrier bone its display list anew and show a sprite
 // of it: the carrier's update then places the collider of the sprite shown, where the sprite is,
 // and never reads the child armature that went with the old list.

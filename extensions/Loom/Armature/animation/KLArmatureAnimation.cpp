@@ -376,16 +376,18 @@ void KLArmatureAnimation::update(float dt)
 {
     ArmatureHold hold(armature, this);
     KLProcessBase::update(dt);
-    // Held with their bones: a key frame's child armature callback may remove bones still written to.
+    const unsigned int played = playCount;
+    // Held with their bones: a key frame's child armature callback may remove bones still written
+    // to. One that plays this armature again has stepped every tween anew: the walk ends there.
     klArrayForEachHeld(tweenList,
-                       [dt](KLObject* object)
+                       [this, dt, played](KLObject* object)
                        {
                            KLTween* tween = static_cast<KLTween*>(object);
                            KLBone* bone = tween->getBone();
                            klArmatureRetain(bone);
                            tween->update(dt);
                            klArmatureRelease(bone);
-                           return true;
+                           return playCount == played;
                        });
     drainEvents();
 }

@@ -142,7 +142,8 @@ private:
     SEL_FrameEventCallFunc frameEventCallFunc = nullptr;
     KLWeakRef<KLObject> movementEventTarget;
     KLWeakRef<KLObject> frameEventTarget;
-    // Counts the plays started, so that a play's walk ends when a callback starts another.
+    // Counts the plays started, so that a walk over the bones or tweens ends when a callback
+    // starts another play.
     unsigned int playCount = 0;
 
     KLArmatureAnimation(const KLArmatureAnimation&) = delete;
