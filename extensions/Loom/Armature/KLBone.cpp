@@ -144,7 +144,18 @@ void KLBone::setArmature(KLArmature* value)
     {
         armatureParentBone = nullptr;
     }
+    followArmature();
+}
+
+void KLBone::followArmature()
+{
     displayManager->followArmature();
+    // By index, over a list only armatures that start or stop naming this bone change: following
+    // sets pointers of the engine's own and calls nothing a user writes.
+    for (size_t i = 0; i < carriedArmatures.size(); ++i)
+    {
+        carriedArmatures[i]->followCarrier();
+    }
 }
 
 void KLBone::setChildArmature(KLArmature* value)
