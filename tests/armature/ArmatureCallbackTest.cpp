@@ -155,6 +155,14 @@ TEST_F(ArmatureCallbackTest, FrameEventsOfOneDrainNameLiveBones)
     }
 }
 
+// Where in the outer armature's work the child armature's callback runs.
+enum class Walk
+{
+    BoneWalk,  // the child completes its movement while the outer updates its bones
+    TweenWalk, // the outer's key frame starts the child's movement while the outer steps its tweens
+    PlayWalk,  // the outer's first key frame starts it while the outer starts its own movement
+};
+
 // What a listening layer does when it hears the event it waits for.
 enum class LayerDeed
 {
@@ -164,7 +172,9 @@ enum class LayerDeed
     DropArmature,       // takes the armature out of itself, its last reference
 };
 
-// A layer showing the runner and listening to its events; the armature is its only child.
+// A layer showing an armature (its only child) or none, and listening to the events of the
+// armatures it is given. An event heard off the stage is marked so: a handler that told its
+// parent scene would find none.
 class ListeningLayer : public KLLayer
 {
 public:
@@ -172,8 +182,9 @@ public:
     std::string trigger;
     LayerDeed deed = LayerDeed::Close;
     KLArmature* armature = nullptr;
+    std::vector<KLArmature*> sources;
 
-    static ListeningLayer* create(Events* log, const char* trigger, LayerDeed deed)
+    static ListeningLayer* create(Events* log, const char* trigger, LayerDeed deed, const char* shown = "runner")
     {
         ListeningLayer* layer = new ListeningLayer();
         layer->init();
@@ -181,9 +192,12 @@ public:
         layer->log = log;
         layer->trigger = trigger;
         layer->deed = deed;
-        layer->armature = KLArmature::create("runner");
-        layer->addChild(layer->armature);
-        layer->listen();
+        if (shown != nullptr)
+        {
+            layer->armature = KLArmature::create(shown);
+            layer->addChild(layer->armature);
+            layer->listenTo(layer->armature);
+        }
         return layer;
     }
 
@@ -192,15 +206,19 @@ public:
         log->push_back("gone");
         if (deed == LayerDeed::CloseUnregistering)
         {
-            armature->getAnimation()->setFrameEventCallFunc(nullptr, nullptr);
-            armature->getAnimation()->setMovementEventCallFunc(nullptr, nullptr);
+            for (KLArmature* source : sources)
+            {
+                source->getAnimation()->setFrameEventCallFunc(nullptr, nullptr);
+                source->getAnimation()->setMovementEventCallFunc(nullptr, nullptr);
+            }
         }
     }
 
-    void listen()
+    void listenTo(KLArmature* source)
     {
-        armature->getAnimation()->setFrameEventCallFunc(this, frameEvent_selector(ListeningLayer::onFrame));
-        armature->getAnimation()->setMovementEventCallFunc(this, movementEvent_selector(ListeningLayer::onMovement));
+        sources.push_back(source);
+        source->getAnimation()->setFrameEventCallFunc(this, frameEvent_selector(ListeningLayer::onFrame));
+        source->getAnimation()->setMovementEventCallFunc(this, movementEvent_selector(ListeningLayer::onMovement));
     }
 
     void onFrame(KLBone*, const char* name, int, int) { heard(name); }
@@ -213,7 +231,7 @@ public:
 
     void heard(const std::string& event)
     {
-        log->push_back(event);
+        log->push_back(getParent() != nullptr ? event : event + " offstage");
         if (event != trigger)
         {
             return;
@@ -235,11 +253,42 @@ public:
     }
 };
 
-// A listener that goes during a drain, or re-initialises the armature whose player is draining,
-// is called only while whole: the drain holds the player and its listeners until it is done, and
-// a listener that stops listening in its destructor is left alone afterwards. Driven by the
-// director's scheduler, the armature updating as a running child of the layer.
-TEST_F(ArmatureCallbackTest, AListenerThatGoesDuringTheDrainIsCalledOnlyWhileWhole)
+// A running scene driven by the director's scheduler, its layers let go by the caller.
+class Stage
+{
+public:
+    Stage() : m_scene(KLScene::create())
+    {
+        m_scene->retain();
+        m_scene->onEnter();
+    }
+    ~Stage()
+    {
+        m_scene->onExit();
+        m_scene->release();
+    }
+    KLScene* scene() { return m_scene; }
+    // Lets go of the autoreleased objects, so that the scene holds the layers alone.
+    void start() { KLPoolManager::sharedPoolManager()->pop(); }
+    void run(int frames, float dt = kFrame)
+    {
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            KLDirector::sharedDirector()->getScheduler()->update(dt);
+        }
+    }
+
+private:
+    KLScene* m_scene;
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+};
+
+// A listener that goes during the drain hears nothing more: each call holds it for that call
+// alone, and a listener that has gone, or stopped listening in its destructor, is not called. One
+// that re-initialises the armature whose player is draining hears the rest of the drain. Driven
+// by the director's scheduler, the armature updating as a running child of the layer.
+TEST_F(ArmatureCallbackTest, AListenerThatGoesDuringTheDrainHearsNothingMore)
 {
     struct Row
     {
@@ -250,11 +299,8 @@ TEST_F(ArmatureCallbackTest, AListenerThatGoesDuringTheDrainIsCalledOnlyWhileWho
     };
     // The runner's "once" raises "land" on its last key frame and completes in the same update.
     const Row rows[] = {
-        {"closes on the last key frame", "land", LayerDeed::Close, {"land", "COMPLETE:once", "gone"}},
-        {"closes and stops listening as it goes",
-         "land",
-         LayerDeed::CloseUnregistering,
-         {"land", "COMPLETE:once", "gone"}},
+        {"closes on the last key frame", "land", LayerDeed::Close, {"land", "gone"}},
+        {"closes and stops listening as it goes", "land", LayerDeed::CloseUnregistering, {"land", "gone"}},
         {"closes on the complete event", "COMPLETE:once", LayerDeed::Close, {"land", "COMPLETE:once", "gone"}},
         {"re-initialises the armature on the frame event", "land", LayerDeed::Reinitialise, {"land", "COMPLETE:once"}},
         {"re-initialises the armature on the complete event",
@@ -263,22 +309,16 @@ TEST_F(ArmatureCallbackTest, AListenerThatGoesDuringTheDrainIsCalledOnlyWhileWho
          {"land", "COMPLETE:once"}},
         {"drops the armature on the frame event", "land", LayerDeed::DropArmature, {"land", "COMPLETE:once"}},
     };
-    KLScheduler* scheduler = KLDirector::sharedDirector()->getScheduler();
     for (const Row& row : rows)
     {
         Events log;
-        KLScene* scene = KLScene::create();
-        scene->retain();
-        scene->onEnter();
+        Stage stage;
         ListeningLayer* layer = ListeningLayer::create(&log, row.trigger, row.deed);
-        scene->addChild(layer);
+        stage.scene()->addChild(layer);
         layer->armature->getAnimation()->play("once");
-        KLPoolManager::sharedPoolManager()->pop();
+        stage.start();
         log.clear();
-        for (int frame = 0; frame < 12; ++frame)
-        {
-            scheduler->update(kFrame);
-        }
+        stage.run(12);
         EXPECT_EQ(row.expected, log) << row.label;
         if (row.deed == LayerDeed::Reinitialise)
         {
@@ -289,9 +329,104 @@ TEST_F(ArmatureCallbackTest, AListenerThatGoesDuringTheDrainIsCalledOnlyWhileWho
             step(armature, 6);
             EXPECT_FLOAT_EQ(4.0f, armature->getBone("body")->getTweenData()->x) << row.label;
         }
-        scene->onExit();
-        scene->release();
     }
+}
+
+// A layer shows a hero whose bone "hand" shows the armature "blade", listens to both and closes
+// on an event of one of them. The other's events of the same update, drained before or after,
+// reach it no more.
+TEST_F(ArmatureCallbackTest, ALayerListeningToAnArmatureAndItsWeaponHearsNothingAfterClosing)
+{
+    // The blade "slash": its bone "edge" flashes on frame 3, or on frame 0 when the hero's hand
+    // starts it. The hero "swing": the torso strikes on frame 3, where the hand may start the blade.
+    auto registerHero = [](Walk walk)
+    {
+        KLArmatureData* data = nullptr;
+        KLAnimationData* animation = nullptr;
+        ArmatureBuilder::registerData("blade", 1.0f, data, animation);
+        ArmatureBuilder::addBone(data, "edge", "", "arm.png");
+        KLMovementData* slash = ArmatureBuilder::addMovement(animation, "slash", 6, false);
+        slash->durationTo = 0;
+        KLMovementBoneData* edge = ArmatureBuilder::addTrack(slash, "edge");
+        ArmatureBuilder::addFrame(edge, 0, 0.0f, 0, 0, walk == Walk::TweenWalk ? "flash" : "");
+        ArmatureBuilder::addFrame(edge, 3, 3.0f, 0, 0, walk == Walk::BoneWalk ? "flash" : "");
+        ArmatureBuilder::addFrame(edge, 5, 5.0f);
+
+        ArmatureBuilder::registerData("hero", 1.0f, data, animation);
+        KLBoneData* hand = ArmatureBuilder::addBone(data, "hand", "", nullptr);
+        KLArmatureDisplayData* display = new KLArmatureDisplayData();
+        display->displayName = "blade";
+        hand->addDisplayData(display);
+        display->release();
+        ArmatureBuilder::addBone(data, "torso", "", "body.png");
+        KLMovementData* swing = ArmatureBuilder::addMovement(animation, "swing", 11, false);
+        swing->durationTo = 0;
+        KLMovementBoneData* handTrack = ArmatureBuilder::addTrack(swing, "hand");
+        ArmatureBuilder::addFrame(handTrack, 0, 0.0f);
+        ArmatureBuilder::addFrame(handTrack, 3, 3.0f)->movementName = walk == Walk::TweenWalk ? "slash" : "";
+        ArmatureBuilder::addFrame(handTrack, 10, 10.0f);
+        KLMovementBoneData* torso = ArmatureBuilder::addTrack(swing, "torso");
+        ArmatureBuilder::addFrame(torso, 0, 0.0f);
+        ArmatureBuilder::addFrame(torso, 3, 3.0f, 0, 0, "strike");
+        ArmatureBuilder::addFrame(torso, 10, 10.0f);
+    };
+    const struct
+    {
+        const char* label;
+        Walk walk;
+        const char* trigger;
+        LayerDeed deed;
+    } rows[] = {
+        {"closes on the hero's event, the blade's follows in the bone walk", Walk::BoneWalk, "strike",
+         LayerDeed::Close},
+        {"the same, stopping to listen as it goes", Walk::BoneWalk, "strike", LayerDeed::CloseUnregistering},
+        {"closes on the blade's event in the tween walk, the hero's follows", Walk::TweenWalk, "flash",
+         LayerDeed::Close},
+        {"the same, stopping to listen as it goes", Walk::TweenWalk, "flash", LayerDeed::CloseUnregistering},
+    };
+    for (const auto& row : rows)
+    {
+        registerHero(row.walk);
+        Events log;
+        Stage stage;
+        ListeningLayer* layer = ListeningLayer::create(&log, row.trigger, row.deed, "hero");
+        stage.scene()->addChild(layer);
+        KLArmature* blade = layer->armature->getBone("hand")->getChildArmature();
+        ASSERT_NE(nullptr, blade) << row.label;
+        layer->listenTo(blade);
+        if (row.walk == Walk::BoneWalk)
+        {
+            blade->getAnimation()->play("slash");
+        }
+        layer->armature->getAnimation()->play("swing");
+        stage.start();
+        log.clear();
+        stage.run(12);
+        EXPECT_EQ((Events{row.trigger, "gone"}), log) << row.label;
+    }
+}
+
+// A HUD hears two armatures of the scene complete in one frame and closes on the first: the
+// second's events reach it no more.
+TEST_F(ArmatureCallbackTest, AHudClosedByTheFirstOfTwoArmaturesHearsNothingFromTheSecond)
+{
+    Events log;
+    Stage stage;
+    KLLayer* game = KLLayer::create();
+    stage.scene()->addChild(game);
+    ListeningLayer* hud = ListeningLayer::create(&log, "COMPLETE:once", LayerDeed::Close, nullptr);
+    stage.scene()->addChild(hud);
+    for (int i = 0; i < 2; ++i)
+    {
+        KLArmature* runner = KLArmature::create("runner");
+        game->addChild(runner);
+        hud->listenTo(runner);
+        runner->getAnimation()->play("once");
+    }
+    stage.start();
+    log.clear();
+    stage.run(12);
+    EXPECT_EQ((Events{"land", "COMPLETE:once", "gone"}), log);
 }
 
 // What a child armature's callback does to the outer armature.
@@ -351,13 +486,30 @@ public:
     }
 };
 
-// Where in the outer armature's work the child armature's callback runs.
-enum class Walk
+// The armature "rider": top bones "mount", showing the runner, "after", showing a skin, and
+// "tail". In its movement "ride" the mount's key frame 0 (play walk) or 2 (tween walk) starts the
+// runner's "once"; the mount and the tail move one unit a frame, the bone "after" has no track.
+void registerRider(Walk walk)
 {
-    BoneWalk,  // the child completes its movement while the outer updates its bones
-    TweenWalk, // the outer's key frame starts the child's movement while the outer steps its tweens
-    PlayWalk,  // the outer's first key frame starts it while the outer starts its own movement
-};
+    KLArmatureData* data = nullptr;
+    KLAnimationData* animation = nullptr;
+    ArmatureBuilder::registerData("rider", 1.0f, data, animation);
+    KLBoneData* mount = ArmatureBuilder::addBone(data, "mount", "", nullptr);
+    KLArmatureDisplayData* display = new KLArmatureDisplayData();
+    display->displayName = "runner";
+    mount->addDisplayData(display);
+    display->release();
+    ArmatureBuilder::addBone(data, "after", "", "body.png");
+    ArmatureBuilder::addBone(data, "tail", "", "arm.png");
+    KLMovementData* ride = ArmatureBuilder::addMovement(animation, "ride", 11, false);
+    KLMovementBoneData* track = ArmatureBuilder::addTrack(ride, "mount");
+    ArmatureBuilder::addFrame(track, 0, 0.0f)->movementName = walk == Walk::PlayWalk ? "once" : "";
+    ArmatureBuilder::addFrame(track, 2, 2.0f)->movementName = walk == Walk::TweenWalk ? "once" : "";
+    ArmatureBuilder::addFrame(track, 10, 10.0f);
+    KLMovementBoneData* tail = ArmatureBuilder::addTrack(ride, "tail");
+    ArmatureBuilder::addFrame(tail, 0, 0.0f);
+    ArmatureBuilder::addFrame(tail, 10, 10.0f);
+}
 
 // A child armature's callback that removes bones of the outer armature, drops it or plays it
 // again while the outer walks its bones, its tweens or its bone list at play: the outer reads none
@@ -365,30 +517,6 @@ enum class Walk
 // driven twice.
 TEST_F(ArmatureCallbackTest, AChildArmatureCallbackMayChangeTheOuterArmatureDuringItsWalks)
 {
-    // The armature "rider": top bones "mount", showing the runner, "after", showing a skin, and
-    // "tail". In its movement "ride" the mount's key frame 0 (play walk) or 2 (tween walk) starts
-    // the runner's "once"; the tail moves, the bone "after" has no track.
-    auto registerRider = [](Walk walk)
-    {
-        KLArmatureData* data = nullptr;
-        KLAnimationData* animation = nullptr;
-        ArmatureBuilder::registerData("rider", 1.0f, data, animation);
-        KLBoneData* mount = ArmatureBuilder::addBone(data, "mount", "", nullptr);
-        KLArmatureDisplayData* display = new KLArmatureDisplayData();
-        display->displayName = "runner";
-        mount->addDisplayData(display);
-        display->release();
-        ArmatureBuilder::addBone(data, "after", "", "body.png");
-        ArmatureBuilder::addBone(data, "tail", "", "arm.png");
-        KLMovementData* ride = ArmatureBuilder::addMovement(animation, "ride", 11, false);
-        KLMovementBoneData* track = ArmatureBuilder::addTrack(ride, "mount");
-        ArmatureBuilder::addFrame(track, 0, 0.0f)->movementName = walk == Walk::PlayWalk ? "once" : "";
-        ArmatureBuilder::addFrame(track, 2, 2.0f)->movementName = walk == Walk::TweenWalk ? "once" : "";
-        ArmatureBuilder::addFrame(track, 10, 10.0f);
-        KLMovementBoneData* tail = ArmatureBuilder::addTrack(ride, "tail");
-        ArmatureBuilder::addFrame(tail, 0, 0.0f);
-        ArmatureBuilder::addFrame(tail, 10, 10.0f);
-    };
     const struct
     {
         const char* label;
@@ -473,6 +601,31 @@ TEST_F(ArmatureCallbackTest, AChildArmatureCallbackMayChangeTheOuterArmatureDuri
             KLPoolManager::sharedPoolManager()->pop();
         }
     }
+}
+
+// A child armature's callback that plays the outer armature again while the outer steps its
+// tweens starts every bone of the outer anew: the rest of that step is not taken, and the bones
+// after the carrier move with those before it for the whole movement.
+TEST_F(ArmatureCallbackTest, AnOuterArmaturePlayedAgainFromItsTweenWalkMovesItsBonesTogether)
+{
+    registerRider(Walk::TweenWalk);
+    ChildListener listener;
+    listener.outer = makeOwned("rider");
+    listener.trigger = START;
+    listener.deed = OuterDeed::PlayOuterAgain;
+    KLArmature* outer = listener.outer;
+    outer->getBone("mount")->getChildArmature()->getAnimation()->setMovementEventCallFunc(
+        &listener, movementEvent_selector(ChildListener::onMovement));
+    outer->getAnimation()->play("ride");
+    KLFrameData* mount = outer->getBone("mount")->getTweenData();
+    KLFrameData* tail = outer->getBone("tail")->getTweenData();
+    for (int frame = 1; frame <= 12; ++frame)
+    {
+        outer->update(kFrame);
+        EXPECT_FLOAT_EQ(mount->x, tail->x) << "frame " << frame;
+    }
+    EXPECT_TRUE(listener.acted);
+    outer->release();
 }
 
 // A child armature's callback may give its carrier bone its display list anew and show a sprite

@@ -379,6 +379,80 @@ TEST_F(ArmatureDrawTest, AnArmatureSetOnABoneByHandForgetsTheBoneWhenItGoes)
     }
 }
 
+// An armature set on a bone by hand borrows the atlases of the bone's armature. When the bone
+// leaves that armature, or the armature goes or is made anew while the game keeps the bone, it
+// forgets them and draws on atlases of its own.
+TEST_F(ArmatureDrawTest, AnArmatureSetOnABoneByHandForgetsTheAtlasesItBorrowed)
+{
+    enum class Change
+    {
+        HeroGoes,                   // the game keeps the hand bone
+        HeroMadeAnew,               // the same, the hero made anew with init
+        BoneRemovedThenHeroMadeAnew // the hand bone taken off with removeBone first
+    };
+    const struct
+    {
+        const char* label;
+        bool createdOnTheBone; // KLArmature::create(name, bone), else setParentBone
+        Change change;
+    } rows[] = {
+        {"created on the bone, the hero goes", true, Change::HeroGoes},
+        {"set on the bone, the hero goes", false, Change::HeroGoes},
+        {"created on the bone, the hero made anew", true, Change::HeroMadeAnew},
+        {"set on the bone, the hero made anew", false, Change::HeroMadeAnew},
+        {"created on the bone, the bone removed, the hero made anew", true, Change::BoneRemovedThenHeroMadeAnew},
+        {"set on the bone, the bone removed, the hero made anew", false, Change::BoneRemovedThenHeroMadeAnew},
+    };
+    KLArmatureData* data = nullptr;
+    KLAnimationData* animation = nullptr;
+    ArmatureBuilder::registerData("blade", 1.0f, data, animation);
+    ArmatureBuilder::addBone(data, "edge", "", "body.png");
+    for (const auto& row : rows)
+    {
+        KLArmature* hero = KLArmature::create("runner");
+        hero->retain();
+        KLBone* hand = hero->getBone("arm");
+        hand->retain();
+        KLArmature* weapon = row.createdOnTheBone ? KLArmature::create("blade", hand) : KLArmature::create("blade");
+        weapon->retain();
+        if (!row.createdOnTheBone)
+        {
+            weapon->setParentBone(hand);
+        }
+        weapon->getBone("edge")->changeDisplayWithIndex(0, false);
+        weapon->update(0.0f);
+        drawCalls(weapon);
+        drawCalls(hero);
+        KLSkin* skin = static_cast<KLSkin*>(weapon->getBone("edge")->getDisplayRenderNode());
+        ASSERT_EQ(hero->getTextureAtlasWithTexture(skin->getTexture()), skin->getTextureAtlas()) << row.label;
+        KLPoolManager::sharedPoolManager()->pop();
+
+        if (row.change == Change::BoneRemovedThenHeroMadeAnew)
+        {
+            hero->removeBone(hand, false);
+        }
+        if (row.change == Change::HeroGoes)
+        {
+            hero->release();
+            hero = nullptr;
+        }
+        else
+        {
+            hero->init("runner");
+        }
+        EXPECT_EQ(hand, weapon->getParentBone()) << row.label;
+        // The edge, alone on an atlas of the weapon's own.
+        EXPECT_EQ(1u, drawCalls(weapon)) << row.label;
+        EXPECT_EQ(weapon->getTextureAtlasWithTexture(skin->getTexture()), skin->getTextureAtlas()) << row.label;
+        weapon->release();
+        hand->release();
+        if (hero != nullptr)
+        {
+            hero->release();
+        }
+    }
+}
+
 // A child armature's bones and skins are drawn in the space of the outermost armature, and their
 // world transforms go through it: a bone is where it is drawn, and so is a point on its skin.
 TEST_F(ArmatureDrawTest, ABoneOfAChildArmatureIsWhereItIsDrawn)

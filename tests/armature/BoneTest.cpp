@@ -111,6 +111,86 @@ TEST_F(BoneTest, ColourOfTheDisplayIsTheBoneColourTimesTheTween)
     EXPECT_EQ(100, skin->getOpacity());
 }
 
+// A skin of the game's own that takes its bone out of the armature when it is tinted black.
+class LeavingSkin : public KLSkin
+{
+public:
+    KLArmature* armature = nullptr;
+    KLBone* leaving = nullptr; // null once it has acted
+
+    static LeavingSkin* create(KLArmature* armature, KLBone* leaving)
+    {
+        LeavingSkin* skin = new LeavingSkin();
+        skin->initWithSpriteFrameName("arm.png");
+        skin->autorelease();
+        skin->armature = armature;
+        skin->leaving = leaving;
+        return skin;
+    }
+
+    void setColor(const klColor3B& color) override
+    {
+        KLSkin::setColor(color);
+        if (leaving != nullptr && color.r == 0 && color.g == 0 && color.b == 0)
+        {
+            KLBone* bone = leaving;
+            leaving = nullptr;
+            // May free this skin with the bone's displays: nothing of it is read afterwards.
+            armature->removeBone(bone, false);
+        }
+    }
+};
+
+// The bone's colour reaches its display in two calls, colour then opacity. A display that takes
+// its bone out of the armature on the first, the bone's last reference, leaves nothing for the
+// second to read, whether the game tints the bone or the armature's cascade does; the armature
+// goes on without the bone.
+TEST_F(BoneTest, ADisplayThatTakesItsBoneOutWhenTintedLeavesTheCascadeWhole)
+{
+    enum class Tint
+    {
+        TheBone,
+        TheArmature,
+    };
+    const struct
+    {
+        const char* label;
+        Tint tint;
+    } rows[] = {{"the game tints the bone", Tint::TheBone}, {"the armature's cascade tints it", Tint::TheArmature}};
+    KLArmatureData* data = nullptr;
+    KLAnimationData* animation = nullptr;
+    ArmatureBuilder::registerData("fading", 1.0f, data, animation);
+    ArmatureBuilder::addBone(data, "stays", "", "body.png");
+    ArmatureBuilder::addBone(data, "leaves", "", "arm.png");
+    for (const auto& row : rows)
+    {
+        KLArmature* armature = KLArmature::create("fading");
+        KLBone* stays = armature->getBone("stays");
+        KLBone* leaves = armature->getBone("leaves");
+        stays->changeDisplayWithIndex(0, false);
+        leaves->getDisplayManager()->getDecorativeDisplayByIndex(0)->setDisplay(LeavingSkin::create(armature, leaves));
+        leaves->changeDisplayWithIndex(0, false);
+        // Nothing but the armature holds the bone, nothing but the bone the skin.
+        armature->retain();
+        KLPoolManager::sharedPoolManager()->pop();
+
+        const klColor3B black{0, 0, 0};
+        if (row.tint == Tint::TheBone)
+        {
+            leaves->setColor(black);
+        }
+        else
+        {
+            armature->setColor(black);
+            EXPECT_EQ(0, static_cast<KLSkin*>(stays->getDisplayRenderNode())->getColor().r) << row.label;
+        }
+        EXPECT_EQ(nullptr, armature->getBone("leaves")) << row.label;
+        armature->update(1.0f / 60.0f);
+        armature->visit();
+        armature->release();
+    }
+}
+
 TEST_F(BoneTest, HierarchyOperations)
 {
     KLBone* parent = KLBone::create("parent");

@@ -396,6 +396,16 @@ void KLArmature::setParentBone(KLBone* bone)
     }
 }
 
+void KLArmature::followCarrier()
+{
+    textureAtlas = nullptr;
+    KLDictElement* element = nullptr;
+    KLDICT_FOREACH(boneDic, element)
+    {
+        static_cast<KLBone*>(element->getObject())->followArmature();
+    }
+}
+
 KLTextureAtlas* KLArmature::getTextureAtlasWithTexture(KLTexture2D* texture)
 {
     if (parentBone != nullptr && parentBone->getArmature() != nullptr)

@@ -62,6 +62,10 @@ public:
     virtual void setTextureAtlas(KLTextureAtlas* atlas) { textureAtlas = atlas; }
     virtual KLBone* getParentBone() { return parentBone; }
     virtual void setParentBone(KLBone* bone);
+    // The carrier bone has joined, left or lost an armature. The atlases this armature's skins
+    // borrowed from that armature's tree, and the one it last drew on, may go with that armature:
+    // they are forgotten, and the armature that draws it next gives it new ones.
+    void followCarrier();
     virtual float getVersion() { return version; }
     virtual void setVersion(float value) { version = value; }
     virtual bool getArmatureTransformDirty() { return armatureTransformDirty; }

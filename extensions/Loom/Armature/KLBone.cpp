@@ -144,7 +144,18 @@ void KLBone::setArmature(KLArmature* value)
     {
         armatureParentBone = nullptr;
     }
+    followArmature();
+}
+
+void KLBone::followArmature()
+{
     displayManager->followArmature();
+    // By index, over a list only armatures that start or stop naming this bone change: following
+    // sets pointers of the engine's own and calls nothing a user writes.
+    for (size_t i = 0; i < carriedArmatures.size(); ++i)
+    {
+        carriedArmatures[i]->followCarrier();
+    }
 }
 
 void KLBone::setChildArmature(KLArmature* value)
@@ -260,15 +271,22 @@ void KLBone::applyParentTransform(KLBone* parent)
 
 void KLBone::updateColor()
 {
-    KLRGBAProtocol* display = dynamic_cast<KLRGBAProtocol*>(displayManager->getDisplayRenderNode());
+    KLNode* node = displayManager->getDisplayRenderNode();
+    KLRGBAProtocol* display = dynamic_cast<KLRGBAProtocol*>(node);
     if (display == nullptr)
     {
         return;
     }
-    display->setColor(klColor3B{scaledChannel(m_tDisplayedColor.r, tweenData->r),
-                                scaledChannel(m_tDisplayedColor.g, tweenData->g),
-                                scaledChannel(m_tDisplayedColor.b, tweenData->b)});
-    display->setOpacity(scaledChannel(m_uDisplayedOpacity, tweenData->a));
+    const klColor3B color{scaledChannel(m_tDisplayedColor.r, tweenData->r),
+                          scaledChannel(m_tDisplayedColor.g, tweenData->g),
+                          scaledChannel(m_tDisplayedColor.b, tweenData->b)};
+    const GLubyte opacity = scaledChannel(m_uDisplayedOpacity, tweenData->a);
+    // The display is held for both calls and nothing of the bone is read between them: a display
+    // of the game's may take the bone out of its armature, its last reference, or drop itself.
+    node->retain();
+    display->setColor(color);
+    display->setOpacity(opacity);
+    node->release();
 }
 
 void KLBone::updateZOrder()
@@ -303,8 +321,11 @@ KLAffineTransform KLBone::nodeToWorldTransform()
 
 void KLBone::setOpacity(GLubyte opacity)
 {
+    // Held: the cascade's callees, child bones and displays, may take this bone out of its armature.
+    retain();
     KLNodeRGBA::setOpacity(opacity);
     updateColor();
+    release();
 }
 
 void KLBone::updateDisplayedOpacity(GLubyte parentOpacity)
@@ -316,8 +337,11 @@ void KLBone::updateDisplayedOpacity(GLubyte parentOpacity)
 
 void KLBone::setColor(const klColor3B& color)
 {
+    // Held: the cascade's callees, child bones and displays, may take this bone out of its armature.
+    retain();
     KLNodeRGBA::setColor(color);
     updateColor();
+    release();
 }
 
 void KLBone::updateDisplayedColor(const klColor3B& parentColor)

@@ -82,6 +82,9 @@ public:
     // armatures themselves.
     void addCarriedArmature(KLArmature* carried);
     void removeCarriedArmature(KLArmature* carried);
+    // The bone has been given an armature or lost it: its displays, and the armatures it carries
+    // with theirs, follow it out of the atlases and the parent they had through the old one.
+    void followArmature();
 
 private:
     // The world pose from the tweened pose (plus the bind pose for data of version 0.3 or later),

@@ -146,36 +146,14 @@ void KLArmatureAnimation::setAnimationData(KLAnimationData* data)
 
 void KLArmatureAnimation::setMovementEventCallFunc(KLObject* target, SEL_MovementEventCallFunc callFunc)
 {
-    holdListenerWhileDraining(target);
     movementEventTarget = target;
     movementEventCallFunc = callFunc;
 }
 
 void KLArmatureAnimation::setFrameEventCallFunc(KLObject* target, SEL_FrameEventCallFunc callFunc)
 {
-    holdListenerWhileDraining(target);
     frameEventTarget = target;
     frameEventCallFunc = callFunc;
-}
-
-void KLArmatureAnimation::holdListenerWhileDraining(KLObject* target)
-{
-    if (drainDepth > 0 && target != nullptr)
-    {
-        target->retain();
-        heldListeners.push_back(target);
-    }
-}
-
-void KLArmatureAnimation::letHeldListenersGo()
-{
-    // A listener's destructor may set a listener again, which the drain no longer holds.
-    while (!heldListeners.empty())
-    {
-        KLObject* target = heldListeners.back();
-        heldListeners.pop_back();
-        target->release();
-    }
 }
 
 void KLArmatureAnimation::play(const char* animationName, int durationTo, int durationTweenFrames, int loop, int easing)
@@ -398,40 +376,33 @@ void KLArmatureAnimation::update(float dt)
 {
     ArmatureHold hold(armature, this);
     KLProcessBase::update(dt);
-    // Held with their bones: a key frame's child armature callback may remove bones still written to.
+    const unsigned int played = playCount;
+    // Held with their bones: a key frame's child armature callback may remove bones still written
+    // to. One that plays this armature again has stepped every tween anew: the walk ends there.
     klArrayForEachHeld(tweenList,
-                       [dt](KLObject* object)
+                       [this, dt, played](KLObject* object)
                        {
                            KLTween* tween = static_cast<KLTween*>(object);
                            KLBone* bone = tween->getBone();
                            klArmatureRetain(bone);
                            tween->update(dt);
                            klArmatureRelease(bone);
-                           return true;
+                           return playCount == played;
                        });
     drainEvents();
 }
 
 void KLArmatureAnimation::drainEvents()
 {
-    if (frameEventQueue.empty() && movementEventQueue.empty())
-    {
-        return;
-    }
-    // Held till the drain ends, as each queued event holds its bone: a callback may let either go.
-    ++drainDepth;
-    holdListenerWhileDraining(frameEventTarget);
-    holdListenerWhileDraining(movementEventTarget);
+    // The hold of update or play keeps this player and the armature; each queued frame event holds
+    // its bone; each call holds its listener for that call alone and is not made once it has gone.
     while (!frameEventQueue.empty())
     {
         KLFrameEvent event = frameEventQueue.front();
         frameEventQueue.pop_front();
         ignoreFrameEvent = true;
-        if (frameEventTarget != nullptr && frameEventCallFunc != nullptr)
-        {
-            (frameEventTarget->*frameEventCallFunc)(event.bone, event.frameEventName.c_str(), event.originFrameIndex,
-                                                    event.currentFrameIndex);
-        }
+        frameEventTarget.call(frameEventCallFunc, event.bone, event.frameEventName.c_str(), event.originFrameIndex,
+                              event.currentFrameIndex);
         ignoreFrameEvent = false;
         klArmatureRelease(event.bone);
     }
@@ -439,14 +410,7 @@ void KLArmatureAnimation::drainEvents()
     {
         const KLMovementEvent event = movementEventQueue.front();
         movementEventQueue.pop_front();
-        if (movementEventTarget != nullptr && movementEventCallFunc != nullptr)
-        {
-            (movementEventTarget->*movementEventCallFunc)(event.armature, event.movementType, event.movementID.c_str());
-        }
-    }
-    if (--drainDepth == 0)
-    {
-        letHeldListenersGo();
+        movementEventTarget.call(movementEventCallFunc, event.armature, event.movementType, event.movementID.c_str());
     }
 }
 
@@ -519,7 +483,7 @@ void KLArmatureAnimation::updateMovementList()
 
 void KLArmatureAnimation::movementEvent(KLArmature* owner, MovementEventType type, const char* id)
 {
-    if (movementEventTarget != nullptr && movementEventCallFunc != nullptr)
+    if (movementEventTarget.get() != nullptr && movementEventCallFunc != nullptr)
     {
         movementEventQueue.push_back(KLMovementEvent{owner, type, id != nullptr ? id : ""});
     }
@@ -527,7 +491,7 @@ void KLArmatureAnimation::movementEvent(KLArmature* owner, MovementEventType typ
 
 void KLArmatureAnimation::frameEvent(KLBone* bone, const char* name, int originFrameIndex, int currentFrameIndex)
 {
-    if (frameEventTarget != nullptr && frameEventCallFunc != nullptr)
+    if (frameEventTarget.get() != nullptr && frameEventCallFunc != nullptr)
     {
         // Held until delivered: an earlier callback of the drain may remove the bone.
         klArmatureRetain(bone);

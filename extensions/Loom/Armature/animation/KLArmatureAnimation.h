@@ -7,6 +7,7 @@
 #include "extensions/Loom/Armature/animation/KLProcessBase.h"
 #include "extensions/Loom/Armature/datas/KLDatas.h"
 #include "kiln/base/KLArray.h"
+#include "kiln/base/KLWeakRef.h"
 
 #include <deque>
 #include <string>
@@ -40,6 +41,8 @@ struct KLMovementEvent
     std::string movementID;
 };
 
+// A frame event is queued with its bone and delivered with it even when an earlier callback of
+// the same drain removed that bone: the bone is still whole then, but no longer has an armature.
 struct KLFrameEvent
 {
     KLBone* bone;
@@ -89,8 +92,9 @@ public:
     virtual KLAnimationData* getAnimationData() { return animationData; }
     virtual void setAnimationData(KLAnimationData* data);
 
-    // The target is not retained, but for the length of an event drain: a listener that goes in
-    // its callback still hears the later events of the drain, and goes when the drain ends.
+    // The target is not retained: it is held for each call alone, and one that has gone is not
+    // called. A listener that lets go of itself in its callback goes when the call returns and
+    // hears nothing more.
     void setMovementEventCallFunc(KLObject* target, SEL_MovementEventCallFunc callFunc);
     void setFrameEventCallFunc(KLObject* target, SEL_FrameEventCallFunc callFunc);
 
@@ -114,8 +118,6 @@ public:
 
 private:
     void drainEvents();
-    void holdListenerWhileDraining(KLObject* target);
-    void letHeldListenersGo();
     // Starts the bone's track of the current movement, or hides the bone when it has none.
     void playBone(KLBone* bone, int durationTo, int durationTween, int loop, int tweenEasing);
     void applyToTweens(void (KLTween::*operation)());
@@ -138,12 +140,10 @@ private:
     KLObject* userObject = nullptr;
     SEL_MovementEventCallFunc movementEventCallFunc = nullptr;
     SEL_FrameEventCallFunc frameEventCallFunc = nullptr;
-    KLObject* movementEventTarget = nullptr;
-    KLObject* frameEventTarget = nullptr;
-    // Nested drains (a callback that plays) share the listeners held by the outermost one.
-    int drainDepth = 0;
-    std::vector<KLObject*> heldListeners;
-    // Counts the plays started, so that a play's walk ends when a callback starts another.
+    KLWeakRef<KLObject> movementEventTarget;
+    KLWeakRef<KLObject> frameEventTarget;
+    // Counts the plays started, so that a walk over the bones or tweens ends when a callback
+    // starts another play.
     unsigned int playCount = 0;
 
     KLArmatureAnimation(const KLArmatureAnimation&) = delete;

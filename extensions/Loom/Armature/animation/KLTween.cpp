@@ -64,6 +64,7 @@ void KLTween::resetSegment()
 
 void KLTween::play(KLMovementBoneData* data, int durationTo, int durationTweenFrames, int loop, int easing)
 {
+    ++playCount;
     KLProcessBase::play(durationTo, durationTweenFrames, loop, easing);
     loopType = loop != 0 ? LOOP_BLEND_LOOP : LOOP_BLEND_ONCE;
     resetSegment();
@@ -185,7 +186,13 @@ void KLTween::updateHandler()
     float percent = currentPercent;
     if (loopType >= 0)
     {
+        const unsigned int played = playCount;
         percent = updateFrameData(currentPercent);
+        // A key frame's child armature callback played the armature anew, this tween with it.
+        if (playCount != played)
+        {
+            return;
+        }
     }
     if (frameTweenEasing != kNoTween)
     {

@@ -65,6 +65,9 @@ private:
     int toIndex = 0;
     KLArmatureAnimation* animation = nullptr;
     bool pastLastFrame = false;
+    // Counts the plays started, so that a step during which a key frame's callback played the
+    // armature anew writes no pose over the one that play wrote.
+    unsigned int playCount = 0;
 
     KLTween(const KLTween&) = delete;
     KLTween& operator=(const KLTween&) = delete;

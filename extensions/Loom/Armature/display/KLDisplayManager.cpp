@@ -56,20 +56,6 @@ void KLDisplayManager::followArmature()
         {
             node->setParent(klArmatureOutermost(bone));
         }
-        else if (KLArmature* child = dynamic_cast<KLArmature*>(node))
-        {
-            // The atlases of a child armature's skins, and the one it last drew on, live in the
-            // armature carrying this bone.
-            if (child->getParentBone() == bone)
-            {
-                child->setTextureAtlas(nullptr);
-                KLDictElement* element = nullptr;
-                KLDICT_FOREACH(child->getBoneDic(), element)
-                {
-                    static_cast<KLBone*>(element->getObject())->getDisplayManager()->followArmature();
-                }
-            }
-        }
     }
 }
 

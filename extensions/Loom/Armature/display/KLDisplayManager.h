@@ -38,10 +38,10 @@ public:
 
     bool init(KLBone* bone);
     // Puts the displays where the bone now is: a skin follows the bone into its armature (or out
-    // of one), a particle system takes the outermost armature as its parent (none outside one),
-    // and the bones of a child armature it carries follow in turn. The bone calls it whenever it
-    // is given an armature or loses it, which a child armature's bones are whenever it is shown
-    // or stops being shown.
+    // of one) and a particle system takes the outermost armature as its parent (none outside
+    // one). The bone calls it whenever it is given an armature or loses it, which a child
+    // armature's bones are whenever it is shown or stops being shown; the bone itself has the
+    // armatures it carries follow.
     void followArmature();
     // An index at or past the end of the list shows nothing, as -1 does.
     void changeDisplayWithIndex(int index, bool force);
