@@ -120,11 +120,15 @@ void KLAtlasNode::setColor(const klColor3B& color)
 
 void KLAtlasNode::setOpacity(GLubyte opacity)
 {
+    // Held while the cascade runs: a child's update may let the node go before its colour is
+    // premultiplied again.
+    retain();
     KLNodeRGBA::setOpacity(opacity);
     if (m_bIsOpacityModifyRGB)
     {
         setColor(m_tColorUnmodified);
     }
+    release();
 }
 
 void KLAtlasNode::setOpacityModifyRGB(bool bValue)

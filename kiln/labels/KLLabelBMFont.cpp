@@ -580,15 +580,17 @@ bool KLLabelBMFont::isOpacityModifyRGB() const
 void KLLabelBMFont::setOpacityModifyRGB(bool isOpacityModifyRGB)
 {
     m_bIsOpacityModifyRGB = isOpacityModifyRGB;
-    KLObject* child = nullptr;
-    KLARRAY_FOREACH(m_pChildren, child)
-    {
-        KLRGBAProtocol* rgba = dynamic_cast<KLRGBAProtocol*>(child);
-        if (rgba != nullptr)
-        {
-            rgba->setOpacityModifyRGB(m_bIsOpacityModifyRGB);
-        }
-    }
+    // Safe: the held walk keeps the array, the child it calls and the next one, and the flag is a
+    // copy; a child may let the label go.
+    klArrayForEachHeld(m_pChildren,
+                       [isOpacityModifyRGB](KLObject* child)
+                       {
+                           if (KLRGBAProtocol* rgba = dynamic_cast<KLRGBAProtocol*>(child))
+                           {
+                               rgba->setOpacityModifyRGB(isOpacityModifyRGB);
+                           }
+                           return true;
+                       });
 }
 
 void KLLabelBMFont::updateDisplayedOpacity(GLubyte parentOpacity)

@@ -86,7 +86,10 @@ bool KLTextFieldTTF::attachWithIME()
 
 bool KLTextFieldTTF::detachWithIME()
 {
+    // Held while the delegate is asked: it may close what holds the field.
+    retain();
     const bool detached = KLIMEDelegate::detachWithIME();
+    release();
     if (detached)
     {
         setKeyboardState(false);
@@ -110,6 +113,15 @@ void KLTextFieldTTF::insertText(const char* text, int len)
     {
         return;
     }
+    // Held for the whole call: the delegate may close what holds the field (a name box that
+    // closes on Enter), and the field still takes the text and detaches before it goes.
+    retain();
+    insertTextHeld(text, len);
+    release();
+}
+
+void KLTextFieldTTF::insertTextHeld(const char* text, int len)
+{
     std::string typed(text, static_cast<std::size_t>(len));
     const std::size_t newline = typed.find('\n');
     const bool hasNewline = newline != std::string::npos;
@@ -134,6 +146,14 @@ void KLTextFieldTTF::insertText(const char* text, int len)
 }
 
 void KLTextFieldTTF::deleteBackward()
+{
+    // Held for the whole call, as insertText is.
+    retain();
+    deleteBackwardHeld();
+    release();
+}
+
+void KLTextFieldTTF::deleteBackwardHeld()
 {
     const std::size_t length = m_inputText.size();
     if (length == 0)

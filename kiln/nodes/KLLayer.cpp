@@ -411,16 +411,22 @@ void KLLayerColor::draw()
     ++drawCallCounter;
 }
 
+// Both setters hold the layer while the cascade runs: a child's update may let it go, and its
+// corner colours are written afterwards.
 void KLLayerColor::setOpacity(GLubyte opacity)
 {
+    retain();
     KLLayerRGBA::setOpacity(opacity);
     updateColor();
+    release();
 }
 
 void KLLayerColor::setColor(const klColor3B& color)
 {
+    retain();
     KLLayerRGBA::setColor(color);
     updateColor();
+    release();
 }
 
 _klBlendFunc KLLayerColor::getBlendFunc() const

@@ -47,7 +47,9 @@ GLubyte parentOpacity(const KLNode* parent);
 klColor3B parentColor(const KLNode* parent);
 // trunc(real × parent / 255).
 GLubyte modulate(GLubyte real, GLubyte parent);
-// Passes a displayed value to every coloured child, stopping at the first null entry.
+// Passes a displayed value to every coloured child still in the list when its turn comes. A
+// child's update may remove any child or let the parent go: the caller reads nothing of itself
+// afterwards, and a class that has more to do after the push holds itself meanwhile.
 void pushOpacityToChildren(KLArray* children, GLubyte displayedOpacity);
 void pushColorToChildren(KLArray* children, const klColor3B& displayedColor);
 } // namespace rgba
@@ -68,6 +70,7 @@ public:
             updateDisplayedOpacity(rgba::parentOpacity(this->m_pParent));
         }
     }
+    // The push comes last, here and in updateDisplayedColor: a child may let this node go.
     void updateDisplayedOpacity(GLubyte parentOpacity) override
     {
         modulateOpacity(parentOpacity);

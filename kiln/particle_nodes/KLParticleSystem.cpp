@@ -77,11 +77,10 @@ KLParticleSystem::KLParticleSystem()
     : m_fElapsed(0), m_fSpeed(0), m_fSpeedVar(0), m_fTangentialAccel(0), m_fTangentialAccelVar(0), m_fRadialAccel(0),
       m_fRadialAccelVar(0), m_bRotationIsDir(false), m_fStartRadius(0), m_fStartRadiusVar(0), m_fEndRadius(0),
       m_fEndRadiusVar(0), m_fRotatePerSecond(0), m_fRotatePerSecondVar(0), m_pParticles(nullptr), m_fEmitCounter(0),
-      m_uParticleIdx(0), m_pBatchNode(nullptr), m_uAtlasIndex(0), m_uAllocatedParticles(0), m_bIsActive(true),
-      m_uParticleCount(0), m_fDuration(0), m_fLife(0), m_fLifeVar(0), m_fAngle(0), m_fAngleVar(0), m_fStartSize(0),
-      m_fStartSizeVar(0), m_fEndSize(0),
-      m_fEndSizeVar(0), m_tStartColor{}, m_tStartColorVar{}, m_tEndColor{}, m_tEndColorVar{}, m_fStartSpin(0),
-      m_fStartSpinVar(0), m_fEndSpin(0), m_fEndSpinVar(0), m_fEmissionRate(0), m_uTotalParticles(0),
+      m_uParticleIdx(0), m_uAtlasIndex(0), m_uAllocatedParticles(0), m_bIsActive(true), m_uParticleCount(0),
+      m_fDuration(0), m_fLife(0), m_fLifeVar(0), m_fAngle(0), m_fAngleVar(0), m_fStartSize(0), m_fStartSizeVar(0),
+      m_fEndSize(0), m_fEndSizeVar(0), m_tStartColor{}, m_tStartColorVar{}, m_tEndColor{}, m_tEndColorVar{},
+      m_fStartSpin(0), m_fStartSpinVar(0), m_fEndSpin(0), m_fEndSpinVar(0), m_fEmissionRate(0), m_uTotalParticles(0),
       m_pTexture(nullptr), m_tBlendFunc(kBlendPremultiplied), m_bOpacityModifyRGB(false),
       m_ePositionType(kKLPositionTypeFree), m_bIsAutoRemoveOnFinish(false), m_nEmitterMode(kKLParticleModeGravity)
 {
@@ -187,7 +186,7 @@ bool KLParticleSystem::initWithDictionary(KLDictionary* dict, const char* dirnam
     m_fEmissionRate = static_cast<float>(m_uTotalParticles) / m_fLife;
 
     // A batched system draws with its batch node's texture.
-    if (m_pBatchNode != nullptr)
+    if (m_batchNode.get() != nullptr)
     {
         return true;
     }
@@ -273,7 +272,7 @@ bool KLParticleSystem::initWithTotalParticles(unsigned int numberOfParticles)
         return false;
     }
     m_uAllocatedParticles = numberOfParticles;
-    if (m_pBatchNode != nullptr)
+    if (m_batchNode.get() != nullptr)
     {
         for (unsigned int i = 0; i < m_uTotalParticles; ++i)
         {
@@ -396,10 +395,19 @@ void KLParticleSystem::resetSystem()
 
 void KLParticleSystem::update(float dt)
 {
+    leaveBatchNodeIfGone();
     emit(dt);
-    if (updateParticles(dt) && m_pBatchNode == nullptr)
+    if (updateParticles(dt) && m_batchNode.get() == nullptr)
     {
         postStep();
+    }
+}
+
+void KLParticleSystem::leaveBatchNodeIfGone()
+{
+    if (m_batchNode.expired())
+    {
+        setBatchNode(nullptr);
     }
 }
 
@@ -457,7 +465,7 @@ bool KLParticleSystem::updateParticles(float dt)
             {
                 newPos = p->pos - (currentPosition - p->startPos);
             }
-            if (m_pBatchNode != nullptr)
+            if (m_batchNode.get() != nullptr)
             {
                 newPos = newPos + m_obPosition;
             }
@@ -471,9 +479,10 @@ bool KLParticleSystem::updateParticles(float dt)
         {
             m_pParticles[m_uParticleIdx] = m_pParticles[m_uParticleCount - 1];
         }
-        if (m_pBatchNode != nullptr)
+        // Read afresh for each particle: the quad update before may have let the batch node go.
+        if (KLParticleBatchNode* batch = m_batchNode.get())
         {
-            m_pBatchNode->disableParticle(m_uAtlasIndex + currentIndex);
+            batch->disableParticle(m_uAtlasIndex + currentIndex);
             m_pParticles[m_uParticleCount - 1].atlasIndex = currentIndex;
         }
         --m_uParticleCount;
@@ -599,11 +608,12 @@ void KLParticleSystem::setBlendAdditive(bool additive)
 
 void KLParticleSystem::setBatchNode(KLParticleBatchNode* batchNode)
 {
-    if (batchNode == m_pBatchNode)
+    // A batch node that has gone is left even when null is given again.
+    if (batchNode == m_batchNode.get() && !m_batchNode.expired())
     {
         return;
     }
-    m_pBatchNode = batchNode;
+    m_batchNode = batchNode;
     if (batchNode != nullptr)
     {
         const unsigned int count = std::min(m_uTotalParticles, m_uAllocatedParticles);

@@ -7,10 +7,12 @@
 // acceleration) or radius mode (circling the emitter while the radius changes); their
 // positions are kept in world space (free), relative to the emitter's position (relative) or
 // in the emitter's own space (grouped). Varied quantities draw r in [-1, 1) from the C
-// library's rand(), in a fixed order. The per-frame update allocates nothing. Main thread only.
+// library's rand(), in a fixed order. The per-frame update allocates nothing, but in the one
+// update that takes over the drawing from a batch node that has gone. Main thread only.
 
 #include "kiln/base/KLGeometry.h"
 #include "kiln/base/KLTypes.h"
+#include "kiln/base/KLWeakRef.h"
 #include "kiln/nodes/KLNode.h"
 #include "kiln/nodes/KLProtocols.h"
 
@@ -100,8 +102,11 @@ public:
     virtual void updateWithNoTime();
     virtual void updateBlendFunc();
 
-    virtual KLParticleBatchNode* getBatchNode() { return m_pBatchNode; }
-    // Not retained. Numbers the slots' atlas indices when a batch node is set.
+    // Null once the batch node has gone.
+    virtual KLParticleBatchNode* getBatchNode() { return m_batchNode.get(); }
+    // Not retained, but known to have gone: a system whose batch node goes leaves it at its next
+    // update, as with a null batch node, and draws on its own. Numbers the slots' atlas indices
+    // when a batch node is set.
     virtual void setBatchNode(KLParticleBatchNode* batchNode);
     virtual unsigned int getAtlasIndex() { return m_uAtlasIndex; }
     virtual void setAtlasIndex(unsigned int index) { m_uAtlasIndex = index; }
@@ -206,6 +211,8 @@ protected:
     // data does not decode.
     bool loadTexture(KLDictionary* dictionary, const char* dirname);
     bool loadEmbeddedTexture(const char* base64Text, const std::string& key);
+    // Leaves a batch node that went without telling the system, as setBatchNode(nullptr) does.
+    void leaveBatchNodeIfGone();
     void emit(float dt);
     // Advances the live particles; false when the system removed itself.
     bool updateParticles(float dt);
@@ -230,7 +237,7 @@ protected:
     tKLParticle* m_pParticles;
     float m_fEmitCounter;
     unsigned int m_uParticleIdx;
-    KLParticleBatchNode* m_pBatchNode;
+    KLWeakRef<KLParticleBatchNode> m_batchNode;
     unsigned int m_uAtlasIndex;
     unsigned int m_uAllocatedParticles;
     bool m_bIsActive;

@@ -44,12 +44,13 @@ void setCorner(klV3F_C4B_T2F& vertex, float x, float y)
 } // namespace
 
 KLParticleSystemQuad::KLParticleSystemQuad()
-    : m_pQuads(nullptr), m_pIndices(nullptr), m_uVAOname(0), m_pBuffersVBO{0, 0}
+    : m_pQuads(nullptr), m_pIndices(nullptr), m_uVAOname(0), m_pBuffersVBO{0, 0}, m_pBatchTexture(nullptr)
 {
 }
 
 KLParticleSystemQuad::~KLParticleSystemQuad()
 {
+    keepBatchTexture(nullptr);
     // A batched system normally owns neither, but one re-initialised inside a batch node does.
     delete[] m_pQuads;
     delete[] m_pIndices;
@@ -197,12 +198,13 @@ void KLParticleSystemQuad::setTextureWithRect(KLTexture2D* texture, const KLRect
 
 klV3F_C4B_T2F_Quad* KLParticleSystemQuad::quadRange(unsigned int* count)
 {
-    if (m_pBatchNode == nullptr)
+    KLParticleBatchNode* batch = m_batchNode.get();
+    if (batch == nullptr)
     {
         *count = m_pQuads != nullptr ? m_uTotalParticles : 0;
         return m_pQuads;
     }
-    KLTextureAtlas* atlas = m_pBatchNode->getTextureAtlas();
+    KLTextureAtlas* atlas = batch->getTextureAtlas();
     const unsigned int capacity = atlas != nullptr ? atlas->getCapacity() : 0;
     if (m_uAtlasIndex >= capacity)
     {
@@ -246,7 +248,7 @@ void KLParticleSystemQuad::initTexCoordsWithRect(const KLRect& pointRect)
 void KLParticleSystemQuad::updateQuadWithParticle(tKLParticle* particle, const KLPoint& newPosition)
 {
     klV3F_C4B_T2F_Quad* quad = nullptr;
-    if (m_pBatchNode != nullptr)
+    if (m_batchNode.get() != nullptr)
     {
         unsigned int count = 0;
         klV3F_C4B_T2F_Quad* quads = quadRange(&count);
@@ -310,7 +312,7 @@ void KLParticleSystemQuad::postStep()
 
 void KLParticleSystemQuad::draw()
 {
-    if (m_pTexture == nullptr || m_pShaderProgram == nullptr || m_pBatchNode != nullptr || m_uVAOname == 0)
+    if (m_pTexture == nullptr || m_pShaderProgram == nullptr || m_batchNode.get() != nullptr || m_uVAOname == 0)
     {
         return;
     }
@@ -354,7 +356,7 @@ void KLParticleSystemQuad::setTotalParticles(unsigned int total)
         m_uTotalParticles = total;
         // Every slot is empty again.
         m_uParticleCount = 0;
-        if (m_pBatchNode != nullptr)
+        if (m_batchNode.get() != nullptr)
         {
             for (unsigned int i = 0; i < total; ++i)
             {
@@ -373,20 +375,21 @@ void KLParticleSystemQuad::setTotalParticles(unsigned int total)
 
 void KLParticleSystemQuad::setBatchNode(KLParticleBatchNode* batchNode)
 {
-    if (batchNode == m_pBatchNode)
+    KLParticleBatchNode* oldBatch = m_batchNode.get();
+    const bool wasBatched = oldBatch != nullptr || m_batchNode.expired();
+    if (batchNode == oldBatch && !m_batchNode.expired())
     {
         return;
     }
-    KLParticleBatchNode* oldBatch = m_pBatchNode;
     KLParticleSystem::setBatchNode(batchNode);
     if (batchNode == nullptr)
     {
-        allocMemory();
-        initIndices();
-        setTexture(oldBatch->getTexture());
-        setupVBOandVAO();
+        leaveBatch(oldBatch != nullptr ? oldBatch->getTexture() : m_pBatchTexture);
+        keepBatchTexture(nullptr);
+        return;
     }
-    else if (oldBatch == nullptr)
+    keepBatchTexture(batchNode->getTexture());
+    if (!wasBatched)
     {
         unsigned int count = 0;
         klV3F_C4B_T2F_Quad* target = quadRange(&count);
@@ -400,6 +403,27 @@ void KLParticleSystemQuad::setBatchNode(KLParticleBatchNode* batchNode)
         m_pIndices = nullptr;
         deleteGLObjects();
     }
+}
+
+void KLParticleSystemQuad::leaveBatch(KLTexture2D* batchTexture)
+{
+    allocMemory();
+    initIndices();
+    setTexture(batchTexture);
+    setupVBOandVAO();
+}
+
+void KLParticleSystemQuad::keepBatchTexture(KLTexture2D* texture)
+{
+    if (texture != nullptr)
+    {
+        texture->retain();
+    }
+    if (m_pBatchTexture != nullptr)
+    {
+        m_pBatchTexture->release();
+    }
+    m_pBatchTexture = texture;
 }
 
 } // namespace kiln

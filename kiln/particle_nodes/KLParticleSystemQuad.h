@@ -4,8 +4,9 @@
 // per quad and a vertex-array object of its own. Every update writes the live particles'
 // quads and uploads the array once; draw issues one indexed draw call for the live particles.
 // A system placed in a particle batch node writes its quads into the batch node's atlas
-// instead and owns no GL objects. Indices are 16-bit, so a system holds at most
-// kKLTextureAtlasMaxQuads particles. Main thread only.
+// instead and owns no GL objects; once the batch node goes, it draws on its own again.
+// Indices are 16-bit, so a system holds at most kKLTextureAtlasMaxQuads particles. Main
+// thread only.
 
 #include "kiln/base/KLGeometry.h"
 #include "kiln/base/KLTypes.h"
@@ -57,6 +58,10 @@ private:
     KLParticleSystemQuad& operator=(const KLParticleSystemQuad&) = delete;
 
     void deleteGLObjects();
+    // Own quads, indices and GL objects again, drawing with the texture the batch node had.
+    void leaveBatch(KLTexture2D* batchTexture);
+    // Retains the texture in place of the one kept before.
+    void keepBatchTexture(KLTexture2D* texture);
     // The quads this system writes and their count: its own, or its range of the batch atlas.
     klV3F_C4B_T2F_Quad* quadRange(unsigned int* count);
 
@@ -64,6 +69,9 @@ private:
     GLushort* m_pIndices;
     GLuint m_uVAOname;
     GLuint m_pBuffersVBO[2];
+    // The batch node's texture, kept while batched: a batch node that goes unannounced can no
+    // longer be asked for it, and the system then draws with it on its own.
+    KLTexture2D* m_pBatchTexture;
 };
 
 } // namespace kiln

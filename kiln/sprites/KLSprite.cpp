@@ -835,28 +835,38 @@ void KLSprite::updateColor()
     }
 }
 
+// The four colour setters hold the sprite while the cascade runs: a child's update may let it go,
+// and its own vertex colours are written afterwards.
 void KLSprite::setOpacity(GLubyte opacity)
 {
+    retain();
     KLNodeRGBA::setOpacity(opacity);
     updateColor();
+    release();
 }
 
 void KLSprite::updateDisplayedOpacity(GLubyte parentOpacity)
 {
+    retain();
     KLNodeRGBA::updateDisplayedOpacity(parentOpacity);
     updateColor();
+    release();
 }
 
 void KLSprite::setColor(const klColor3B& color3)
 {
+    retain();
     KLNodeRGBA::setColor(color3);
     updateColor();
+    release();
 }
 
 void KLSprite::updateDisplayedColor(const klColor3B& parentColor)
 {
+    retain();
     KLNodeRGBA::updateDisplayedColor(parentColor);
     updateColor();
+    release();
 }
 
 void KLSprite::setOpacityModifyRGB(bool modify)

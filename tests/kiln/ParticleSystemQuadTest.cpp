@@ -1,4 +1,7 @@
 #include "kiln/base/KLAutoreleasePool.h"
+#include "kiln/base/KLWeakRef.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/core/KLScheduler.h"
 #include "kiln/particle_nodes/KLParticleBatchNode.h"
 #include "kiln/particle_nodes/KLParticleSystemQuad.h"
 #include "kiln/textures/KLTexture2D.h"
@@ -259,6 +262,108 @@ TEST_F(ParticleSystemQuadTest, DisableParticleCollapsesOnlyThatQuad)
             EXPECT_EQ(now[c]->texCoords.v, was[c]->texCoords.v);
         }
     }
+}
+
+// A batch node is kept unretained and goes without telling its systems; once it has gone, a
+// system draws on its own. The fixture's particles stand still at the emitter, (32, 32).
+class BatchGoneTest : public ParticleSystemQuadTest
+{
+protected:
+    void TearDown() override
+    {
+        for (KLNode* level : {oldLevel, newLevel})
+        {
+            if (level != nullptr)
+            {
+                level->onExit();
+                level->release();
+            }
+        }
+        ParticleSystemQuadTest::TearDown();
+    }
+
+    // A running level with a batch of the fixture's texture, at the end of a frame (nothing
+    // waits in the pool).
+    void enterLevelWithBatch()
+    {
+        oldLevel = new KLNode();
+        oldLevel->onEnter();
+        batch = new KLParticleBatchNode();
+        KLTexture2D* texture = KLTextureCache::sharedTextureCache()->addImage(fixture("spark.png").c_str());
+        ASSERT_TRUE(batch->initWithTexture(texture, 10));
+        oldLevel->addChild(batch);
+        batch->release();
+        KLPoolManager::sharedPoolManager()->pop();
+    }
+
+    static void tick(float dt) { KLDirector::sharedDirector()->getScheduler()->update(dt); }
+
+    bool drawsAtTheEmitter(KLNode* level)
+    {
+        clear({0, 0, 0, 255});
+        level->visit();
+        return pixelNear(32, 32, {255, 255, 255, 255}) && pixelNear(5, 5, {0, 0, 0, 255});
+    }
+
+    KLNode* oldLevel = nullptr;
+    KLNode* newLevel = nullptr;
+    KLParticleBatchNode* batch = nullptr;
+};
+
+// A pooled effect, made inside its batch (so without a texture of its own), outlives the level
+// and its batch, and is detached before the next level.
+TEST_F(BatchGoneTest, PooledEffectDetachedAfterItsBatchWentDrawsOnItsOwn)
+{
+    enterLevelWithBatch();
+    KLParticleSystemQuad* effect = new KLParticleSystemQuad(); // the pool's reference
+    effect->setBatchNode(batch);
+    ASSERT_TRUE(effect->initWithFile(fixture("gravity.plist").c_str()));
+    EXPECT_EQ(effect->getTexture(), nullptr) << "a batched system draws with its batch's texture";
+    oldLevel->addChild(effect);
+    srand(3);
+    tick(1.0f);
+    ASSERT_EQ(effect->getParticleCount(), 5u);
+
+    const KLWeakRef<KLParticleBatchNode> batchRef(batch);
+    effect->removeFromParentAndCleanup(false);
+    oldLevel->onExit();
+    oldLevel->release();
+    oldLevel = nullptr;
+    ASSERT_EQ(batchRef.get(), nullptr);
+    EXPECT_EQ(effect->getBatchNode(), nullptr);
+
+    effect->setBatchNode(nullptr);
+    ASSERT_NE(effect->getQuads(), nullptr);
+    EXPECT_NE(effect->getVAOName(), 0u);
+    EXPECT_NE(effect->getTexture(), nullptr);
+    newLevel = new KLNode();
+    newLevel->onEnter();
+    newLevel->addChild(effect);
+    effect->release();
+    tick(0.01f);
+    EXPECT_TRUE(drawsAtTheEmitter(newLevel));
+}
+
+// The batch is removed from the level while its system goes on running beside it.
+TEST_F(BatchGoneTest, RunningSystemWhoseBatchIsRemovedDrawsOnItsOwn)
+{
+    enterLevelWithBatch();
+    KLParticleSystemQuad* effect = KLParticleSystemQuad::create(fixture("gravity.plist").c_str());
+    ASSERT_NE(effect, nullptr);
+    oldLevel->addChild(effect);
+    effect->setBatchNode(batch);
+    srand(3);
+    tick(1.0f);
+    ASSERT_EQ(effect->getParticleCount(), 5u);
+    EXPECT_EQ(effect->getQuads(), nullptr);
+    EXPECT_FALSE(drawsAtTheEmitter(oldLevel)) << "a batched system does not draw itself";
+
+    oldLevel->removeChild(batch);
+    tick(0.01f);
+    tick(0.01f);
+    EXPECT_EQ(effect->getBatchNode(), nullptr);
+    EXPECT_EQ(effect->getParticleCount(), 5u);
+    EXPECT_TRUE(drawsAtTheEmitter(oldLevel));
 }
 
 } // namespace

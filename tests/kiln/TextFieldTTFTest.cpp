@@ -1,7 +1,9 @@
 // The text-field label: input against display (placeholder, bullets), typed text up to a
 // newline, deletion of whole UTF-8 characters, the delegate's vetoes, the keyboard it opens
-// and closes, and the placeholder drawn in its own colour.
+// and closes, the placeholder drawn in its own colour, and a field whose delegate closes the
+// box it lives in.
 
+#include "kiln/base/KLWeakRef.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/input/KLIMEDispatcher.h"
 #include "kiln/kazmath/kmGLMatrix.h"
@@ -12,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -262,5 +265,136 @@ TEST_F(TextFieldTTFTest, PlaceholderIsDrawnInItsColourAndTheLabelKeepsItsOwn)
     EXPECT_TRUE(pixelNear(12, 16, klColor4B{0, 0, 0, 255}));
     field->setDelegate(nullptr);
 }
+
+// A name box: its field's delegate stores the name and closes the box when the editing ends
+// (Enter, or the game ending it) or on a deletion, and lets the field go on. The box is the
+// field's only owner and the screen the box's, so closing it frees the field in the middle of
+// the field's own call.
+enum class CloseOn
+{
+    Enter,
+    Delete,
+    Detach,
+};
+
+class NameBox : public KLTextFieldDelegate
+{
+public:
+    NameBox(KLNode* box, CloseOn when) : m_box(box), m_when(when) {}
+
+    bool onTextFieldInsertText(KLTextFieldTTF* sender, const char* text, int len) override
+    {
+        if (m_when == CloseOn::Enter && std::string(text, len) == "\n")
+        {
+            close(sender);
+        }
+        return false;
+    }
+    bool onTextFieldDeleteBackward(KLTextFieldTTF* sender, const char*, int) override
+    {
+        if (m_when == CloseOn::Delete)
+        {
+            close(sender);
+        }
+        return false;
+    }
+    bool onTextFieldDetachWithIME(KLTextFieldTTF* sender) override
+    {
+        if (m_when == CloseOn::Detach)
+        {
+            close(sender);
+        }
+        return false;
+    }
+
+    std::string name;
+
+private:
+    void close(KLTextFieldTTF* sender)
+    {
+        name = sender->getString();
+        if (KLNode* box = m_box.get())
+        {
+            box->removeFromParent();
+        }
+    }
+
+    KLWeakRef<KLNode> m_box;
+    CloseOn m_when;
+};
+
+// What the player does after attaching: "\b" is the delete key, "<done>" the game ending the
+// editing itself (detachWithIME); anything else is typed through the dispatcher.
+struct NameBoxCase
+{
+    const char* title;
+    CloseOn when;
+    std::vector<std::string> steps;
+    std::vector<std::string> keyboard;
+};
+
+std::ostream& operator<<(std::ostream& os, const NameBoxCase& c)
+{
+    return os << c.title;
+}
+
+const NameBoxCase kNameBoxCases[] = {
+    {"NameAndEnterTypedTogether", CloseOn::Enter, {"Bob\n"}, {"open", "close"}},
+    {"EnterTypedAfterTheName", CloseOn::Enter, {"Bob", "\n"}, {"open", "close"}},
+    // The field goes while attached: the attachment is cleared silently.
+    {"DeleteThatClosesTheBox", CloseOn::Delete, {"Bobs", "\b"}, {"open"}},
+    {"EditingEndedByTheGame", CloseOn::Detach, {"Bob", "<done>"}, {"open", "close"}},
+};
+
+class NameBoxTest : public TextFieldTTFTest, public ::testing::WithParamInterface<NameBoxCase>
+{
+};
+
+TEST_P(NameBoxTest, BoxClosedFromTheDelegateLetsTheFieldGoWhenItsCallEnds)
+{
+    const NameBoxCase& c = GetParam();
+    KLNode* screen = new KLNode();
+    KLNode* box = new KLNode();
+    screen->addChild(box);
+    box->release();
+    KLTextFieldTTF* nameField = new KLTextFieldTTF();
+    ASSERT_TRUE(nameField->initWithString("", "Helvetica", 20.0f));
+    box->addChild(nameField);
+    nameField->release();
+    const KLWeakRef<KLTextFieldTTF> fieldRef(nameField);
+    NameBox delegate(box, c.when);
+    nameField->setDelegate(&delegate);
+
+    KLIMEDispatcher* dispatcher = KLIMEDispatcher::sharedDispatcher();
+    ASSERT_TRUE(nameField->attachWithIME());
+    for (const std::string& step : c.steps)
+    {
+        if (step == "\b")
+        {
+            dispatcher->dispatchDeleteBackward();
+        }
+        else if (step == "<done>")
+        {
+            EXPECT_TRUE(nameField->detachWithIME());
+        }
+        else
+        {
+            dispatcher->dispatchInsertText(step.c_str(), static_cast<int>(step.size()));
+        }
+    }
+
+    EXPECT_EQ(delegate.name, c.when == CloseOn::Delete ? "Bobs" : "Bob");
+    EXPECT_EQ(fieldRef.get(), nullptr) << "the field went when its own call ended";
+    EXPECT_EQ(screen->getChildrenCount(), 0u);
+    EXPECT_EQ(keyboard, c.keyboard);
+    // Nothing is attached any more: typing goes nowhere.
+    dispatcher->dispatchInsertText("x", 1);
+    dispatcher->dispatchDeleteBackward();
+    EXPECT_STREQ(field->getString(), "");
+    screen->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NameBoxTest, ::testing::ValuesIn(kNameBoxCases),
+                         [](const ::testing::TestParamInfo<NameBoxCase>& info) { return info.param.title; });
 
 } // namespace
