@@ -89,14 +89,27 @@ bool TouchGroup::checkTouchEvent(Widget* root, KLTouch* touch, KLEvent* event)
     // held, it keeps its children list, which the walk reads afresh at every step.
     root->retain();
     bool hitted = false;
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH_REVERSE(root->getChildren(), object)
+    KLArray* children = root->getChildren();
+    if (children != nullptr && children->count() > 0)
     {
-        if (checkTouchEvent(static_cast<Widget*>(object), touch, event))
+        // A touch-began may remove any sibling, itself included: the walk goes back to front
+        // over a held copy (touches begin far less often than frames), asking each widget that
+        // is still among the root's children when its turn comes, once. The copy is let go of
+        // when the walk ends, so it keeps nobody beyond it.
+        auto* turns = new KLArray();
+        turns->initWithCapacity(children->count());
+        KLObject* object = nullptr;
+        KLARRAY_FOREACH(children, object)
         {
-            hitted = true;
-            break;
+            turns->addObject(object);
         }
+        for (unsigned int i = turns->count(); i-- > 0 && !hitted;)
+        {
+            auto* child = static_cast<Widget*>(turns->objectAtIndex(i));
+            KLArray* now = root->getChildren();
+            hitted = now != nullptr && now->containsObject(child) && checkTouchEvent(child, touch, event);
+        }
+        turns->release();
     }
     if (!hitted)
     {

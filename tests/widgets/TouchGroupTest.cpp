@@ -339,3 +339,89 @@ TEST_F(TouchGroupTest, APanelMayDismissTheOverlayItsWalkIsIn)
     run({{Began, 1, 35, 50}, {Ended, 1, 35, 50}});
     EXPECT_THAT(log, ElementsAre("a:pressed", "panel:child0", "a:0", "a:normal", "panel:child2", "a:2"));
 }
+
+namespace
+{
+
+// A widget that logs its touch-began and then removes siblings of its own choosing; it takes
+// no touch, so the group's walk goes on to the widgets behind it.
+class RemovingSibling : public Widget
+{
+public:
+    static RemovingSibling* create(const char* name, Log* log)
+    {
+        auto* widget = new RemovingSibling();
+        widget->init();
+        widget->setName(name);
+        widget->autorelease();
+        widget->m_log = log;
+        return widget;
+    }
+
+    bool onTouchBegan(KLTouch* touch, KLEvent* event) override
+    {
+        m_log->push_back(getName());
+        auto* row = static_cast<Widget*>(getParent());
+        for (const std::string& name : removes)
+        {
+            if (Widget* sibling = row->getChildByName(name.c_str()))
+            {
+                sibling->removeFromParent();
+            }
+        }
+        removes.clear();
+        return Widget::onTouchBegan(touch, event);
+    }
+
+    std::vector<std::string> removes;
+
+private:
+    Log* m_log = nullptr;
+};
+
+struct SiblingWalkCase
+{
+    const char* name;
+    const char* remover;
+    std::vector<std::string> removes;
+    std::vector<std::string> heard;
+};
+
+void PrintTo(const SiblingWalkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SiblingWalkTest : public TouchGroupTest, public ::testing::WithParamInterface<SiblingWalkCase>
+{
+};
+
+} // namespace
+
+// The group asks the front widget first. Whatever a widget's touch-began removes, each widget
+// still there when its turn comes is asked once, and none is asked again.
+TEST_P(SiblingWalkTest, EveryWidgetStillThereIsAskedOnce)
+{
+    const SiblingWalkCase& c = GetParam();
+    Layout* row = Layout::create();
+    row->setName("row");
+    for (const char* name : {"A", "B", "C"})
+    {
+        row->addChild(RemovingSibling::create(name, &log));
+    }
+    static_cast<RemovingSibling*>(row->getChildByName(c.remover))->removes = c.removes;
+    group->addWidget(row);
+    KLPoolManager::sharedPoolManager()->pop();
+
+    run({{Began, 1, 300, 400}, {Ended, 1, 300, 400}});
+    EXPECT_THAT(log, ElementsAreArray(c.heard));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SiblingWalkTest,
+    ::testing::Values(SiblingWalkCase{"RemovesTheOneAfterIt", "C", {"B"}, {"C", "A", "pass"}},
+                      SiblingWalkCase{"RemovesTheLastInTheWalk", "C", {"A"}, {"C", "B", "pass"}},
+                      SiblingWalkCase{"RemovesItselfAndTheLast", "C", {"C", "A"}, {"C", "B", "pass"}},
+                      SiblingWalkCase{"RemovesOneAlreadyAsked", "B", {"C"}, {"C", "B", "A", "pass"}},
+                      SiblingWalkCase{"RemovesEveryone", "C", {"A", "B", "C"}, {"C", "pass"}}),
+    [](const ::testing::TestParamInfo<SiblingWalkCase>& info) { return std::string(info.param.name); });
