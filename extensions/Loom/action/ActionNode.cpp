@@ -47,7 +47,7 @@ ActionFrame* frameAt(KLArray* frames, unsigned int index)
 } // namespace
 
 ActionNode::ActionNode()
-    : m_fUnitTime(0.1f), m_nActionTag(0), m_pTarget(nullptr), m_pCombinedAction(nullptr), m_pRunnableAction(nullptr),
+    : m_fUnitTime(0.1f), m_nActionTag(0), m_pCombinedAction(nullptr), m_pRunnableAction(nullptr),
       m_pFrameLists(new KLArray()), m_nFrameListCount(kActionFrameKinds)
 {
     for (int kind = 0; kind < m_nFrameListCount; ++kind)
@@ -277,7 +277,7 @@ void ActionNode::bindTargetFromRoot(KLObject* root)
 
 KLNode* ActionNode::getTargetNode()
 {
-    return dynamic_cast<KLNode*>(m_pTarget);
+    return dynamic_cast<KLNode*>(m_target.get());
 }
 
 // ---- The timeline --------------------------------------------------------------------------
@@ -352,7 +352,7 @@ KLAction* ActionNode::buildKindSequence(KLArray* frames)
 
 KLAction* ActionNode::buildCombinedAction()
 {
-    if (m_pTarget == nullptr)
+    if (getTarget() == nullptr)
     {
         return nullptr;
     }
@@ -398,7 +398,7 @@ void ActionNode::dropActions()
 void ActionNode::playAction()
 {
     auto* combined = dynamic_cast<KLFiniteTimeAction*>(m_pCombinedAction);
-    if (m_pTarget == nullptr || combined == nullptr)
+    if (getTarget() == nullptr || combined == nullptr)
     {
         return;
     }
@@ -431,7 +431,8 @@ void ActionNode::stopAction()
 
 bool ActionNode::isActionDone()
 {
-    return m_pRunnableAction == nullptr || m_pRunnableAction->isDone();
+    // A target that has gone runs nothing: the action manager holds every node it runs on.
+    return m_pRunnableAction == nullptr || getTarget() == nullptr || m_pRunnableAction->isDone();
 }
 
 // ---- Stepping to a time --------------------------------------------------------------------
