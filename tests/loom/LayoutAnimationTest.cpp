@@ -1,5 +1,6 @@
 // A layout file's UI animation played as a screen plays the animation of a dialog it loaded:
-// through the director's scheduler, and asked for again by name after the dialog has gone.
+// through the director's scheduler, stopped after a speed change, and asked for again by name
+// after the dialog has gone.
 #include "extensions/Loom/action/ActionManager.h"
 #include "extensions/Loom/action/ActionNode.h"
 #include "extensions/Loom/action/ActionObject.h"
@@ -100,6 +101,28 @@ protected:
 };
 
 } // namespace
+
+TEST_F(LayoutAnimationTest, StopAfterASpeedChangeStopsWhatTheLastPlayStarted)
+{
+    play();
+    runFrames(0.25f);
+    expectAt(25.0f, 62);
+
+    // Half the speed while it plays: the play goes on as it started until it is stopped.
+    popup()->setUnitTime(0.2f);
+    EXPECT_FALSE(static_cast<ActionNode*>(popup()->getActionNodes()->objectAtIndex(0))->isActionDone());
+    stop();
+    runFrames(0.25f);
+    expectAt(25.0f, 62);
+
+    // Played again, the list runs once, over its new 2 s, and stops where it is stopped.
+    play();
+    runFrames(0.25f);
+    expectAt(12.5f, 31);
+    stop();
+    runFrames(1.0f);
+    expectAt(12.5f, 31);
+}
 
 namespace
 {

@@ -60,7 +60,8 @@ ActionNode::ActionNode()
 
 ActionNode::~ActionNode()
 {
-    dropActions();
+    releaseRunnableAction();
+    releaseCombinedAction();
     m_pFrameLists->release();
 }
 
@@ -370,7 +371,9 @@ KLAction* ActionNode::buildCombinedAction()
             kinds->addObject(sequence);
         }
     }
-    dropActions();
+    // The runnable action of a play under way stays: it holds the combined action it plays, and
+    // stopAction must still reach it.
+    releaseCombinedAction();
     m_pCombinedAction = kinds->count() > 0 ? KLSpawn::create(kinds) : nullptr;
     if (m_pCombinedAction != nullptr)
     {
@@ -379,19 +382,21 @@ KLAction* ActionNode::buildCombinedAction()
     return m_pCombinedAction;
 }
 
-// A running sequence keeps its own reference to the combined action, so both references of the
-// node go.
-void ActionNode::dropActions()
+void ActionNode::releaseCombinedAction()
+{
+    if (m_pCombinedAction != nullptr)
+    {
+        m_pCombinedAction->release();
+        m_pCombinedAction = nullptr;
+    }
+}
+
+void ActionNode::releaseRunnableAction()
 {
     if (m_pRunnableAction != nullptr)
     {
         m_pRunnableAction->release();
         m_pRunnableAction = nullptr;
-    }
-    if (m_pCombinedAction != nullptr)
-    {
-        m_pCombinedAction->release();
-        m_pCombinedAction = nullptr;
     }
 }
 
@@ -402,10 +407,7 @@ void ActionNode::playAction()
     {
         return;
     }
-    if (m_pRunnableAction != nullptr)
-    {
-        m_pRunnableAction->release();
-    }
+    releaseRunnableAction();
     m_pRunnableAction = KLSequence::create(combined, nullptr);
     m_pRunnableAction->retain();
     runOnTarget();

@@ -53,7 +53,8 @@ public:
     // The target when it is a node, otherwise null (also once it has gone).
     virtual KLNode* getTargetNode();
     // Builds and keeps the combined action: per kind a sequence of the frames' segments, the
-    // kinds side by side in a spawn. Null without a target or without frames.
+    // kinds side by side in a spawn. Null without a target or without frames. A play under way
+    // goes on as it started and is still the one that stopAction stops.
     virtual KLAction* buildCombinedAction();
     virtual void runOnTarget();
     // The first widget in root's tree (root included, depth first) carrying the node's action
@@ -96,7 +97,8 @@ private:
     };
     void readBinaryFrameItem(LoomLoader* loader, LoomNode* item, BinaryFrameState& state);
     KLAction* buildKindSequence(KLArray* frames);
-    void dropActions();
+    void releaseCombinedAction();
+    void releaseRunnableAction();
 
     float m_fUnitTime;
     int m_nActionTag;
