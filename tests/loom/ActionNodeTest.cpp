@@ -192,7 +192,7 @@ TEST_F(ActionNodeTest, RebuildingReleasesTheCombinedAction)
     EXPECT_EQ(first->retainCount(), held - 1);
     first->release();
 
-    // While played, a rebuild drops both the node's runnable and its combined action.
+    // While played, a rebuild drops the node's combined action; the play keeps its own.
     KLAction* played = node->buildCombinedAction();
     node->playAction();
     played->retain();

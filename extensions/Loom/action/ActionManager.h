@@ -3,8 +3,8 @@
 // "animation" section here once its widget tree is complete; the lists are read into action
 // objects, bound to that tree's widgets through their action tags, and kept per file under the
 // file's last path component ("layer/start1.json" -> "start1.json"). Loading a file of the same
-// last name again replaces its lists. The widgets are not retained: a list may only be played
-// while the tree it was read with is alive. Main thread only.
+// last name again replaces its lists. The widgets are not retained: a list kept after its tree
+// has gone is unbound and plays, stops and steps nothing. Main thread only.
 
 #include "kiln/base/KLObject.h"
 

@@ -47,7 +47,7 @@ ActionFrame* frameAt(KLArray* frames, unsigned int index)
 } // namespace
 
 ActionNode::ActionNode()
-    : m_fUnitTime(0.1f), m_nActionTag(0), m_pTarget(nullptr), m_pCombinedAction(nullptr), m_pRunnableAction(nullptr),
+    : m_fUnitTime(0.1f), m_nActionTag(0), m_pCombinedAction(nullptr), m_pRunnableAction(nullptr),
       m_pFrameLists(new KLArray()), m_nFrameListCount(kActionFrameKinds)
 {
     for (int kind = 0; kind < m_nFrameListCount; ++kind)
@@ -60,7 +60,8 @@ ActionNode::ActionNode()
 
 ActionNode::~ActionNode()
 {
-    dropActions();
+    releaseRunnableAction();
+    releaseCombinedAction();
     m_pFrameLists->release();
 }
 
@@ -277,7 +278,7 @@ void ActionNode::bindTargetFromRoot(KLObject* root)
 
 KLNode* ActionNode::getTargetNode()
 {
-    return dynamic_cast<KLNode*>(m_pTarget);
+    return dynamic_cast<KLNode*>(m_target.get());
 }
 
 // ---- The timeline --------------------------------------------------------------------------
@@ -352,7 +353,7 @@ KLAction* ActionNode::buildKindSequence(KLArray* frames)
 
 KLAction* ActionNode::buildCombinedAction()
 {
-    if (m_pTarget == nullptr)
+    if (getTarget() == nullptr)
     {
         return nullptr;
     }
@@ -370,7 +371,9 @@ KLAction* ActionNode::buildCombinedAction()
             kinds->addObject(sequence);
         }
     }
-    dropActions();
+    // The runnable action of a play under way stays: it holds the combined action it plays, and
+    // stopAction must still reach it.
+    releaseCombinedAction();
     m_pCombinedAction = kinds->count() > 0 ? KLSpawn::create(kinds) : nullptr;
     if (m_pCombinedAction != nullptr)
     {
@@ -379,15 +382,8 @@ KLAction* ActionNode::buildCombinedAction()
     return m_pCombinedAction;
 }
 
-// A running sequence keeps its own reference to the combined action, so both references of the
-// node go.
-void ActionNode::dropActions()
+void ActionNode::releaseCombinedAction()
 {
-    if (m_pRunnableAction != nullptr)
-    {
-        m_pRunnableAction->release();
-        m_pRunnableAction = nullptr;
-    }
     if (m_pCombinedAction != nullptr)
     {
         m_pCombinedAction->release();
@@ -395,17 +391,23 @@ void ActionNode::dropActions()
     }
 }
 
-void ActionNode::playAction()
+void ActionNode::releaseRunnableAction()
 {
-    auto* combined = dynamic_cast<KLFiniteTimeAction*>(m_pCombinedAction);
-    if (m_pTarget == nullptr || combined == nullptr)
-    {
-        return;
-    }
     if (m_pRunnableAction != nullptr)
     {
         m_pRunnableAction->release();
+        m_pRunnableAction = nullptr;
     }
+}
+
+void ActionNode::playAction()
+{
+    auto* combined = dynamic_cast<KLFiniteTimeAction*>(m_pCombinedAction);
+    if (getTarget() == nullptr || combined == nullptr)
+    {
+        return;
+    }
+    releaseRunnableAction();
     m_pRunnableAction = KLSequence::create(combined, nullptr);
     m_pRunnableAction->retain();
     runOnTarget();
@@ -431,7 +433,8 @@ void ActionNode::stopAction()
 
 bool ActionNode::isActionDone()
 {
-    return m_pRunnableAction == nullptr || m_pRunnableAction->isDone();
+    // A target that has gone runs nothing: the action manager holds every node it runs on.
+    return m_pRunnableAction == nullptr || getTarget() == nullptr || m_pRunnableAction->isDone();
 }
 
 // ---- Stepping to a time --------------------------------------------------------------------

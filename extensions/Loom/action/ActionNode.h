@@ -2,10 +2,12 @@
 // The UI timeline of one widget inside an action object: its key frames in five lists by kind
 // (move, scale, rotation, tint, fade; each list in the order read), the unit time that turns
 // frame indices into seconds, the widget bound through its action tag, and the engine action
-// built from the frames. The widget is not retained: its tree must outlive every play, stop or
-// step of the node. Main thread only.
+// built from the frames. The widget is held weakly, as its tree owns it: once the tree lets it
+// go, the node is unbound (playing, stopping and stepping change nothing, and the action counts
+// as done), however long the node itself is kept. Main thread only.
 
 #include "kiln/base/KLObject.h"
+#include "kiln/base/KLWeakRef.h"
 
 #include <rapidjson/document.h>
 
@@ -45,12 +47,14 @@ public:
     // item a frame is made at its closing key ("positiony", "scaley", "rotation", "opacity",
     // "colorr") from the values read so far.
     virtual void loadFromBinary(LoomLoader* loader, LoomNode* node, KLObject* root);
-    // True when nothing was played, otherwise whether the played action is done.
+    // True when nothing was played or the target has gone, otherwise whether the played action
+    // is done.
     virtual bool isActionDone();
-    // The target when it is a node, otherwise null.
+    // The target when it is a node, otherwise null (also once it has gone).
     virtual KLNode* getTargetNode();
     // Builds and keeps the combined action: per kind a sequence of the frames' segments, the
-    // kinds side by side in a spawn. Null without a target or without frames.
+    // kinds side by side in a spawn. Null without a target or without frames. A play under way
+    // goes on as it started and is still the one that stopAction stops.
     virtual KLAction* buildCombinedAction();
     virtual void runOnTarget();
     // The first widget in root's tree (root included, depth first) carrying the node's action
@@ -61,9 +65,9 @@ public:
 
     void setActionTag(int tag) { m_nActionTag = tag; }
     int getActionTag() const { return m_nActionTag; }
-    // Not retained.
-    void setTarget(KLObject* target) { m_pTarget = target; }
-    KLObject* getTarget() const { return m_pTarget; }
+    // Not retained; null once it has gone.
+    void setTarget(KLObject* target) { m_target = target; }
+    KLObject* getTarget() const { return m_target.get(); }
     // Stores the unit time and rebuilds the combined action.
     void setUnitTime(float unitTime);
     float getUnitTime() const { return m_fUnitTime; }
@@ -93,11 +97,12 @@ private:
     };
     void readBinaryFrameItem(LoomLoader* loader, LoomNode* item, BinaryFrameState& state);
     KLAction* buildKindSequence(KLArray* frames);
-    void dropActions();
+    void releaseCombinedAction();
+    void releaseRunnableAction();
 
     float m_fUnitTime;
     int m_nActionTag;
-    KLObject* m_pTarget;
+    KLWeakRef<KLObject> m_target;
     KLAction* m_pCombinedAction;
     KLAction* m_pRunnableAction;
     KLArray* m_pFrameLists;

@@ -42,7 +42,8 @@ public:
     const char* getName() const { return m_name.c_str(); }
     void setLoop(bool loop) { m_bLoop = loop; }
     bool getLoop() const { return m_bLoop; }
-    // Also rebuilds the engine action of every node already held.
+    // Also rebuilds the engine action of every node already held; a play under way goes on as it
+    // started until its nodes stop it or play again.
     void setUnitTime(float unitTime);
     float getUnitTime() const { return m_fUnitTime; }
     // The unit time times the longest frame-index span of the nodes.

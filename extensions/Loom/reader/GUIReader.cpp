@@ -69,6 +69,33 @@ std::string cutField(std::string& rest)
 
 } // namespace
 
+// One load under way. A load that starts inside another restores the outer load's folder when
+// it ends, however it ends, so the outer load's later images are still found beside its file.
+class GUIReader::LoadScope
+{
+public:
+    explicit LoadScope(GUIReader* reader)
+        : m_pReader(reader), m_outerFolder(reader->m_strFilePath), m_bNested(reader->m_nLoadDepth > 0)
+    {
+        ++m_pReader->m_nLoadDepth;
+    }
+    ~LoadScope()
+    {
+        --m_pReader->m_nLoadDepth;
+        if (m_bNested)
+        {
+            m_pReader->m_strFilePath = m_outerFolder;
+        }
+    }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+private:
+    GUIReader* m_pReader;
+    std::string m_outerFolder;
+    bool m_bNested;
+};
+
 GUIReader* GUIReader::sharedReader()
 {
     static GUIReader* reader = new GUIReader();
@@ -160,6 +187,7 @@ ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName)
     {
         return nullptr;
     }
+    LoadScope scope(this);
     rapidjson::Document document;
     const std::string fullPath = KLFileUtils::sharedFileUtils()->fullPathForFilename(fileName);
     m_strFilePath = folderOf(fileName);
@@ -212,6 +240,7 @@ ui::Widget* GUIReader::widgetFromBinaryFile(const char* fileName)
     {
         return nullptr;
     }
+    LoadScope scope(this);
     m_strFilePath = folderOf(fileName);
     const std::string fullPath = KLFileUtils::sharedFileUtils()->fullPathForFilename(fileName);
     unsigned long size = 0;

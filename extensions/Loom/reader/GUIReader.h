@@ -4,7 +4,9 @@
 // widget that reader builds. While a load runs it holds the folder of the file (every reader
 // joins the image paths it reads to it); it keeps the design size of each file it loaded, and
 // the two maps through which an application would give its own widget classes their JSON
-// options. One shared instance; main thread only; one load at a time.
+// options. One shared instance; main thread only. A load may start inside another (a widget
+// class or a reader class that builds its widget from its own layout file): the inner load
+// gives the folder back to the outer one when it ends.
 
 #include "kiln/base/KLGeometry.h"
 #include "kiln/base/KLObject.h"
@@ -60,8 +62,8 @@ public:
     int getVersionInteger(const char* version);
     // Keeps the size, as "{width,height}", under the file name.
     void storeFileDesignSize(const char* fileName, const KLSize& size);
-    // The folder of the file being loaded (of the last one afterwards), ending in "/"; empty
-    // when its full path has no "/".
+    // The folder of the file being loaded (of the last outermost one afterwards), ending in
+    // "/"; empty when its full path has no "/".
     const std::string& getFilePath() const { return m_strFilePath; }
 
     std::map<std::string, KLObject*> getParseObjectMap() const { return m_mapObject; }
@@ -72,11 +74,15 @@ private:
     GUIReader(const GUIReader&) = delete;
     GUIReader& operator=(const GUIReader&) = delete;
 
+    class LoadScope;
+
     void registerClasses();
     // Picks the layout reader by the root's "version" child and builds the tree.
     ui::Widget* widgetFromLoomRoot(LoomLoader* loader, const char* fileName);
 
     std::string m_strFilePath;
+    // Loads under way: more than one while a load runs inside another.
+    int m_nLoadDepth = 0;
     KLDictionary* m_pFileDesignSizes;
     std::map<std::string, KLObject*> m_mapObject;
     std::map<std::string, SEL_ParseEvent> m_mapParseSelector;
