@@ -82,23 +82,31 @@ void KLIMEDispatcher::removeDelegate(KLIMEDelegate* pDelegate)
 
 bool KLIMEDispatcher::attachDelegateWithIME(KLIMEDelegate* pDelegate)
 {
-    if (pDelegate == nullptr || m_pImpl->find(pDelegate) == m_pImpl->delegates.end())
+    // Each question may close what holds either delegate (a box closed when its field is asked
+    // to let the keyboard go): one that went has left the list, and the attachment with it,
+    // so both are looked up again after every call before anything else is asked of them.
+    auto registered = [this](KLIMEDelegate* pWhich) { return m_pImpl->find(pWhich) != m_pImpl->delegates.end(); };
+    if (pDelegate == nullptr || !registered(pDelegate))
     {
         return false;
     }
     KLIMEDelegate* pOld = m_pImpl->attached;
-    if (pOld != nullptr)
+    if (pOld != nullptr && (!pOld->canDetachWithIME() || !registered(pDelegate)))
     {
-        if (!pOld->canDetachWithIME() || !pDelegate->canAttachWithIME())
+        return false;
+    }
+    if (!pDelegate->canAttachWithIME() || !registered(pDelegate))
+    {
+        return false;
+    }
+    if (pOld != nullptr && m_pImpl->attached == pOld)
+    {
+        m_pImpl->attached = nullptr;
+        pOld->didDetachWithIME();
+        if (!registered(pDelegate))
         {
             return false;
         }
-        m_pImpl->attached = nullptr;
-        pOld->didDetachWithIME();
-    }
-    else if (!pDelegate->canAttachWithIME())
-    {
-        return false;
     }
     m_pImpl->attached = pDelegate;
     pDelegate->didAttachWithIME();

@@ -394,6 +394,35 @@ TEST_P(NameBoxTest, BoxClosedFromTheDelegateLetsTheFieldGoWhenItsCallEnds)
     screen->release();
 }
 
+// The player taps another field while the name box is up: the name box's delegate, asked
+// whether its field may let the keyboard go, closes the box. The field goes with it, and the
+// other field gets the keyboard.
+TEST_F(TextFieldTTFTest, AnotherFieldTakingTheKeyboardMayCloseTheBoxOfTheFirst)
+{
+    KLNode* screen = new KLNode();
+    KLNode* box = new KLNode();
+    screen->addChild(box);
+    box->release();
+    KLTextFieldTTF* nameField = new KLTextFieldTTF();
+    ASSERT_TRUE(nameField->initWithString("", "Helvetica", 20.0f));
+    box->addChild(nameField);
+    nameField->release();
+    const KLWeakRef<KLTextFieldTTF> fieldRef(nameField);
+    NameBox delegate(box, CloseOn::Detach);
+    nameField->setDelegate(&delegate);
+
+    KLIMEDispatcher* dispatcher = KLIMEDispatcher::sharedDispatcher();
+    ASSERT_TRUE(nameField->attachWithIME());
+    dispatcher->dispatchInsertText("Bob", 3);
+    EXPECT_TRUE(field->attachWithIME());
+    EXPECT_EQ(delegate.name, "Bob");
+    EXPECT_EQ(fieldRef.get(), nullptr);
+    dispatcher->dispatchInsertText("x", 1);
+    EXPECT_STREQ(field->getString(), "x");
+    EXPECT_TRUE(field->detachWithIME());
+    screen->release();
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, NameBoxTest, ::testing::ValuesIn(kNameBoxCases),
                          [](const ::testing::TestParamInfo<NameBoxCase>& info) { return info.param.title; });
 
