@@ -143,20 +143,23 @@ public:
 
 // The bone's colour reaches its display in two calls, colour then opacity. A display that takes
 // its bone out of the armature on the first, the bone's last reference, leaves nothing for the
-// second to read, whether the game tints the bone or the armature's cascade does; the armature
-// goes on without the bone.
+// second to read, whether the game tints the bone, the armature's cascade does, or the display
+// is shown on a bone already tinted; the armature goes on without the bone.
 TEST_F(BoneTest, ADisplayThatTakesItsBoneOutWhenTintedLeavesTheCascadeWhole)
 {
     enum class Tint
     {
         TheBone,
         TheArmature,
+        BeforeItIsShown,
     };
     const struct
     {
         const char* label;
         Tint tint;
-    } rows[] = {{"the game tints the bone", Tint::TheBone}, {"the armature's cascade tints it", Tint::TheArmature}};
+    } rows[] = {{"the game tints the bone", Tint::TheBone},
+                {"the armature's cascade tints it", Tint::TheArmature},
+                {"it is shown on a bone tinted before", Tint::BeforeItIsShown}};
     KLArmatureData* data = nullptr;
     KLAnimationData* animation = nullptr;
     ArmatureBuilder::registerData("fading", 1.0f, data, animation);
@@ -169,15 +172,26 @@ TEST_F(BoneTest, ADisplayThatTakesItsBoneOutWhenTintedLeavesTheCascadeWhole)
         KLBone* leaves = armature->getBone("leaves");
         stays->changeDisplayWithIndex(0, false);
         leaves->getDisplayManager()->getDecorativeDisplayByIndex(0)->setDisplay(LeavingSkin::create(armature, leaves));
-        leaves->changeDisplayWithIndex(0, false);
+        const klColor3B black{0, 0, 0};
+        if (row.tint == Tint::BeforeItIsShown)
+        {
+            leaves->setColor(black);
+        }
+        else
+        {
+            leaves->changeDisplayWithIndex(0, false);
+        }
         // Nothing but the armature holds the bone, nothing but the bone the skin.
         armature->retain();
         KLPoolManager::sharedPoolManager()->pop();
 
-        const klColor3B black{0, 0, 0};
         if (row.tint == Tint::TheBone)
         {
             leaves->setColor(black);
+        }
+        else if (row.tint == Tint::BeforeItIsShown)
+        {
+            leaves->changeDisplayWithIndex(0, false);
         }
         else
         {

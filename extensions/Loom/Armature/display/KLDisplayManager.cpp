@@ -184,11 +184,22 @@ void KLDisplayManager::setCurrentDecorativeDisplay(KLDecorativeDisplay* decoDisp
         return;
     }
 
-    KLArmature* armature = dynamic_cast<KLArmature*>(node);
-    if (armature != nullptr)
+    // The manager's own reference is taken before anything is asked of the node, and the bone
+    // (with this manager, which it owns) is held while the node is set up: the node's setters
+    // are the game's to override and may take the bone out of its armature.
+    node->retain();
+    displayRenderNodeType = decoDisplay->getDisplayData() != nullptr ? decoDisplay->getDisplayData()->displayType
+                                                                     : static_cast<int>(DISPLAY_NONE);
+    KLBone* heldBone = bone;
+    if (heldBone != nullptr)
     {
-        bone->setChildArmature(armature);
-        armature->setParentBone(bone);
+        heldBone->retain();
+    }
+    KLArmature* armature = dynamic_cast<KLArmature*>(node);
+    if (armature != nullptr && heldBone != nullptr)
+    {
+        heldBone->setChildArmature(armature);
+        armature->setParentBone(heldBone);
     }
     KLParticleSystem* particles = dynamic_cast<KLParticleSystem*>(node);
     if (particles != nullptr)
@@ -196,15 +207,18 @@ void KLDisplayManager::setCurrentDecorativeDisplay(KLDecorativeDisplay* decoDisp
         particles->resetSystem();
     }
     KLRGBAProtocol* rgba = dynamic_cast<KLRGBAProtocol*>(node);
-    if (rgba != nullptr)
+    if (rgba != nullptr && heldBone != nullptr)
     {
-        rgba->setColor(bone->getDisplayedColor());
-        rgba->setOpacity(bone->getDisplayedOpacity());
+        const klColor3B color = heldBone->getDisplayedColor();
+        const GLubyte opacity = heldBone->getDisplayedOpacity();
+        rgba->setColor(color);
+        rgba->setOpacity(opacity);
     }
-    node->retain();
     node->setVisible(visible);
-    displayRenderNodeType = decoDisplay->getDisplayData() != nullptr ? decoDisplay->getDisplayData()->displayType
-                                                                     : static_cast<int>(DISPLAY_NONE);
+    if (heldBone != nullptr)
+    {
+        heldBone->release();
+    }
 }
 
 KLDecorativeDisplay* KLDisplayManager::getDecorativeDisplayByIndex(int index)
