@@ -323,6 +323,28 @@ private:
     CloseOn m_when;
 };
 
+// A screen holding a box, and the box the name field: the box is the field's only owner.
+struct NameBoxScreen
+{
+    explicit NameBoxScreen(CloseOn when) : box(new KLNode()), nameField(new KLTextFieldTTF()), delegate(box, when)
+    {
+        screen->addChild(box);
+        box->release();
+        EXPECT_TRUE(nameField->initWithString("", "Helvetica", 20.0f));
+        box->addChild(nameField);
+        nameField->release();
+        fieldRef = nameField;
+        nameField->setDelegate(&delegate);
+    }
+    ~NameBoxScreen() { screen->release(); }
+
+    KLNode* screen = new KLNode();
+    KLNode* box;
+    KLTextFieldTTF* nameField;
+    KLWeakRef<KLTextFieldTTF> fieldRef;
+    NameBox delegate;
+};
+
 // What the player does after attaching: "\b" is the delete key, "<done>" the game ending the
 // editing itself (detachWithIME); anything else is typed through the dispatcher.
 struct NameBoxCase
@@ -353,17 +375,8 @@ class NameBoxTest : public TextFieldTTFTest, public ::testing::WithParamInterfac
 TEST_P(NameBoxTest, BoxClosedFromTheDelegateLetsTheFieldGoWhenItsCallEnds)
 {
     const NameBoxCase& c = GetParam();
-    KLNode* screen = new KLNode();
-    KLNode* box = new KLNode();
-    screen->addChild(box);
-    box->release();
-    KLTextFieldTTF* nameField = new KLTextFieldTTF();
-    ASSERT_TRUE(nameField->initWithString("", "Helvetica", 20.0f));
-    box->addChild(nameField);
-    nameField->release();
-    const KLWeakRef<KLTextFieldTTF> fieldRef(nameField);
-    NameBox delegate(box, c.when);
-    nameField->setDelegate(&delegate);
+    NameBoxScreen screen(c.when);
+    KLTextFieldTTF* nameField = screen.nameField;
 
     KLIMEDispatcher* dispatcher = KLIMEDispatcher::sharedDispatcher();
     ASSERT_TRUE(nameField->attachWithIME());
@@ -383,15 +396,14 @@ TEST_P(NameBoxTest, BoxClosedFromTheDelegateLetsTheFieldGoWhenItsCallEnds)
         }
     }
 
-    EXPECT_EQ(delegate.name, c.when == CloseOn::Delete ? "Bobs" : "Bob");
-    EXPECT_EQ(fieldRef.get(), nullptr) << "the field went when its own call ended";
-    EXPECT_EQ(screen->getChildrenCount(), 0u);
+    EXPECT_EQ(screen.delegate.name, c.when == CloseOn::Delete ? "Bobs" : "Bob");
+    EXPECT_EQ(screen.fieldRef.get(), nullptr) << "the field went when its own call ended";
+    EXPECT_EQ(screen.screen->getChildrenCount(), 0u);
     EXPECT_EQ(keyboard, c.keyboard);
     // Nothing is attached any more: typing goes nowhere.
     dispatcher->dispatchInsertText("x", 1);
     dispatcher->dispatchDeleteBackward();
     EXPECT_STREQ(field->getString(), "");
-    screen->release();
 }
 
 // The player taps another field while the name box is up: the name box's delegate, asked
@@ -399,28 +411,18 @@ TEST_P(NameBoxTest, BoxClosedFromTheDelegateLetsTheFieldGoWhenItsCallEnds)
 // other field gets the keyboard.
 TEST_F(TextFieldTTFTest, AnotherFieldTakingTheKeyboardMayCloseTheBoxOfTheFirst)
 {
-    KLNode* screen = new KLNode();
-    KLNode* box = new KLNode();
-    screen->addChild(box);
-    box->release();
-    KLTextFieldTTF* nameField = new KLTextFieldTTF();
-    ASSERT_TRUE(nameField->initWithString("", "Helvetica", 20.0f));
-    box->addChild(nameField);
-    nameField->release();
-    const KLWeakRef<KLTextFieldTTF> fieldRef(nameField);
-    NameBox delegate(box, CloseOn::Detach);
-    nameField->setDelegate(&delegate);
+    NameBoxScreen screen(CloseOn::Detach);
+    KLTextFieldTTF* nameField = screen.nameField;
 
     KLIMEDispatcher* dispatcher = KLIMEDispatcher::sharedDispatcher();
     ASSERT_TRUE(nameField->attachWithIME());
     dispatcher->dispatchInsertText("Bob", 3);
     EXPECT_TRUE(field->attachWithIME());
-    EXPECT_EQ(delegate.name, "Bob");
-    EXPECT_EQ(fieldRef.get(), nullptr);
+    EXPECT_EQ(screen.delegate.name, "Bob");
+    EXPECT_EQ(screen.fieldRef.get(), nullptr);
     dispatcher->dispatchInsertText("x", 1);
     EXPECT_STREQ(field->getString(), "x");
     EXPECT_TRUE(field->detachWithIME());
-    screen->release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NameBoxTest, ::testing::ValuesIn(kNameBoxCases),
