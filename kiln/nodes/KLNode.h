@@ -220,6 +220,13 @@ protected:
     // calls remove again gets them once.
     void sendExitCalls(KLNode* child);
     void setTransformDirty();
+    // Visits the children behind this node, draws it, then visits the others: each child that is still a child
+    // when its turn comes, once, whatever the draws remove, add or move.
+    void visitChildrenAndDraw();
+    // One turn of that walk: visits the child at `index` unless this pass has, and answers where the walk goes on.
+    unsigned int visitChildInTurn(unsigned int index, unsigned long long pass);
+    // Where the walk goes on after a call that changed the children: the first child this pass has not visited.
+    unsigned int firstChildNotVisitedIn(unsigned long long pass) const;
     void sendScriptNodeEvent(int event);
     // Whether `node` is this node or one of its ancestors.
     bool isSelfOrAncestor(const KLNode* node) const;
@@ -251,6 +258,8 @@ protected:
     int m_eGLServerState;
     // Stamp of the global arrival counter; breaks ties of the z sort.
     unsigned int m_uOrderOfArrival;
+    // The pass of the parent's visit that last took this node in its walk over the children.
+    unsigned long long m_uVisitPass;
     KLScheduler* m_pScheduler;
     KLActionManager* m_pActionManager;
     bool m_bRunning;

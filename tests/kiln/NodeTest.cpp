@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -544,54 +545,90 @@ TEST_F(NodeTest, SiblingsRemovedDuringAVisitAreNotVisitedAfterwards)
     EXPECT_EQ(parent->getChildrenCount(), 0u);
 }
 
-struct VisitRemovalCase
+struct VisitChangeCase
 {
     const char* title;
-    // Whose draw removes the others: the parent P, or one of its children N (z -1), A, B and C (z 0).
+    // Whose draw changes the children: the parent P, or one of its children N (z -1), A, B, C and D (z 0).
     const char* drawer;
-    std::vector<std::string> removed;
+    // What the draw does, in order: "-X" removes child X with cleanup, "^X" brings X to the front (retains it,
+    // removes it without cleanup and adds it again), "+X" adds a new child X at z 0.
+    std::vector<std::string> changes;
     // The nodes drawn, in order: every child still in P when its turn comes, once.
     std::vector<std::string> drawn;
 };
 
-// A draw that takes children out of its parent, itself or others, costs no child still there its
-// draw in the same visit.
+// A draw that takes children out of its parent, itself or others, moves them or adds new ones, costs no child
+// still there its draw in the same visit, and draws none twice.
 TEST_F(NodeTest, ADrawThatRemovesChildrenSkipsNoneStillThere)
 {
-    const VisitRemovalCase cases[] = {
-        {"B removes itself", "B", {"B"}, {"N", "P", "A", "B", "C"}},
-        {"B removes the one before", "B", {"A"}, {"N", "P", "A", "B", "C"}},
-        {"B removes itself and the one before", "B", {"A", "B"}, {"N", "P", "A", "B", "C"}},
-        {"B removes the one after", "B", {"C"}, {"N", "P", "A", "B"}},
-        {"N removes itself", "N", {"N"}, {"N", "P", "A", "B", "C"}},
-        {"P removes the one behind it", "P", {"N"}, {"N", "P", "A", "B", "C"}},
-        {"P removes the first in front of it", "P", {"A"}, {"N", "P", "B", "C"}},
+    const VisitChangeCase cases[] = {
+        {"B removes itself", "B", {"-B"}, {"N", "P", "A", "B", "C", "D"}},
+        {"B removes the one before", "B", {"-A"}, {"N", "P", "A", "B", "C", "D"}},
+        {"B removes itself and the one before", "B", {"-A", "-B"}, {"N", "P", "A", "B", "C", "D"}},
+        {"B removes the one after", "B", {"-C"}, {"N", "P", "A", "B", "D"}},
+        {"B removes itself and the one after", "B", {"-B", "-C"}, {"N", "P", "A", "B", "D"}},
+        {"B removes the one before and the one after", "B", {"-A", "-C"}, {"N", "P", "A", "B", "D"}},
+        {"N removes itself", "N", {"-N"}, {"N", "P", "A", "B", "C", "D"}},
+        {"P removes the one behind it", "P", {"-N"}, {"N", "P", "A", "B", "C", "D"}},
+        {"P removes the first in front of it", "P", {"-A"}, {"N", "P", "B", "C", "D"}},
+        {"P removes the one behind it and the first in front", "P", {"-N", "-A"}, {"N", "P", "B", "C", "D"}},
+        {"B brings itself to the front", "B", {"^B"}, {"N", "P", "A", "B", "C", "D"}},
+        {"B brings the one after to the front", "B", {"^C"}, {"N", "P", "A", "B", "D", "C"}},
+        {"B brings the one before to the front", "B", {"^A"}, {"N", "P", "A", "B", "C", "D"}},
+        {"N brings itself to the front", "N", {"^N"}, {"N", "P", "A", "B", "C", "D"}},
+        {"P brings the first in front of it to the front", "P", {"^A"}, {"N", "P", "B", "C", "D", "A"}},
+        {"B adds one", "B", {"+X"}, {"N", "P", "A", "B", "C", "D", "X"}},
+        // B ends where it stood, with a newcomer before it.
+        {"D removes one before it, adds one and brings itself to the front",
+         "D",
+         {"-A", "+X", "^D"},
+         {"N", "P", "A", "B", "C", "D", "X"}},
     };
-    for (const VisitRemovalCase& c : cases)
+    for (const VisitChangeCase& c : cases)
     {
         log.clear();
         RecNode* parent = node("P");
         std::map<std::string, RecNode*> nodes = {{"P", parent}};
-        for (const char* name : {"N", "A", "B", "C"})
+        for (const char* name : {"N", "A", "B", "C", "D"})
         {
             RecNode* child = new RecNode(name, &log);
             parent->addChild(child, std::string(name) == "N" ? -1 : 0);
             child->release();
             nodes[name] = child;
         }
-        const std::vector<std::string> removed = c.removed;
-        nodes[c.drawer]->onDraw = [parent, nodes, removed]
+        const std::vector<std::string> changes = c.changes;
+        Log* drawLog = &log;
+        nodes[c.drawer]->onDraw = [parent, nodes, changes, drawLog]
         {
-            for (const std::string& name : removed)
+            for (const std::string& change : changes)
             {
-                parent->removeChild(nodes.at(name), true);
+                const std::string name = change.substr(1);
+                if (change[0] == '+')
+                {
+                    RecNode* added = new RecNode(name, drawLog);
+                    parent->addChild(added);
+                    added->release();
+                    continue;
+                }
+                RecNode* child = nodes.at(name);
+                child->retain();
+                parent->removeChild(child, change[0] == '-');
+                if (change[0] == '^')
+                {
+                    parent->addChild(child);
+                }
+                child->release();
             }
+        };
+        const auto count = [&c](char kind) {
+            return std::count_if(c.changes.begin(), c.changes.end(),
+                                 [kind](const std::string& s) { return s[0] == kind; });
         };
 
         parent->visit();
 
         EXPECT_EQ(drawOrder(log), c.drawn) << c.title;
-        EXPECT_EQ(parent->getChildrenCount(), 4u - c.removed.size()) << c.title;
+        EXPECT_EQ(parent->getChildrenCount(), 5u - count('-') + count('+')) << c.title;
     }
 }
 
