@@ -594,13 +594,21 @@ void KLNode::detachChild(KLNode* child, bool doCleanup)
     // The exit callbacks may remove the child themselves; it must outlive them.
     child->retain();
     sendExitCalls(child);
-    if (doCleanup)
+    if (!movedAway(child))
     {
-        child->cleanup();
+        if (doCleanup)
+        {
+            child->cleanup();
+        }
+        child->setParent(nullptr);
+        m_pChildren->removeObject(child);
     }
-    child->setParent(nullptr);
-    m_pChildren->removeObject(child);
     child->release();
+}
+
+bool KLNode::movedAway(const KLNode* child) const
+{
+    return child->m_pParent != nullptr && child->m_pParent != this;
 }
 
 void KLNode::sendExitCalls(KLNode* child)
@@ -614,7 +622,10 @@ void KLNode::sendExitCalls(KLNode* child)
     {
         child->onExitTransitionDidStart();
     }
-    child->onExit();
+    if (!movedAway(child))
+    {
+        child->onExit();
+    }
     child->m_bLeaving = false;
 }
 
@@ -650,6 +661,10 @@ void KLNode::removeAllChildrenWithCleanup(bool cleanup)
                      [this, cleanup](KLNode* child)
                      {
                          sendExitCalls(child);
+                         if (movedAway(child))
+                         {
+                             return;
+                         }
                          if (cleanup)
                          {
                              child->cleanup();

@@ -212,13 +212,16 @@ public:
 
 protected:
     void childrenAlloc();
-    // Leaves the stage when running, cleans up when asked, forgets the parent, and is released.
+    // Leaves the stage when running, cleans up when asked, forgets the parent, and is released; a child that its
+    // exit calls moved to another parent stays there as it is.
     void detachChild(KLNode* child, bool doCleanup);
     // The exit calls of a child that leaves this node: owed while this node runs, or while the
     // child still does (this node's own exit walk has not reached it yet); the transition's start
     // only while this node runs, as its own exit walk gave it already. A child that its exit
-    // calls remove again gets them once.
+    // calls remove again gets them once; one that they move to another parent gets no more.
     void sendExitCalls(KLNode* child);
+    // Whether the child has another parent now, its own callbacks having moved it there.
+    bool movedAway(const KLNode* child) const;
     void setTransformDirty();
     // Visits the children behind this node, draws it, then visits the others: each child that is still a child
     // when its turn comes, once, whatever the draws remove, add or move.

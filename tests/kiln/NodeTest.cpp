@@ -893,6 +893,89 @@ TEST_F(NodeFamily, AChildRemovedAgainFromItsOwnExitCallsGetsThemOnce)
     }
 }
 
+struct MovedByItsExitCase
+{
+    const char* title;
+    // The exit call in which B moves itself to Q: "exitStart" or "exit".
+    const char* call;
+    // Whether P lets go of all its children rather than of B alone.
+    bool all;
+    bool cleanup;
+};
+
+std::ostream& operator<<(std::ostream& os, const MovedByItsExitCase& c)
+{
+    return os << c.title;
+}
+
+const MovedByItsExitCase kMovedByItsExitCases[] = {
+    {"ExitStartOfARemoval", "exitStart", false, false},
+    {"ExitStartOfARemovalWithCleanup", "exitStart", false, true},
+    {"ExitOfARemoval", "exit", false, false},
+    {"ExitOfARemovalWithCleanup", "exit", false, true},
+    {"ExitStartOfARemoveAll", "exitStart", true, false},
+    {"ExitStartOfARemoveAllWithCleanup", "exitStart", true, true},
+    {"ExitOfARemoveAll", "exit", true, false},
+    {"ExitOfARemoveAllWithCleanup", "exit", true, true},
+};
+
+class NodeMovedByItsExit : public NodeFamily, public ::testing::WithParamInterface<MovedByItsExitCase>
+{
+};
+
+// A child that its own exit calls move to another parent, as P lets go of it, stays where it went: with its
+// parent link, running there with its timer, and that parent can take it out again.
+TEST_P(NodeMovedByItsExit, StaysWhereItWentWithItsParentAndTimers)
+{
+    const MovedByItsExitCase& c = GetParam();
+    RecNode* q = scheduled(node("Q"));
+    root->addChild(parent);
+    root->addChild(q);
+    RecNode* b = children[1];
+    b->hookOn = c.call;
+    b->hook = [b, q]
+    {
+        b->retain();
+        b->removeFromParentAndCleanup(false);
+        q->addChild(b);
+        b->release();
+    };
+    log.clear();
+
+    if (c.all)
+    {
+        parent->removeAllChildrenWithCleanup(c.cleanup);
+    }
+    else
+    {
+        parent->removeChild(b, c.cleanup);
+    }
+
+    EXPECT_EQ(b->getParent(), q);
+    ASSERT_EQ(q->getChildrenCount(), 1u);
+    EXPECT_EQ(q->getChildren()->objectAtIndex(0), b);
+    EXPECT_FALSE(parent->getChildren()->containsObject(b));
+    EXPECT_TRUE(b->isRunning());
+    const std::vector<std::string> stayingInP = c.all ? std::vector<std::string>{} : std::vector<std::string>{"A", "C"};
+    std::vector<std::string> ticking = tickingChildren();
+    std::sort(ticking.begin(), ticking.end());
+    std::vector<std::string> expected = stayingInP;
+    expected.insert(expected.begin() + (c.all ? 0 : 1), "B");
+    EXPECT_EQ(ticking, expected);
+
+    b->retain();
+    q->removeChild(b, true);
+    EXPECT_EQ(b->getParent(), nullptr);
+    b->release();
+    EXPECT_EQ(q->getChildrenCount(), 0u);
+    ticking = tickingChildren();
+    std::sort(ticking.begin(), ticking.end());
+    EXPECT_EQ(ticking, stayingInP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NodeMovedByItsExit, ::testing::ValuesIn(kMovedByItsExitCases),
+                         [](const ::testing::TestParamInfo<MovedByItsExitCase>& info) { return info.param.title; });
+
 // --- Transforms --------------------------------------------------------------------------------
 
 struct TransformCase
