@@ -518,8 +518,15 @@ void KLNode::addChild(KLNode* child, int zOrder, int tag)
     child->setOrderOfArrival(s_globalOrderOfArrival++);
     if (m_bRunning)
     {
+        // Its onEnter may take the child out again and let it go: it gets the transition's end only while it is
+        // still here.
+        child->retain();
         child->onEnter();
-        child->onEnterTransitionDidFinish();
+        if (child->m_pParent == this)
+        {
+            child->onEnterTransitionDidFinish();
+        }
+        child->release();
     }
 }
 
@@ -889,7 +896,16 @@ void KLNode::onExit()
         m_pActionManager->pauseTarget(this);
     }
     m_bRunning = false;
-    forEachChild(this, m_pChildren, [](KLNode* child) { child->onExit(); });
+    forEachChild(this, m_pChildren,
+                 [](KLNode* child)
+                 {
+                     // A child that removes itself in its onExit, before its base call, gets no second one from
+                     // that removal.
+                     const bool leaving = child->m_bLeaving;
+                     child->m_bLeaving = true;
+                     child->onExit();
+                     child->m_bLeaving = leaving;
+                 });
     sendScriptNodeEvent(kKLNodeOnExit);
 }
 

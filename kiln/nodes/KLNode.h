@@ -266,7 +266,8 @@ protected:
     KLScheduler* m_pScheduler;
     KLActionManager* m_pActionManager;
     bool m_bRunning;
-    // The node's exit calls are under way as it leaves its parent.
+    // The node's exit calls are under way, as it leaves its parent or its parent leaves the stage: a removal
+    // meanwhile gives it none again.
     bool m_bLeaving;
     bool m_bTransformDirty;
     bool m_bInverseDirty;

@@ -39,32 +39,37 @@ public:
     void onEnter() override
     {
         record("enter");
+        runHook("enter", true);
         KLNode::onEnter();
-        runHook("enter");
+        runHook("enter", false);
     }
     void onEnterTransitionDidFinish() override
     {
         record("enterDone");
+        runHook("enterDone", true);
         KLNode::onEnterTransitionDidFinish();
-        runHook("enterDone");
+        runHook("enterDone", false);
     }
     void onExitTransitionDidStart() override
     {
         record("exitStart");
+        runHook("exitStart", true);
         KLNode::onExitTransitionDidStart();
-        runHook("exitStart");
+        runHook("exitStart", false);
     }
     void onExit() override
     {
         record("exit");
+        runHook("exit", true);
         KLNode::onExit();
-        runHook("exit");
+        runHook("exit", false);
     }
     void cleanup() override
     {
         record("cleanup");
+        runHook("cleanup", true);
         KLNode::cleanup();
-        runHook("cleanup");
+        runHook("cleanup", false);
     }
     void draw() override
     {
@@ -84,17 +89,19 @@ public:
 
     std::function<void()> onDraw;
     kmMat4 drawMatrix{};
-    // Runs once, at the end of the named lifecycle call ("enter", "exit", ...).
+    // Runs once, at the end of the named lifecycle call ("enter", "exit", ...), or at its start, before the base
+    // call, when `hookFirst` is set.
     std::string hookOn;
     std::function<void()> hook;
+    bool hookFirst = false;
 
     using KLNode::m_bInverseDirty;
     using KLNode::m_bTransformDirty;
 
 private:
-    void runHook(const char* what)
+    void runHook(const char* what, bool first)
     {
-        if (hook && hookOn == what)
+        if (hook && hookOn == what && hookFirst == first)
         {
             // Taken out first: the hook may destroy this node.
             std::function<void()> once = std::move(hook);
@@ -652,6 +659,8 @@ struct LifecycleCase
     // Every such call the children A, B and C receive, in order. A running child that is removed
     // gets its own exit calls from the removal, the exit-transition call only while P still runs.
     std::vector<std::string> calls;
+    // B removes someone at the start of its call, before the base call, instead of at its end.
+    bool first = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const LifecycleCase& c)
@@ -676,6 +685,10 @@ const LifecycleCase kLifecycleCases[] = {
     {"ExitRemovesTheOneBefore", "exit", Removal::TheOneBefore, {"A", "B", "C"}},
     {"ExitRemovesTheOneAfter", "exit", Removal::TheOneAfter, {"A", "B", "C"}},
     {"ExitRemovesAll", "exit", Removal::AllOfThem, {"A", "B", "C"}},
+    {"ExitRemovesItselfFirst", "exit", Removal::Itself, {"A", "B", "C"}, true},
+    {"ExitRemovesTheOneBeforeFirst", "exit", Removal::TheOneBefore, {"A", "B", "C"}, true},
+    {"ExitRemovesTheOneAfterFirst", "exit", Removal::TheOneAfter, {"A", "B", "C"}, true},
+    {"ExitRemovesAllFirst", "exit", Removal::AllOfThem, {"A", "B", "C"}, true},
     {"CleanupRemovesItself", "cleanup", Removal::Itself, {"A", "B", "C"}},
     {"CleanupRemovesTheOneBefore", "cleanup", Removal::TheOneBefore, {"A", "B", "C"}},
     {"CleanupRemovesTheOneAfter", "cleanup", Removal::TheOneAfter, {"A", "B"}},
@@ -803,6 +816,7 @@ TEST_P(NodeLifecycleWalk, EachChildStillThereAtItsTurnGetsTheCallOnce)
     log.clear();
     children[1]->hookOn = call;
     children[1]->hook = removal(c.removal);
+    children[1]->hookFirst = c.first;
 
     if (entering)
     {
@@ -975,6 +989,63 @@ TEST_P(NodeMovedByItsExit, StaysWhereItWentWithItsParentAndTimers)
 
 INSTANTIATE_TEST_SUITE_P(Cases, NodeMovedByItsExit, ::testing::ValuesIn(kMovedByItsExitCases),
                          [](const ::testing::TestParamInfo<MovedByItsExitCase>& info) { return info.param.title; });
+
+// A child that leaves its running parent in its own onEnter, as the parent adds it, gets no
+// onEnterTransitionDidFinish afterwards from that addition; one that moved to another running parent gets only
+// the one that parent gave it. The child may let go of the last reference besides the parent's as it leaves.
+TEST_F(NodeFamily, AChildThatLeavesInItsOwnOnEnterGetsNoEnterTransitionDidFinishFromTheAddition)
+{
+    RecNode* q = scheduled(node("Q"));
+    root->addChild(q);
+    struct Case
+    {
+        const char* title;
+        bool moves;
+        // Whether the test's reference outlives the addition, or the child lets go of it as it leaves.
+        bool kept;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"removes itself", false, true, {"X.enter", "X.exitStart", "X.exit", "X.cleanup"}},
+        {"removes itself and lets go of the last other reference",
+         false,
+         false,
+         {"X.enter", "X.exitStart", "X.exit", "X.cleanup", "X.dtor"}},
+        {"moves to Q", true, true, {"X.enter", "X.exitStart", "X.exit", "X.enter", "X.enterDone"}},
+    };
+    for (const Case& c : cases)
+    {
+        log.clear();
+        RecNode* x = scheduled(new RecNode("X", &log));
+        x->hookOn = "enter";
+        const bool moves = c.moves;
+        const bool kept = c.kept;
+        x->hook = [x, q, moves, kept]
+        {
+            x->retain();
+            x->removeFromParentAndCleanup(!moves);
+            if (moves)
+            {
+                q->addChild(x);
+            }
+            x->release();
+            if (!kept)
+            {
+                x->release();
+            }
+        };
+
+        root->addChild(x);
+
+        EXPECT_EQ(log, c.calls) << c.title;
+        if (kept)
+        {
+            EXPECT_EQ(x->getParent(), moves ? q : nullptr) << c.title;
+            x->removeFromParent();
+            x->release();
+        }
+    }
+}
 
 // --- Transforms --------------------------------------------------------------------------------
 
