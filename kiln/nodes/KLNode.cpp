@@ -23,8 +23,9 @@ namespace
 unsigned int s_globalOrderOfArrival = 1;
 
 // Numbers every visit of a node's children, over all nodes, so that a child carries the pass that last took it
-// wherever it has gone since; 0 is no pass.
-unsigned long long s_visitPass = 0;
+// wherever it has gone since; 0 is no pass. After 2^32 passes a stamp comes round again: a child left out of every
+// walk for that long, whose old stamp happens to equal the pass that takes it again, misses that one frame.
+unsigned int s_visitPass = 0;
 
 constexpr float kDegreesToRadians = 0.017453292f;
 
@@ -92,10 +93,10 @@ KLNode::KLNode()
       m_sAdditionalTransform(KLAffineTransformMakeIdentity()), m_sTransform(KLAffineTransformMakeIdentity()),
       m_sInverse(KLAffineTransformMakeIdentity()), m_pCamera(nullptr), m_pGrid(nullptr), m_nZOrder(0),
       m_pChildren(nullptr), m_pParent(nullptr), m_nTag(kKLNodeTagInvalid), m_pUserData(nullptr), m_pUserObject(nullptr),
-      m_pShaderProgram(nullptr), m_eGLServerState(0), m_uOrderOfArrival(0), m_uVisitPass(0), m_pScheduler(nullptr),
+      m_pShaderProgram(nullptr), m_eGLServerState(0), m_uOrderOfArrival(0), m_pScheduler(nullptr),
       m_pActionManager(nullptr), m_bRunning(false), m_bLeaving(false), m_bTransformDirty(true), m_bInverseDirty(true),
       m_bAdditionalTransformDirty(false), m_bVisible(true), m_bIgnoreAnchorPointForPosition(false),
-      m_bReorderChildDirty(false), m_nScriptHandler(0), m_nUpdateScriptHandler(0), m_eScriptType(0),
+      m_bReorderChildDirty(false), m_nScriptHandler(0), m_nUpdateScriptHandler(0), m_eScriptType(0), m_uVisitPass(0),
       m_pComponentContainer(nullptr)
 {
     KLDirector* director = KLDirector::sharedDirector();
@@ -962,7 +963,7 @@ void KLNode::visitChildrenAndDraw()
     // Safe: each child is held while it is visited and marked with this pass first; after a call that changed the
     // children the walk goes on at the first one still unmarked, so none is skipped or visited twice. The count is
     // read again at every turn: children added meanwhile are visited in this same pass.
-    const unsigned long long pass = ++s_visitPass;
+    const unsigned int pass = ++s_visitPass;
     unsigned int i = 0;
     while (i < m_pChildren->count() && childAt(m_pChildren, i)->m_nZOrder < 0)
     {
@@ -980,7 +981,7 @@ void KLNode::visitChildrenAndDraw()
     }
 }
 
-unsigned int KLNode::visitChildInTurn(unsigned int index, unsigned long long pass)
+unsigned int KLNode::visitChildInTurn(unsigned int index, unsigned int pass)
 {
     KLNode* child = childAt(m_pChildren, index);
     if (child->m_uVisitPass == pass)
@@ -996,7 +997,7 @@ unsigned int KLNode::visitChildInTurn(unsigned int index, unsigned long long pas
     return changesOf(m_pChildren) == changes ? index + 1 : firstChildNotVisitedIn(pass);
 }
 
-unsigned int KLNode::firstChildNotVisitedIn(unsigned long long pass) const
+unsigned int KLNode::firstChildNotVisitedIn(unsigned int pass) const
 {
     const unsigned int count = m_pChildren->count();
     unsigned int i = 0;

@@ -227,9 +227,9 @@ protected:
     // when its turn comes, once, whatever the draws remove, add or move.
     void visitChildrenAndDraw();
     // One turn of that walk: visits the child at `index` unless this pass has, and answers where the walk goes on.
-    unsigned int visitChildInTurn(unsigned int index, unsigned long long pass);
+    unsigned int visitChildInTurn(unsigned int index, unsigned int pass);
     // Where the walk goes on after a call that changed the children: the first child this pass has not visited.
-    unsigned int firstChildNotVisitedIn(unsigned long long pass) const;
+    unsigned int firstChildNotVisitedIn(unsigned int pass) const;
     void sendScriptNodeEvent(int event);
     // Whether `node` is this node or one of its ancestors.
     bool isSelfOrAncestor(const KLNode* node) const;
@@ -261,8 +261,6 @@ protected:
     int m_eGLServerState;
     // Stamp of the global arrival counter; breaks ties of the z sort.
     unsigned int m_uOrderOfArrival;
-    // The pass of the parent's visit that last took this node in its walk over the children.
-    unsigned long long m_uVisitPass;
     KLScheduler* m_pScheduler;
     KLActionManager* m_pActionManager;
     bool m_bRunning;
@@ -280,6 +278,9 @@ protected:
     int m_nUpdateScriptHandler;
     // The installed script engine's type, 0 when there is none.
     int m_eScriptType;
+    // The pass of the parent's visit that last took this node in its walk over the children. It sits here, in room
+    // the layout leaves free, so that nodes take no more memory: the visit reads every node every frame.
+    unsigned int m_uVisitPass;
     KLComponentContainer* m_pComponentContainer;
 
 private:
