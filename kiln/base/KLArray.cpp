@@ -31,6 +31,7 @@ klArray* klArrayNew(unsigned int capacity)
     KL_ASSERT(arr != nullptr, "out of memory creating an array");
     arr->count = 0;
     arr->capacity = capacity;
+    arr->changes = 0;
     arr->items = static_cast<KLObject**>(std::calloc(capacity, sizeof(KLObject*)));
     KL_ASSERT(arr->items != nullptr, "out of memory creating an array");
     return arr;
@@ -90,6 +91,7 @@ void klArrayAppendObject(klArray* arr, KLObject* object)
     KL_ASSERT(arr->count < arr->capacity, "append to a full array");
     object->retain();
     arr->items[arr->count++] = object;
+    ++arr->changes;
 }
 
 void klArrayAppendObjectWithResize(klArray* arr, KLObject* object)
@@ -113,6 +115,7 @@ void klArrayInsertObjectAtIndex(klArray* arr, KLObject* object, unsigned int ind
     object->retain();
     arr->items[index] = object;
     ++arr->count;
+    ++arr->changes;
 }
 
 void klArrayRemoveObjectAtIndex(klArray* arr, unsigned int index, bool bReleaseObj)
@@ -123,6 +126,7 @@ void klArrayRemoveObjectAtIndex(klArray* arr, unsigned int index, bool bReleaseO
     --arr->count;
     std::memmove(&arr->items[index], &arr->items[index + 1], (arr->count - index) * sizeof(KLObject*));
     arr->items[arr->count] = nullptr;
+    ++arr->changes;
     if (bReleaseObj && object != nullptr)
     {
         object->release();
@@ -144,6 +148,7 @@ void klArrayRemoveAllObjects(klArray* arr)
     {
         KLObject* object = arr->items[--arr->count];
         arr->items[arr->count] = nullptr;
+        ++arr->changes;
         if (object != nullptr)
         {
             object->release();
@@ -288,8 +293,11 @@ bool KLArray::init()
 
 bool KLArray::initWithCapacity(unsigned int capacity)
 {
+    // The fresh storage counts on from the old one, so that a walk comparing counts across a call sees the change.
+    const unsigned int changes = m_pData->changes;
     klArrayFree(m_pData);
     m_pData = klArrayNew(capacity);
+    m_pData->changes = changes + 1;
     return true;
 }
 

@@ -17,6 +17,9 @@ struct klArray
     unsigned int count;    // elements in use
     unsigned int capacity; // slots allocated, never below 1
     KLObject** items;      // zero-filled when first allocated
+    // Counts every addition, removal and reordering, so that a walk that calls out can tell whether the call
+    // changed the array. Code that writes the items itself counts its change.
+    unsigned int changes;
 };
 
 klArray* klArrayNew(unsigned int capacity);

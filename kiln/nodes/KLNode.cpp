@@ -22,6 +22,11 @@ namespace
 // Stamps nodes as they are added or reordered; the first stamp is 1.
 unsigned int s_globalOrderOfArrival = 1;
 
+// Numbers every visit of a node's children, over all nodes, so that a child carries the pass that last took it
+// wherever it has gone since; 0 is no pass. After 2^32 passes a stamp comes round again: a child left out of every
+// walk for that long, whose old stamp happens to equal the pass that takes it again, misses that one frame.
+unsigned int s_visitPass = 0;
+
 constexpr float kDegreesToRadians = 0.017453292f;
 
 KLScriptEngineProtocol* scriptEngine()
@@ -34,11 +39,9 @@ inline KLNode* childAt(const KLArray* children, unsigned int index)
     return static_cast<KLNode*>(children->objectAtIndex(index));
 }
 
-// A step of the visit walk: the walk holds the child across its visit, even when something
-// removes it from the tree meanwhile.
-inline void visitChild(KLObject* child)
+inline unsigned int changesOf(const KLArray* children)
 {
-    static_cast<KLNode*>(child)->visit();
+    return children->m_pData->changes;
 }
 
 // Calls `call` on each child `parent` has when the walk starts that is still its child when its
@@ -93,7 +96,7 @@ KLNode::KLNode()
       m_pShaderProgram(nullptr), m_eGLServerState(0), m_uOrderOfArrival(0), m_pScheduler(nullptr),
       m_pActionManager(nullptr), m_bRunning(false), m_bLeaving(false), m_bTransformDirty(true), m_bInverseDirty(true),
       m_bAdditionalTransformDirty(false), m_bVisible(true), m_bIgnoreAnchorPointForPosition(false),
-      m_bReorderChildDirty(false), m_nScriptHandler(0), m_nUpdateScriptHandler(0), m_eScriptType(0),
+      m_bReorderChildDirty(false), m_nScriptHandler(0), m_nUpdateScriptHandler(0), m_eScriptType(0), m_uVisitPass(0),
       m_pComponentContainer(nullptr)
 {
     KLDirector* director = KLDirector::sharedDirector();
@@ -516,8 +519,15 @@ void KLNode::addChild(KLNode* child, int zOrder, int tag)
     child->setOrderOfArrival(s_globalOrderOfArrival++);
     if (m_bRunning)
     {
+        // Its onEnter may take the child out again and let it go: it gets the transition's end only while it is
+        // still here.
+        child->retain();
         child->onEnter();
-        child->onEnterTransitionDidFinish();
+        if (child->m_pParent == this)
+        {
+            child->onEnterTransitionDidFinish();
+        }
+        child->release();
     }
 }
 
@@ -592,13 +602,21 @@ void KLNode::detachChild(KLNode* child, bool doCleanup)
     // The exit callbacks may remove the child themselves; it must outlive them.
     child->retain();
     sendExitCalls(child);
-    if (doCleanup)
+    if (!movedAway(child))
     {
-        child->cleanup();
+        if (doCleanup)
+        {
+            child->cleanup();
+        }
+        child->setParent(nullptr);
+        m_pChildren->removeObject(child);
     }
-    child->setParent(nullptr);
-    m_pChildren->removeObject(child);
     child->release();
+}
+
+bool KLNode::movedAway(const KLNode* child) const
+{
+    return child->m_pParent != nullptr && child->m_pParent != this;
 }
 
 void KLNode::sendExitCalls(KLNode* child)
@@ -612,7 +630,10 @@ void KLNode::sendExitCalls(KLNode* child)
     {
         child->onExitTransitionDidStart();
     }
-    child->onExit();
+    if (!movedAway(child))
+    {
+        child->onExit();
+    }
     child->m_bLeaving = false;
 }
 
@@ -648,6 +669,10 @@ void KLNode::removeAllChildrenWithCleanup(bool cleanup)
                      [this, cleanup](KLNode* child)
                      {
                          sendExitCalls(child);
+                         if (movedAway(child))
+                         {
+                             return;
+                         }
                          if (cleanup)
                          {
                              child->cleanup();
@@ -699,6 +724,7 @@ void KLNode::sortAllChildren()
         }
         items[j] = item;
     }
+    ++m_pChildren->m_pData->changes;
     m_bReorderChildDirty = false;
 }
 
@@ -871,7 +897,16 @@ void KLNode::onExit()
         m_pActionManager->pauseTarget(this);
     }
     m_bRunning = false;
-    forEachChild(this, m_pChildren, [](KLNode* child) { child->onExit(); });
+    forEachChild(this, m_pChildren,
+                 [](KLNode* child)
+                 {
+                     // A child that removes itself in its onExit, before its base call, gets no second one from
+                     // that removal.
+                     const bool leaving = child->m_bLeaving;
+                     child->m_bLeaving = true;
+                     child->onExit();
+                     child->m_bLeaving = leaving;
+                 });
     sendScriptNodeEvent(kKLNodeOnExit);
 }
 
@@ -906,31 +941,7 @@ void KLNode::visit()
     if (m_pChildren != nullptr && m_pChildren->count() > 0)
     {
         sortAllChildren();
-        // The count is read again at every step: children added meanwhile are visited in
-        // this same pass.
-        unsigned int i = 0;
-        // Safe: each child is visited held, and the walk goes on at the sibling that followed it.
-        while (i < m_pChildren->count() && childAt(m_pChildren, i)->m_nZOrder < 0)
-        {
-            i = klArrayCallInTurn(m_pChildren, i, visitChild);
-        }
-        // The node's own draw may remove children too: the walk goes on at the first child in
-        // front of it, held meanwhile, wherever it now stands.
-        KLNode* front = i < m_pChildren->count() ? childAt(m_pChildren, i) : nullptr;
-        if (front != nullptr)
-        {
-            front->retain();
-        }
-        draw();
-        if (front != nullptr)
-        {
-            i = klArrayResumeAt(m_pChildren, i, front, i);
-            front->release();
-        }
-        while (i < m_pChildren->count())
-        {
-            i = klArrayCallInTurn(m_pChildren, i, visitChild);
-        }
+        visitChildrenAndDraw();
     }
     else
     {
@@ -945,6 +956,56 @@ void KLNode::visit()
         m_pGrid->afterDraw(this);
     }
     kmGLPopMatrix();
+}
+
+void KLNode::visitChildrenAndDraw()
+{
+    // Safe: each child is held while it is visited and marked with this pass first; after a call that changed the
+    // children the walk goes on at the first one still unmarked, so none is skipped or visited twice. The count is
+    // read again at every turn: children added meanwhile are visited in this same pass.
+    const unsigned int pass = ++s_visitPass;
+    unsigned int i = 0;
+    while (i < m_pChildren->count() && childAt(m_pChildren, i)->m_nZOrder < 0)
+    {
+        i = visitChildInTurn(i, pass);
+    }
+    const unsigned int changes = changesOf(m_pChildren);
+    draw();
+    if (changesOf(m_pChildren) != changes)
+    {
+        i = firstChildNotVisitedIn(pass);
+    }
+    while (i < m_pChildren->count())
+    {
+        i = visitChildInTurn(i, pass);
+    }
+}
+
+unsigned int KLNode::visitChildInTurn(unsigned int index, unsigned int pass)
+{
+    KLNode* child = childAt(m_pChildren, index);
+    if (child->m_uVisitPass == pass)
+    {
+        return index + 1;
+    }
+    child->m_uVisitPass = pass;
+    const unsigned int changes = changesOf(m_pChildren);
+    child->retain();
+    child->visit();
+    // A destructor that this release runs may change the children too.
+    child->release();
+    return changesOf(m_pChildren) == changes ? index + 1 : firstChildNotVisitedIn(pass);
+}
+
+unsigned int KLNode::firstChildNotVisitedIn(unsigned int pass) const
+{
+    const unsigned int count = m_pChildren->count();
+    unsigned int i = 0;
+    while (i < count && childAt(m_pChildren, i)->m_uVisitPass == pass)
+    {
+        ++i;
+    }
+    return i;
 }
 
 void KLNode::transform()

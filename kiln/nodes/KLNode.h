@@ -212,14 +212,24 @@ public:
 
 protected:
     void childrenAlloc();
-    // Leaves the stage when running, cleans up when asked, forgets the parent, and is released.
+    // Leaves the stage when running, cleans up when asked, forgets the parent, and is released; a child that its
+    // exit calls moved to another parent stays there as it is.
     void detachChild(KLNode* child, bool doCleanup);
     // The exit calls of a child that leaves this node: owed while this node runs, or while the
     // child still does (this node's own exit walk has not reached it yet); the transition's start
     // only while this node runs, as its own exit walk gave it already. A child that its exit
-    // calls remove again gets them once.
+    // calls remove again gets them once; one that they move to another parent gets no more.
     void sendExitCalls(KLNode* child);
+    // Whether the child has another parent now, its own callbacks having moved it there.
+    bool movedAway(const KLNode* child) const;
     void setTransformDirty();
+    // Visits the children behind this node, draws it, then visits the others: each child that is still a child
+    // when its turn comes, once, whatever the draws remove, add or move.
+    void visitChildrenAndDraw();
+    // One turn of that walk: visits the child at `index` unless this pass has, and answers where the walk goes on.
+    unsigned int visitChildInTurn(unsigned int index, unsigned int pass);
+    // Where the walk goes on after a call that changed the children: the first child this pass has not visited.
+    unsigned int firstChildNotVisitedIn(unsigned int pass) const;
     void sendScriptNodeEvent(int event);
     // Whether `node` is this node or one of its ancestors.
     bool isSelfOrAncestor(const KLNode* node) const;
@@ -254,7 +264,8 @@ protected:
     KLScheduler* m_pScheduler;
     KLActionManager* m_pActionManager;
     bool m_bRunning;
-    // The node's exit calls are under way as it leaves its parent.
+    // The node's exit calls are under way, as it leaves its parent or its parent leaves the stage: a removal
+    // meanwhile gives it none again.
     bool m_bLeaving;
     bool m_bTransformDirty;
     bool m_bInverseDirty;
@@ -267,6 +278,9 @@ protected:
     int m_nUpdateScriptHandler;
     // The installed script engine's type, 0 when there is none.
     int m_eScriptType;
+    // The pass of the parent's visit that last took this node in its walk over the children. It sits here, in room
+    // the layout leaves free, so that nodes take no more memory: the visit reads every node every frame.
+    unsigned int m_uVisitPass;
     KLComponentContainer* m_pComponentContainer;
 
 private:

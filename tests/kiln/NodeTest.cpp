@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -38,32 +39,37 @@ public:
     void onEnter() override
     {
         record("enter");
+        runHook("enter", true);
         KLNode::onEnter();
-        runHook("enter");
+        runHook("enter", false);
     }
     void onEnterTransitionDidFinish() override
     {
         record("enterDone");
+        runHook("enterDone", true);
         KLNode::onEnterTransitionDidFinish();
-        runHook("enterDone");
+        runHook("enterDone", false);
     }
     void onExitTransitionDidStart() override
     {
         record("exitStart");
+        runHook("exitStart", true);
         KLNode::onExitTransitionDidStart();
-        runHook("exitStart");
+        runHook("exitStart", false);
     }
     void onExit() override
     {
         record("exit");
+        runHook("exit", true);
         KLNode::onExit();
-        runHook("exit");
+        runHook("exit", false);
     }
     void cleanup() override
     {
         record("cleanup");
+        runHook("cleanup", true);
         KLNode::cleanup();
-        runHook("cleanup");
+        runHook("cleanup", false);
     }
     void draw() override
     {
@@ -83,17 +89,19 @@ public:
 
     std::function<void()> onDraw;
     kmMat4 drawMatrix{};
-    // Runs once, at the end of the named lifecycle call ("enter", "exit", ...).
+    // Runs once, at the end of the named lifecycle call ("enter", "exit", ...), or at its start, before the base
+    // call, when `hookFirst` is set.
     std::string hookOn;
     std::function<void()> hook;
+    bool hookFirst = false;
 
     using KLNode::m_bInverseDirty;
     using KLNode::m_bTransformDirty;
 
 private:
-    void runHook(const char* what)
+    void runHook(const char* what, bool first)
     {
-        if (hook && hookOn == what)
+        if (hook && hookOn == what && hookFirst == first)
         {
             // Taken out first: the hook may destroy this node.
             std::function<void()> once = std::move(hook);
@@ -544,54 +552,90 @@ TEST_F(NodeTest, SiblingsRemovedDuringAVisitAreNotVisitedAfterwards)
     EXPECT_EQ(parent->getChildrenCount(), 0u);
 }
 
-struct VisitRemovalCase
+struct VisitChangeCase
 {
     const char* title;
-    // Whose draw removes the others: the parent P, or one of its children N (z -1), A, B and C (z 0).
+    // Whose draw changes the children: the parent P, or one of its children N (z -1), A, B, C and D (z 0).
     const char* drawer;
-    std::vector<std::string> removed;
+    // What the draw does, in order: "-X" removes child X with cleanup, "^X" brings X to the front (retains it,
+    // removes it without cleanup and adds it again), "+X" adds a new child X at z 0.
+    std::vector<std::string> changes;
     // The nodes drawn, in order: every child still in P when its turn comes, once.
     std::vector<std::string> drawn;
 };
 
-// A draw that takes children out of its parent, itself or others, costs no child still there its
-// draw in the same visit.
+// A draw that takes children out of its parent, itself or others, moves them or adds new ones, costs no child
+// still there its draw in the same visit, and draws none twice.
 TEST_F(NodeTest, ADrawThatRemovesChildrenSkipsNoneStillThere)
 {
-    const VisitRemovalCase cases[] = {
-        {"B removes itself", "B", {"B"}, {"N", "P", "A", "B", "C"}},
-        {"B removes the one before", "B", {"A"}, {"N", "P", "A", "B", "C"}},
-        {"B removes itself and the one before", "B", {"A", "B"}, {"N", "P", "A", "B", "C"}},
-        {"B removes the one after", "B", {"C"}, {"N", "P", "A", "B"}},
-        {"N removes itself", "N", {"N"}, {"N", "P", "A", "B", "C"}},
-        {"P removes the one behind it", "P", {"N"}, {"N", "P", "A", "B", "C"}},
-        {"P removes the first in front of it", "P", {"A"}, {"N", "P", "B", "C"}},
+    const VisitChangeCase cases[] = {
+        {"B removes itself", "B", {"-B"}, {"N", "P", "A", "B", "C", "D"}},
+        {"B removes the one before", "B", {"-A"}, {"N", "P", "A", "B", "C", "D"}},
+        {"B removes itself and the one before", "B", {"-A", "-B"}, {"N", "P", "A", "B", "C", "D"}},
+        {"B removes the one after", "B", {"-C"}, {"N", "P", "A", "B", "D"}},
+        {"B removes itself and the one after", "B", {"-B", "-C"}, {"N", "P", "A", "B", "D"}},
+        {"B removes the one before and the one after", "B", {"-A", "-C"}, {"N", "P", "A", "B", "D"}},
+        {"N removes itself", "N", {"-N"}, {"N", "P", "A", "B", "C", "D"}},
+        {"P removes the one behind it", "P", {"-N"}, {"N", "P", "A", "B", "C", "D"}},
+        {"P removes the first in front of it", "P", {"-A"}, {"N", "P", "B", "C", "D"}},
+        {"P removes the one behind it and the first in front", "P", {"-N", "-A"}, {"N", "P", "B", "C", "D"}},
+        {"B brings itself to the front", "B", {"^B"}, {"N", "P", "A", "B", "C", "D"}},
+        {"B brings the one after to the front", "B", {"^C"}, {"N", "P", "A", "B", "D", "C"}},
+        {"B brings the one before to the front", "B", {"^A"}, {"N", "P", "A", "B", "C", "D"}},
+        {"N brings itself to the front", "N", {"^N"}, {"N", "P", "A", "B", "C", "D"}},
+        {"P brings the first in front of it to the front", "P", {"^A"}, {"N", "P", "B", "C", "D", "A"}},
+        {"B adds one", "B", {"+X"}, {"N", "P", "A", "B", "C", "D", "X"}},
+        // B ends where it stood, with a newcomer before it.
+        {"D removes one before it, adds one and brings itself to the front",
+         "D",
+         {"-A", "+X", "^D"},
+         {"N", "P", "A", "B", "C", "D", "X"}},
     };
-    for (const VisitRemovalCase& c : cases)
+    for (const VisitChangeCase& c : cases)
     {
         log.clear();
         RecNode* parent = node("P");
         std::map<std::string, RecNode*> nodes = {{"P", parent}};
-        for (const char* name : {"N", "A", "B", "C"})
+        for (const char* name : {"N", "A", "B", "C", "D"})
         {
             RecNode* child = new RecNode(name, &log);
             parent->addChild(child, std::string(name) == "N" ? -1 : 0);
             child->release();
             nodes[name] = child;
         }
-        const std::vector<std::string> removed = c.removed;
-        nodes[c.drawer]->onDraw = [parent, nodes, removed]
+        const std::vector<std::string> changes = c.changes;
+        Log* drawLog = &log;
+        nodes[c.drawer]->onDraw = [parent, nodes, changes, drawLog]
         {
-            for (const std::string& name : removed)
+            for (const std::string& change : changes)
             {
-                parent->removeChild(nodes.at(name), true);
+                const std::string name = change.substr(1);
+                if (change[0] == '+')
+                {
+                    RecNode* added = new RecNode(name, drawLog);
+                    parent->addChild(added);
+                    added->release();
+                    continue;
+                }
+                RecNode* child = nodes.at(name);
+                child->retain();
+                parent->removeChild(child, change[0] == '-');
+                if (change[0] == '^')
+                {
+                    parent->addChild(child);
+                }
+                child->release();
             }
+        };
+        const auto count = [&c](char kind) {
+            return std::count_if(c.changes.begin(), c.changes.end(),
+                                 [kind](const std::string& s) { return s[0] == kind; });
         };
 
         parent->visit();
 
         EXPECT_EQ(drawOrder(log), c.drawn) << c.title;
-        EXPECT_EQ(parent->getChildrenCount(), 4u - c.removed.size()) << c.title;
+        EXPECT_EQ(parent->getChildrenCount(), 5u - count('-') + count('+')) << c.title;
     }
 }
 
@@ -615,6 +659,8 @@ struct LifecycleCase
     // Every such call the children A, B and C receive, in order. A running child that is removed
     // gets its own exit calls from the removal, the exit-transition call only while P still runs.
     std::vector<std::string> calls;
+    // B removes someone at the start of its call, before the base call, instead of at its end.
+    bool first = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const LifecycleCase& c)
@@ -639,6 +685,10 @@ const LifecycleCase kLifecycleCases[] = {
     {"ExitRemovesTheOneBefore", "exit", Removal::TheOneBefore, {"A", "B", "C"}},
     {"ExitRemovesTheOneAfter", "exit", Removal::TheOneAfter, {"A", "B", "C"}},
     {"ExitRemovesAll", "exit", Removal::AllOfThem, {"A", "B", "C"}},
+    {"ExitRemovesItselfFirst", "exit", Removal::Itself, {"A", "B", "C"}, true},
+    {"ExitRemovesTheOneBeforeFirst", "exit", Removal::TheOneBefore, {"A", "B", "C"}, true},
+    {"ExitRemovesTheOneAfterFirst", "exit", Removal::TheOneAfter, {"A", "B", "C"}, true},
+    {"ExitRemovesAllFirst", "exit", Removal::AllOfThem, {"A", "B", "C"}, true},
     {"CleanupRemovesItself", "cleanup", Removal::Itself, {"A", "B", "C"}},
     {"CleanupRemovesTheOneBefore", "cleanup", Removal::TheOneBefore, {"A", "B", "C"}},
     {"CleanupRemovesTheOneAfter", "cleanup", Removal::TheOneAfter, {"A", "B"}},
@@ -766,6 +816,7 @@ TEST_P(NodeLifecycleWalk, EachChildStillThereAtItsTurnGetsTheCallOnce)
     log.clear();
     children[1]->hookOn = call;
     children[1]->hook = removal(c.removal);
+    children[1]->hookFirst = c.first;
 
     if (entering)
     {
@@ -852,6 +903,146 @@ TEST_F(NodeFamily, AChildRemovedAgainFromItsOwnExitCallsGetsThemOnce)
             root->removeChild(parent, false);
             parent->addChild(b);
             b->release();
+        }
+    }
+}
+
+struct MovedByItsExitCase
+{
+    const char* title;
+    // The exit call in which B moves itself to Q: "exitStart" or "exit".
+    const char* call;
+    // Whether P lets go of all its children rather than of B alone.
+    bool all;
+    bool cleanup;
+};
+
+std::ostream& operator<<(std::ostream& os, const MovedByItsExitCase& c)
+{
+    return os << c.title;
+}
+
+const MovedByItsExitCase kMovedByItsExitCases[] = {
+    {"ExitStartOfARemoval", "exitStart", false, false},
+    {"ExitStartOfARemovalWithCleanup", "exitStart", false, true},
+    {"ExitOfARemoval", "exit", false, false},
+    {"ExitOfARemovalWithCleanup", "exit", false, true},
+    {"ExitStartOfARemoveAll", "exitStart", true, false},
+    {"ExitStartOfARemoveAllWithCleanup", "exitStart", true, true},
+    {"ExitOfARemoveAll", "exit", true, false},
+    {"ExitOfARemoveAllWithCleanup", "exit", true, true},
+};
+
+class NodeMovedByItsExit : public NodeFamily, public ::testing::WithParamInterface<MovedByItsExitCase>
+{
+};
+
+// A child that its own exit calls move to another parent, as P lets go of it, stays where it went: with its
+// parent link, running there with its timer, and that parent can take it out again.
+TEST_P(NodeMovedByItsExit, StaysWhereItWentWithItsParentAndTimers)
+{
+    const MovedByItsExitCase& c = GetParam();
+    RecNode* q = scheduled(node("Q"));
+    root->addChild(parent);
+    root->addChild(q);
+    RecNode* b = children[1];
+    b->hookOn = c.call;
+    b->hook = [b, q]
+    {
+        b->retain();
+        b->removeFromParentAndCleanup(false);
+        q->addChild(b);
+        b->release();
+    };
+    log.clear();
+
+    if (c.all)
+    {
+        parent->removeAllChildrenWithCleanup(c.cleanup);
+    }
+    else
+    {
+        parent->removeChild(b, c.cleanup);
+    }
+
+    EXPECT_EQ(b->getParent(), q);
+    ASSERT_EQ(q->getChildrenCount(), 1u);
+    EXPECT_EQ(q->getChildren()->objectAtIndex(0), b);
+    EXPECT_FALSE(parent->getChildren()->containsObject(b));
+    EXPECT_TRUE(b->isRunning());
+    const std::vector<std::string> stayingInP = c.all ? std::vector<std::string>{} : std::vector<std::string>{"A", "C"};
+    std::vector<std::string> ticking = tickingChildren();
+    std::sort(ticking.begin(), ticking.end());
+    std::vector<std::string> expected = stayingInP;
+    expected.insert(expected.begin() + (c.all ? 0 : 1), "B");
+    EXPECT_EQ(ticking, expected);
+
+    b->retain();
+    q->removeChild(b, true);
+    EXPECT_EQ(b->getParent(), nullptr);
+    b->release();
+    EXPECT_EQ(q->getChildrenCount(), 0u);
+    ticking = tickingChildren();
+    std::sort(ticking.begin(), ticking.end());
+    EXPECT_EQ(ticking, stayingInP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NodeMovedByItsExit, ::testing::ValuesIn(kMovedByItsExitCases),
+                         [](const ::testing::TestParamInfo<MovedByItsExitCase>& info) { return info.param.title; });
+
+// A child that leaves its running parent in its own onEnter, as the parent adds it, gets no
+// onEnterTransitionDidFinish afterwards from that addition; one that moved to another running parent gets only
+// the one that parent gave it. The child may let go of the last reference besides the parent's as it leaves.
+TEST_F(NodeFamily, AChildThatLeavesInItsOwnOnEnterGetsNoEnterTransitionDidFinishFromTheAddition)
+{
+    RecNode* q = scheduled(node("Q"));
+    root->addChild(q);
+    struct Case
+    {
+        const char* title;
+        bool moves;
+        // Whether the test's reference outlives the addition, or the child lets go of it as it leaves.
+        bool kept;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"removes itself", false, true, {"X.enter", "X.exitStart", "X.exit", "X.cleanup"}},
+        {"removes itself and lets go of the last other reference",
+         false,
+         false,
+         {"X.enter", "X.exitStart", "X.exit", "X.cleanup", "X.dtor"}},
+        {"moves to Q", true, true, {"X.enter", "X.exitStart", "X.exit", "X.enter", "X.enterDone"}},
+    };
+    for (const Case& c : cases)
+    {
+        log.clear();
+        RecNode* x = scheduled(new RecNode("X", &log));
+        x->hookOn = "enter";
+        const bool moves = c.moves;
+        const bool kept = c.kept;
+        x->hook = [x, q, moves, kept]
+        {
+            x->retain();
+            x->removeFromParentAndCleanup(!moves);
+            if (moves)
+            {
+                q->addChild(x);
+            }
+            x->release();
+            if (!kept)
+            {
+                x->release();
+            }
+        };
+
+        root->addChild(x);
+
+        EXPECT_EQ(log, c.calls) << c.title;
+        if (kept)
+        {
+            EXPECT_EQ(x->getParent(), moves ? q : nullptr) << c.title;
+            x->removeFromParent();
+            x->release();
         }
     }
 }
