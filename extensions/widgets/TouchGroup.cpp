@@ -3,6 +3,8 @@
 #include "extensions/widgets/Widget.h"
 #include "extensions/widgets/WidgetSearch.h"
 #include "kiln/base/KLArray.h"
+#include "kiln/base/KLArrayHeldCopy.h"
+#include "kiln/base/KLObjectHold.h"
 
 namespace kiln
 {
@@ -85,31 +87,20 @@ Widget* TouchGroup::getWidgetByName(const char* name)
 
 bool TouchGroup::checkTouchEvent(Widget* root, KLTouch* touch, KLEvent* event)
 {
-    // Safe: a touch-began below or on the widget may free it (a panel dismissing its overlay);
-    // held, it keeps its children list, which the walk reads afresh at every step.
-    root->retain();
+    // Safe: a touch-began below or on the widget may free it (a panel dismissing its overlay), or
+    // remove any sibling, itself included: the widget is held, and the walk goes back to front
+    // over a held copy of its children (touches begin far less often than frames), asking each
+    // widget that is still among them when its turn comes, once.
+    // The copy goes before the widget's own touch-began, so it keeps nobody beyond the walk.
+    const KLObjectHold hold(root);
     bool hitted = false;
-    KLArray* children = root->getChildren();
-    if (children != nullptr && children->count() > 0)
     {
-        // A touch-began may remove any sibling, itself included: the walk goes back to front
-        // over a held copy (touches begin far less often than frames), asking each widget that
-        // is still among the root's children when its turn comes, once. The copy is let go of
-        // when the walk ends, so it keeps nobody beyond it.
-        auto* turns = new KLArray();
-        turns->initWithCapacity(children->count());
-        KLObject* object = nullptr;
-        KLARRAY_FOREACH(children, object)
+        const KLArrayHeldCopy<Widget> turns(root->getChildren());
+        for (auto child = turns.items().rbegin(); child != turns.items().rend() && !hitted; ++child)
         {
-            turns->addObject(object);
-        }
-        for (unsigned int i = turns->count(); i-- > 0 && !hitted;)
-        {
-            auto* child = static_cast<Widget*>(turns->objectAtIndex(i));
             KLArray* now = root->getChildren();
-            hitted = now != nullptr && now->containsObject(child) && checkTouchEvent(child, touch, event);
+            hitted = now != nullptr && now->containsObject(*child) && checkTouchEvent(*child, touch, event);
         }
-        turns->release();
     }
     if (!hitted)
     {
@@ -120,7 +111,6 @@ bool TouchGroup::checkTouchEvent(Widget* root, KLTouch* touch, KLEvent* event)
             m_pSelectedWidgets->addObject(root);
         }
     }
-    root->release();
     return hitted;
 }
 

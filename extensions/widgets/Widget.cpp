@@ -3,10 +3,9 @@
 #include "extensions/widgets/Layout.h"
 #include "extensions/widgets/WidgetSearch.h"
 #include "kiln/base/KLArray.h"
+#include "kiln/base/KLArrayHeldCopy.h"
 #include "kiln/base/KLDictionary.h"
 #include "kiln/input/KLTouch.h"
-
-#include <vector>
 
 namespace kiln
 {
@@ -15,33 +14,6 @@ namespace ui
 
 namespace
 {
-// The entries of a list, each retained, so that callbacks run while walking it (a child's exit
-// removing a sibling) neither free an entry under the walk nor make it skip one.
-class RetainedSnapshot
-{
-public:
-    explicit RetainedSnapshot(const KLArray* list)
-    {
-        KLObject* object = nullptr;
-        KLARRAY_FOREACH(list, object)
-        {
-            object->retain();
-            m_items.push_back(static_cast<KLNode*>(object));
-        }
-    }
-    ~RetainedSnapshot()
-    {
-        for (KLNode* node : m_items)
-        {
-            node->release();
-        }
-    }
-    const std::vector<KLNode*>& items() const { return m_items; }
-
-private:
-    std::vector<KLNode*> m_items;
-};
-
 KLPoint fractionOf(const KLPoint& p, const KLSize& parent)
 {
     if (parent.width <= 0.0f || parent.height <= 0.0f)
@@ -270,7 +242,7 @@ void Widget::removeAllChildren()
 
 void Widget::removeAllChildrenWithCleanup(bool cleanup)
 {
-    const RetainedSnapshot children(m_pWidgetChildren);
+    const KLArrayHeldCopy<KLNode> children(m_pWidgetChildren);
     for (KLNode* child : children.items())
     {
         KLNodeRGBA::removeChild(child, cleanup);
@@ -372,7 +344,7 @@ void Widget::removeNodeByTag(int tag)
 
 void Widget::removeAllNodes()
 {
-    const RetainedSnapshot nodes(m_pNodes);
+    const KLArrayHeldCopy<KLNode> nodes(m_pNodes);
     for (KLNode* node : nodes.items())
     {
         KLNodeRGBA::removeChild(node, true);
@@ -1036,16 +1008,6 @@ void Widget::onTouchCancelled(KLTouch*, KLEvent*)
 {
     setFocused(false);
     cancelUpEvent();
-}
-
-Widget::EventHold::EventHold(Widget* widget) : m_pWidget(widget)
-{
-    m_pWidget->retain();
-}
-
-Widget::EventHold::~EventHold()
-{
-    m_pWidget->release();
 }
 
 void Widget::pushDownEvent()

@@ -8,6 +8,7 @@
 
 #include "extensions/widgets/LayoutParameter.h"
 #include "kiln/base/KLGeometry.h"
+#include "kiln/base/KLObjectHold.h"
 #include "kiln/base/KLTypes.h"
 #include "kiln/base/KLWeakRef.h"
 #include "kiln/nodes/KLNodeRGBA.h"
@@ -248,17 +249,7 @@ protected:
     // Keeps the widget alive until the rest of one event is over: a listener may close the dialog
     // holding the widget, and the event still reads the widget afterwards. Listener targets are
     // not held here; each call holds its own target for that call alone.
-    class EventHold
-    {
-    public:
-        explicit EventHold(Widget* widget);
-        ~EventHold();
-        EventHold(const EventHold&) = delete;
-        EventHold& operator=(const EventHold&) = delete;
-
-    private:
-        Widget* m_pWidget;
-    };
+    using EventHold = KLObjectHold;
 
     // For subclasses: push the widget's colour, opacity or both to a renderer that takes them.
     void updateColorToRenderer(KLNode* renderer);

@@ -105,45 +105,18 @@ inline KLObject* klArrayItemOf(const KLArray* arr, unsigned int index)
     return arr->m_pData->items[index];
 }
 
-// Where a walk over the array goes on at `expected` once a call that may have changed the array
-// is over: at `index` while it still stands there, else wherever it now stands, else `fallback`.
-inline unsigned int klArrayResumeAt(const KLArray* arr, unsigned int index, KLObject* expected, unsigned int fallback)
+// Where `expected` stands now that a call may have changed the array: at `index` while it
+// still stands there, else wherever it moved, else KL_INVALID_INDEX.
+inline unsigned int klArrayIndexNear(const KLArray* arr, unsigned int index, KLObject* expected)
 {
-    if (index < arr->count() && arr->objectAtIndex(index) == expected)
-    {
-        return index;
-    }
-    const unsigned int at = arr->indexOfObject(expected);
-    return at != KL_INVALID_INDEX ? at : fallback;
+    return index < arr->count() && arr->objectAtIndex(index) == expected ? index : arr->indexOfObject(expected);
 }
 
-// One step of a walk that calls out: calls `call` with the element at `index`, holding it and
-// the element after it for the call, and answers the index the walk goes on at. The call may
-// remove or free any element, itself included: the walk goes on at the element that followed
-// it, wherever that now stands, so it skips nobody still there; elements appended meanwhile
-// come after. The caller holds the array.
-template <class Call> unsigned int klArrayCallInTurn(const KLArray* arr, unsigned int index, Call call)
-{
-    KLObject* element = arr->objectAtIndex(index);
-    KLObject* next = index + 1 < arr->count() ? arr->objectAtIndex(index + 1) : nullptr;
-    element->retain();
-    if (next == nullptr)
-    {
-        call(element);
-        const unsigned int at = klArrayResumeAt(arr, index, element, KL_INVALID_INDEX);
-        element->release();
-        return at != KL_INVALID_INDEX ? at + 1 : index;
-    }
-    next->retain();
-    call(element);
-    const unsigned int resume = klArrayResumeAt(arr, index + 1, next, index + 1);
-    next->release();
-    element->release();
-    return resume;
-}
-
-// Calls `visit` with each element in turn, as klArrayCallInTurn does, until `visit` returns
-// false. The array is held for the whole walk: a call may let it go.
+// Calls `visit` with each element in turn until `visit` returns false. The array is held for the
+// whole walk (a call may let it go), and each call holds its element and the one after it: the
+// call may remove or free any element, itself included, and the walk goes on at the element that
+// followed it, wherever that now stands, so it skips nobody still there; elements appended
+// meanwhile come after.
 template <class Visit> void klArrayForEachHeld(KLArray* arr, Visit visit)
 {
     if (arr == nullptr)
@@ -152,9 +125,27 @@ template <class Visit> void klArrayForEachHeld(KLArray* arr, Visit visit)
     }
     arr->retain();
     bool goOn = true;
-    for (unsigned int index = 0; goOn && index < arr->count();)
+    unsigned int index = 0;
+    while (goOn && index < arr->count())
     {
-        index = klArrayCallInTurn(arr, index, [&](KLObject* element) { goOn = visit(element); });
+        KLObject* element = arr->objectAtIndex(index);
+        KLObject* next = index + 1 < arr->count() ? arr->objectAtIndex(index + 1) : nullptr;
+        element->retain();
+        if (next == nullptr)
+        {
+            goOn = visit(element);
+            const unsigned int at = klArrayIndexNear(arr, index, element);
+            index = at != KL_INVALID_INDEX ? at + 1 : index;
+        }
+        else
+        {
+            next->retain();
+            goOn = visit(element);
+            const unsigned int at = klArrayIndexNear(arr, index + 1, next);
+            index = at != KL_INVALID_INDEX ? at : index + 1;
+            next->release();
+        }
+        element->release();
     }
     arr->release();
 }

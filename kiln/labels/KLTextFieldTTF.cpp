@@ -1,5 +1,6 @@
 #include "kiln/labels/KLTextFieldTTF.h"
 
+#include "kiln/base/KLObjectHold.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/platform/KLEGLViewProtocol.h"
 
@@ -87,9 +88,8 @@ bool KLTextFieldTTF::attachWithIME()
 bool KLTextFieldTTF::detachWithIME()
 {
     // Held while the delegate is asked: it may close what holds the field.
-    retain();
+    const KLObjectHold hold(this);
     const bool detached = KLIMEDelegate::detachWithIME();
-    release();
     if (detached)
     {
         setKeyboardState(false);
@@ -115,13 +115,7 @@ void KLTextFieldTTF::insertText(const char* text, int len)
     }
     // Held for the whole call: the delegate may close what holds the field (a name box that
     // closes on Enter), and the field still takes the text and detaches before it goes.
-    retain();
-    insertTextHeld(text, len);
-    release();
-}
-
-void KLTextFieldTTF::insertTextHeld(const char* text, int len)
-{
+    const KLObjectHold hold(this);
     std::string typed(text, static_cast<std::size_t>(len));
     const std::size_t newline = typed.find('\n');
     const bool hasNewline = newline != std::string::npos;
@@ -148,13 +142,7 @@ void KLTextFieldTTF::insertTextHeld(const char* text, int len)
 void KLTextFieldTTF::deleteBackward()
 {
     // Held for the whole call, as insertText is.
-    retain();
-    deleteBackwardHeld();
-    release();
-}
-
-void KLTextFieldTTF::deleteBackwardHeld()
-{
+    const KLObjectHold hold(this);
     const std::size_t length = m_inputText.size();
     if (length == 0)
     {

@@ -80,10 +80,6 @@ protected:
     bool m_bSecureTextEntry;
 
 private:
-    // The bodies of insertText and deleteBackward, run while the field holds itself.
-    void insertTextHeld(const char* text, int len);
-    void deleteBackwardHeld();
-
     KLTextFieldTTF(const KLTextFieldTTF&) = delete;
     KLTextFieldTTF& operator=(const KLTextFieldTTF&) = delete;
 };

@@ -2,6 +2,7 @@
 
 #include "kiln/actions/KLActionManager.h"
 #include "kiln/base/KLArray.h"
+#include "kiln/base/KLArrayHeldCopy.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/core/KLScheduler.h"
 #include "kiln/gl/KLCamera.h"
@@ -12,7 +13,6 @@
 #include "kiln/script/KLScriptSupport.h"
 
 #include <cmath>
-#include <vector>
 
 namespace kiln
 {
@@ -48,27 +48,14 @@ inline unsigned int changesOf(const KLArray* children)
 // turn comes.
 template <class Call> void forEachChild(KLNode* parent, const KLArray* children, Call call)
 {
-    const unsigned int count = children != nullptr ? children->count() : 0;
-    if (count == 0)
-    {
-        return;
-    }
-    std::vector<KLNode*> walk;
-    walk.reserve(count);
-    for (unsigned int i = 0; i < count; ++i)
-    {
-        KLNode* child = childAt(children, i);
-        child->retain();
-        walk.push_back(child);
-    }
-    // Safe: a call that removes any child, itself or all of them changes nothing of this retained copy.
-    for (KLNode* child : walk)
+    // Safe: a call that removes any child, itself or all of them changes nothing of this held copy.
+    const KLArrayHeldCopy<KLNode> walk(children);
+    for (KLNode* child : walk.items())
     {
         if (child->getParent() == parent)
         {
             call(child);
         }
-        child->release();
     }
 }
 

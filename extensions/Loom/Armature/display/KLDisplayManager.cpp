@@ -6,6 +6,7 @@
 #include "extensions/Loom/Armature/display/KLSkin.h"
 #include "extensions/Loom/Armature/utils/KLArmatureDefine.h"
 #include "extensions/Loom/Armature/utils/KLTransformHelper.h"
+#include "kiln/base/KLObjectHold.h"
 #include "kiln/particle_nodes/KLParticleSystem.h"
 #include "kiln/sprites/KLSprite.h"
 
@@ -191,10 +192,7 @@ void KLDisplayManager::setCurrentDecorativeDisplay(KLDecorativeDisplay* decoDisp
     displayRenderNodeType = decoDisplay->getDisplayData() != nullptr ? decoDisplay->getDisplayData()->displayType
                                                                      : static_cast<int>(DISPLAY_NONE);
     KLBone* heldBone = bone;
-    if (heldBone != nullptr)
-    {
-        heldBone->retain();
-    }
+    const KLObjectHold hold(heldBone);
     KLArmature* armature = dynamic_cast<KLArmature*>(node);
     if (armature != nullptr && heldBone != nullptr)
     {
@@ -215,10 +213,6 @@ void KLDisplayManager::setCurrentDecorativeDisplay(KLDecorativeDisplay* decoDisp
         rgba->setOpacity(opacity);
     }
     node->setVisible(visible);
-    if (heldBone != nullptr)
-    {
-        heldBone->release();
-    }
 }
 
 KLDecorativeDisplay* KLDisplayManager::getDecorativeDisplayByIndex(int index)
