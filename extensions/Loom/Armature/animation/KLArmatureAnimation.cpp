@@ -202,17 +202,16 @@ void KLArmatureAnimation::play(const char* animationName, int durationTo, int du
     }
     // A play a callback started has done this one's work anew; after init this player drives nothing.
     auto stillThisPlay = [&] { return playCount == started && armature == owner; };
-    // A held copy: a key frame's child armature callback may remove bones, init or play anew (ending it).
-    klArrayForEachHeld(bones,
-                       [&](KLObject* object)
-                       {
-                           KLBone* bone = static_cast<KLBone*>(object);
-                           if (bone->getArmature() == owner)
-                           {
-                               playBone(bone, durationTo, durationTweenFrames, loop, easing);
-                           }
-                           return stillThisPlay();
-                       });
+    // Safe: the copy holds every bone and nothing else changes it; a key frame's child armature
+    // callback may remove bones (skipped at their turn), init or play anew (ending the walk).
+    for (unsigned int i = 0; i < bones->count() && stillThisPlay(); ++i)
+    {
+        KLBone* bone = static_cast<KLBone*>(bones->objectAtIndex(i));
+        if (bone->getArmature() == owner)
+        {
+            playBone(bone, durationTo, durationTweenFrames, loop, easing);
+        }
+    }
     if (stillThisPlay())
     {
         owner->update(0.0f);
