@@ -5,13 +5,14 @@
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLArrayHeldCopy.h"
 #include "kiln/base/KLObjectHold.h"
+#include "kiln/input/KLTouch.h"
 
 namespace kiln
 {
 namespace ui
 {
 
-TouchGroup::TouchGroup() : m_pRootWidget(nullptr), m_pSelectedWidgets(nullptr) {}
+TouchGroup::TouchGroup() : m_pRootWidget(nullptr), m_pSelectedWidgets(nullptr), m_pClaimingTouch(nullptr) {}
 
 TouchGroup::~TouchGroup()
 {
@@ -23,6 +24,10 @@ TouchGroup::~TouchGroup()
     if (m_pRootWidget != nullptr)
     {
         m_pRootWidget->release();
+    }
+    if (m_pClaimingTouch != nullptr)
+    {
+        m_pClaimingTouch->release();
     }
 }
 
@@ -66,7 +71,11 @@ void TouchGroup::onEnterTransitionDidFinish()
 
 void TouchGroup::onExit()
 {
+    // The dispatcher forgets the touches it gave this group, so they are over for the widgets
+    // that claimed them: each is cancelled now, else a later touch would end them with a click.
+    const KLObjectHold hold(this);
     setTouchEnabled(false);
+    cancelSelected();
     KLLayer::onExit();
 }
 
@@ -116,17 +125,56 @@ bool TouchGroup::checkTouchEvent(Widget* root, KLTouch* touch, KLEvent* event)
 
 bool TouchGroup::klTouchBegan(KLTouch* touch, KLEvent* event)
 {
+    const KLObjectHold hold(this);
     checkTouchEvent(m_pRootWidget, touch, event);
-    return m_pSelectedWidgets->count() > 0;
+    const bool claimed = m_pSelectedWidgets->count() > 0;
+    if (claimed)
+    {
+        keepClaimingTouch(touch);
+    }
+    if (!isRunning())
+    {
+        // A press that took the group off the stage: the dispatcher drops the touch with the
+        // group, so the widget that took it is cancelled at once. The touch stays swallowed.
+        cancelSelected();
+    }
+    return claimed;
 }
 
 void TouchGroup::klTouchMoved(KLTouch* touch, KLEvent* event)
 {
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(m_pSelectedWidgets, object)
+    // Safe: a move may change the tree or take the group off the stage, which empties the
+    // selection; the walk holds each widget across its call and goes on only with those still
+    // selected.
+    klArrayForEachHeld(m_pSelectedWidgets,
+                       [touch, event](KLObject* object)
+                       {
+                           static_cast<Widget*>(object)->onTouchMoved(touch, event);
+                           return true;
+                       });
+}
+
+void TouchGroup::keepClaimingTouch(KLTouch* touch)
+{
+    touch->retain();
+    if (m_pClaimingTouch != nullptr)
     {
-        static_cast<Widget*>(object)->onTouchMoved(touch, event);
+        m_pClaimingTouch->release();
     }
+    m_pClaimingTouch = touch;
+}
+
+void TouchGroup::cancelSelected()
+{
+    if (m_pSelectedWidgets->count() == 0)
+    {
+        return;
+    }
+    // The touch a widget claimed last, where the view last saw it: the cancel of a scroll or
+    // page view reads its location.
+    KLTouch* touch = m_pClaimingTouch;
+    const KLObjectHold holdTouch(touch);
+    endSelected([touch](Widget* widget) { widget->onTouchCancelled(touch, nullptr); });
 }
 
 template <typename EndPhase> void TouchGroup::endSelected(const EndPhase& end)
@@ -141,6 +189,12 @@ template <typename EndPhase> void TouchGroup::endSelected(const EndPhase& end)
         m_pSelectedWidgets->removeObjectAtIndex(0);
         end(widget);
         widget->release();
+    }
+    if (m_pSelectedWidgets->count() == 0 && m_pClaimingTouch != nullptr)
+    {
+        KLTouch* touch = m_pClaimingTouch;
+        m_pClaimingTouch = nullptr;
+        touch->release();
     }
 }
 

@@ -31,6 +31,8 @@ public:
     // Registers with the touch dispatcher, one touch at a time, swallowing what it claims.
     void onEnter() override;
     void onEnterTransitionDidFinish() override;
+    // Unregisters, and cancels the touch on every selected widget: the touches the group
+    // claimed end for it when it leaves.
     void onExit() override;
     // Claims the touch when a widget under it took it.
     bool klTouchBegan(KLTouch* touch, KLEvent* event) override;
@@ -52,6 +54,9 @@ protected:
 
     Widget* m_pRootWidget;
     KLArray* m_pSelectedWidgets;
+    // The touch that last made a widget selected, retained while any widget is: what a cancel
+    // of the group's own is given.
+    KLTouch* m_pClaimingTouch;
 
 private:
     TouchGroup(const TouchGroup&) = delete;
@@ -59,6 +64,9 @@ private:
 
     // Takes each selected widget out and ends the touch on it, kept alive across the call.
     template <typename EndPhase> void endSelected(const EndPhase& end);
+    // Ends the touch on every selected widget with a cancel.
+    void cancelSelected();
+    void keepClaimingTouch(KLTouch* touch);
 };
 
 } // namespace ui

@@ -124,6 +124,31 @@ TEST_F(LayoutAnimationTest, StopAfterASpeedChangeStopsWhatTheLastPlayStarted)
     expectAt(12.5f, 31);
 }
 
+// A popup's button tapped twice: the second play starts the list afresh in place of the first,
+// and a stop then leaves the widgets where it found them.
+TEST_F(LayoutAnimationTest, PlayingAgainWhileItPlaysRestartsItAndStopStopsIt)
+{
+    play();
+    runFrames(0.25f);
+    expectAt(25.0f, 62);
+
+    play();
+    runFrames(0.25f);
+    expectAt(25.0f, 62);
+    stop();
+    runFrames(1.0f);
+    expectAt(25.0f, 62);
+
+    // Played twice and left to run, it ends where the list ends, once.
+    play();
+    play();
+    runFrames(0.5f);
+    expectAt(50.0f, 125);
+    runFrames(1.0f);
+    expectAt(100.0f, 250);
+    EXPECT_TRUE(static_cast<ActionNode*>(popup()->getActionNodes()->objectAtIndex(0))->isActionDone());
+}
+
 namespace
 {
 

@@ -5,7 +5,8 @@
 // Every listener still registered is called while its target is there. A target let go goes at
 // once, or when its own call returns if it was let go inside it, and is never called again; the
 // widgets hold only themselves for the rest of the event, and a dialog the touch group's walk is
-// in goes when that walk is over. Touches go through the GL view's touch entry and the director's
+// in goes when that walk is over. A touch group taken off the stage cancels the touch on the
+// widgets it had selected (a "touch3" in the log). Touches go through the GL view's touch entry and the director's
 // touch dispatcher into a touch group; frames go through the director's scheduler, and draws
 // through the scene's visit.
 #include "extensions/widgets/CheckBox.h"
@@ -543,7 +544,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"first:touch0", "~second", "first:back", "~first", "~dialog"}},
         ClosingCase{&kSlider,
                     FirstListenerStep::TakeTheTouchGroupOff,
-                    {"first:touch0", "first:back", "second:slider0", "~dialog"}},
+                    {"first:touch0", "first:back", "second:slider0", "first:touch3", "~dialog"}},
         ClosingCase{
             &kListItem, FirstListenerStep::CloseTheDialog, {"first:list1", "~dialog", "first:back", "second:touch2"}},
         ClosingCase{&kListItem, FirstListenerStep::UnregisterTheSecond, {"first:list1", "first:back"}},
@@ -564,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"first:list0", "~second", "first:back", "~first", "~dialog"}},
         ClosingCase{&kListItemPress,
                     FirstListenerStep::TakeTheTouchGroupOff,
-                    {"first:list0", "first:back", "second:touch0", "~dialog"}},
+                    {"first:list0", "first:back", "second:touch0", "second:touch3", "~dialog"}},
         ClosingCase{&kScrollChild,
                     FirstListenerStep::CloseTheDialog,
                     {"first:scroll4", "~dialog", "first:back", "first:scroll0", "second:touch1"}},
@@ -578,7 +579,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"first:scroll4", "~dialog", "~second", "first:back", "~first"}},
         ClosingCase{&kScrollChild,
                     FirstListenerStep::TakeTheTouchGroupOff,
-                    {"first:scroll4", "first:back", "first:scroll0", "second:touch1", "~dialog"}},
+                    {"first:scroll4", "second:touch3", "first:back", "first:scroll0", "second:touch1", "~dialog"}},
         ClosingCase{&kScrollPageView,
                     FirstListenerStep::CloseTheDialog,
                     {"first:scroll4", "~dialog", "first:back", "first:scroll0", "second:touch1"}},
@@ -592,7 +593,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"first:scroll4", "~dialog", "~second", "first:back", "~first"}},
         ClosingCase{&kScrollPageView,
                     FirstListenerStep::TakeTheTouchGroupOff,
-                    {"first:scroll4", "first:back", "first:scroll0", "second:touch1", "~dialog"}},
+                    {"first:scroll4", "second:touch3", "first:back", "first:scroll0", "second:touch1", "~dialog"}},
         ClosingCase{&kScrollDrag,
                     FirstListenerStep::CloseTheDialog,
                     {"first:touch1", "~dialog", "first:back", "second:scroll4", "second:scroll0"}},
@@ -603,7 +604,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"first:touch1", "~dialog", "~second", "first:back", "~first"}},
         ClosingCase{&kScrollDrag,
                     FirstListenerStep::TakeTheTouchGroupOff,
-                    {"first:touch1", "first:back", "second:scroll4", "second:scroll0", "~dialog"}},
+                    {"first:touch1", "first:touch3", "first:back", "second:scroll4", "second:scroll0", "~dialog"}},
         ClosingCase{&kScrollRelease,
                     FirstListenerStep::CloseTheDialog,
                     {"first:touch2", "~dialog", "first:back", "second:scroll0"}},

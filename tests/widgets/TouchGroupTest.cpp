@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -70,6 +71,16 @@ protected:
         TouchScreenTest::SetUp();
         group = TouchGroup::create();
         group->retain();
+        buildHud();
+        director->getTouchDispatcher()->addTargetedDelegate(&fallback, 10, false);
+        // From here on the tree is the widgets' only owner.
+        KLPoolManager::sharedPoolManager()->pop();
+        group->onEnter();
+        group->onEnterTransitionDidFinish();
+    }
+
+    void buildHud()
+    {
         panel = ProbeLayout::create("panel", &log, KLSize(200.0f, 200.0f));
         a = ProbeWidget::create("a", &log);
         b = ProbeWidget::create("b", &log);
@@ -84,11 +95,6 @@ protected:
         panel->addChild(a);
         panel->addChild(b);
         group->addWidget(panel);
-        director->getTouchDispatcher()->addTargetedDelegate(&fallback, 10, false);
-        // From here on the tree is the widgets' only owner.
-        KLPoolManager::sharedPoolManager()->pop();
-        group->onEnter();
-        group->onEnterTransitionDidFinish();
     }
 
     void TearDown() override
@@ -425,3 +431,145 @@ INSTANTIATE_TEST_SUITE_P(
                       SiblingWalkCase{"RemovesOneAlreadyAsked", "B", {"C"}, {"C", "B", "A", "pass"}},
                       SiblingWalkCase{"RemovesEveryone", "C", {"A", "B", "C"}, {"C", "pass"}}),
     [](const ::testing::TestParamInfo<SiblingWalkCase>& info) { return std::string(info.param.name); });
+
+namespace
+{
+
+// A HUD taken off the stage with fingers down on it, and what its listeners do meanwhile.
+struct LeavingCase
+{
+    const char* name;
+    // Fingers down before the group leaves: 1 on a (35, 50), 2 on the panel (150, 150).
+    std::vector<Step> before;
+    // Runs on each listener event, after it is logged.
+    std::function<void(TouchGroup*, Widget*, WidgetTouchEventType)> then;
+    // The first press takes the group off the stage (a game over raised by the press itself);
+    // otherwise the test takes it off after the steps.
+    bool leavesWhenPressed;
+    std::vector<std::string> heardByTheLeave;
+};
+
+void PrintTo(const LeavingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LeavingTheStageTest : public TouchGroupTest, public ::testing::WithParamInterface<LeavingCase>
+{
+};
+
+} // namespace
+
+// The game takes its HUD off the stage while a finger is down on a button, keeps it, and adds it
+// back for the next round. The touches the group claimed are over for it: each selected widget
+// hears a cancel (the press look goes, no click), the finger's late lift reaches nobody, and back
+// on the stage a tap reaches only the widget under it and a tap on empty space goes on below.
+TEST_P(LeavingTheStageTest, CancelsWhatItClaimedAndComesBackClean)
+{
+    const LeavingCase& c = GetParam();
+    TouchGroup* const hud = group;
+    bool left = false;
+    listener.then = [&](Widget* sender, WidgetTouchEventType event)
+    {
+        if (c.leavesWhenPressed && event == WIDGET_TOUCH_BEGAN && !left)
+        {
+            left = true;
+            hud->onExit();
+        }
+        if (c.then)
+        {
+            c.then(hud, sender, event);
+        }
+    };
+    run(c.before);
+    if (!left)
+    {
+        group->onExit();
+    }
+    EXPECT_THAT(log, ElementsAreArray(c.heardByTheLeave));
+
+    log.clear();
+    run({{Ended, 1, 35, 50}, {Ended, 2, 150, 150}});
+    EXPECT_THAT(log, IsEmpty());
+
+    listener.then = nullptr;
+    if (group->getWidgetByName("panel") == nullptr)
+    {
+        // The next round's HUD, as the game builds it anew.
+        buildHud();
+        KLPoolManager::sharedPoolManager()->pop();
+    }
+    group->onEnter();
+    run({{Began, 3, 250, 300}, {Ended, 3, 250, 300}});
+    EXPECT_THAT(log, ElementsAre("pass"));
+
+    log.clear();
+    run({{Began, 4, 75, 50}, {Ended, 4, 75, 50}});
+    EXPECT_THAT(log, ElementsAre("b:pressed", "panel:child0", "b:0", "b:normal", "panel:child2", "b:2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeavingTheStageTest,
+    ::testing::Values(LeavingCase{"FingerDownOnAButton",
+                                  {{Began, 1, 35, 50}},
+                                  nullptr,
+                                  false,
+                                  {"a:pressed", "panel:child0", "a:0", "a:normal", "a:3"}},
+                      LeavingCase{"FingerDraggedOffTheButton",
+                                  {{Began, 1, 35, 50}, {Moved, 1, 100, 150}},
+                                  nullptr,
+                                  false,
+                                  {"a:pressed", "panel:child0", "a:0", "a:normal", "panel:child1", "a:1", "a:3"}},
+                      LeavingCase{"TwoFingersDown",
+                                  {{Began, 1, 35, 50}, {Began, 2, 150, 150}},
+                                  nullptr,
+                                  false,
+                                  {"a:pressed", "panel:child0", "a:0", "panel:pressed", "panel:0", "a:normal", "a:3",
+                                   "panel:normal", "panel:3"}},
+                      // The button's cancel drops it from the HUD: it is freed once its cancel returns.
+                      LeavingCase{"ACancelDropsItsOwnButton",
+                                  {{Began, 1, 35, 50}},
+                                  [](TouchGroup*, Widget* sender, WidgetTouchEventType event)
+                                  {
+                                      if (event == WIDGET_TOUCH_CANCELLED && std::string(sender->getName()) == "a")
+                                      {
+                                          sender->removeFromParent();
+                                      }
+                                  },
+                                  false,
+                                  {"a:pressed", "panel:child0", "a:0", "a:normal", "a:3"}},
+                      // The button's cancel clears the HUD, freeing the panel that is still selected: the
+                      // panel still hears its cancel, and is freed after it.
+                      LeavingCase{"ACancelClearsTheWholeHud",
+                                  {{Began, 1, 35, 50}, {Began, 2, 150, 150}},
+                                  [](TouchGroup* hud, Widget* sender, WidgetTouchEventType event)
+                                  {
+                                      if (event == WIDGET_TOUCH_CANCELLED && std::string(sender->getName()) == "a")
+                                      {
+                                          hud->clear();
+                                      }
+                                  },
+                                  false,
+                                  {"a:pressed", "panel:child0", "a:0", "panel:pressed", "panel:0", "a:normal", "a:3",
+                                   "panel:normal", "panel:3"}},
+                      // A drag whose move ends the round: the group leaves from inside its own walk of moves.
+                      LeavingCase{"AMoveTakesTheGroupOffTheStage",
+                                  {{Began, 1, 35, 50}, {Began, 2, 150, 150}, {Moved, 1, 36, 50}},
+                                  [](TouchGroup* hud, Widget*, WidgetTouchEventType event)
+                                  {
+                                      if (event == WIDGET_TOUCH_MOVED && hud->isRunning())
+                                      {
+                                          hud->onExit();
+                                      }
+                                  },
+                                  false,
+                                  {"a:pressed", "panel:child0", "a:0", "panel:pressed", "panel:0", "panel:child1",
+                                   "a:1", "a:normal", "a:3", "panel:normal", "panel:3"}},
+                      // The press itself ends the round: the widget hears its cancel, and the touch is kept
+                      // from the layer below.
+                      LeavingCase{"APressTakesTheGroupOffTheStage",
+                                  {{Began, 1, 35, 50}},
+                                  nullptr,
+                                  true,
+                                  {"a:pressed", "panel:child0", "a:0", "a:normal", "a:3"}}),
+    [](const ::testing::TestParamInfo<LeavingCase>& info) { return std::string(info.param.name); });

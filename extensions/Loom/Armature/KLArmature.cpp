@@ -12,6 +12,7 @@
 #include "kiln/gl/klGLStateCache.h"
 #include "kiln/kazmath/kmGLMatrix.h"
 #include "kiln/nodes/KLGrid.h"
+#include "kiln/platform/KLCommon.h"
 #include "kiln/textures/KLTexture2D.h"
 #include "kiln/textures/KLTextureAtlas.h"
 
@@ -92,7 +93,11 @@ bool KLArmature::init()
 
 bool KLArmature::init(const char* armatureName, KLBone* parent)
 {
-    nameCarrier(parent);
+    // A carrier that would close a loop is refused: the armature is made anew on the one it had.
+    if (!refusesBone(parent, "set on"))
+    {
+        nameCarrier(parent);
+    }
     return init(armatureName);
 }
 
@@ -384,8 +389,54 @@ void KLArmature::nameCarrier(KLBone* bone)
     parentBone = bone;
 }
 
+bool KLArmature::carries(KLArmature* armature)
+{
+    if (armature == this)
+    {
+        return true;
+    }
+    // Reads pointers of the engine's own and calls nothing a user writes. Every route that sets
+    // an armature on a bone asks this first, so the armatures below form no loop and the
+    // search ends.
+    KLDictElement* element = nullptr;
+    KLDICT_FOREACH(boneDic, element)
+    {
+        KLBone* bone = static_cast<KLBone*>(element->getObject());
+        KLArmature* shown = bone->getChildArmature();
+        if (shown != nullptr && shown->carries(armature))
+        {
+            return true;
+        }
+        for (KLArmature* carried : bone->getCarriedArmatures())
+        {
+            if (carried != shown && carried->carries(armature))
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool KLArmature::refusesBone(KLBone* bone, const char* how)
+{
+    KLArmature* owner = bone != nullptr ? bone->getArmature() : nullptr;
+    if (owner == nullptr || !carries(owner))
+    {
+        return false;
+    }
+    KLLog("Armature \"%s\" not %s bone \"%s\": the bone is part of it or of an armature on it, so it "
+          "would carry itself",
+          name.c_str(), how, bone->getName().c_str());
+    return true;
+}
+
 void KLArmature::setParentBone(KLBone* bone)
 {
+    if (refusesBone(bone, "set on"))
+    {
+        return;
+    }
     nameCarrier(bone);
     // The atlas it last drew on belongs to the tree of its old carrier, which may go first.
     textureAtlas = nullptr;

@@ -61,7 +61,15 @@ public:
     virtual KLTextureAtlas* getTextureAtlas() { return textureAtlas; }
     virtual void setTextureAtlas(KLTextureAtlas* atlas) { textureAtlas = atlas; }
     virtual KLBone* getParentBone() { return parentBone; }
+    // Sets this armature on the bone, or on nothing. A bone of this armature, or of one it
+    // carries, is refused (with a line in the log): the armature would carry itself.
     virtual void setParentBone(KLBone* bone);
+    // True when the armature is this one or sits, at any depth, on a bone of this one, set there
+    // or shown there as the bone's child armature.
+    bool carries(KLArmature* armature);
+    // True, with one line in the log, when the bone belongs to this armature or to one it
+    // carries: setting this armature on it (`how`: "set on", "shown on") would close a loop.
+    bool refusesBone(KLBone* bone, const char* how);
     // The carrier bone has joined, left or lost an armature. The atlases this armature's skins
     // borrowed from that armature's tree, and the one it last drew on, may go with that armature:
     // they are forgotten, and the armature that draws it next gives it new ones.

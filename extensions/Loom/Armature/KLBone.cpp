@@ -164,6 +164,10 @@ void KLBone::setChildArmature(KLArmature* value)
     {
         return;
     }
+    if (value != nullptr && value->refusesBone(this, "shown on"))
+    {
+        return;
+    }
     if (value == nullptr && childArmature != nullptr)
     {
         childArmature->setParentBone(nullptr);

@@ -55,6 +55,8 @@ public:
     virtual KLArmature* getArmature() { return armature; }
     virtual void setArmature(KLArmature* value);
     virtual KLArmature* getChildArmature() { return childArmature; }
+    // Retains the armature shown on this bone. An armature that this bone's armature is, or
+    // that carries it, is refused (with a line in the log): it would carry itself.
     virtual void setChildArmature(KLArmature* value);
     virtual KLDisplayManager* getDisplayManager() { return displayManager; }
     virtual void setDisplayManager(KLDisplayManager* value) { displayManager = value; }
@@ -82,6 +84,7 @@ public:
     // armatures themselves.
     void addCarriedArmature(KLArmature* carried);
     void removeCarriedArmature(KLArmature* carried);
+    const std::vector<KLArmature*>& getCarriedArmatures() const { return carriedArmatures; }
     // The bone has been given an armature or lost it: its displays, and the armatures it carries
     // with theirs, follow it out of the atlases and the parent they had through the old one.
     void followArmature();

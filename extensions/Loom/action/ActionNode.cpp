@@ -407,6 +407,9 @@ void ActionNode::playAction()
     {
         return;
     }
+    // A play under way stops first: both would drive the one combined action, and a stop
+    // reaches only the runnable action kept last.
+    stopAction();
     releaseRunnableAction();
     m_pRunnableAction = KLSequence::create(combined, nullptr);
     m_pRunnableAction->retain();

@@ -37,8 +37,10 @@ public:
     // Sets the target at once to its state at `time` seconds; true when the last kind list
     // that decided found the time at or between its frames.
     virtual bool updateToTime(float time);
-    // Plays the whole timeline once on the target; nothing without a target or an action.
+    // Plays the whole timeline once on the target, from its start: a play under way stops
+    // first. Nothing without a target or an action.
     virtual void playAction();
+    // Stops the play under way, where it stands.
     virtual void stopAction();
     // Reads the tag and the frames of one "actionnodelist" item, then binds the target from
     // `root`. The engine action is built by setUnitTime.
