@@ -35,11 +35,17 @@ EditBoxImplIOS::~EditBoxImplIOS()
 {
     if (m_pTextField != nullptr)
     {
-        m_pTextField->resignFirstResponder();
-        m_pTextField->removeFromSuperview();
+        // Past its last reference this object is no delegate the field can reach any more: the
+        // editing that the field's resigning ends is reported here, as the field would have asked.
+        if (m_pTextField->isFirstResponder())
+        {
+            textFieldShouldEndEditing(m_pTextField);
+        }
         // Whoever else may still hold the field must not reach this object through it.
         m_pTextField->setDelegate(nullptr);
         m_pTextField->addTarget(nullptr, UIControlEventEditingChanged);
+        m_pTextField->resignFirstResponder();
+        m_pTextField->removeFromSuperview();
     }
     setTextField(nullptr);
 }

@@ -16,7 +16,7 @@ class EditBoxImplIOS : public KLObject, public UITextFieldDelegate
 {
 public:
     EditBoxImplIOS();
-    // The field resigns, leaves its view and is let go.
+    // The editing under way ends (the engine side hears it), the field resigns, leaves its view and is let go.
     ~EditBoxImplIOS() override;
 
     // Makes a hidden text field with the frame, delegated to this object, and keeps the
