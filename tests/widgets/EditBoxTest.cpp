@@ -281,6 +281,39 @@ TEST_F(EditBoxTest, ADelegateScreenThatClosedHearsNothingOfTheEditing)
     EXPECT_THAT(log, ElementsAre("setText:a", "onEndEditing"));
 }
 
+// A delegate that closes the edit box, and with it the platform half, when the text changes.
+class ClosingOnChange : public KLEditBoxDelegate
+{
+public:
+    explicit ClosingOnChange(EditBoxImplIOS*& platform) : m_platform(platform) {}
+    void onTextChanged(KLEditBox*, const std::string& text) override
+    {
+        heard = text;
+        m_platform->release();
+        m_platform = nullptr;
+    }
+    std::string heard;
+
+private:
+    EditBoxImplIOS*& m_platform;
+};
+
+TEST_F(EditBoxTest, ADelegateMayCloseThePlatformHalfWhenTheTextChanges)
+{
+    ClosingOnChange closing(platform);
+    impl->setDelegate(&closing);
+    platform->openKeyboard();
+    CustomUITextField* field = platform->textField();
+    field->retain();
+    field->insertText("a");
+    EXPECT_EQ(closing.heard, "a");
+    EXPECT_EQ(platform, nullptr);
+    EXPECT_EQ(field->superview(), nullptr) << "the platform half took its field down when it went";
+    EXPECT_FALSE(view->isKeyboardShown());
+    field->release();
+    impl->setDelegate(nullptr);
+}
+
 TEST_F(EditBoxTest, WithoutAnEngineSideNothingIsCalledAndNothingIsLimited)
 {
     platform->setEditBox(nullptr);

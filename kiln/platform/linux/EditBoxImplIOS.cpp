@@ -1,5 +1,6 @@
 #include "kiln/platform/linux/EditBoxImplIOS.h"
 
+#include "kiln/base/KLObjectHold.h"
 #include "kiln/platform/KLEditBoxCalls.h"
 #include "kiln/platform/linux/EAGLView.h"
 
@@ -207,6 +208,9 @@ bool EditBoxImplIOS::textField(CustomUITextField* textField, KLTextRange range, 
 
 void EditBoxImplIOS::textChanged()
 {
+    // Held for the call: the field's action reaches this object as a plain target, and the
+    // engine side's delegate may close the box, and this object with it, on the change.
+    const KLObjectHold hold(this);
     const KLEditBoxCalls* calls = klEditBoxCalls();
     if (calls == nullptr || m_pEditBox == nullptr)
     {

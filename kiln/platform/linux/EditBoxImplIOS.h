@@ -39,6 +39,7 @@ public:
     // Retained.
     void setTextField(CustomUITextField* pTextField);
     void* editBox() const { return m_pEditBox; }
+    // Not retained, and no object this layer can know: cleared (null) before the implementation object goes.
     void setEditBox(void* editBox) { m_pEditBox = editBox; }
     // True while the field is being edited.
     bool isEditState() const { return m_bEditState; }
