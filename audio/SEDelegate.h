@@ -4,8 +4,9 @@
 // The audio engine knows nothing of what kind of object a delegate is (a screen of the game,
 // most often), so a delegate disconnects itself: from the moment its delegate part is destroyed,
 // which follows the destructor of the class that adopts the protocol, every reference to it
-// answers null and the engine calls nothing. A call is not held: the engine reads nothing of a
-// delegate after calling it, and a delegate that closes itself in a call returns at once.
+// answers null and the engine calls nothing. A call is not held (holding is the engine objects' business, which the
+// audio engine cannot do): it reads nothing of a delegate after calling it, and a delegate that
+// closes itself in a call must touch nothing of itself afterwards.
 
 #include <memory>
 
