@@ -16,7 +16,7 @@ public:
     SEAudioInterruptTargetGroup();
 
     // Gives the object the group's current values, then keeps it (retained when it is an
-    // SEObject) at the end of the list.
+    // SEObject) at the end of the list; any other object must be removed before it goes.
     void addAudioInterruptTarget(SEAudioInterruptProtocol* interruptibleTarget);
     // Removes every entry identical to the object. A member removed while the group passes a
     // switch on is not called after its removal.

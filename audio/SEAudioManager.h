@@ -103,6 +103,7 @@ public:
     bool enabled() override { return m_enabled; }
     void setEnabled(bool enabledValue) override;
 
+    // Not owned, and no object the manager can know: the listener must be cleared before it goes.
     void setBackgroundMusicCompletionListener(void* listener, CompletionSelector selector);
     void seAudioSourceDidFinishPlaying(SELongAudioSource* audioSource) override;
 

@@ -68,6 +68,7 @@ public:
     virtual int sampleRate() const = 0;
 
     virtual SEAudioPlayerDelegate* delegate() const = 0;
+    // Not owned: the channel that owns the player; any other delegate must be cleared before it goes.
     virtual void setDelegate(SEAudioPlayerDelegate* delegate) = 0;
 
 protected:

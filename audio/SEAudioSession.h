@@ -4,6 +4,8 @@
 // playing, the output route) and delivers interruptions. Nothing on Linux interrupts audio
 // or plays "other audio" by itself; a host program or a test drives those states.
 
+#include "audio/SEDelegate.h"
+
 #include <string>
 
 namespace KilnAudio
@@ -21,7 +23,7 @@ extern const char* const AVAudioSessionCategoryPlayAndRecord;
 extern const char* const kSEN_AudioSessionInterruptionBegan;
 extern const char* const kSEN_AudioSessionInterruptionEnded;
 
-class SEAudioSessionDelegate
+class SEAudioSessionDelegate : public SEDelegate
 {
 public:
     virtual void beginInterruption() = 0;
@@ -44,8 +46,10 @@ public:
     const std::string& category() const { return m_category; }
     bool isActive() const { return m_active; }
 
+    // Not owned: the session forgets a delegate when it is destroyed (SEDelegate.h).
     void setDelegate(SEAudioSessionDelegate* delegate) { m_delegate = delegate; }
-    SEAudioSessionDelegate* delegate() const { return m_delegate; }
+    // Null once the delegate has been destroyed.
+    SEAudioSessionDelegate* delegate() const { return m_delegate.get(); }
 
     // Session properties: other audio playing (a 32-bit value, 0 or 1) and the audio route
     // name ("" when there is no route).
@@ -80,7 +84,7 @@ private:
 
     std::string m_category;
     bool m_active = false;
-    SEAudioSessionDelegate* m_delegate = nullptr;
+    SEDelegateRef<SEAudioSessionDelegate> m_delegate;
     bool m_otherAudioPlaying = false;
     std::string m_audioRoute;
     int m_activationFailures = 0;

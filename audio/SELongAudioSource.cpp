@@ -37,9 +37,9 @@ void SELongAudioSource::load(const std::string& filePath)
         {
             m_audioSourcePlayer->prepareToPlay();
             m_audioSourcePlayer->setDelegate(this);
-            if (m_delegate != nullptr)
+            if (SELongAudioSourceDelegate* delegate = m_delegate.get())
             {
-                m_delegate->seAudioSourceFileDidChange(this);
+                delegate->seAudioSourceFileDidChange(this);
             }
         }
     }
@@ -158,9 +158,9 @@ void SELongAudioSource::setEnabled(bool enabledValue)
 
 void SELongAudioSource::audioPlayerDidFinishPlaying(SEAudioPlayer*, bool)
 {
-    if (m_delegate != nullptr)
+    if (SELongAudioSourceDelegate* delegate = m_delegate.get())
     {
-        m_delegate->seAudioSourceDidFinishPlaying(this);
+        delegate->seAudioSourceDidFinishPlaying(this);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "audio/SEAudioPlayer.h"
 #include "audio/SEAudioTypes.h"
+#include "audio/SEDelegate.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +20,7 @@ namespace platform
 class SELongAudioSource;
 
 // Both operations are optional: the defaults do nothing.
-class SELongAudioSourceDelegate
+class SELongAudioSourceDelegate : public SEDelegate
 {
 public:
     virtual void seAudioSourceDidFinishPlaying(SELongAudioSource* audioSource);
@@ -51,7 +52,9 @@ public:
     bool paused() const { return m_paused; }
     bool backgroundMusic() const { return m_backgroundMusic; }
     void setBackgroundMusic(bool backgroundMusic) { m_backgroundMusic = backgroundMusic; }
-    SELongAudioSourceDelegate* delegate() const { return m_delegate; }
+    // Null once the delegate has been destroyed.
+    SELongAudioSourceDelegate* delegate() const { return m_delegate.get(); }
+    // Not owned: the channel forgets a delegate when it is destroyed (SEDelegate.h).
     void setDelegate(SELongAudioSourceDelegate* delegate) { m_delegate = delegate; }
     // The player of the loaded file, or null.
     SEAudioPlayer* audioSourcePlayer() const { return m_audioSourcePlayer.get(); }
@@ -84,7 +87,7 @@ private:
     std::string m_audioSourceFilePath;
     std::int64_t m_numberOfLoops = 0;
     float m_volume = 1.0f;
-    SELongAudioSourceDelegate* m_delegate = nullptr;
+    SEDelegateRef<SELongAudioSourceDelegate> m_delegate;
     bool m_mute = false;
     bool m_enabled = true;
     bool m_backgroundMusic = false;

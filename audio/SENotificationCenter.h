@@ -30,7 +30,8 @@ public:
     static SENotificationCenter* defaultCenter();
 
     // Registers handler for notifications called name. With a non-null object only
-    // notifications posted by that object reach it. observer is the key for removal.
+    // notifications posted by that object reach it. observer is the key for removal, not kept
+    // alive: an observer removes itself before it goes (the players and the manager do in their destructors).
     void addObserver(const void* observer, const std::string& name, Handler handler, const void* object = nullptr);
     // Every registration of observer, or only those for name. Once this returns the
     // removed handlers are not running and will not be called again, except when called

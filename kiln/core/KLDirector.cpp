@@ -133,7 +133,7 @@ KLDirector::KLDirector()
       m_uTotalFrames(0), m_uFrames(0), m_fSecondsPerFrame(0.0f), m_pRunningScene(nullptr), m_pNextScene(nullptr),
       m_bSendCleanupToScene(false), m_pobScenesStack(nullptr), m_sLastUpdate{0, 0}, m_bNextDeltaTimeZero(false),
       m_eProjection(kKLDirectorProjectionDefault), m_obWinSizeInPoints(KLSizeZero),
-      m_fContentScaleFactor(1.0f), m_pszFPS{}, m_pNotificationNode(nullptr), m_pProjectionDelegate(nullptr)
+      m_fContentScaleFactor(1.0f), m_pszFPS{}, m_pNotificationNode(nullptr)
 {
 }
 
@@ -146,7 +146,7 @@ bool KLDirector::init()
     m_pNotificationNode = nullptr;
     m_pobScenesStack = new KLArray();
     m_pobScenesStack->initWithCapacity(1);
-    m_pProjectionDelegate = nullptr;
+    m_projectionDelegate = nullptr;
 
     m_fAccumDt = 0.0f;
     m_fFrameRate = 0.0f;
@@ -429,9 +429,9 @@ void KLDirector::setProjection(klDirectorProjection kProjection)
         break;
     }
     case kKLDirectorProjectionCustom:
-        if (m_pProjectionDelegate != nullptr)
+        if (const auto delegate = m_projectionDelegate.hold())
         {
-            m_pProjectionDelegate->updateProjection();
+            delegate->updateProjection();
         }
         break;
     default:

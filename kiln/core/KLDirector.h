@@ -4,6 +4,7 @@
 // One director exists at a time; the frame pump calls its mainLoop once per tick, and each tick
 // that is not stopped draws one frame and then drains the autorelease pool. Main thread only.
 
+#include "kiln/base/KLDelegateRef.h"
 #include "kiln/base/KLGeometry.h"
 #include "kiln/base/KLObject.h"
 #include "kiln/base/TypeInfo.h"
@@ -108,8 +109,10 @@ public:
     KLNode* getNotificationNode() const { return m_pNotificationNode; }
     void setNotificationNode(KLNode* node);
     // The supplier of the custom projection; not retained.
-    KLDirectorDelegate* getDelegate() const { return m_pProjectionDelegate; }
-    void setDelegate(KLDirectorDelegate* pDelegate) { m_pProjectionDelegate = pDelegate; }
+    // Null once a delegate that is an engine object has gone.
+    KLDirectorDelegate* getDelegate() const { return m_projectionDelegate.get(); }
+    // Not retained: an engine object is forgotten when it goes; any other delegate must be cleared before it goes.
+    void setDelegate(KLDirectorDelegate* pDelegate) { m_projectionDelegate = pDelegate; }
 
     // The window in points, and in pixels (× the content scale factor).
     KLSize getWinSize() const { return m_obWinSizeInPoints; }
@@ -182,7 +185,7 @@ protected:
     // Scratch text of the statistics labels.
     char m_pszFPS[32];
     KLNode* m_pNotificationNode;
-    KLDirectorDelegate* m_pProjectionDelegate;
+    KLDelegateRef<KLDirectorDelegate> m_projectionDelegate;
 
 private:
     KLDirector(const KLDirector&) = delete;

@@ -68,10 +68,7 @@ bool KLTextFieldDelegate::onDraw(KLTextFieldTTF* /*sender*/)
     return false;
 }
 
-KLTextFieldTTF::KLTextFieldTTF()
-    : m_pDelegate(nullptr), m_nCharCount(0), m_ColorSpaceHolder{127, 127, 127}, m_bSecureTextEntry(false)
-{
-}
+KLTextFieldTTF::KLTextFieldTTF() : m_nCharCount(0), m_ColorSpaceHolder{127, 127, 127}, m_bSecureTextEntry(false) {}
 
 KLTextFieldTTF::~KLTextFieldTTF() = default;
 
@@ -99,12 +96,12 @@ bool KLTextFieldTTF::detachWithIME()
 
 bool KLTextFieldTTF::canAttachWithIME()
 {
-    return m_pDelegate == nullptr || !m_pDelegate->onTextFieldAttachWithIME(this);
+    return !askedToStop(&KLTextFieldDelegate::onTextFieldAttachWithIME);
 }
 
 bool KLTextFieldTTF::canDetachWithIME()
 {
-    return m_pDelegate == nullptr || !m_pDelegate->onTextFieldDetachWithIME(this);
+    return !askedToStop(&KLTextFieldDelegate::onTextFieldDetachWithIME);
 }
 
 void KLTextFieldTTF::insertText(const char* text, int len)
@@ -125,15 +122,14 @@ void KLTextFieldTTF::insertText(const char* text, int len)
     }
     if (!typed.empty())
     {
-        if (m_pDelegate != nullptr &&
-            m_pDelegate->onTextFieldInsertText(this, typed.c_str(), static_cast<int>(typed.size())))
+        if (askedToStop(&KLTextFieldDelegate::onTextFieldInsertText, typed.c_str(), static_cast<int>(typed.size())))
         {
             return;
         }
         const std::string input = m_inputText + typed;
         setString(input.c_str());
     }
-    if (hasNewline && (m_pDelegate == nullptr || !m_pDelegate->onTextFieldInsertText(this, "\n", 1)))
+    if (hasNewline && !askedToStop(&KLTextFieldDelegate::onTextFieldInsertText, "\n", 1))
     {
         detachWithIME();
     }
@@ -154,8 +150,8 @@ void KLTextFieldTTF::deleteBackward()
     {
         ++n;
     }
-    if (m_pDelegate != nullptr &&
-        m_pDelegate->onTextFieldDeleteBackward(this, m_inputText.c_str() + (length - n), static_cast<int>(n)))
+    if (askedToStop(&KLTextFieldDelegate::onTextFieldDeleteBackward, m_inputText.c_str() + (length - n),
+                    static_cast<int>(n)))
     {
         return;
     }
@@ -228,7 +224,7 @@ void KLTextFieldTTF::setSecureTextEntry(bool value)
 
 void KLTextFieldTTF::draw()
 {
-    if (m_pDelegate != nullptr && m_pDelegate->onDraw(this))
+    if (askedToStop(&KLTextFieldDelegate::onDraw))
     {
         return;
     }

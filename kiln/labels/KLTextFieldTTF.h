@@ -7,6 +7,7 @@
 // UTF-8 characters. A delegate can veto every step. The creator initialises it through the
 // label's initialisers. Main thread only.
 
+#include "kiln/base/KLDelegateRef.h"
 #include "kiln/input/KLIMEDelegate.h"
 #include "kiln/labels/KLLabelTTF.h"
 
@@ -49,9 +50,10 @@ public:
     bool attachWithIME() override;
     bool detachWithIME() override;
 
-    virtual KLTextFieldDelegate* getDelegate() { return m_pDelegate; }
-    // Not retained.
-    virtual void setDelegate(KLTextFieldDelegate* pDelegate) { m_pDelegate = pDelegate; }
+    // Null once a delegate that is an engine object has gone.
+    virtual KLTextFieldDelegate* getDelegate() { return m_delegate.get(); }
+    // Not retained: an engine object is forgotten when it goes; any other delegate must be cleared before it goes.
+    virtual void setDelegate(KLTextFieldDelegate* pDelegate) { m_delegate = pDelegate; }
     // UTF-8 characters in the input.
     virtual int getCharCount() { return m_nCharCount; }
     virtual const klColor3B& getColorSpaceHolder() { return m_ColorSpaceHolder; }
@@ -72,7 +74,7 @@ public:
     const char* getContentText() override { return m_inputText.c_str(); }
 
 protected:
-    KLTextFieldDelegate* m_pDelegate;
+    KLDelegateRef<KLTextFieldDelegate> m_delegate;
     int m_nCharCount;
     std::string m_inputText;
     std::string m_placeHolder;
@@ -80,6 +82,14 @@ protected:
     bool m_bSecureTextEntry;
 
 private:
+    // Whether the delegate, held while it answers, stops the step; without one the field goes on.
+    template <class... Params, class... Args>
+    bool askedToStop(bool (KLTextFieldDelegate::*question)(KLTextFieldTTF*, Params...), Args... args)
+    {
+        const auto delegate = m_delegate.hold();
+        return delegate && (delegate.get()->*question)(this, args...);
+    }
+
     KLTextFieldTTF(const KLTextFieldTTF&) = delete;
     KLTextFieldTTF& operator=(const KLTextFieldTTF&) = delete;
 };

@@ -14,10 +14,12 @@ public:
     KLAccelerometer() {}
     ~KLAccelerometer() {}
 
-    // The single receiver of samples; null stops the delivery. Not retained.
+    // The single receiver of samples; null stops the delivery. Not retained: an engine object is
+    // forgotten when it goes; any other receiver must be cleared before it goes.
     void setDelegate(KLAccelerometerDelegate* pDelegate);
-    // The receiver set last, or null. An object going away clears the delegate only when it is
-    // this one, so that it leaves no dangling receiver and takes no other object's place.
+    // The receiver set last, or null (also once an engine object set last has gone). An object
+    // going away clears the delegate only when it is this one, so that it takes no other
+    // object's place.
     KLAccelerometerDelegate* getDelegate() const;
     // Seconds between samples, passed to the platform source.
     void setAccelerometerInterval(float interval);

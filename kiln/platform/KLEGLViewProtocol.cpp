@@ -17,9 +17,8 @@ namespace kiln
 {
 
 KLEGLViewProtocol::KLEGLViewProtocol()
-    : m_pDelegate(nullptr), m_obScreenSize(KLSizeZero), m_obDesignResolutionSize(KLSizeZero),
-      m_obViewPortRect(KLRectZero), m_szViewName{}, m_fScaleX(1.0f), m_fScaleY(1.0f),
-      m_eResolutionPolicy(kResolutionUnKnown)
+    : m_obScreenSize(KLSizeZero), m_obDesignResolutionSize(KLSizeZero), m_obViewPortRect(KLRectZero), m_szViewName{},
+      m_fScaleX(1.0f), m_fScaleY(1.0f), m_eResolutionPolicy(kResolutionUnKnown)
 {
 }
 
@@ -105,7 +104,7 @@ const KLSize& KLEGLViewProtocol::getDesignResolutionSize() const
 
 void KLEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate)
 {
-    m_pDelegate = pDelegate;
+    m_touchDelegate = pDelegate;
 }
 
 void KLEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h)
@@ -176,9 +175,12 @@ void KLEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float
         pSet->addObject(pTouch);
     }
 
-    if (pSet->count() > 0 && m_pDelegate != nullptr)
+    if (pSet->count() > 0)
     {
-        m_pDelegate->touchesBegan(pSet, nullptr);
+        if (const auto delegate = m_touchDelegate.hold())
+        {
+            delegate->touchesBegan(pSet, nullptr);
+        }
     }
     pSet->release();
 }
@@ -199,9 +201,12 @@ void KLEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float 
         pSet->addObject(pTouch);
     }
 
-    if (pSet->count() > 0 && m_pDelegate != nullptr)
+    if (pSet->count() > 0)
     {
-        m_pDelegate->touchesMoved(pSet, nullptr);
+        if (const auto delegate = m_touchDelegate.hold())
+        {
+            delegate->touchesMoved(pSet, nullptr);
+        }
     }
     pSet->release();
 }
@@ -228,9 +233,9 @@ void KLEGLViewProtocol::handleTouchesEnd(int num, int ids[], float xs[], float y
 {
     KLSet* pSet = new KLSet();
     getSetOfTouchesEndOrCancel(*pSet, num, ids, xs, ys);
-    if (m_pDelegate != nullptr)
+    if (const auto delegate = m_touchDelegate.hold())
     {
-        m_pDelegate->touchesEnded(pSet, nullptr);
+        delegate->touchesEnded(pSet, nullptr);
     }
     pSet->release();
 }
@@ -239,9 +244,9 @@ void KLEGLViewProtocol::handleTouchesCancel(int num, int ids[], float xs[], floa
 {
     KLSet* pSet = new KLSet();
     getSetOfTouchesEndOrCancel(*pSet, num, ids, xs, ys);
-    if (m_pDelegate != nullptr)
+    if (const auto delegate = m_touchDelegate.hold())
     {
-        m_pDelegate->touchesCancelled(pSet, nullptr);
+        delegate->touchesCancelled(pSet, nullptr);
     }
     pSet->release();
 }

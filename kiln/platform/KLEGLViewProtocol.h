@@ -6,6 +6,7 @@
 // one of five touch slots, whose touch object travels to the touch delegate in design points.
 // The platform view derives from it and supplies the GL operations. Main thread only.
 
+#include "kiln/base/KLDelegateRef.h"
 #include "kiln/base/KLGeometry.h"
 
 namespace kiln
@@ -60,7 +61,8 @@ public:
     // height changes nothing. The director's window then takes the design size.
     virtual void setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy);
     virtual const KLSize& getDesignResolutionSize() const;
-    // The receiver of touch sets; not owned.
+    // The receiver of touch sets; not owned: an engine object (the director's touch dispatcher) is
+    // forgotten when it goes; any other receiver must be cleared before it goes.
     virtual void setTouchDelegate(EGLTouchDelegate* pDelegate);
     // The GL viewport, given in design points.
     virtual void setViewPortInPoints(float x, float y, float w, float h);
@@ -97,7 +99,7 @@ protected:
     // The touch of a slot moved to a position in frame pixels, in design points.
     void placeTouch(KLTouch* pTouch, int slot, float x, float y) const;
 
-    EGLTouchDelegate* m_pDelegate;
+    KLDelegateRef<EGLTouchDelegate> m_touchDelegate;
     KLSize m_obScreenSize;
     KLSize m_obDesignResolutionSize;
     KLRect m_obViewPortRect;

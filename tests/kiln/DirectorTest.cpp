@@ -47,7 +47,7 @@ public:
     void end() override { ++ends; }
     bool isOpenGLReady() override { return true; }
     void swapBuffers() override { ++swaps; }
-    EGLTouchDelegate* touchDelegate() const { return m_pDelegate; }
+    EGLTouchDelegate* touchDelegate() const { return m_touchDelegate.get(); }
 
     int ends = 0;
     int swaps = 0;

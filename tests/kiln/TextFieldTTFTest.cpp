@@ -8,7 +8,9 @@
 #include "kiln/input/KLIMEDispatcher.h"
 #include "kiln/kazmath/kmGLMatrix.h"
 #include "kiln/labels/KLTextFieldTTF.h"
+#include "kiln/nodes/KLLayer.h"
 #include "kiln/platform/KLEGLViewProtocol.h"
+#include "kiln/platform/linux/EAGLView.h"
 #include "tests/common/TextureTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -405,6 +407,141 @@ TEST_P(NameBoxTest, BoxClosedFromTheDelegateLetsTheFieldGoWhenItsCallEnds)
     dispatcher->dispatchDeleteBackward();
     EXPECT_STREQ(field->getString(), "");
 }
+
+// The name box written the usual way: a layer that is its own fields' delegate and owns its
+// name field, on a screen that holds its last reference. It closes on Enter, or when asked to
+// let the keyboard go, and what it stored outlives it.
+class SelfDelegatingBox : public KLLayer, public KLTextFieldDelegate
+{
+public:
+    SelfDelegatingBox(CloseOn when, std::string* stored) : m_when(when), m_stored(stored) {}
+
+    bool init() override
+    {
+        if (!KLLayer::init())
+        {
+            return false;
+        }
+        nameField = new KLTextFieldTTF();
+        const bool made = nameField->initWithString("", "Helvetica", 20.0f);
+        addChild(nameField);
+        nameField->release();
+        nameField->setDelegate(this);
+        return made;
+    }
+
+    bool onTextFieldInsertText(KLTextFieldTTF* sender, const char* text, int len) override
+    {
+        if (m_when == CloseOn::Enter && std::string(text, len) == "\n")
+        {
+            close(sender);
+        }
+        return false;
+    }
+    bool onTextFieldDetachWithIME(KLTextFieldTTF* sender) override
+    {
+        if (m_when == CloseOn::Detach)
+        {
+            close(sender);
+        }
+        return false;
+    }
+
+    KLTextFieldTTF* nameField = nullptr;
+
+private:
+    void close(KLTextFieldTTF* sender)
+    {
+        *m_stored = sender->getString();
+        removeFromParent();
+    }
+
+    CloseOn m_when;
+    std::string* m_stored;
+};
+
+// How the box's editing ends: Enter typed through the dispatcher or on the soft keyboard, or
+// another field of the screen, whose delegate the box is too, taking the keyboard.
+enum class BoxEnd
+{
+    EnterThroughTheDispatcher,
+    EnterOnTheSoftKeyboard,
+    AnotherFieldTakesTheKeyboard,
+};
+
+struct SelfDelegatingCase
+{
+    const char* title;
+    BoxEnd end;
+    std::vector<std::string> keyboard;
+};
+
+std::ostream& operator<<(std::ostream& os, const SelfDelegatingCase& c)
+{
+    return os << c.title;
+}
+
+const SelfDelegatingCase kSelfDelegatingCases[] = {
+    {"EnterThroughTheDispatcher", BoxEnd::EnterThroughTheDispatcher, {"open", "close"}},
+    {"EnterOnTheSoftKeyboard", BoxEnd::EnterOnTheSoftKeyboard, {"open", "close"}},
+    // The other field opens the keyboard again as it takes it.
+    {"AnotherFieldTakesTheKeyboard", BoxEnd::AnotherFieldTakesTheKeyboard, {"open", "open"}},
+};
+
+class SelfDelegatingBoxTest : public TextFieldTTFTest, public ::testing::WithParamInterface<SelfDelegatingCase>
+{
+};
+
+TEST_P(SelfDelegatingBoxTest, TheFieldForgetsTheBoxThatClosedAndEndsItsCallWithoutIt)
+{
+    const SelfDelegatingCase& c = GetParam();
+    std::string stored;
+    KLNode* screen = new KLNode();
+    auto* box = new SelfDelegatingBox(c.end == BoxEnd::AnotherFieldTakesTheKeyboard ? CloseOn::Detach : CloseOn::Enter,
+                                      &stored);
+    ASSERT_TRUE(box->init());
+    screen->addChild(box);
+    box->release();
+    // The screen's own field, watched by the box as well.
+    screen->addChild(field);
+    field->setDelegate(box);
+    KLWeakRef<KLLayer> boxRef(box);
+    KLWeakRef<KLTextFieldTTF> nameRef(box->nameField);
+
+    ASSERT_TRUE(box->nameField->attachWithIME());
+    KLIMEDispatcher::sharedDispatcher()->dispatchInsertText("Bob", 3);
+    switch (c.end)
+    {
+    case BoxEnd::EnterThroughTheDispatcher:
+        KLIMEDispatcher::sharedDispatcher()->dispatchInsertText("\n", 1);
+        break;
+    case BoxEnd::EnterOnTheSoftKeyboard:
+    {
+        auto* softKeyboard = new EAGLView();
+        softKeyboard->insertText("\n");
+        softKeyboard->release();
+        break;
+    }
+    case BoxEnd::AnotherFieldTakesTheKeyboard:
+        EXPECT_TRUE(field->attachWithIME());
+        break;
+    }
+
+    EXPECT_EQ(stored, "Bob");
+    EXPECT_EQ(boxRef.get(), nullptr) << "the box went when the field's call ended";
+    EXPECT_EQ(nameRef.get(), nullptr);
+    EXPECT_EQ(field->getDelegate(), nullptr) << "the screen's field forgot the box too";
+    EXPECT_EQ(keyboard, c.keyboard);
+    // Typing reaches the field that has the keyboard, if any, and asks no box.
+    KLIMEDispatcher::sharedDispatcher()->dispatchInsertText("x", 1);
+    EXPECT_STREQ(field->getString(), c.end == BoxEnd::AnotherFieldTakesTheKeyboard ? "x" : "");
+    field->detachWithIME();
+    field->removeFromParent();
+    screen->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SelfDelegatingBoxTest, ::testing::ValuesIn(kSelfDelegatingCases),
+                         [](const ::testing::TestParamInfo<SelfDelegatingCase>& info) { return info.param.title; });
 
 // The player taps another field while the name box is up: the name box's delegate, asked
 // whether its field may let the keyboard go, closes the box. The field goes with it, and the

@@ -6,6 +6,7 @@
 #include "extensions/widgets/editbox/KLEditBoxDelegate.h"
 #include "extensions/widgets/editbox/KLEditBoxImpl.h"
 #include "kiln/input/KLIMEDelegate.h"
+#include "kiln/nodes/KLLayer.h"
 #include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/linux/CustomUITextField.h"
 #include "kiln/platform/linux/EAGLView.h"
@@ -247,6 +248,70 @@ TEST_F(EditBoxTest, ATouchOrTheEndOfThePlatformHalfEndsTheEditing)
     EXPECT_EQ(field->delegate(), nullptr);
     EXPECT_THAT(log, ElementsAre("began", "setText:", "ended", "return", "onEndEditing"));
     field->release();
+}
+
+// A screen that is the edit box's delegate, closed without clearing it.
+class EditingScreen : public KLLayer, public KLEditBoxDelegate
+{
+public:
+    explicit EditingScreen(int* calls) : m_calls(calls) {}
+    void onEditingBegan(KLEditBox*) override { ++*m_calls; }
+    void onEditingEnded(KLEditBox*) override { ++*m_calls; }
+    void onTextChanged(KLEditBox*, const std::string&) override { ++*m_calls; }
+    void onReturn(KLEditBox*) override { ++*m_calls; }
+
+private:
+    int* m_calls;
+};
+
+TEST_F(EditBoxTest, ADelegateScreenThatClosedHearsNothingOfTheEditing)
+{
+    int calls = 0;
+    auto* screen = new EditingScreen(&calls);
+    impl->setDelegate(screen);
+    platform->openKeyboard();
+    EXPECT_EQ(calls, 1);
+    screen->release();
+    EXPECT_EQ(impl->getDelegate(), nullptr);
+
+    CustomUITextField* field = platform->textField();
+    field->insertText("a");
+    field->returnKey();
+    EXPECT_EQ(calls, 1);
+    EXPECT_THAT(log, ElementsAre("setText:a", "onEndEditing"));
+}
+
+// A delegate that closes the edit box, and with it the platform half, when the text changes.
+class ClosingOnChange : public KLEditBoxDelegate
+{
+public:
+    explicit ClosingOnChange(EditBoxImplIOS*& platform) : m_platform(platform) {}
+    void onTextChanged(KLEditBox*, const std::string& text) override
+    {
+        heard = text;
+        m_platform->release();
+        m_platform = nullptr;
+    }
+    std::string heard;
+
+private:
+    EditBoxImplIOS*& m_platform;
+};
+
+TEST_F(EditBoxTest, ADelegateMayCloseThePlatformHalfWhenTheTextChanges)
+{
+    ClosingOnChange closing(platform);
+    impl->setDelegate(&closing);
+    platform->openKeyboard();
+    CustomUITextField* field = platform->textField();
+    field->retain();
+    field->insertText("a");
+    EXPECT_EQ(closing.heard, "a");
+    EXPECT_EQ(platform, nullptr);
+    EXPECT_EQ(field->superview(), nullptr) << "the platform half took its field down when it went";
+    EXPECT_FALSE(view->isKeyboardShown());
+    field->release();
+    impl->setDelegate(nullptr);
 }
 
 TEST_F(EditBoxTest, WithoutAnEngineSideNothingIsCalledAndNothingIsLimited)

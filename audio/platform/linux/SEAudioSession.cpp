@@ -66,9 +66,9 @@ void SEAudioSession::beginInterruption()
     }
     m_interrupted = true;
     m_active = false;
-    if (m_delegate != nullptr)
+    if (SEAudioSessionDelegate* delegate = m_delegate.get())
     {
-        m_delegate->beginInterruption();
+        delegate->beginInterruption();
     }
     SENotificationCenter::defaultCenter()->postNotification(kSEN_AudioSessionInterruptionBegan);
 }
@@ -80,9 +80,9 @@ void SEAudioSession::endInterruption()
         return;
     }
     m_interrupted = false;
-    if (m_delegate != nullptr)
+    if (SEAudioSessionDelegate* delegate = m_delegate.get())
     {
-        m_delegate->endInterruption();
+        delegate->endInterruption();
     }
     SENotificationCenter::defaultCenter()->postNotification(kSEN_AudioSessionInterruptionEnded);
 }

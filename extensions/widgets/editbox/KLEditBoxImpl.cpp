@@ -41,33 +41,33 @@ void onEndEditing(void* editBox)
 
 void editingBegan(void* editBox)
 {
-    if (KLEditBoxDelegate* pDelegate = implOf(editBox)->getDelegate())
+    if (const auto delegate = implOf(editBox)->holdDelegate())
     {
-        pDelegate->onEditingBegan(implOf(editBox)->getKLEditBox());
+        delegate->onEditingBegan(implOf(editBox)->getKLEditBox());
     }
 }
 
 void editingEnded(void* editBox)
 {
-    if (KLEditBoxDelegate* pDelegate = implOf(editBox)->getDelegate())
+    if (const auto delegate = implOf(editBox)->holdDelegate())
     {
-        pDelegate->onEditingEnded(implOf(editBox)->getKLEditBox());
+        delegate->onEditingEnded(implOf(editBox)->getKLEditBox());
     }
 }
 
 void textChanged(void* editBox, const char* text)
 {
-    if (KLEditBoxDelegate* pDelegate = implOf(editBox)->getDelegate())
+    if (const auto delegate = implOf(editBox)->holdDelegate())
     {
-        pDelegate->onTextChanged(implOf(editBox)->getKLEditBox(), text);
+        delegate->onTextChanged(implOf(editBox)->getKLEditBox(), text);
     }
 }
 
 void editingReturned(void* editBox)
 {
-    if (KLEditBoxDelegate* pDelegate = implOf(editBox)->getDelegate())
+    if (const auto delegate = implOf(editBox)->holdDelegate())
     {
-        pDelegate->onReturn(implOf(editBox)->getKLEditBox());
+        delegate->onReturn(implOf(editBox)->getKLEditBox());
     }
 }
 
@@ -89,7 +89,7 @@ const KLEditBoxCalls kEditBoxCalls = {getMaxLength, getText,     setText,       
 
 } // namespace
 
-KLEditBoxImpl::KLEditBoxImpl(KLEditBox* pEditBox) : m_pDelegate(nullptr), m_pEditBox(pEditBox)
+KLEditBoxImpl::KLEditBoxImpl(KLEditBox* pEditBox) : m_pEditBox(pEditBox)
 {
     klSetEditBoxCalls(&kEditBoxCalls);
 }

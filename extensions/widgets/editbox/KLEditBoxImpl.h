@@ -4,6 +4,8 @@
 // reaches the box's delegate through it. A concrete implementation supplies the four
 // operations. Neither the edit box nor the delegate is retained. Main thread only.
 
+#include "kiln/base/KLDelegateRef.h"
+
 #include <string>
 
 namespace kiln
@@ -27,12 +29,16 @@ public:
     virtual void setText(const char* pText) = 0;
     virtual void onEndEditing() = 0;
 
-    KLEditBoxDelegate* getDelegate() const { return m_pDelegate; }
-    void setDelegate(KLEditBoxDelegate* pDelegate) { m_pDelegate = pDelegate; }
+    // Null once a delegate that is an engine object has gone.
+    KLEditBoxDelegate* getDelegate() const { return m_delegate.get(); }
+    // Not retained: an engine object is forgotten when it goes; any other delegate must be cleared before it goes.
+    void setDelegate(KLEditBoxDelegate* pDelegate) { m_delegate = pDelegate; }
+    // The delegate held for one call, or none.
+    KLDelegateRef<KLEditBoxDelegate>::Hold holdDelegate() const { return m_delegate.hold(); }
     KLEditBox* getKLEditBox() const { return m_pEditBox; }
 
 protected:
-    KLEditBoxDelegate* m_pDelegate;
+    KLDelegateRef<KLEditBoxDelegate> m_delegate;
     KLEditBox* m_pEditBox;
 
 private:

@@ -42,7 +42,8 @@ void AccelerometerDispatcher::setAccelerometerInterval(float interval)
 void AccelerometerDispatcher::accelerometer(UIAccelerometer* accelerometer, UIAcceleration* acceleration)
 {
     (void)accelerometer;
-    if (!delegate_ || !acceleration)
+    const auto delegate = delegate_.hold();
+    if (!delegate || !acceleration)
         return;
 
     acceleration_->x = acceleration->x();
@@ -69,7 +70,7 @@ void AccelerometerDispatcher::accelerometer(UIAccelerometer* accelerometer, UIAc
         break;
     }
 
-    delegate_->didAccelerate(acceleration_);
+    delegate->didAccelerate(acceleration_);
 }
 
 } // namespace kiln

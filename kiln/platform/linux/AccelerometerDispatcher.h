@@ -3,6 +3,7 @@
 // engine's acceleration record, turns x and y to the interface orientation and hands the
 // record to the engine's delegate.
 
+#include "kiln/base/KLDelegateRef.h"
 #include "kiln/input/KLAccelerometerDelegate.h"
 #include "kiln/platform/linux/UIAccelerometer.h"
 
@@ -21,20 +22,22 @@ public:
     AccelerometerDispatcher(const AccelerometerDispatcher&) = delete;
     AccelerometerDispatcher& operator=(const AccelerometerDispatcher&) = delete;
 
-    // Makes the delegate the receiver of samples (null: none). Always fetches the shared
+    // Makes the delegate the receiver of samples (null: none), not retained: an engine object is
+    // forgotten when it goes; any other delegate must be cleared before it goes. Always fetches the shared
     // platform accelerometer, so the first call starts it even with null.
     void addDelegate(KLAccelerometerDelegate* delegate);
     void setAccelerometerInterval(float interval);
 
     void accelerometer(UIAccelerometer* accelerometer, UIAcceleration* acceleration) override;
 
-    KLAccelerometerDelegate* getDelegate_() const { return delegate_; }
+    // Null once a delegate that is an engine object has gone.
+    KLAccelerometerDelegate* getDelegate_() const { return delegate_.get(); }
     void setDelegate_(KLAccelerometerDelegate* delegate) { delegate_ = delegate; }
     KLAcceleration* getAcceleration_() const { return acceleration_; }
     void setAcceleration_(KLAcceleration* acceleration) { acceleration_ = acceleration; }
 
 private:
-    KLAccelerometerDelegate* delegate_ = nullptr;
+    KLDelegateRef<KLAccelerometerDelegate> delegate_;
     KLAcceleration* acceleration_ = nullptr;
 };
 

@@ -334,7 +334,7 @@ void AccelerometerSimulation::deliver(const std::string& datagram)
     if (!sample)
         return;
     m_accObject.initWithTimestamp(sample->timestamp, sample->x, sample->y, sample->z);
-    if (UIAccelerometerDelegate* receiver = delegate())
+    if (const auto receiver = holdDelegate())
         receiver->accelerometer(this, &m_accObject);
 }
 

@@ -59,7 +59,7 @@ CustomUITextField* CustomUITextField::textFieldWithFrame(const KLRect& frame)
 }
 
 CustomUITextField::CustomUITextField(const KLRect& frame)
-    : m_frame(frame), m_bHidden(false), m_bFirstResponder(false), m_pDelegate(nullptr), m_pSuperview(nullptr)
+    : m_frame(frame), m_bHidden(false), m_bFirstResponder(false), m_pSuperview(nullptr)
 {
 }
 
@@ -106,7 +106,7 @@ bool CustomUITextField::becomeFirstResponder()
     {
         return true;
     }
-    if (m_pSuperview == nullptr || (m_pDelegate != nullptr && !m_pDelegate->textFieldShouldBeginEditing(this)))
+    if (m_pSuperview == nullptr || !delegateAgrees(&UITextFieldDelegate::textFieldShouldBeginEditing))
     {
         return false;
     }
@@ -124,7 +124,7 @@ bool CustomUITextField::resignFirstResponder()
     {
         return true;
     }
-    if (m_pDelegate != nullptr && !m_pDelegate->textFieldShouldEndEditing(this))
+    if (!delegateAgrees(&UITextFieldDelegate::textFieldShouldEndEditing))
     {
         return false;
     }
@@ -162,15 +162,15 @@ void CustomUITextField::deleteBackward()
 
 void CustomUITextField::returnKey()
 {
-    if (m_bFirstResponder && m_pDelegate != nullptr)
+    if (m_bFirstResponder)
     {
-        m_pDelegate->textFieldShouldReturn(this);
+        delegateAgrees(&UITextFieldDelegate::textFieldShouldReturn);
     }
 }
 
 void CustomUITextField::replace(KLTextRange range, std::size_t byteStart, const std::string& replacement)
 {
-    if (m_pDelegate != nullptr && !m_pDelegate->textField(this, range, replacement))
+    if (!delegateAgrees(&UITextFieldDelegate::textField, range, replacement))
     {
         return;
     }

@@ -6,6 +6,7 @@
 // delegate agreed to each change. The text and editing rectangles are inset from its bounds
 // by five design points. Main thread only.
 
+#include "kiln/base/KLDelegateRef.h"
 #include "kiln/base/KLGeometry.h"
 #include "kiln/base/KLObject.h"
 
@@ -62,9 +63,11 @@ public:
     void setText(const std::string& text) { m_text = text; }
     bool isHidden() const { return m_bHidden; }
     void setHidden(bool hidden) { m_bHidden = hidden; }
-    UITextFieldDelegate* delegate() const { return m_pDelegate; }
-    // Not retained.
-    void setDelegate(UITextFieldDelegate* pDelegate) { m_pDelegate = pDelegate; }
+    // Null once a delegate that is an engine object has gone.
+    UITextFieldDelegate* delegate() const { return m_delegate.get(); }
+    // Not retained: an engine object (the edit box's platform half) is forgotten when it goes; any
+    // other delegate must be cleared before it goes.
+    void setDelegate(UITextFieldDelegate* pDelegate) { m_delegate = pDelegate; }
     // The action runs after each typed change when `controlEvents` holds the editing-changed
     // event; a later call replaces it.
     void addTarget(std::function<void()> action, unsigned int controlEvents);
@@ -93,6 +96,13 @@ private:
     CustomUITextField(const CustomUITextField&) = delete;
     CustomUITextField& operator=(const CustomUITextField&) = delete;
 
+    // What the delegate, held while it answers, says; without one the answer is yes.
+    template <class... Params, class... Args>
+    bool delegateAgrees(bool (UITextFieldDelegate::*question)(CustomUITextField*, Params...), const Args&... args)
+    {
+        const auto delegate = m_delegate.hold();
+        return !delegate || (delegate.get()->*question)(this, args...);
+    }
     // Replaces `range` (UTF-16 units) of the text when the delegate agrees.
     void replace(KLTextRange range, std::size_t byteStart, const std::string& replacement);
 
@@ -100,7 +110,7 @@ private:
     std::string m_text;
     bool m_bHidden;
     bool m_bFirstResponder;
-    UITextFieldDelegate* m_pDelegate;
+    KLDelegateRef<UITextFieldDelegate> m_delegate;
     EAGLView* m_pSuperview;
     std::function<void()> m_editingChanged;
 };

@@ -1,5 +1,6 @@
 #include "kiln/platform/linux/EditBoxImplIOS.h"
 
+#include "kiln/base/KLObjectHold.h"
 #include "kiln/platform/KLEditBoxCalls.h"
 #include "kiln/platform/linux/EAGLView.h"
 
@@ -35,11 +36,17 @@ EditBoxImplIOS::~EditBoxImplIOS()
 {
     if (m_pTextField != nullptr)
     {
-        m_pTextField->resignFirstResponder();
-        m_pTextField->removeFromSuperview();
+        // Past its last reference this object is no delegate the field can reach any more: the
+        // editing that the field's resigning ends is reported here, as the field would have asked.
+        if (m_pTextField->isFirstResponder())
+        {
+            textFieldShouldEndEditing(m_pTextField);
+        }
         // Whoever else may still hold the field must not reach this object through it.
         m_pTextField->setDelegate(nullptr);
         m_pTextField->addTarget(nullptr, UIControlEventEditingChanged);
+        m_pTextField->resignFirstResponder();
+        m_pTextField->removeFromSuperview();
     }
     setTextField(nullptr);
 }
@@ -201,6 +208,9 @@ bool EditBoxImplIOS::textField(CustomUITextField* textField, KLTextRange range, 
 
 void EditBoxImplIOS::textChanged()
 {
+    // Held for the call: the field's action reaches this object as a plain target, and the
+    // engine side's delegate may close the box, and this object with it, on the change.
+    const KLObjectHold hold(this);
     const KLEditBoxCalls* calls = klEditBoxCalls();
     if (calls == nullptr || m_pEditBox == nullptr)
     {

@@ -16,7 +16,7 @@ class EditBoxImplIOS : public KLObject, public UITextFieldDelegate
 {
 public:
     EditBoxImplIOS();
-    // The field resigns, leaves its view and is let go.
+    // The editing under way ends (the engine side hears it), the field resigns, leaves its view and is let go.
     ~EditBoxImplIOS() override;
 
     // Makes a hidden text field with the frame, delegated to this object, and keeps the
@@ -39,6 +39,7 @@ public:
     // Retained.
     void setTextField(CustomUITextField* pTextField);
     void* editBox() const { return m_pEditBox; }
+    // Not retained, and no object this layer can know: cleared (null) before the implementation object goes.
     void setEditBox(void* editBox) { m_pEditBox = editBox; }
     // True while the field is being edited.
     bool isEditState() const { return m_bEditState; }

@@ -36,7 +36,8 @@ public:
     // The one centre of the process, never deleted.
     static KLKeyboardNotificationCenter* defaultCenter();
 
-    // An observer is registered once: adding it again only replaces its handler.
+    // An observer is registered once: adding it again only replaces its handler. Not kept alive:
+    // an observer removes itself before it goes (the view does in its destructor).
     void addObserver(void* observer, Handler handler);
     void removeObserver(void* observer);
     bool isObserver(const void* observer) const;

@@ -3,6 +3,8 @@
 // samples with one delegate and an update interval. This system has no sensor to read; the
 // shared instance is the UDP simulator (AccelerometerSimulation).
 
+#include "kiln/base/KLDelegateRef.h"
+
 namespace kiln
 {
 
@@ -43,16 +45,22 @@ public:
 
     virtual ~UIAccelerometer() = default;
 
-    // The receiver of samples; not retained. Null: samples go nowhere.
+    // The receiver of samples (null: samples go nowhere); not retained: an engine object is
+    // forgotten when it goes; any other receiver (the engine's dispatcher, which lives for good)
+    // must be cleared before it goes.
     void setDelegate(UIAccelerometerDelegate* delegate) { m_delegate = delegate; }
-    UIAccelerometerDelegate* delegate() const { return m_delegate; }
+    UIAccelerometerDelegate* delegate() const { return m_delegate.get(); }
 
     // Stored only: a source may deliver at its own pace.
     void setUpdateInterval(double interval) { m_updateInterval = interval; }
     double updateInterval() const { return m_updateInterval; }
 
+protected:
+    // The receiver, held for one delivery.
+    KLDelegateRef<UIAccelerometerDelegate>::Hold holdDelegate() const { return m_delegate.hold(); }
+
 private:
-    UIAccelerometerDelegate* m_delegate = nullptr;
+    KLDelegateRef<UIAccelerometerDelegate> m_delegate;
     double m_updateInterval = 0.0;
 };
 

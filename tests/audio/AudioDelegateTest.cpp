@@ -1,0 +1,148 @@
+// Delegates of the audio engine that went without being cleared: a voice-over screen closed
+// while its line plays on a music channel of the real manager, and a screen that watched the
+// audio session. The audio engine forgets a delegate when it is destroyed, so the end of the
+// line and the next interruption reach nothing. The screens are engine objects, as the game's
+// are; the audio engine itself knows nothing of them.
+
+#include "audio/SEAudioManager.h"
+#include "audio/SEAudioSession.h"
+#include "audio/SELongAudioSource.h"
+#include "audio/SENotificationCenter.h"
+#include "audio/platform/linux/SEAudioPlayer.h"
+#include "audio/platform/linux/SEOpenALDevice.h"
+#include "kiln/nodes/KLLayer.h"
+
+#include "SoundTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace KilnAudio::platform;
+
+namespace
+{
+
+const std::string kLine = std::string(ORLUNE_FIXTURES) + "sound/music_tone.wav";
+
+// Calls that reached a screen; kept outside it, since it may have gone.
+int s_calls = 0;
+
+// A voice-over screen: it plays a line on channel 1 and hears of its end, and it follows the
+// session's interruptions.
+class VoiceOverScreen : public kiln::KLLayer, public SELongAudioSourceDelegate, public SEAudioSessionDelegate
+{
+public:
+    void seAudioSourceDidFinishPlaying(SELongAudioSource*) override { ++s_calls; }
+    void beginInterruption() override { ++s_calls; }
+    void endInterruption() override { ++s_calls; }
+};
+
+// Renders the music output in steps of 50 ms, refilling the player's queue after each as its
+// own thread would, until the line has played out; then runs the main thread's queue.
+void playLineOut(SELongAudioSource* channel)
+{
+    ALCdevice* device = alcGetContextsDevice(SEMusicOutput::context());
+    std::vector<std::int16_t> samples(2205 * 2);
+    for (int step = 0; step < 40 && channel->isPlaying(); ++step)
+    {
+        ASSERT_TRUE(SEOpenALDevice::renderSamples(device, samples.data(), 2205));
+        channel->audioSourcePlayer()->refillNow();
+    }
+    ASSERT_FALSE(channel->isPlaying());
+    SEMainThreadQueue::sharedQueue()->drain();
+}
+
+// One holder: gives it the screen, makes the audio engine call its delegate from a real event,
+// and leaves it as it found it.
+struct GoneAudioCase
+{
+    const char* name;
+    void (*set)(VoiceOverScreen* screen);
+    void (*event)();
+};
+
+void PrintTo(const GoneAudioCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+SELongAudioSource* lineChannel()
+{
+    return SEAudioManager::sharedManager()->audioSourceForChannel(1);
+}
+
+const GoneAudioCase kGoneAudioCases[] = {
+    {"LineEndsOnAMusicChannel",
+     [](VoiceOverScreen* screen)
+     {
+         SELongAudioSource* channel = SEAudioManager::sharedManager()->audioSourceLoad(kLine, 1);
+         ASSERT_NE(channel, nullptr);
+         ASSERT_NE(channel->audioSourcePlayer(), nullptr);
+         channel->setDelegate(screen);
+         channel->play();
+         ASSERT_TRUE(channel->isPlaying());
+     },
+     [] { playLineOut(lineChannel()); }},
+    {"SessionInterruption", [](VoiceOverScreen* screen) { SEAudioSession::sharedInstance()->setDelegate(screen); },
+     []
+     {
+         SEAudioSession::sharedInstance()->beginInterruption();
+         SEAudioSession::sharedInstance()->endInterruption();
+     }},
+};
+
+class GoneAudioDelegateTest : public ::testing::TestWithParam<GoneAudioCase>
+{
+protected:
+    void SetUp() override
+    {
+        s_calls = 0;
+        SEOpenALDevice::setOutput(SEOpenALDevice::kLoopbackDevice);
+        SEAudioSession::sharedInstance()->reset();
+        SEAudioManager::sharedManager();
+        screen = new VoiceOverScreen();
+        ASSERT_TRUE(screen->init());
+        stage->addChild(screen);
+        screen->release();
+    }
+    void TearDown() override
+    {
+        stage->release();
+        SEAudioManager::end();
+        SEMainThreadQueue::sharedQueue()->drain();
+        SEAudioSession::sharedInstance()->reset();
+        SEOpenALDevice::setOutput(SEOpenALDevice::kDefaultDevice);
+    }
+
+    kiln::KLNode* stage = new kiln::KLNode();
+    VoiceOverScreen* screen = nullptr;
+};
+
+TEST_P(GoneAudioDelegateTest, AScreenClosedWithoutClearingTheDelegateHearsNothing)
+{
+    const GoneAudioCase& c = GetParam();
+    c.set(screen);
+    ASSERT_FALSE(HasFatalFailure());
+    // The screen closes: the stage held its last reference.
+    screen->removeFromParent();
+    c.event();
+    EXPECT_EQ(s_calls, 0);
+}
+
+TEST_P(GoneAudioDelegateTest, AScreenStillOpenHearsTheEvent)
+{
+    const GoneAudioCase& c = GetParam();
+    c.set(screen);
+    ASSERT_FALSE(HasFatalFailure());
+    c.event();
+    EXPECT_GE(s_calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, GoneAudioDelegateTest, ::testing::ValuesIn(kGoneAudioCases),
+                         [](const ::testing::TestParamInfo<GoneAudioCase>& info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,206 @@
+// Delegates of the engine that are engine objects and went without being cleared: the engine
+// forgets each one when its last reference goes, and the next real event (an accelerometer
+// datagram, a projection change, a touch, a platform text field taking the keyboard) reaches
+// nothing. Delegates that are no engine objects stay plain pointers; the tests next to each
+// holder cover those.
+
+#include "kiln/base/KLObject.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/input/EGLTouchDelegate.h"
+#include "kiln/input/KLAccelerometerDelegate.h"
+#include "kiln/platform/KLAccelerometer.h"
+#include "kiln/platform/KLEGLView.h"
+#include "kiln/platform/KLEGLViewProtocol.h"
+#include "kiln/platform/linux/AccelerometerSimulation.h"
+#include "kiln/platform/linux/CustomUITextField.h"
+#include "kiln/platform/linux/EAGLView.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <ostream>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace kiln;
+
+namespace
+{
+
+// Calls that reached a delegate of the kind below; kept outside it, since it has gone.
+int s_calls = 0;
+
+// An engine object that is a delegate of every kind the table covers, as a screen would be of one.
+class ScreenDelegate : public KLObject,
+                       public KLAccelerometerDelegate,
+                       public KLDirectorDelegate,
+                       public EGLTouchDelegate,
+                       public UITextFieldDelegate
+{
+public:
+    void didAccelerate(KLAcceleration*) override { ++s_calls; }
+    void updateProjection() override { ++s_calls; }
+    void touchesBegan(KLSet*, KLEvent*) override { ++s_calls; }
+    void touchesMoved(KLSet*, KLEvent*) override { ++s_calls; }
+    void touchesEnded(KLSet*, KLEvent*) override { ++s_calls; }
+    void touchesCancelled(KLSet*, KLEvent*) override { ++s_calls; }
+    bool textFieldShouldBeginEditing(CustomUITextField*) override
+    {
+        ++s_calls;
+        return true;
+    }
+};
+
+// The director's view as the touch entry sees it.
+class TouchView : public KLEGLViewProtocol
+{
+public:
+    TouchView() { setFrameSize(320, 480); }
+    void end() override {}
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+};
+
+void sendDatagram(unsigned short port, const std::string& bytes)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const ssize_t sent = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    ::close(fd);
+    ASSERT_EQ(sent, static_cast<ssize_t>(bytes.size()));
+}
+
+// One holder: gives it the delegate, makes the engine call its delegate from a real event,
+// and leaves the holder as it found it.
+struct GoneCase
+{
+    const char* name;
+    void (*set)(ScreenDelegate* delegate);
+    void (*event)();
+    void (*reset)();
+};
+
+void PrintTo(const GoneCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+KLAccelerometer s_accelerometer;
+TouchView* s_touchView = nullptr;
+EAGLView* s_glView = nullptr;
+CustomUITextField* s_platformField = nullptr;
+
+const GoneCase kGoneCases[] = {
+    {"AccelerometerDatagram",
+     [](ScreenDelegate* delegate)
+     {
+         AccelerometerSimulation::setDefaultPort(0);
+         s_accelerometer.setDelegate(delegate);
+     },
+     []
+     {
+         AccelerometerSimulation* simulation = AccelerometerSimulation::getAccelerometer();
+         ASSERT_NE(simulation->boundPort(), 0);
+         sendDatagram(simulation->boundPort(), "x,7,1,2,3");
+         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         while (simulation->pendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
+         {
+             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+         }
+         ASSERT_EQ(simulation->pendingCount(), 1u);
+         AccelerometerSimulation::drainSharedPending();
+     },
+     [] { s_accelerometer.setDelegate(nullptr); }},
+    {"ProjectionChange", [](ScreenDelegate* delegate) { KLDirector::sharedDirector()->setDelegate(delegate); },
+     [] { KLDirector::sharedDirector()->setProjection(kKLDirectorProjectionCustom); },
+     []
+     {
+         KLDirector::sharedDirector()->setDelegate(nullptr);
+         KLDirector::sharedDirector()->setProjection(kKLDirectorProjection2D);
+     }},
+    {"TouchFromTheView",
+     [](ScreenDelegate* delegate)
+     {
+         s_touchView = new TouchView();
+         s_touchView->setTouchDelegate(delegate);
+     },
+     []
+     {
+         int ids[] = {1};
+         float xs[] = {10};
+         float ys[] = {20};
+         s_touchView->handleTouchesBegin(1, ids, xs, ys);
+         s_touchView->handleTouchesEnd(1, ids, xs, ys);
+     },
+     []
+     {
+         delete s_touchView;
+         s_touchView = nullptr;
+     }},
+    {"PlatformTextFieldTakingTheKeyboard",
+     [](ScreenDelegate* delegate)
+     {
+         s_glView = new EAGLView();
+         ASSERT_TRUE(s_glView->initWithFrame(KLRect(0, 0, 320, 480)));
+         delete KLEGLView::sharedOpenGLView();
+         s_platformField = CustomUITextField::textFieldWithFrame(KLRect(10, 10, 200, 40));
+         s_platformField->retain();
+         s_glView->addSubview(s_platformField);
+         s_platformField->setDelegate(delegate);
+     },
+     [] { EXPECT_TRUE(s_platformField->becomeFirstResponder()); },
+     []
+     {
+         s_platformField->removeFromSuperview();
+         s_platformField->release();
+         s_platformField = nullptr;
+         s_glView->release();
+         s_glView = nullptr;
+         delete KLEGLView::sharedOpenGLView();
+     }},
+};
+
+class GoneDelegateTest : public ::testing::TestWithParam<GoneCase>
+{
+protected:
+    void SetUp() override { s_calls = 0; }
+};
+
+TEST_P(GoneDelegateTest, TheEngineForgetsADelegateWhoseLastReferenceWent)
+{
+    const GoneCase& c = GetParam();
+    auto* screen = new ScreenDelegate();
+    c.set(screen);
+    ASSERT_FALSE(HasFatalFailure());
+    // The screen closes without clearing the delegate: its last reference goes.
+    screen->release();
+    c.event();
+    EXPECT_EQ(s_calls, 0);
+    c.reset();
+}
+
+// While it lives the same delegate hears the same event.
+TEST_P(GoneDelegateTest, ADelegateThatStillLivesIsCalled)
+{
+    const GoneCase& c = GetParam();
+    auto* screen = new ScreenDelegate();
+    c.set(screen);
+    ASSERT_FALSE(HasFatalFailure());
+    c.event();
+    EXPECT_GE(s_calls, 1);
+    c.reset();
+    screen->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, GoneDelegateTest, ::testing::ValuesIn(kGoneCases),
+                         [](const ::testing::TestParamInfo<GoneCase>& info) { return info.param.name; });
+
+} // namespace
