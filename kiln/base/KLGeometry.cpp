@@ -20,10 +20,23 @@ bool nearlyEqual(float a, float b)
 
 // Like atof, but always with '.' as the decimal point, since property lists are written that
 // way whatever locale the process runs under: leading blanks are skipped, anything after the
-// number is ignored, no number gives 0.
-float parseFloat(const std::string& text)
+// number is ignored, no number gives 0. False for a number that is no finite float ("inf",
+// "nan", "1e99"): the whole form is then malformed.
+bool parseFloat(const std::string& text, float& out)
 {
-    return static_cast<float>(klStrtod(text.c_str(), nullptr));
+    const double value = klStrtod(text.c_str(), nullptr);
+    if (!(std::fabs(value) <= FLT_MAX))
+    {
+        return false;
+    }
+    out = static_cast<float>(value);
+    return true;
+}
+
+// Both parts of a "{a,b}" form as floats; false when either is no finite float.
+bool parsePair(const std::vector<std::string>& parts, float& first, float& second)
+{
+    return parseFloat(parts[0], first) && parseFloat(parts[1], second);
 }
 
 // "{a,b}" → ["a", "b"]: the text between the first '{' and the first '}' must hold exactly two
@@ -107,21 +120,23 @@ bool KLRect::containsPoint(const KLPoint& point) const
 KLPoint KLPointFromString(const char* text)
 {
     std::vector<std::string> parts;
-    if (text == nullptr || !splitWithForm(text, parts))
+    KLPoint point;
+    if (text == nullptr || !splitWithForm(text, parts) || !parsePair(parts, point.x, point.y))
     {
         return KLPointZero;
     }
-    return KLPoint(parseFloat(parts[0]), parseFloat(parts[1]));
+    return point;
 }
 
 KLSize KLSizeFromString(const char* text)
 {
     std::vector<std::string> parts;
-    if (text == nullptr || !splitWithForm(text, parts))
+    KLSize size;
+    if (text == nullptr || !splitWithForm(text, parts) || !parsePair(parts, size.width, size.height))
     {
         return KLSizeZero;
     }
-    return KLSize(parseFloat(parts[0]), parseFloat(parts[1]));
+    return size;
 }
 
 KLRect KLRectFromString(const char* text)
@@ -159,12 +174,14 @@ KLRect KLRectFromString(const char* text)
 
     std::vector<std::string> pointParts;
     std::vector<std::string> sizeParts;
-    if (!splitWithForm(content.substr(0, comma), pointParts) || !splitWithForm(content.substr(comma + 1), sizeParts))
+    KLRect rect;
+    if (!splitWithForm(content.substr(0, comma), pointParts) || !splitWithForm(content.substr(comma + 1), sizeParts) ||
+        !parsePair(pointParts, rect.origin.x, rect.origin.y) ||
+        !parsePair(sizeParts, rect.size.width, rect.size.height))
     {
         return KLRectZero;
     }
-    return KLRect(parseFloat(pointParts[0]), parseFloat(pointParts[1]), parseFloat(sizeParts[0]),
-                  parseFloat(sizeParts[1]));
+    return rect;
 }
 
 } // namespace kiln

@@ -1,5 +1,6 @@
 #include "kiln/labels/KLAtlasNode.h"
 
+#include "kiln/base/KLNumbers.h"
 #include "kiln/gl/KLGLProgram.h"
 #include "kiln/gl/KLShaderCache.h"
 #include "kiln/gl/klGLStateCache.h"
@@ -71,8 +72,10 @@ void KLAtlasNode::calculateMaxItems()
     {
         s = texture->getContentSizeInPixels();
     }
-    m_uItemsPerColumn = static_cast<unsigned int>(static_cast<int>(s.height / static_cast<float>(m_uItemHeight)));
-    m_uItemsPerRow = static_cast<unsigned int>(static_cast<int>(s.width / static_cast<float>(m_uItemWidth)));
+    // A texture's size in points may pass the int range (a large side at a small content scale);
+    // the count then saturates.
+    m_uItemsPerColumn = static_cast<unsigned int>(klTruncateToInt(s.height / static_cast<float>(m_uItemHeight)));
+    m_uItemsPerRow = static_cast<unsigned int>(klTruncateToInt(s.width / static_cast<float>(m_uItemWidth)));
 }
 
 void KLAtlasNode::setIgnoreContentScaleFactor(bool bIgnoreContentScaleFactor)

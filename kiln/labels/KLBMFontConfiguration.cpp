@@ -4,7 +4,9 @@
 #include "kiln/base/KLDictionary.h"
 #include "kiln/platform/KLFileUtils.h"
 
-#include <cstdio>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -37,8 +39,9 @@ bool valueOf(const std::string& line, const char* key, std::string* value)
 }
 
 // A whole integer at the start of the value (trailing characters such as a carriage return are
-// ignored, as a scanf conversion ignores them).
-bool readLong(const std::string& line, const char* key, long* out)
+// ignored, as a scanf conversion ignores them), within [lowest, highest]: a number the field it
+// goes to cannot hold is no value, like a missing one.
+bool readLong(const std::string& line, const char* key, long* out, long lowest = INT_MIN, long highest = INT_MAX)
 {
     std::string value;
     if (!valueOf(line, key, &value))
@@ -48,7 +51,7 @@ bool readLong(const std::string& line, const char* key, long* out)
     const char* begin = value.c_str();
     char* end = nullptr;
     const long parsed = std::strtol(begin, &end, 10);
-    if (end == begin)
+    if (end == begin || parsed < lowest || parsed > highest)
     {
         return false;
     }
@@ -56,6 +59,7 @@ bool readLong(const std::string& line, const char* key, long* out)
     return true;
 }
 
+// A float value; one that is not finite as a float ("inf", "nan", "1e99") is no value.
 bool readFloat(const std::string& line, const char* key, float* out)
 {
     std::string value;
@@ -66,7 +70,7 @@ bool readFloat(const std::string& line, const char* key, float* out)
     const char* begin = value.c_str();
     char* end = nullptr;
     const double parsed = klStrtod(begin, &end);
-    if (end == begin)
+    if (end == begin || !(std::fabs(parsed) <= FLT_MAX))
     {
         return false;
     }
@@ -177,15 +181,26 @@ void KLBMFontConfiguration::parseInfoArguments(const std::string& line)
     {
         return;
     }
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int left = 0;
-    // Integer conversions only: no locale enters.
-    if (std::sscanf(value.c_str(), "%d,%d,%d,%d", &top, &right, &bottom, &left) == 4)
+    // Four whole numbers separated by commas, each within the int range; otherwise the padding
+    // stays as it was. Integer conversions only: no locale enters.
+    int numbers[4] = {0, 0, 0, 0};
+    const char* p = value.c_str();
+    for (int i = 0; i < 4; ++i)
     {
-        m_tPadding = klBMFontPadding{left, top, right, bottom};
+        if (i > 0 && *p++ != ',')
+        {
+            return;
+        }
+        char* end = nullptr;
+        const long parsed = std::strtol(p, &end, 10);
+        if (end == p || parsed < INT_MIN || parsed > INT_MAX)
+        {
+            return;
+        }
+        numbers[i] = static_cast<int>(parsed);
+        p = end;
     }
+    m_tPadding = klBMFontPadding{numbers[3], numbers[0], numbers[1], numbers[2]};
 }
 
 void KLBMFontConfiguration::parseCommonArguments(const std::string& line)
@@ -228,10 +243,11 @@ void KLBMFontConfiguration::parseCharacterDefinition(const std::string& line)
     float width = 0.0f;
     float height = 0.0f;
     // A definition lacking any of its values is skipped as a whole.
-    if (!readLong(line, "id=", &id) || !readFloat(line, "x=", &x) || !readFloat(line, "y=", &y) ||
+    if (!readLong(line, "id=", &id, 0, UINT_MAX) || !readFloat(line, "x=", &x) || !readFloat(line, "y=", &y) ||
         !readFloat(line, "width=", &width) || !readFloat(line, "height=", &height) ||
-        !readLong(line, "xoffset=", &xOffset) || !readLong(line, "yoffset=", &yOffset) ||
-        !readLong(line, "xadvance=", &xAdvance))
+        !readLong(line, "xoffset=", &xOffset, SHRT_MIN, SHRT_MAX) ||
+        !readLong(line, "yoffset=", &yOffset, SHRT_MIN, SHRT_MAX) ||
+        !readLong(line, "xadvance=", &xAdvance, SHRT_MIN, SHRT_MAX))
     {
         return;
     }
@@ -251,7 +267,8 @@ void KLBMFontConfiguration::parseKerningEntry(const std::string& line)
     long first = 0;
     long second = 0;
     long amount = 0;
-    if (!readLong(line, "first=", &first) || !readLong(line, "second=", &second) || !readLong(line, "amount=", &amount))
+    if (!readLong(line, "first=", &first, LONG_MIN, LONG_MAX) ||
+        !readLong(line, "second=", &second, LONG_MIN, LONG_MAX) || !readLong(line, "amount=", &amount))
     {
         return;
     }

@@ -8,6 +8,8 @@
 #include "kiln/textures/KLTextureAtlas.h"
 #include "kiln/textures/KLTextureCache.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -137,7 +139,11 @@ bool KLLabelBMFont::initWithString(const char* str, const char* fntFile, float w
         return false;
     }
 
-    m_fWidth = width;
+    // A width that is no number is refused, as by the setter.
+    if (std::isfinite(width))
+    {
+        m_fWidth = width;
+    }
     m_pAlignment = alignment;
     resetColorAndOpacity(true);
     m_bIsOpacityModifyRGB = m_pobTextureAtlas->getTexture()->hasPremultipliedAlpha();
@@ -163,7 +169,9 @@ void KLLabelBMFont::createFontChars()
         return;
     }
     const float s = KLDirector::sharedDirector()->getContentScaleFactor();
-    const int commonHeight = m_pConfiguration->m_nCommonHeight;
+    // Positions are summed in 64 bits: a font's line height and kerning may be anything an int
+    // holds, and a long text adds up many of them.
+    const int64_t commonHeight = m_pConfiguration->m_nCommonHeight;
 
     unsigned int lines = 1;
     for (size_t i = 0; i + 1 < n; ++i)
@@ -173,11 +181,11 @@ void KLLabelBMFont::createFontChars()
             ++lines;
         }
     }
-    const int totalHeight = commonHeight * static_cast<int>(lines);
-    int nextFontPositionX = 0;
-    int nextFontPositionY = commonHeight * static_cast<int>(lines) - commonHeight;
+    const int64_t totalHeight = commonHeight * lines;
+    int64_t nextFontPositionX = 0;
+    int64_t nextFontPositionY = commonHeight * lines - commonHeight;
     unsigned short prev = 0xFFFF;
-    int longestLine = 0;
+    int64_t longestLine = 0;
     const klBMFontDef* lastDef = nullptr;
 
     for (size_t i = 0; i < n; ++i)
@@ -198,7 +206,7 @@ void KLLabelBMFont::createFontChars()
         {
             continue;
         }
-        const int kerning = kerningAmountForFirst(prev, c);
+        const int64_t kerning = kerningAmountForFirst(prev, c);
 
         KLRect rect(def->rect.origin.x / s, def->rect.origin.y / s, def->rect.size.width / s,
                     def->rect.size.height / s);
@@ -535,6 +543,11 @@ void KLLabelBMFont::setAlignment(int alignment)
 
 void KLLabelBMFont::setWidth(float width)
 {
+    // A width that is no number is refused: the label keeps the one it has.
+    if (!std::isfinite(width))
+    {
+        return;
+    }
     m_fWidth = width;
     updateLabel();
 }

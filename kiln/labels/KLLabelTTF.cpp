@@ -1,13 +1,25 @@
 #include "kiln/labels/KLLabelTTF.h"
 
+#include "kiln/base/KLNumbers.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/gl/KLShaderCache.h"
 #include "kiln/textures/KLTexture2D.h"
 
+#include <cmath>
 #include <new>
 
 namespace kiln
 {
+
+namespace
+{
+
+bool isFiniteSize(const KLSize& size)
+{
+    return std::isfinite(size.width) && std::isfinite(size.height);
+}
+
+} // namespace
 
 KLLabelTTF::KLLabelTTF()
     : m_tDimensions(0.0f, 0.0f), m_hAlignment(1), m_vAlignment(0), m_pFontName(nullptr), m_fFontSize(0.0f),
@@ -51,12 +63,19 @@ bool KLLabelTTF::initWithString(const char* text, const char* fontName, float fo
         return false;
     }
     setShaderProgram(KLShaderCache::sharedShaderCache()->programForKey(kKLShader_PositionTextureColor));
-    m_tDimensions = dimensions;
+    // A size that is no number (a layout's "inf" or "nan") is refused like in the setters.
+    if (isFiniteSize(dimensions))
+    {
+        m_tDimensions = dimensions;
+    }
     m_hAlignment = hAlignment;
     m_vAlignment = vAlignment;
     delete m_pFontName;
     m_pFontName = new std::string(fontName != nullptr ? fontName : "");
-    m_fFontSize = fontSize;
+    if (std::isfinite(fontSize))
+    {
+        m_fFontSize = fontSize;
+    }
     setString(text);
     return true;
 }
@@ -103,6 +122,11 @@ void KLLabelTTF::setVerticalAlignment(int verticalAlignment)
 
 void KLLabelTTF::setDimensions(const KLSize& dim)
 {
+    // An infinite or NaN box has no pixel size: the label keeps the box it has.
+    if (!isFiniteSize(dim))
+    {
+        return;
+    }
     if (dim.width != m_tDimensions.width || dim.height != m_tDimensions.height)
     {
         m_tDimensions = dim;
@@ -115,7 +139,8 @@ void KLLabelTTF::setDimensions(const KLSize& dim)
 
 void KLLabelTTF::setFontSize(float fontSize)
 {
-    if (m_fFontSize != fontSize)
+    // An infinite or NaN size has no pixel size: the label keeps the size it has.
+    if (std::isfinite(fontSize) && m_fFontSize != fontSize)
     {
         m_fFontSize = fontSize;
         if (!m_string.empty())
@@ -162,7 +187,8 @@ _klFontDefinition KLLabelTTF::_prepareTextDefinition(bool adjustForResolution)
     _klFontDefinition def;
     const float s = adjustForResolution ? KLDirector::sharedDirector()->getContentScaleFactor() : 1.0f;
 
-    def.m_fontSize = static_cast<int>(m_fFontSize * s);
+    // Finite sizes beyond the int range saturate; the text renderer refuses them as too large.
+    def.m_fontSize = klTruncateToInt(static_cast<double>(m_fFontSize) * s);
     def.m_fontName = m_pFontName != nullptr ? *m_pFontName : std::string();
     def.m_alignment = m_hAlignment;
     def.m_vertAlignment = m_vAlignment;

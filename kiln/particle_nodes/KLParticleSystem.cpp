@@ -9,6 +9,7 @@
 #include "kiln/support/ZipUtils.h"
 #include "kiln/support/base64.h"
 #include "kiln/textures/KLTexture2D.h"
+#include "kiln/textures/KLTextureAtlas.h"
 #include "kiln/textures/KLTextureCache.h"
 
 #include <algorithm>
@@ -130,8 +131,10 @@ bool KLParticleSystem::initWithDictionary(KLDictionary* dict, const char* dirnam
         return false;
     }
     const int maxParticles = dict->valueForKey("maxParticles")->intValue();
-    // A negative count from the file is no count at all.
-    if (maxParticles < 0 || !initWithTotalParticles(static_cast<unsigned int>(maxParticles)))
+    // A negative count from the file is no count at all, and one past what a texture atlas can
+    // draw would only allocate particles that are never drawn (up to gigabytes of them).
+    if (maxParticles < 0 || static_cast<unsigned int>(maxParticles) > kKLTextureAtlasMaxQuads ||
+        !initWithTotalParticles(static_cast<unsigned int>(maxParticles)))
     {
         return false;
     }

@@ -36,6 +36,14 @@ KLDictionary* dictionaryFor(const KLDictionary* dictionary, const char* key)
     return dynamic_cast<KLDictionary*>(dictionary->objectForKey(key));
 }
 
+// A number of a frame description; one that is no finite float ("inf", "nan", "1e99") reads as
+// 0, as any text that is no number does, and as the text forms of the other formats give.
+float numberFor(const KLDictionary* dictionary, const char* key)
+{
+    const float value = dictionary->valueForKey(key)->floatValue();
+    return std::isfinite(value) ? value : 0.0f;
+}
+
 const char* textFor(const KLDictionary* dictionary, const char* key)
 {
     return dictionary->valueForKey(key)->getCString();
@@ -128,10 +136,9 @@ KLSpriteFrame* KLSpriteFrameCache::createFrame(KLObject* description, int format
     {
     case kFormatPlain:
     {
-        rect = KLRect(frameDict->valueForKey("x")->floatValue(), frameDict->valueForKey("y")->floatValue(),
-                      frameDict->valueForKey("width")->floatValue(), frameDict->valueForKey("height")->floatValue());
-        offset =
-            KLPoint(frameDict->valueForKey("offsetX")->floatValue(), frameDict->valueForKey("offsetY")->floatValue());
+        rect = KLRect(numberFor(frameDict, "x"), numberFor(frameDict, "y"), numberFor(frameDict, "width"),
+                      numberFor(frameDict, "height"));
+        offset = KLPoint(numberFor(frameDict, "offsetX"), numberFor(frameDict, "offsetY"));
         // Some tools write negative original sizes; the size is what counts.
         const double originalWidth = frameDict->valueForKey("originalWidth")->intValue();
         const double originalHeight = frameDict->valueForKey("originalHeight")->intValue();

@@ -1,5 +1,6 @@
 #include "kiln/textures/KLTexture2D.h"
 
+#include "kiln/base/KLNumbers.h"
 #include "kiln/gl/KLGLProgram.h"
 #include "kiln/gl/KLShaderCache.h"
 #include "kiln/gl/klGLStateCache.h"
@@ -341,6 +342,13 @@ bool KLTexture2D::initWithString(const char* text, const _klFontDefinition& text
     {
         return false;
     }
+    // A box that is no pixel size (infinite, NaN, beyond the int range) cannot be rendered.
+    const float boxWidth = textDefinition.m_dimensions.width;
+    const float boxHeight = textDefinition.m_dimensions.height;
+    if (!klFitsInt(boxWidth) || !klFitsInt(boxHeight))
+    {
+        return false;
+    }
     // Until the maximum texture size is known (no GL view yet) every image is refused: the text
     // would be rendered only to be thrown away.
     if (KLConfiguration::sharedConfiguration()->getMaxTextureSize() <= 0)
@@ -378,9 +386,8 @@ bool KLTexture2D::initWithString(const char* text, const _klFontDefinition& text
 
     KLImage* image = new KLImage();
     bool ok = image->initWithStringShadowStroke(
-        text, static_cast<int>(textDefinition.m_dimensions.width), static_cast<int>(textDefinition.m_dimensions.height),
-        alignment, textDefinition.m_fontName.c_str(), textDefinition.m_fontSize,
-        textDefinition.m_fontFillColor.r / 255.0f, textDefinition.m_fontFillColor.g / 255.0f,
+        text, static_cast<int>(boxWidth), static_cast<int>(boxHeight), alignment, textDefinition.m_fontName.c_str(),
+        textDefinition.m_fontSize, textDefinition.m_fontFillColor.r / 255.0f, textDefinition.m_fontFillColor.g / 255.0f,
         textDefinition.m_fontFillColor.b / 255.0f, shadowEnabled, shadowDX, shadowDY, shadowOpacity, shadowBlur,
         strokeEnabled, strokeR, strokeG, strokeB, strokeSize);
     if (ok)

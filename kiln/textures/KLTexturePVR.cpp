@@ -106,6 +106,12 @@ uint64_t readLE64(const unsigned char* p)
     return static_cast<uint64_t>(readLE32(p)) | (static_cast<uint64_t>(readLE32(p + 4)) << 32);
 }
 
+// A side GL takes as a size (a signed int); a header giving more describes no texture.
+bool isGLSize(uint32_t value)
+{
+    return value <= static_cast<uint32_t>(INT_MAX);
+}
+
 bool isPowerOfTwo(uint32_t value)
 {
     return (value & (value - 1)) == 0;
@@ -255,7 +261,7 @@ bool KLTexturePVR::unpackPVRv2Data(const unsigned char* data, unsigned long leng
     }
     const uint32_t height = readLE32(data + 4);
     const uint32_t width = readLE32(data + 8);
-    if (!support.npot && (!isPowerOfTwo(width) || !isPowerOfTwo(height)))
+    if (!isGLSize(width) || !isGLSize(height) || (!support.npot && (!isPowerOfTwo(width) || !isPowerOfTwo(height))))
     {
         return false;
     }
@@ -322,6 +328,10 @@ bool KLTexturePVR::unpackPVRv3Data(const unsigned char* data, unsigned long leng
 
     m_uHeight = readLE32(data + 24);
     m_uWidth = readLE32(data + 28);
+    if (!isGLSize(m_uWidth) || !isGLSize(m_uHeight))
+    {
+        return false;
+    }
     m_pPixelFormatInfo = info;
     m_eFormat = info->klPixelFormat;
     const uint32_t levels = readLE32(data + 44);

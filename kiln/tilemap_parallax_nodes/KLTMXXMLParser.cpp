@@ -3,6 +3,7 @@
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLCLocale.h"
 #include "kiln/base/KLDictionary.h"
+#include "kiln/base/KLNumbers.h"
 #include "kiln/base/KLString.h"
 #include "kiln/platform/KLCommon.h"
 #include "kiln/platform/KLFileUtils.h"
@@ -11,6 +12,7 @@
 #include "kiln/tilemap_parallax_nodes/KLTMXObjectGroup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -53,6 +55,24 @@ long long textInt(const char* text)
 long long attributeInt(const char** atts, const char* name)
 {
     return textInt(attribute(atts, name));
+}
+
+// An unsigned 32-bit number as atoi reads it; a negative one or one past 32 bits is none that
+// the field can hold and reads as 0, as a missing attribute does.
+unsigned int textUnsigned(const char* text)
+{
+    errno = 0;
+    const long long value = std::strtoll(text, nullptr, 10);
+    if (errno == ERANGE || value < 0 || value > static_cast<long long>(UINT_MAX))
+    {
+        return 0;
+    }
+    return static_cast<unsigned int>(value);
+}
+
+unsigned int attributeUnsigned(const char** atts, const char* name)
+{
+    return textUnsigned(attribute(atts, name));
 }
 
 // Sizes in tiles or pixels, kept where a float holds every whole number exactly.
@@ -459,7 +479,7 @@ void KLTMXMapInfo::startExternalTileset(const char* source, const char* firstGid
         return;
     }
     const std::string path = KLFileUtils::sharedFileUtils()->fullPathForFilename((mapDirectory(true) + source).c_str());
-    m_uCurrentFirstGID = static_cast<unsigned int>(std::strtoul(firstGid, nullptr, 10));
+    m_uCurrentFirstGID = textUnsigned(firstGid);
     m_bInExternalTileset = true;
     m_sExternalTilesetPath = path;
     parseXMLFile(path.c_str());
@@ -480,10 +500,10 @@ void KLTMXMapInfo::startTileset(const char** atts)
     }
     else
     {
-        tileset->m_uFirstGid = static_cast<unsigned int>(attributeInt(atts, "firstgid"));
+        tileset->m_uFirstGid = attributeUnsigned(atts, "firstgid");
     }
-    tileset->m_uSpacing = static_cast<unsigned int>(attributeInt(atts, "spacing"));
-    tileset->m_uMargin = static_cast<unsigned int>(attributeInt(atts, "margin"));
+    tileset->m_uSpacing = attributeUnsigned(atts, "spacing");
+    tileset->m_uMargin = attributeUnsigned(atts, "margin");
     tileset->m_tTileSize = KLSize(sizeAttribute(atts, "tilewidth"), sizeAttribute(atts, "tileheight"));
     m_pTilesets->addObject(tileset);
     tileset->release();
@@ -499,7 +519,7 @@ void KLTMXMapInfo::startTile(const char** atts)
         return;
     }
     KLDictionary* properties = new KLDictionary();
-    m_uParentGID = tileset->m_uFirstGid + static_cast<unsigned int>(attributeInt(atts, "id"));
+    m_uParentGID = tileset->m_uFirstGid + attributeUnsigned(atts, "id");
     m_pTileProperties->setObject(properties, static_cast<intptr_t>(m_uParentGID));
     properties->release();
     m_nParentElement = TMXPropertyTile;
@@ -511,14 +531,16 @@ void KLTMXMapInfo::startLayer(const char** atts)
     layer->m_sName = attribute(atts, "name");
     layer->m_tLayerSize = KLSize(sizeAttribute(atts, "width"), sizeAttribute(atts, "height"));
     layer->m_bVisible = std::strcmp(attribute(atts, "visible"), "0") != 0;
-    if (attribute(atts, "opacity")[0] == '\0')
+    // The low byte of the opacity x 255 as an int; an opacity that gives no int (infinite, NaN,
+    // too large) is no opacity, and the layer is opaque as without one.
+    const double opacity = attributeFloat(atts, "opacity") * 255;
+    if (attribute(atts, "opacity")[0] == '\0' || !klFitsInt(opacity))
     {
         layer->m_cOpacity = 255;
     }
     else
     {
-        layer->m_cOpacity =
-            static_cast<unsigned char>(static_cast<unsigned int>(saturatedInt(attributeFloat(atts, "opacity") * 255)));
+        layer->m_cOpacity = static_cast<unsigned char>(static_cast<unsigned int>(static_cast<int>(opacity)));
     }
     layer->m_tOffset =
         KLPoint(static_cast<float>(attributeFloat(atts, "x")), static_cast<float>(attributeFloat(atts, "y")));

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 using namespace kiln;
@@ -130,6 +132,76 @@ TEST_F(BMFontParseTest, CacheKeepsOneConfigurationPerSpelling)
     first->release();
     FNTConfigRemoveCache();
     FNTConfigRemoveCache();
+}
+
+// A number the field it goes to cannot hold is no value: the line is skipped as a malformed one
+// and everything keeps its default.
+struct UnholdableCase
+{
+    const char* name;
+    const char* line;
+};
+
+std::ostream& operator<<(std::ostream& out, const UnholdableCase& c)
+{
+    return out << c.name;
+}
+
+class BMFontUnholdableTest : public BMFontParseTest, public ::testing::WithParamInterface<UnholdableCase>
+{
+};
+
+TEST_P(BMFontUnholdableTest, ValueIsRefusedAndTheDefaultKept)
+{
+    KLBMFontConfiguration* config = parse(GetParam().line);
+    EXPECT_TRUE(config->m_pCharacterSet->empty());
+    EXPECT_TRUE(config->m_pKerningDictionary.empty());
+    EXPECT_EQ(config->m_nCommonHeight, 0);
+    EXPECT_EQ(config->m_tPadding.left, 0);
+    EXPECT_EQ(config->m_tPadding.top, 0);
+}
+
+#define KL_CHAR_LINE(id, x, w, h, xo, yo, xa)                                                                          \
+    "char id=" id " x=" x " y=0 width=" w " height=" h " xoffset=" xo " yoffset=" yo " xadvance=" xa "\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    BMFontParseTest, BMFontUnholdableTest,
+    ::testing::Values(UnholdableCase{"id_minus_1", KL_CHAR_LINE("-1", "0", "10", "20", "0", "0", "12")},
+                      UnholdableCase{"id_4294967296", KL_CHAR_LINE("4294967296", "0", "10", "20", "0", "0", "12")},
+                      UnholdableCase{"x_inf", KL_CHAR_LINE("65", "inf", "10", "20", "0", "0", "12")},
+                      UnholdableCase{"x_minus_inf", KL_CHAR_LINE("65", "-inf", "10", "20", "0", "0", "12")},
+                      UnholdableCase{"width_nan", KL_CHAR_LINE("65", "0", "nan", "20", "0", "0", "12")},
+                      UnholdableCase{"height_1e99", KL_CHAR_LINE("65", "0", "10", "1e99", "0", "0", "12")},
+                      UnholdableCase{"width_minus_1e99", KL_CHAR_LINE("65", "0", "-1e99", "20", "0", "0", "12")},
+                      UnholdableCase{"xoffset_32768", KL_CHAR_LINE("65", "0", "10", "20", "32768", "0", "12")},
+                      UnholdableCase{"yoffset_minus_32769", KL_CHAR_LINE("65", "0", "10", "20", "0", "-32769", "12")},
+                      UnholdableCase{"xadvance_4294967296",
+                                     KL_CHAR_LINE("65", "0", "10", "20", "0", "0", "4294967296")},
+                      UnholdableCase{"line_height_4294967296", "common lineHeight=4294967296 base=26\n"},
+                      UnholdableCase{"line_height_minus_2147483649", "common lineHeight=-2147483649 base=26\n"},
+                      UnholdableCase{"kerning_amount_2147483648", "kerning first=65 second=66 amount=2147483648\n"},
+                      UnholdableCase{"padding_4294967296", "info face=\"x\" padding=1,2,3,4294967296 spacing=1,1\n"}),
+    [](const ::testing::TestParamInfo<UnholdableCase>& info) { return std::string(info.param.name); });
+
+#undef KL_CHAR_LINE
+
+TEST_F(BMFontParseTest, ValuesAtTheEdgesOfTheirFieldsAreKept)
+{
+    KLBMFontConfiguration* config =
+        parse("info face=\"x\" padding=-2147483648,2,3,2147483647\n"
+              "common lineHeight=2147483647\n"
+              "char id=4294967295 x=3e38 y=0 width=10 height=20 xoffset=-32768 yoffset=32767 xadvance=32767\n"
+              "kerning first=65 second=66 amount=-2147483648\n");
+    EXPECT_EQ(config->m_tPadding.top, INT_MIN);
+    EXPECT_EQ(config->m_tPadding.left, INT_MAX);
+    EXPECT_EQ(config->m_nCommonHeight, INT_MAX);
+    const klBMFontDef* def = config->definitionFor(4294967295u);
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->rect.origin.x, 3e38f);
+    EXPECT_EQ(def->xOffset, -32768);
+    EXPECT_EQ(def->yOffset, 32767);
+    EXPECT_EQ(def->xAdvance, 32767);
+    EXPECT_EQ(config->kerningAmount('A', 'B'), INT_MIN);
 }
 
 } // namespace

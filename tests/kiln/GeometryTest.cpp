@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <locale.h>
+#include <ostream>
 #include <string>
 
 using namespace kiln;
@@ -257,6 +258,57 @@ TEST(Geometry, TextForms)
         }
         }
     }
+}
+
+// A part that is no finite float makes the whole form malformed: the zero value of its type,
+// never infinity or NaN.
+struct NoFiniteFormCase
+{
+    const char* name;
+    const char* point;
+    const char* size;
+    const char* rect;
+};
+
+std::ostream& operator<<(std::ostream& out, const NoFiniteFormCase& c)
+{
+    return out << c.name;
+}
+
+class GeometryNoFiniteForm : public ::testing::TestWithParam<NoFiniteFormCase>
+{
+};
+
+TEST_P(GeometryNoFiniteForm, GivesTheZeroValue)
+{
+    const KLPoint point = KLPointFromString(GetParam().point);
+    EXPECT_EQ(point.x, 0.0f);
+    EXPECT_EQ(point.y, 0.0f);
+    const KLSize size = KLSizeFromString(GetParam().size);
+    EXPECT_EQ(size.width, 0.0f);
+    EXPECT_EQ(size.height, 0.0f);
+    const KLRect rect = KLRectFromString(GetParam().rect);
+    EXPECT_EQ(rect.origin.x, 0.0f);
+    EXPECT_EQ(rect.origin.y, 0.0f);
+    EXPECT_EQ(rect.size.width, 0.0f);
+    EXPECT_EQ(rect.size.height, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometry, GeometryNoFiniteForm,
+    ::testing::Values(NoFiniteFormCase{"inf", "{inf,1}", "{1,inf}", "{{inf,1},{2,3}}"},
+                      NoFiniteFormCase{"minus_inf", "{1,-inf}", "{-inf,1}", "{{0,-inf},{2,3}}"},
+                      NoFiniteFormCase{"nan", "{nan,1}", "{1,nan}", "{{0,1},{nan,3}}"},
+                      NoFiniteFormCase{"huge", "{1e99,1}", "{1,1e99}", "{{0,1},{2,1e99}}"},
+                      NoFiniteFormCase{"minus_huge", "{1,-1e99}", "{-1e99,1}", "{{-1e99,1},{2,3}}"},
+                      NoFiniteFormCase{"past_float", "{3.5e38,1}", "{1,-3.5e38}", "{{0,1},{3.5e38,3}}"}),
+    [](const ::testing::TestParamInfo<NoFiniteFormCase>& info) { return std::string(info.param.name); });
+
+TEST(Geometry, TextFormsKeepTheLargestFloats)
+{
+    EXPECT_EQ(KLPointFromString("{3.4e38,-3.4e38}").x, 3.4e38f);
+    EXPECT_EQ(KLSizeFromString("{1,-3.4e38}").height, -3.4e38f);
+    EXPECT_EQ(KLRectFromString("{{0,1},{2,3.4e38}}").size.height, 3.4e38f);
 }
 
 // Files always write '.' as the decimal point; a process locale with a decimal comma must not

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 using namespace kiln;
 using kiln::test::TextureGLTest;
@@ -52,6 +58,36 @@ TEST_F(LabelAtlasTest, AtlasNodeCountsCellsAndPremultipliesItsColour)
     node->setOpacityModifyRGB(false);
     EXPECT_EQ(node->getDisplayedColor().r, 200);
     EXPECT_EQ(node->getColor().g, 100);
+    node->release();
+}
+
+// A texture whose side rounds to 2^31 as a float (a PVR header without data may give any side up
+// to the int range): the cell count saturates instead of leaving the int range.
+class CellCountProbe : public KLAtlasNode
+{
+public:
+    unsigned int itemsPerRow() const { return m_uItemsPerRow; }
+};
+
+TEST_F(LabelAtlasTest, CellCountOfTheWidestTextureSaturates)
+{
+    char dir[] = "/tmp/kl_atlas_pvr_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/wide.pvr";
+    {
+        // A version 2 header: 2147483647 x 1 RGBA8888 pixels, no data.
+        const uint32_t words[13] = {52, 1, 2147483647u, 0, 0x12, 0, 0, 0, 0, 0, 0, 0x21525650, 1};
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(words), sizeof(words));
+    }
+    KLTexture2D* texture = KLTextureCache::sharedTextureCache()->addImage(path.c_str());
+    std::remove(path.c_str());
+    rmdir(dir);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->getContentSize().width, 2147483648.0f);
+    CellCountProbe* node = new CellCountProbe();
+    ASSERT_TRUE(node->initWithTexture(texture, 1, 1, 1));
+    EXPECT_EQ(node->itemsPerRow(), static_cast<unsigned int>(INT_MAX));
     node->release();
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace kiln;
@@ -233,6 +234,36 @@ TEST_F(LabelBMFontTest, DrawsGlyphsInsideItsBox)
     EXPECT_TRUE(pixelNear(21, 25, klColor4B{0, 0, 0, 255}));
     EXPECT_TRUE(pixelNear(15, 40, klColor4B{0, 0, 0, 255}));
     EXPECT_TRUE(pixelNear(15, 10, klColor4B{0, 0, 0, 255}));
+}
+
+// A font whose line height and kerning are the largest ints and whose advances are the largest
+// shorts: the layout adds them up without overflowing.
+TEST_F(LabelBMFontTest, LargestMetricsAddUpWithoutOverflow)
+{
+    const std::string font = std::string(ORLUNE_FIXTURES) + "labels/huge_metrics.fnt";
+    KLLabelBMFont* label = KLLabelBMFont::create("AB\nAB", font.c_str(), -1.0f, 0, KLPoint(0.0f, 0.0f));
+    ASSERT_NE(label, nullptr);
+    const long long height = 2147483647;
+    EXPECT_EQ(label->getContentSize().height, static_cast<float>(2 * height));
+    // B after A: advance 32767, kerning 2147483647.
+    EXPECT_EQ(glyph(label, 1)->getPosition().x, 32767.0f + 5.0f + static_cast<float>(height));
+    // Upper line: pen y = line height, so y = 2 × line height + 32768 - 10.
+    EXPECT_EQ(glyph(label, 0)->getPosition().y, static_cast<float>(2 * height + 32768) - 10.0f);
+    EXPECT_EQ(label->getContentSize().width, static_cast<float>(2 * 32767 + height));
+}
+
+// A width that is no number is refused: the label keeps wrapping to the width it had.
+TEST_F(LabelBMFontTest, WidthThatIsNoNumberIsRefused)
+{
+    for (float width : {INFINITY, -INFINITY, NAN})
+    {
+        KLLabelBMFont* label = make("AB CD", 40.0f);
+        label->setWidth(width);
+        EXPECT_EQ(displayed(label), u"AB\nCD") << width;
+        KLLabelBMFont* created = KLLabelBMFont::create("AB CD", kFont.c_str(), width, 0, KLPoint(0.0f, 0.0f));
+        ASSERT_NE(created, nullptr);
+        EXPECT_EQ(displayed(created), u"AB CD") << width;
+    }
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <ostream>
+
 using namespace kiln;
 using kiln::test::TextureGLTest;
 
@@ -110,6 +114,92 @@ TEST_F(LabelTTFTest, DrawsItsTextInsideItsBox)
     }
     EXPECT_GT(inside, 20);
     EXPECT_EQ(outside, 0);
+    label->release();
+}
+
+// Values that are no size, as a layout file's "inf" or "nan" reads: each setter refuses them and
+// the label keeps the size and the texture it had.
+struct NoNumberCase
+{
+    const char* name;
+    float value;
+};
+
+std::ostream& operator<<(std::ostream& out, const NoNumberCase& c)
+{
+    return out << c.name;
+}
+
+class LabelTTFNoNumber : public LabelTTFTest, public ::testing::WithParamInterface<NoNumberCase>
+{
+};
+
+TEST_P(LabelTTFNoNumber, FontSizeIsRefusedAndTheLabelKeepsItsTexture)
+{
+    KLLabelTTF* label = new KLLabelTTF();
+    ASSERT_TRUE(label->initWithString("Hi", "Helvetica", 20.0f));
+    KLTexture2D* before = label->getTexture();
+    const KLSize size = label->getContentSize();
+    ASSERT_GT(size.width, 0.0f);
+
+    label->setFontSize(GetParam().value);
+    EXPECT_EQ(label->getFontSize(), 20.0f);
+    EXPECT_EQ(label->getTexture(), before);
+    EXPECT_EQ(label->_prepareTextDefinition(false).m_fontSize, 20);
+    label->release();
+}
+
+TEST_P(LabelTTFNoNumber, DimensionsAreRefusedAndTheLabelKeepsItsBox)
+{
+    KLLabelTTF* label = new KLLabelTTF();
+    ASSERT_TRUE(label->initWithString("Hi", "Helvetica", 20.0f, KLSize(60.0f, 30.0f), 0, 0));
+    KLTexture2D* before = label->getTexture();
+
+    label->setDimensions(KLSize(GetParam().value, 30.0f));
+    label->setDimensions(KLSize(60.0f, GetParam().value));
+    EXPECT_EQ(label->getDimensions().width, 60.0f);
+    EXPECT_EQ(label->getDimensions().height, 30.0f);
+    EXPECT_EQ(label->getTexture(), before);
+    EXPECT_EQ(label->getContentSize().width, 60.0f);
+    label->release();
+}
+
+TEST_P(LabelTTFNoNumber, InitialisationKeepsTheSizesItHad)
+{
+    KLLabelTTF* label = new KLLabelTTF();
+    ASSERT_TRUE(label->initWithString("Hi", "Helvetica", GetParam().value, KLSize(GetParam().value, 30.0f), 0, 0));
+    EXPECT_EQ(label->getFontSize(), 0.0f);
+    EXPECT_EQ(label->getDimensions().width, 0.0f);
+    EXPECT_EQ(label->getDimensions().height, 0.0f);
+    // A size of 0 renders nothing.
+    EXPECT_EQ(label->getContentSize().width, 0.0f);
+    label->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(LabelTTFTest, LabelTTFNoNumber,
+                         ::testing::Values(NoNumberCase{"infinity", INFINITY},
+                                           NoNumberCase{"minus_infinity", -INFINITY}, NoNumberCase{"nan", NAN}),
+                         [](const ::testing::TestParamInfo<NoNumberCase>& info) { return info.param.name; });
+
+// A finite size too large for the renderer's int saturates on its way there; the renderer then
+// refuses it as too large and the label shows nothing.
+TEST_F(LabelTTFTest, FontSizeBeyondTheIntRangeSaturatesAndRendersNothing)
+{
+    KLLabelTTF* label = new KLLabelTTF();
+    ASSERT_TRUE(label->initWithString("Hi", "Helvetica", 20.0f));
+    ASSERT_GT(label->getContentSize().width, 0.0f);
+
+    label->setFontSize(1e30f);
+    EXPECT_EQ(label->getFontSize(), 1e30f);
+    EXPECT_EQ(label->_prepareTextDefinition(true).m_fontSize, INT_MAX);
+    EXPECT_EQ(label->getContentSize().width, 0.0f);
+
+    label->setFontSize(-1e30f);
+    EXPECT_EQ(label->_prepareTextDefinition(true).m_fontSize, INT_MIN);
+    EXPECT_EQ(label->getContentSize().width, 0.0f);
+
+    label->setFontSize(20.0f);
+    EXPECT_GT(label->getContentSize().width, 0.0f);
     label->release();
 }
 

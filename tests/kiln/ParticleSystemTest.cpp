@@ -1,4 +1,6 @@
 #include "kiln/base/KLAutoreleasePool.h"
+#include "kiln/base/KLDictionary.h"
+#include "kiln/base/KLString.h"
 #include "kiln/particle_nodes/KLParticleSystem.h"
 #include "kiln/particle_nodes/KLParticleSystemQuad.h"
 #include "kiln/textures/KLTexture2D.h"
@@ -119,6 +121,48 @@ TEST_F(ParticleSystemTest, BadFilesFailToLoad)
     {
         EXPECT_EQ(KLParticleSystemQuad::create(fixture(name).c_str()), nullptr) << name;
     }
+}
+
+// A particle count from a file that is negative or more than an atlas can draw: the file is
+// refused before any particle is allocated, also by a system that draws in its own way.
+class ParticleCountTest : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void TearDown() override { KLPoolManager::sharedPoolManager()->pop(); }
+};
+
+TEST_P(ParticleCountTest, CountNoAtlasHoldsIsRefused)
+{
+    KLDictionary* dict = KLDictionary::create();
+    dict->setObject(KLString::create(GetParam()), "maxParticles");
+    dict->setObject(KLString::create("1"), "particleLifespan");
+    ProbeSystem* system = new ProbeSystem();
+    EXPECT_FALSE(system->initWithDictionary(dict, ""));
+    system->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(ParticleSystemTest, ParticleCountTest,
+                         ::testing::Values("-1", "16385", "2147483647", "4294967296", "-4294967296"),
+                         [](const ::testing::TestParamInfo<const char*>& info)
+                         {
+                             std::string name;
+                             for (const char* p = info.param; *p != '\0'; ++p)
+                             {
+                                 name += *p == '-' ? std::string("minus_") : std::string(1, *p);
+                             }
+                             return name;
+                         });
+
+TEST(ParticleCountTest, CountAnAtlasHoldsIsTaken)
+{
+    KLDictionary* dict = KLDictionary::create();
+    dict->setObject(KLString::create("16384"), "maxParticles");
+    dict->setObject(KLString::create("1"), "particleLifespan");
+    ProbeSystem* system = new ProbeSystem();
+    EXPECT_TRUE(system->initWithDictionary(dict, ""));
+    EXPECT_EQ(system->getTotalParticles(), 16384u);
+    system->release();
+    KLPoolManager::sharedPoolManager()->pop();
 }
 
 // Rate 5: 0.5 s emits two (the counter runs 0.5 -> 0.3 -> 0.1); a full system stops counting.

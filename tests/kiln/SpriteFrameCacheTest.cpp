@@ -1,3 +1,5 @@
+#include "kiln/base/KLDictionary.h"
+#include "kiln/base/KLString.h"
 #include "kiln/sprites/KLSpriteFrame.h"
 #include "kiln/sprites/KLSpriteFrameCache.h"
 #include "kiln/textures/KLTexture2D.h"
@@ -94,6 +96,79 @@ TEST_P(SpriteSheetFormats, FrameHasTheSheetsRectOffsetRotationAndTexture)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, SpriteSheetFormats, ::testing::ValuesIn(kFrameCases));
+
+// Numbers of a frame that are no finite float read as 0 in every format, as text that is no
+// number does: the frame never carries infinity or NaN.
+struct NoFiniteFrameCase
+{
+    const char* name;
+    const char* number;
+};
+
+std::ostream& operator<<(std::ostream& out, const NoFiniteFrameCase& c)
+{
+    return out << c.name;
+}
+
+class SpriteSheetNoFiniteNumbers : public SpriteFrameCacheTest, public ::testing::WithParamInterface<NoFiniteFrameCase>
+{
+protected:
+    static KLDictionary* sheet(int format, KLDictionary* frame)
+    {
+        KLDictionary* frames = KLDictionary::create();
+        frames->setObject(frame, "frame.png");
+        KLDictionary* metadata = KLDictionary::create();
+        metadata->setObject(KLString::createWithFormat("%d", format), "format");
+        KLDictionary* sheet = KLDictionary::create();
+        sheet->setObject(frames, "frames");
+        sheet->setObject(metadata, "metadata");
+        return sheet;
+    }
+
+    static void set(KLDictionary* dictionary, const char* key, const std::string& text)
+    {
+        dictionary->setObject(KLString::create(text), key);
+    }
+
+    static void expectAllZero(KLSpriteFrame* frame)
+    {
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->getRectInPixels().equals(KLRectZero));
+        EXPECT_TRUE(frame->getOffsetInPixels().equals(KLPointZero));
+        EXPECT_TRUE(frame->getOriginalSizeInPixels().equals(KLSizeZero));
+    }
+};
+
+TEST_P(SpriteSheetNoFiniteNumbers, PlainFormatReadsThemAsZero)
+{
+    const std::string n = GetParam().number;
+    KLDictionary* frame = KLDictionary::create();
+    // The original size is read as a whole number ("1e99" as 1), like any integer field.
+    for (const char* key : {"x", "y", "width", "height", "offsetX", "offsetY"})
+    {
+        set(frame, key, n);
+    }
+    cache()->addSpriteFramesWithDictionary(sheet(0, frame), sheetTexture());
+    expectAllZero(cache()->spriteFrameByName("frame.png"));
+}
+
+TEST_P(SpriteSheetNoFiniteNumbers, TextFormatsReadThemAsZero)
+{
+    const std::string n = GetParam().number;
+    KLDictionary* frame = KLDictionary::create();
+    set(frame, "frame", "{{" + n + ",0},{0,0}}");
+    set(frame, "offset", "{0," + n + "}");
+    set(frame, "sourceSize", "{" + n + ",0}");
+    cache()->addSpriteFramesWithDictionary(sheet(2, frame), sheetTexture());
+    expectAllZero(cache()->spriteFrameByName("frame.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SpriteFrameCacheTest, SpriteSheetNoFiniteNumbers,
+                         ::testing::Values(NoFiniteFrameCase{"inf", "inf"}, NoFiniteFrameCase{"minus_inf", "-inf"},
+                                           NoFiniteFrameCase{"nan", "nan"}, NoFiniteFrameCase{"huge", "1e99"},
+                                           NoFiniteFrameCase{"minus_huge", "-1e99"}),
+                         [](const ::testing::TestParamInfo<NoFiniteFrameCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(SpriteFrameCacheTest, AliasFindsItsFrameUntilTheSheetIsRemoved)
 {

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace kiln;
@@ -322,6 +327,65 @@ TEST_F(TMXXMLParserTest, ElementsOutOfOrderAndBadDataLeaveLayersWithoutTiles)
         EXPECT_EQ(tiles(layer(info, i)), expected[i].tiles) << expected[i].name;
     }
 }
+
+// Numbers their fields cannot hold: a GID, spacing, margin or tile id that is negative or past 32
+// bits reads as 0, as a missing one; an opacity that gives no int leaves the layer opaque, as
+// without one.
+struct UnholdableTMXCase
+{
+    const char* name;
+    const char* whole;
+    const char* opacity;
+};
+
+std::ostream& operator<<(std::ostream& out, const UnholdableTMXCase& c)
+{
+    return out << c.name;
+}
+
+class TMXUnholdableNumbers : public TMXXMLParserTest, public ::testing::WithParamInterface<UnholdableTMXCase>
+{
+};
+
+TEST_P(TMXUnholdableNumbers, TakeTheDefault)
+{
+    char dir[] = "/tmp/kl_tmx_numbers_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/map.tmx";
+    const std::string n = GetParam().whole;
+    {
+        std::ofstream out(path);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            << "<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" "
+               "tileheight=\"8\">\n"
+            << " <tileset firstgid=\"" << n << "\" name=\"t\" tilewidth=\"8\" tileheight=\"8\" spacing=\"" << n
+            << "\" margin=\"" << n << "\">\n"
+            << "  <tile id=\"" << n << "\"><properties><property name=\"p\" value=\"v\"/></properties></tile>\n"
+            << " </tileset>\n"
+            << " <layer name=\"l\" width=\"1\" height=\"1\" opacity=\"" << GetParam().opacity << "\"/>\n"
+            << "</map>\n";
+    }
+    KLTMXMapInfo* info = KLTMXMapInfo::formatWithTMXFile(path.c_str());
+    std::remove(path.c_str());
+    rmdir(dir);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getTilesets()->count(), 1u);
+    EXPECT_EQ(tileset(info, 0)->m_uFirstGid, 0u);
+    EXPECT_EQ(tileset(info, 0)->m_uSpacing, 0u);
+    EXPECT_EQ(tileset(info, 0)->m_uMargin, 0u);
+    EXPECT_NE(info->getTileProperties()->objectForKey(0), nullptr);
+    ASSERT_EQ(info->getLayers()->count(), 1u);
+    EXPECT_EQ(layer(info, 0)->m_cOpacity, 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(TMXXMLParserTest, TMXUnholdableNumbers,
+                         ::testing::Values(UnholdableTMXCase{"minus_1", "-1", "inf"},
+                                           UnholdableTMXCase{"two_to_the_32", "4294967296", "-inf"},
+                                           UnholdableTMXCase{"minus_two_to_the_32", "-4294967296", "nan"},
+                                           UnholdableTMXCase{"past_64_bits", "99999999999999999999", "1e99"},
+                                           UnholdableTMXCase{"minus_past_64_bits", "-99999999999999999999", "1e7"}),
+                         [](const ::testing::TestParamInfo<UnholdableTMXCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST(TMXTilesetInfoTest, RectForGIDCountsSpacingAndMargin)
 {

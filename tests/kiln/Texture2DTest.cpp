@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <vector>
 
@@ -264,6 +265,44 @@ TEST_F(Texture2DTest, TextureFromTextIsPremultipliedAndRefusesUnknownVerticalAli
     EXPECT_EQ(texture->getName(), 0u);
     texture->release();
 }
+
+// A text box that is no pixel size: the text is refused, never converted to an int.
+struct TextBoxCase
+{
+    const char* name;
+    float width;
+    float height;
+};
+
+std::ostream& operator<<(std::ostream& out, const TextBoxCase& c)
+{
+    return out << c.name;
+}
+
+class Texture2DTextBox : public TextureGLTest, public ::testing::WithParamInterface<TextBoxCase>
+{
+};
+
+TEST_P(Texture2DTextBox, BoxThatIsNoPixelSizeIsRefused)
+{
+    _klFontDefinition definition;
+    definition.m_fontName = "Helvetica";
+    definition.m_fontSize = 16;
+    definition.m_dimensions = KLSize(GetParam().width, GetParam().height);
+    KLTexture2D* texture = new KLTexture2D();
+    EXPECT_FALSE(texture->initWithString("Orlune", definition));
+    EXPECT_EQ(texture->getName(), 0u);
+    texture->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Texture2DTest, Texture2DTextBox,
+                         ::testing::Values(TextBoxCase{"infinite_width", INFINITY, 20.0f},
+                                           TextBoxCase{"minus_infinite_height", 40.0f, -INFINITY},
+                                           TextBoxCase{"nan_width", NAN, 20.0f},
+                                           TextBoxCase{"width_1e30", 1e30f, 20.0f},
+                                           TextBoxCase{"height_minus_1e30", 40.0f, -1e30f},
+                                           TextBoxCase{"width_2_to_the_31", 2147483648.0f, 20.0f}),
+                         [](const ::testing::TestParamInfo<TextBoxCase>& info) { return info.param.name; });
 
 TEST_F(Texture2DTest, TextIsRefusedUntilTheMaximumSizeIsKnown)
 {

@@ -186,6 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{"SeventeenLevels", v2File(1, 1, 0x12, 68, 68), kEverything, false, {}},
         LevelCase{"ZeroWidth", v2File(0, 4, 0x12, 16, 16), kEverything, false, {}},
         LevelCase{"HugeSidesShortData", v2File(0x80000000u, 0x80000000u, 0x12, 16, 16), kEverything, false, {}},
+        // Sides GL cannot take as a size describe no texture, even without data.
+        LevelCase{"WidthPastIntWithoutData", v2File(0x80000000u, 4, 0x12, 0, 0), kEverything, false, {}},
+        LevelCase{"HeightPastIntWithoutData", v2File(4, 0xFFFFFFFFu, 0x12, 0, 0), kEverything, false, {}},
         LevelCase{"HeaderOnlyShort", std::vector<unsigned char>(51, 0), kEverything, false, {}}),
     [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
 
