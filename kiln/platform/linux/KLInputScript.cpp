@@ -1,5 +1,6 @@
 #include "kiln/platform/linux/KLInputScript.h"
 
+#include "kiln/platform/KLCommon.h"
 #include "kiln/platform/linux/EAGLView.h"
 
 #include <fcntl.h>
@@ -275,19 +276,21 @@ void KLInputScript::deliverTouches(EAGLView& view, std::size_t first, std::size_
         // Script positions are pixels; the view reports touches in its own points.
         touches[i] = EAGLTouch{event.id, event.x / scale, event.y / scale};
     }
+    // Made at the time of the frame the line names: the pass that plays it.
+    const std::int64_t madeAt = runClockMicroseconds();
     switch (m_events[first].kind)
     {
     case Kind::Began:
-        view.touchesBegan(touches, count);
+        view.touchesBegan(touches, count, madeAt);
         break;
     case Kind::Moved:
-        view.touchesMoved(touches, count);
+        view.touchesMoved(touches, count, madeAt);
         break;
     case Kind::Ended:
-        view.touchesEnded(touches, count);
+        view.touchesEnded(touches, count, madeAt);
         break;
     case Kind::Cancelled:
-        view.touchesCancelled(touches, count);
+        view.touchesCancelled(touches, count, madeAt);
         break;
     case Kind::Lifecycle:
         break;
