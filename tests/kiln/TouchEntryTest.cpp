@@ -374,35 +374,53 @@ struct BadScript
 {
     const char* text;
     std::size_t line;
+    // What the refusal says is wrong with the line.
+    const char* reason;
 };
 
 void PrintTo(const BadScript& bad, std::ostream* os)
 {
-    *os << "line " << bad.line;
+    *os << "line " << bad.line << ": " << bad.reason;
 }
 
 class InputScriptErrors : public ::testing::TestWithParam<BadScript>
 {
 };
 
-TEST_P(InputScriptErrors, AMalformedLineFailsTheWholeScriptAtThatLine)
+TEST_P(InputScriptErrors, AMalformedLineFailsTheWholeScriptAtThatLineSayingWhy)
 {
     KLInputScript script;
     const BadScript& bad = GetParam();
     EXPECT_FALSE(script.parse(bad.text, std::strlen(bad.text)));
     EXPECT_EQ(script.errorLine(), bad.line);
+    EXPECT_EQ(script.errorReason(), bad.reason);
     EXPECT_THAT(script.events(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, InputScriptErrors,
-                         ::testing::Values(BadScript{"0 began 1 2\n", 1}, BadScript{"0 began 1 2 3 4\n", 1},
-                                           BadScript{"0 tapped 1 2 3\n", 1}, BadScript{"x began 1 2 3\n", 1},
-                                           BadScript{"-1 began 1 2 3\n", 1}, BadScript{"0 began -1 2 3\n", 1},
-                                           BadScript{"0 began 1073741824 2 3\n", 1}, BadScript{"0 began 1 nan 3\n", 1},
-                                           BadScript{"0 began 1 2 inf\n", 1}, BadScript{"0 began 1 2,5 3\n", 1},
-                                           BadScript{"0 resign now\n", 1}, BadScript{"4294967296 resign\n", 1},
-                                           BadScript{"0\n", 1}, BadScript{"# ok\n3 active\n2 resign\n", 3}),
-                         [](const ::testing::TestParamInfo<BadScript>& info) { return std::to_string(info.index); });
+constexpr const char* kTouchFields = "a touch takes an id, x and y after its phase";
+constexpr const char* kTouchId = "the touch id is not a whole number 0-1073741823";
+constexpr const char* kCoordinates = "x and y are not both finite numbers";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, InputScriptErrors,
+    ::testing::Values(
+        BadScript{"0 began 1 2\n", 1, kTouchFields}, BadScript{"0 began 1 2 3 4\n", 1, "more than 5 fields"},
+        BadScript{"0 tapped 1 2 3\n", 1, "unknown event \"tapped\""},
+        BadScript{"x began 1 2 3\n", 1, "the frame \"x\" is not a whole number 0-4294967295"},
+        BadScript{"-1 began 1 2 3\n", 1, "the frame \"-1\" is not a whole number 0-4294967295"},
+        BadScript{"0 began -1 2 3\n", 1, kTouchId}, BadScript{"0 began 1073741824 2 3\n", 1, kTouchId},
+        BadScript{"0 began 1 nan 3\n", 1, kCoordinates}, BadScript{"0 began 1 2 inf\n", 1, kCoordinates},
+        BadScript{"0 began 1 2,5 3\n", 1, kCoordinates},
+        BadScript{"0 resign now\n", 1, "an application event takes nothing after its name"},
+        BadScript{"4294967296 resign\n", 1, "the frame \"4294967296\" is not a whole number 0-4294967295"},
+        BadScript{"0\n", 1, "no event after the frame"},
+        BadScript{"# ok\n3 active\n2 resign\n", 3, "the frame goes back before the frame of an earlier line"},
+        // What the line holds is quoted as printable text of bounded length: it
+        // goes to a terminal.
+        BadScript{"0 \x1b[2J 1 2 3\n", 1, "unknown event \"?[2J\""},
+        BadScript{"0 began_with_a_much_longer_name_than_any_event_has 1 2 3\n", 1,
+                  "unknown event \"began_with_a_much_longer_name_than_any_e...\""}),
+    [](const ::testing::TestParamInfo<BadScript>& info) { return std::to_string(info.index); });
 
 // A file of `size` bytes: a valid first event, then blank lines.
 std::string writeScriptOfSize(const std::string& path, std::size_t size)
