@@ -6,6 +6,7 @@
 #include "kiln/core/KLDirector.h"
 #include "kiln/input/EGLTouchDelegate.h"
 #include "kiln/input/KLTouch.h"
+#include "kiln/platform/KLCommon.h"
 #include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/KLEGLViewProtocol.h"
 #include "kiln/platform/linux/EAGLView.h"
@@ -315,6 +316,74 @@ TEST_F(PlatformTouchTest, LeavingTheForegroundCancelsOpenTouchesBeforeTheApplica
     ASSERT_NE(touch, nullptr);
     EXPECT_FLOAT_EQ(touch->getLocationInView().x, 100.0f);
     EXPECT_FLOAT_EQ(touch->getLocationInView().y, 200.0f);
+}
+
+struct CoveredStep
+{
+    // 'b'egan, 'm'oved, 'e'nded, or 'p': a run-loop pass at that time of the run's clock.
+    char kind;
+    // On the run's clock, in microseconds; the view is covered during [100, 200).
+    std::int64_t at;
+};
+
+struct CoveredCase
+{
+    const char* name;
+    std::vector<CoveredStep> steps;
+    std::vector<std::string> delivered;
+};
+
+// A touch is judged by when it was made, however late it is read (all of these are read after
+// the cover has gone): made on the cover, it and all of it after reach nothing; down when the
+// cover came, it is cancelled by its next phase or by the first pass at the cover's start; each
+// touch the engine heard begin hears its end or cancel.
+TEST_F(PlatformTouchTest, TouchesAreJudgedByWhenTheyWereMadeAgainstTheCoveredPeriod)
+{
+    const CoveredCase cases[] = {
+        {"a tap made on the cover", {{'b', 150}, {'e', 150}}, {}},
+        {"a touch begun on the cover, lifted after it", {{'b', 150}, {'m', 250}, {'e', 260}}, {}},
+        {"a tap made before the cover", {{'b', 50}, {'e', 60}}, {"began:0", "ended:0"}},
+        {"a tap made after the cover", {{'b', 250}, {'e', 260}}, {"began:0", "ended:0"}},
+        {"down when the cover came, lifted on it", {{'b', 50}, {'e', 150}}, {"began:0", "cancelled:0"}},
+        {"down when the cover came, moved after it", {{'b', 50}, {'m', 250}, {'e', 260}}, {"began:0", "cancelled:0"}},
+        {"down and still when the cover came", {{'b', 50}, {'p', 100}, {'e', 260}}, {"began:0", "cancelled:0"}},
+        {"down, a pass before the cover", {{'b', 50}, {'p', 99}, {'e', 99}}, {"began:0", "ended:0"}},
+        {"the id of a touch begun on the cover, again after it",
+         {{'b', 150}, {'e', 150}, {'b', 250}, {'e', 260}},
+         {"began:0", "ended:0"}},
+    };
+    for (const CoveredCase& c : cases)
+    {
+        platformView->setCoveredPeriod(100, 200);
+        recorder.log.clear();
+        const EAGLTouch finger{1, 100, 200};
+        for (const CoveredStep& step : c.steps)
+        {
+            switch (step.kind)
+            {
+            case 'b':
+                platformView->touchesBegan(&finger, 1, step.at);
+                break;
+            case 'm':
+                platformView->touchesMoved(&finger, 1, step.at);
+                break;
+            case 'e':
+                platformView->touchesEnded(&finger, 1, step.at);
+                break;
+            default:
+            {
+                const kl_timeval now = {0, static_cast<std::int32_t>(step.at)};
+                setVirtualTimeOfDay(&now);
+                EAGLView::runLoopSource();
+                setVirtualTimeOfDay(nullptr);
+                break;
+            }
+            }
+        }
+        EXPECT_EQ(recorder.log, c.delivered) << c.name;
+        EXPECT_EQ(platformView->openTouchCount(), 0u) << c.name;
+        platformView->cancelAllTouches();
+    }
 }
 
 TEST_F(PlatformTouchTest, ScriptPlaysEachFramesEventsBeforeThatFrameInGroups)

@@ -641,6 +641,11 @@ void EAGLView::cancelTouchesDownWhenCovered()
                                             [this](const std::pair<int, std::int64_t>& touch)
                                             { return touch.second < m_coveredFrom; }),
                              m_deliveredTouches.end());
+    // Their later phases, however they come, are nothing the engine need hear.
+    for (int i = 0; i < count; ++i)
+    {
+        rememberBounded(m_heldBackTouches, ids[i]);
+    }
     if (count > 0)
     {
         forwardTouches(kPhaseCancelled, count, ids, xs, ys);
