@@ -218,9 +218,24 @@ bool parseOptions(int argc, char** argv, Options* options, bool* helpAsked)
     return true;
 }
 
-// The file the game cannot start without: the start screen of its first layout. A folder
-// without it is not the game's resources, whatever else it holds.
-constexpr const char* kResourceMarker = "layer/start1.json";
+// The files the game cannot start without: its start screen, one for each screen layout. A
+// folder holding none of them is not the game's resources, whatever else it holds; a game
+// folder that lacks one of them, or holds a damaged one, is the game's, and the screen that
+// needs the file stops the run naming it.
+constexpr const char* kStartScreens[] = {"layer/start1.json", "layer/start2.json", "layer/start3.json"};
+
+bool isRegularFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+    {
+        return false;
+    }
+    struct stat info;
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    close(fd);
+    return regular;
+}
 
 // Why the resource folder cannot be used; null when it can.
 const char* resourceFolderProblem(const std::string& folder)
@@ -234,14 +249,14 @@ const char* resourceFolderProblem(const std::string& folder)
     {
         return "not a folder";
     }
-    const std::string marker = folder + "/" + kResourceMarker;
-    const int fd = open(marker.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    const bool found = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (fd >= 0)
+    for (const char* screen : kStartScreens)
     {
-        close(fd);
+        if (isRegularFile(folder + "/" + screen))
+        {
+            return nullptr;
+        }
     }
-    return found ? nullptr : "no layer/start1.json in it";
+    return "no start screen layer/start1.json, layer/start2.json or layer/start3.json in it";
 }
 
 // Why the writable folder cannot be used; null when it can. A missing folder is made first,

@@ -238,7 +238,8 @@ TEST(RunningTest, OptionErrorsNameTheValueAndWhatIsExpected)
         {{"--resources", "@/file"},
          "orlune: --resources \"@/file\": expected the game's resource folder (not a folder)"},
         {{"--resources", "@/empty"},
-         "orlune: --resources \"@/empty\": expected the game's resource folder (no layer/start1.json in it)"},
+         "orlune: --resources \"@/empty\": expected the game's resource folder (no start screen "
+         "layer/start1.json, layer/start2.json or layer/start3.json in it)"},
         // A writable folder that cannot be used once let the game play on, saving nothing.
         {{"--writable", "@/file"},
          "orlune: --writable \"@/file\": expected a folder the game can write in (not a folder)"},
