@@ -121,13 +121,15 @@ std::string AppController::namedDisplay()
 
 void AppController::runLoopSource()
 {
-    // A full-screen ad takes the touches while it shows, as the view it covers gets none; asked
-    // before the pass's touches arrive.
+    // A full-screen ad takes the touches made while it shows, as the view it covers gets none:
+    // the view judges each touch by when it was made, so taps on the ad read after it has gone
+    // (a slow frame, a stopped process) do not act behind it. Told before the pass's touches
+    // arrive; the view keeps the period once the ad is dismissed and replaced.
     AppController* app = sharedDelegate();
-    if (app->m_view != nullptr)
+    InterstitialAd* shown = app->m_interstitial;
+    if (app->m_view != nullptr && shown != nullptr && shown->isPresented())
     {
-        InterstitialAd* interstitial = app->m_interstitial;
-        app->m_view->setUserInteractionEnabled(interstitial == nullptr || !interstitial->isShowing());
+        app->m_view->setCoveredPeriod(shown->shownFrom(), shown->shownUntil());
     }
     kiln::EAGLView::runLoopSource();
     PlatformTaskQueue::sharedQueue()->drain();

@@ -3,26 +3,10 @@
 #include "kiln/platform/KLCommon.h"
 #include "proj.linux/PlatformServices.h"
 
-#include <chrono>
-
 namespace
 {
 
 int s_failingLoads = 0;
-
-// The run's clock: the virtual time of a deterministic run, else a clock that never jumps back
-// (a wall clock set back would keep the placeholder up).
-std::int64_t nowMicroseconds()
-{
-    if (kiln::isVirtualTimeOfDay())
-    {
-        kiln::kl_timeval now;
-        kiln::getTimeOfDay(&now, nullptr);
-        return now.tv_sec * 1000000 + now.tv_usec;
-    }
-    const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::microseconds>(sinceStart).count();
-}
 
 } // namespace
 
@@ -73,12 +57,13 @@ void InterstitialAd::present()
     }
     platformRecordEvent("interstitial shown");
     m_presented = true;
-    m_shownUntil = nowMicroseconds() + kShownMicroseconds;
+    m_shownFrom = kiln::runClockMicroseconds();
+    m_shownUntil = m_shownFrom + kShownMicroseconds;
 }
 
 bool InterstitialAd::isShowing() const
 {
-    return m_presented && nowMicroseconds() < m_shownUntil;
+    return m_presented && kiln::runClockMicroseconds() < m_shownUntil;
 }
 
 void InterstitialAd::dismissIfOver()

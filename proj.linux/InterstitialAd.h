@@ -34,6 +34,11 @@ public:
     // True only within its time, whether or not anything has dismissed it yet: however the
     // frames go (slowed by a lost focus, stopped while minimised), it covers nothing after.
     bool isShowing() const;
+    // Presented and not yet dismissed; its time on screen is [shownFrom, shownUntil) of the
+    // run's clock (`kiln::runClockMicroseconds`).
+    bool isPresented() const { return m_presented; }
+    std::int64_t shownFrom() const { return m_shownFrom; }
+    std::int64_t shownUntil() const { return m_shownUntil; }
     // Dismisses a presented interstitial whose time is over, telling the delegate (which may
     // release it). The application's run loop asks at every pass.
     void dismissIfOver();
@@ -48,6 +53,7 @@ private:
     bool m_ready = false;
     bool m_presented = false;
     // On the run's clock, in microseconds.
+    std::int64_t m_shownFrom = 0;
     std::int64_t m_shownUntil = 0;
     // Load results posted for a later frame hold this object; it is freed once nothing waits on it.
     int m_pending = 0;

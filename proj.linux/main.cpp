@@ -3,13 +3,15 @@
 //
 //   orlune [--resources DIR] [--writable DIR] [--window WxH] [--lang CODE] [--headless]
 //          [--frames N] [--input FILE] [--screenshots DIR [--screenshot-every N]] [--seed N]
-//          [--fixed-dt]
+//          [--fixed-dt] [--help]
 //
 // Headless runs draw on the virtual clock, 60 frames unless --frames says otherwise. In a
 // window the game runs until the window is closed or N frames have been drawn. Screenshots are
 // written as DIR/frame-NNNNN.png every N frames (default: only after the last frame); DIR is
 // made when missing. Closing the window, SIGTERM and SIGINT end the run after the frame in
-// progress, through the same orderly end (exit 0). Wrong options exit with 2.
+// progress, through the same orderly end (exit 0). Wrong options exit with 2, and so do a
+// resource folder without the game's files and a writable folder that cannot be written in.
+// --help prints the usage on standard output and exits with 0.
 
 #include "Classes/AppOrlune.h"
 #include "audio/SimpleAudioEnginePlatform.h"
@@ -23,8 +25,13 @@
 #include "kiln/platform/linux/KLInputScript.h"
 #include "proj.linux/AppController.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdarg>
@@ -61,9 +68,10 @@ constexpr std::uint64_t kDefaultHeadlessFrames = 60;
 constexpr int kMaxWindowSide = 16384;
 constexpr const char* kEndlessHeadlessRun = "--frames 0 needs a window: a run without one would never end";
 
-void printUsage()
+// The usage: on standard error after a wrong option, on standard output when asked for.
+void printUsage(std::FILE* stream)
 {
-    std::fprintf(stderr, "usage: orlune [--resources DIR] [--writable DIR] [--window WxH] [--lang CODE] [--headless]\n"
+    std::fprintf(stream, "usage: orlune [--resources DIR] [--writable DIR] [--window WxH] [--lang CODE] [--headless]\n"
                          "              [--frames N] [--input FILE] [--screenshots DIR [--screenshot-every N]]\n"
                          "              [--seed N] [--fixed-dt]\n");
 }
@@ -138,11 +146,16 @@ const char* expectedValue(const std::string& option)
     return nullptr;
 }
 
-bool parseOptions(int argc, char** argv, Options* options)
+bool parseOptions(int argc, char** argv, Options* options, bool* helpAsked)
 {
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+        {
+            *helpAsked = true;
+            return true;
+        }
         if (arg == "--headless")
         {
             options->launch.headless = true;
@@ -201,6 +214,99 @@ bool parseOptions(int argc, char** argv, Options* options)
     if (options->launch.headless && options->framesGiven && options->frames == 0)
     {
         return optionError("%s", kEndlessHeadlessRun);
+    }
+    return true;
+}
+
+// The files the game cannot start without: its start screen, one for each screen layout. A
+// folder holding none of them is not the game's resources, whatever else it holds; a game
+// folder that lacks one of them, or holds a damaged one, is the game's, and the screen that
+// needs the file stops the run naming it.
+constexpr const char* kStartScreens[] = {"layer/start1.json", "layer/start2.json", "layer/start3.json"};
+
+bool isRegularFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+    {
+        return false;
+    }
+    struct stat info;
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    close(fd);
+    return regular;
+}
+
+// Why the resource folder cannot be used; null when it can.
+const char* resourceFolderProblem(const std::string& folder)
+{
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0)
+    {
+        return errno == ENOENT || errno == ENOTDIR ? "no such folder" : "cannot be read";
+    }
+    if (!S_ISDIR(info.st_mode))
+    {
+        return "not a folder";
+    }
+    for (const char* screen : kStartScreens)
+    {
+        if (isRegularFile(folder + "/" + screen))
+        {
+            return nullptr;
+        }
+    }
+    return "no start screen layer/start1.json, layer/start2.json or layer/start3.json in it";
+}
+
+// Why the writable folder cannot be used; null when it can. A missing folder is made first,
+// parents included.
+const char* writableFolderProblem(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0)
+    {
+        return errno == ENOTDIR ? "a part of its path is not a folder" : "cannot be made";
+    }
+    if (!S_ISDIR(info.st_mode))
+    {
+        return "not a folder";
+    }
+    // Writing is tried rather than the permissions asked: they say nothing of a read-only
+    // file system, and the administrator passes every permission check.
+    std::string probe = folder + "/.orlune-write-check-XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0)
+    {
+        return "cannot write in it";
+    }
+    close(fd);
+    unlink(probe.c_str());
+    return nullptr;
+}
+
+// A folder given on the command line that cannot be used stops the run before anything
+// starts, as a wrong value does: the game would otherwise stop at its first screen naming a
+// file inside the folder, or play on saving nothing.
+bool checkFolders(const Options& options)
+{
+    if (!options.resources.empty())
+    {
+        if (const char* problem = resourceFolderProblem(options.resources))
+        {
+            return optionError("--resources \"%s\": expected the game's resource folder (%s)",
+                               options.resources.c_str(), problem);
+        }
+    }
+    if (!options.writable.empty())
+    {
+        if (const char* problem = writableFolderProblem(options.writable))
+        {
+            return optionError("--writable \"%s\": expected a folder the game can write in (%s)",
+                               options.writable.c_str(), problem);
+        }
     }
     return true;
 }
@@ -359,10 +465,16 @@ int main(int argc, char** argv)
     KilnAudio::platform::SEOpenALDevice::setMissingDeviceHandler(reportMissingSoundDevice);
 
     Options options;
-    if (!parseOptions(argc, argv, &options))
+    bool helpAsked = false;
+    if (!parseOptions(argc, argv, &options, &helpAsked) || (!helpAsked && !checkFolders(options)))
     {
-        printUsage();
+        printUsage(stderr);
         return 2;
+    }
+    if (helpAsked)
+    {
+        printUsage(stdout);
+        return 0;
     }
     // A script that cannot be used stops the run before a window opens.
     std::unique_ptr<kiln::KLInputScript> script;
@@ -377,8 +489,8 @@ int main(int argc, char** argv)
             }
             else
             {
-                std::fprintf(stderr, "orlune: cannot use the input script %s (line %zu)\n", options.input.c_str(),
-                             script->errorLine());
+                std::fprintf(stderr, "orlune: cannot use the input script %s (line %zu: %s)\n", options.input.c_str(),
+                             script->errorLine(), script->errorReason().c_str());
             }
             return 2;
         }
@@ -429,7 +541,7 @@ int main(int argc, char** argv)
     {
         // Headless there is no window to close: an endless run would never end.
         optionError("%s", kEndlessHeadlessRun);
-        printUsage();
+        printUsage(stderr);
         status = 2;
     }
     else if (!runFrames(view, options, frames))

@@ -84,4 +84,14 @@ bool isVirtualTimeOfDay()
     return s_bVirtualTime;
 }
 
+std::int64_t runClockMicroseconds()
+{
+    if (s_bVirtualTime)
+    {
+        return s_virtualTime.tv_sec * 1000000 + s_virtualTime.tv_usec;
+    }
+    const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::microseconds>(sinceStart).count();
+}
+
 } // namespace kiln

@@ -38,4 +38,9 @@ int getTimeOfDay(kl_timeval* tp, void* tzp);
 void setVirtualTimeOfDay(const kl_timeval* time);
 bool isVirtualTimeOfDay();
 
+// The run's clock, in microseconds: the virtual time of a deterministic run, else a clock that
+// never jumps back (a wall clock set back would move events out of order). For spans and for
+// ordering events within the run; its zero means nothing.
+std::int64_t runClockMicroseconds();
+
 } // namespace kiln

@@ -180,12 +180,30 @@ std::string firstLine(const std::string& text)
     return text.substr(0, text.find('\n'));
 }
 
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 struct OptionCase
 {
     std::vector<std::string> args;
-    // The first line on standard error; the usage follows.
+    // The first line on standard error; the usage follows. In both, "@/" stands for the run's
+    // own folder, which holds a file "file", an empty folder "empty" and a folder "readonly"
+    // nobody but the administrator may write in.
     std::string message;
+    // The row means nothing to the administrator, who passes every permission check.
+    bool needsPermissions = false;
 };
+
+std::string inFolder(std::string text, const std::string& folder)
+{
+    for (std::size_t at = text.find("@/"); at != std::string::npos; at = text.find("@/", at))
+    {
+        text.replace(at, 2, folder);
+    }
+    return text;
+}
 
 TEST(RunningTest, OptionErrorsNameTheValueAndWhatIsExpected)
 {
@@ -213,16 +231,65 @@ TEST(RunningTest, OptionErrorsNameTheValueAndWhatIsExpected)
         {{"--fullscreen"}, "orlune: unknown option --fullscreen"},
         {{"--screenshot-every", "5"}, "orlune: --screenshot-every needs --screenshots DIR"},
         {{"--headless", "--frames", "0"}, "orlune: --frames 0 needs a window: a run without one would never end"},
+        // A resource folder that is not the game's once stopped the run at its first screen with
+        // exit 1 and two lines on standard output naming a file inside it.
+        {{"--resources", "@/none"},
+         "orlune: --resources \"@/none\": expected the game's resource folder (no such folder)"},
+        {{"--resources", "@/file"},
+         "orlune: --resources \"@/file\": expected the game's resource folder (not a folder)"},
+        {{"--resources", "@/empty"},
+         "orlune: --resources \"@/empty\": expected the game's resource folder (no start screen "
+         "layer/start1.json, layer/start2.json or layer/start3.json in it)"},
+        // A writable folder that cannot be used once let the game play on, saving nothing.
+        {{"--writable", "@/file"},
+         "orlune: --writable \"@/file\": expected a folder the game can write in (not a folder)"},
+        {{"--writable", "@/file/saves"},
+         "orlune: --writable \"@/file/saves\": expected a folder the game can write in (a part of its path is not a "
+         "folder)"},
+        // Nobody, the administrator included, makes files in the kernel's process folder.
+        {{"--writable", "/proc"},
+         "orlune: --writable \"/proc\": expected a folder the game can write in (cannot write in it)"},
+        {{"--writable", "@/readonly"},
+         "orlune: --writable \"@/readonly\": expected a folder the game can write in (cannot write in it)",
+         true},
     };
     for (const OptionCase& c : cases)
     {
+        if (c.needsPermissions && geteuid() == 0)
+        {
+            continue;
+        }
         const std::string folder = makeTempFolder();
+        writeFile(folder + "file", "not a folder\n");
+        mkdir((folder + "empty").c_str(), 0755);
+        mkdir((folder + "readonly").c_str(), 0555);
         std::vector<std::string> args = {"--writable", folder + "w"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        EXPECT_EQ(runGame(folder, args, {"-DISPLAY", "-WAYLAND_DISPLAY"}), 2) << c.message;
+        for (const std::string& arg : c.args)
+        {
+            args.push_back(inFolder(arg, folder));
+        }
+        const std::string message = inFolder(c.message, folder);
+        EXPECT_EQ(runGame(folder, args, {"-DISPLAY", "-WAYLAND_DISPLAY"}), 2) << message;
         const std::string err = readWholeFile(folder + "err.txt");
-        EXPECT_EQ(firstLine(err), c.message);
+        EXPECT_EQ(firstLine(err), message);
         EXPECT_NE(err.find("\nusage: orlune "), std::string::npos) << err;
+        EXPECT_EQ(readWholeFile(folder + "out.txt"), "") << message;
+    }
+}
+
+// The usage is asked for: it goes to standard output and the run ends there, successfully.
+TEST(RunningTest, HelpPrintsTheUsageOnStandardOutput)
+{
+    for (const char* help : {"--help", "-h"})
+    {
+        const std::string folder = makeTempFolder();
+        EXPECT_EQ(runGame(folder, {"--headless", help, "--writable", folder + "w"}, {"-DISPLAY", "-WAYLAND_DISPLAY"}),
+                  0)
+            << help;
+        EXPECT_EQ(readWholeFile(folder + "out.txt").rfind("usage: orlune [--resources DIR]", 0), 0u) << help;
+        EXPECT_EQ(readWholeFile(folder + "err.txt"), "") << help;
+        // Nothing was started: not even the writable folder was made.
+        EXPECT_NE(access((folder + "w").c_str(), F_OK), 0) << help;
     }
 }
 
@@ -244,11 +311,6 @@ struct ScriptCase
     std::string (*make)(const std::string& folder);
     const char* reason;
 };
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // A script that cannot be used stops the run before it starts, with the line naming why: a
 // folder once aborted the run (an uncaught stream exception, 134) and /dev/zero was read until
@@ -276,7 +338,7 @@ TEST(RunningTest, InputScriptsThatCannotBeUsedStopTheRunNamingTheReason)
              writeFile(path, "0 resign\n# a comment\n5 tapped 1 2 3\n");
              return path;
          },
-         "line 3"},
+         "line 3: unknown event \"tapped\""},
     };
     for (const ScriptCase& c : cases)
     {

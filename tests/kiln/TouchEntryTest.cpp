@@ -6,6 +6,7 @@
 #include "kiln/core/KLDirector.h"
 #include "kiln/input/EGLTouchDelegate.h"
 #include "kiln/input/KLTouch.h"
+#include "kiln/platform/KLCommon.h"
 #include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/KLEGLViewProtocol.h"
 #include "kiln/platform/linux/EAGLView.h"
@@ -317,6 +318,74 @@ TEST_F(PlatformTouchTest, LeavingTheForegroundCancelsOpenTouchesBeforeTheApplica
     EXPECT_FLOAT_EQ(touch->getLocationInView().y, 200.0f);
 }
 
+struct CoveredStep
+{
+    // 'b'egan, 'm'oved, 'e'nded, or 'p': a run-loop pass at that time of the run's clock.
+    char kind;
+    // On the run's clock, in microseconds; the view is covered during [100, 200).
+    std::int64_t at;
+};
+
+struct CoveredCase
+{
+    const char* name;
+    std::vector<CoveredStep> steps;
+    std::vector<std::string> delivered;
+};
+
+// A touch is judged by when it was made, however late it is read (all of these are read after
+// the cover has gone): made on the cover, it and all of it after reach nothing; down when the
+// cover came, it is cancelled by its next phase or by the first pass at the cover's start; each
+// touch the engine heard begin hears its end or cancel.
+TEST_F(PlatformTouchTest, TouchesAreJudgedByWhenTheyWereMadeAgainstTheCoveredPeriod)
+{
+    const CoveredCase cases[] = {
+        {"a tap made on the cover", {{'b', 150}, {'e', 150}}, {}},
+        {"a touch begun on the cover, lifted after it", {{'b', 150}, {'m', 250}, {'e', 260}}, {}},
+        {"a tap made before the cover", {{'b', 50}, {'e', 60}}, {"began:0", "ended:0"}},
+        {"a tap made after the cover", {{'b', 250}, {'e', 260}}, {"began:0", "ended:0"}},
+        {"down when the cover came, lifted on it", {{'b', 50}, {'e', 150}}, {"began:0", "cancelled:0"}},
+        {"down when the cover came, moved after it", {{'b', 50}, {'m', 250}, {'e', 260}}, {"began:0", "cancelled:0"}},
+        {"down and still when the cover came", {{'b', 50}, {'p', 100}, {'e', 260}}, {"began:0", "cancelled:0"}},
+        {"down, a pass before the cover", {{'b', 50}, {'p', 99}, {'e', 99}}, {"began:0", "ended:0"}},
+        {"the id of a touch begun on the cover, again after it",
+         {{'b', 150}, {'e', 150}, {'b', 250}, {'e', 260}},
+         {"began:0", "ended:0"}},
+    };
+    for (const CoveredCase& c : cases)
+    {
+        platformView->setCoveredPeriod(100, 200);
+        recorder.log.clear();
+        const EAGLTouch finger{1, 100, 200};
+        for (const CoveredStep& step : c.steps)
+        {
+            switch (step.kind)
+            {
+            case 'b':
+                platformView->touchesBegan(&finger, 1, step.at);
+                break;
+            case 'm':
+                platformView->touchesMoved(&finger, 1, step.at);
+                break;
+            case 'e':
+                platformView->touchesEnded(&finger, 1, step.at);
+                break;
+            default:
+            {
+                const kl_timeval now = {0, static_cast<std::int32_t>(step.at)};
+                setVirtualTimeOfDay(&now);
+                EAGLView::runLoopSource();
+                setVirtualTimeOfDay(nullptr);
+                break;
+            }
+            }
+        }
+        EXPECT_EQ(recorder.log, c.delivered) << c.name;
+        EXPECT_EQ(platformView->openTouchCount(), 0u) << c.name;
+        platformView->cancelAllTouches();
+    }
+}
+
 TEST_F(PlatformTouchTest, ScriptPlaysEachFramesEventsBeforeThatFrameInGroups)
 {
     const char* text = "# two fingers down together, one moves, both lift\n"
@@ -374,35 +443,53 @@ struct BadScript
 {
     const char* text;
     std::size_t line;
+    // What the refusal says is wrong with the line.
+    const char* reason;
 };
 
 void PrintTo(const BadScript& bad, std::ostream* os)
 {
-    *os << "line " << bad.line;
+    *os << "line " << bad.line << ": " << bad.reason;
 }
 
 class InputScriptErrors : public ::testing::TestWithParam<BadScript>
 {
 };
 
-TEST_P(InputScriptErrors, AMalformedLineFailsTheWholeScriptAtThatLine)
+TEST_P(InputScriptErrors, AMalformedLineFailsTheWholeScriptAtThatLineSayingWhy)
 {
     KLInputScript script;
     const BadScript& bad = GetParam();
     EXPECT_FALSE(script.parse(bad.text, std::strlen(bad.text)));
     EXPECT_EQ(script.errorLine(), bad.line);
+    EXPECT_EQ(script.errorReason(), bad.reason);
     EXPECT_THAT(script.events(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, InputScriptErrors,
-                         ::testing::Values(BadScript{"0 began 1 2\n", 1}, BadScript{"0 began 1 2 3 4\n", 1},
-                                           BadScript{"0 tapped 1 2 3\n", 1}, BadScript{"x began 1 2 3\n", 1},
-                                           BadScript{"-1 began 1 2 3\n", 1}, BadScript{"0 began -1 2 3\n", 1},
-                                           BadScript{"0 began 1073741824 2 3\n", 1}, BadScript{"0 began 1 nan 3\n", 1},
-                                           BadScript{"0 began 1 2 inf\n", 1}, BadScript{"0 began 1 2,5 3\n", 1},
-                                           BadScript{"0 resign now\n", 1}, BadScript{"4294967296 resign\n", 1},
-                                           BadScript{"0\n", 1}, BadScript{"# ok\n3 active\n2 resign\n", 3}),
-                         [](const ::testing::TestParamInfo<BadScript>& info) { return std::to_string(info.index); });
+constexpr const char* kTouchFields = "a touch takes an id, x and y after its phase";
+constexpr const char* kTouchId = "the touch id is not a whole number 0-1073741823";
+constexpr const char* kCoordinates = "x and y are not both finite numbers";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, InputScriptErrors,
+    ::testing::Values(
+        BadScript{"0 began 1 2\n", 1, kTouchFields}, BadScript{"0 began 1 2 3 4\n", 1, "more than 5 fields"},
+        BadScript{"0 tapped 1 2 3\n", 1, "unknown event \"tapped\""},
+        BadScript{"x began 1 2 3\n", 1, "the frame \"x\" is not a whole number 0-4294967295"},
+        BadScript{"-1 began 1 2 3\n", 1, "the frame \"-1\" is not a whole number 0-4294967295"},
+        BadScript{"0 began -1 2 3\n", 1, kTouchId}, BadScript{"0 began 1073741824 2 3\n", 1, kTouchId},
+        BadScript{"0 began 1 nan 3\n", 1, kCoordinates}, BadScript{"0 began 1 2 inf\n", 1, kCoordinates},
+        BadScript{"0 began 1 2,5 3\n", 1, kCoordinates},
+        BadScript{"0 resign now\n", 1, "an application event takes nothing after its name"},
+        BadScript{"4294967296 resign\n", 1, "the frame \"4294967296\" is not a whole number 0-4294967295"},
+        BadScript{"0\n", 1, "no event after the frame"},
+        BadScript{"# ok\n3 active\n2 resign\n", 3, "the frame goes back before the frame of an earlier line"},
+        // What the line holds is quoted as printable text of bounded length: it
+        // goes to a terminal.
+        BadScript{"0 \x1b[2J 1 2 3\n", 1, "unknown event \"?[2J\""},
+        BadScript{"0 began_with_a_much_longer_name_than_any_event_has 1 2 3\n", 1,
+                  "unknown event \"began_with_a_much_longer_name_than_any_e...\""}),
+    [](const ::testing::TestParamInfo<BadScript>& info) { return std::to_string(info.index); });
 
 // A file of `size` bytes: a valid first event, then blank lines.
 std::string writeScriptOfSize(const std::string& path, std::size_t size)

@@ -1,6 +1,7 @@
 #include "kiln/platform/linux/EAGLView.h"
 
 #include "kiln/base/KLAssert.h"
+#include "kiln/platform/KLCommon.h"
 #include "kiln/platform/KLConfiguration.h"
 #include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/KLTouchTable.h"
@@ -26,6 +27,9 @@ EAGLView* s_pSharedView = nullptr;
 
 // Platform event sizes: a touch screen reports at most this many touches at once.
 constexpr int kMaxTouchesPerEvent = 10;
+// Touches the view remembers at most: beyond any number of fingers, so that a script beginning
+// touches it never ends cannot grow the lists without bound.
+constexpr std::size_t kMaxRememberedTouches = 32;
 
 enum TouchPhase
 {
@@ -148,6 +152,9 @@ EAGLView::EAGLView()
       m_bNeedsLayout(false), m_originalRect(KLRectZero), m_pLifecycleHandler(nullptr), m_keyboard(*this),
       m_events(*this), m_presenter(*this)
 {
+    // Touches are judged without allocating on the way.
+    m_deliveredTouches.reserve(kMaxRememberedTouches);
+    m_heldBackTouches.reserve(kMaxRememberedTouches);
 }
 
 EAGLView::~EAGLView()
@@ -432,10 +439,48 @@ void EAGLView::forwardViewTouches(int phase, const EAGLTouch* touches, int count
     forwardTouches(phase, num, ids, xs, ys);
 }
 
-void EAGLView::touchesBegan(const EAGLTouch* touches, int count)
+namespace
 {
-    if (!m_bUserInteractionEnabled)
+
+template <typename T> void rememberBounded(std::vector<T>& list, const T& entry)
+{
+    if (list.size() >= kMaxRememberedTouches)
     {
+        list.erase(list.begin());
+    }
+    list.push_back(entry);
+}
+
+} // namespace
+
+void EAGLView::forgetTouch(int id)
+{
+    m_heldBackTouches.erase(std::remove(m_heldBackTouches.begin(), m_heldBackTouches.end(), id),
+                            m_heldBackTouches.end());
+    m_deliveredTouches.erase(std::remove_if(m_deliveredTouches.begin(), m_deliveredTouches.end(),
+                                            [id](const std::pair<int, std::int64_t>& touch)
+                                            { return touch.first == id; }),
+                             m_deliveredTouches.end());
+}
+
+void EAGLView::touchesBegan(const EAGLTouch* touches, int count, std::int64_t madeAt)
+{
+    if (touches == nullptr || count <= 0)
+    {
+        return;
+    }
+    const int num = std::min(count, kMaxTouchesPerEvent);
+    // A began id is a new touch: whatever an earlier touch of that id left is gone.
+    for (int i = 0; i < num; ++i)
+    {
+        forgetTouch(touches[i].id);
+    }
+    if (!m_bUserInteractionEnabled || isCoveredAt(madeAt))
+    {
+        for (int i = 0; i < num; ++i)
+        {
+            rememberBounded(m_heldBackTouches, touches[i].id);
+        }
         return;
     }
     if (isKeyboardShown())
@@ -443,38 +488,108 @@ void EAGLView::touchesBegan(const EAGLTouch* touches, int count)
         handleTouchesAfterKeyboardShow();
         return;
     }
-    if (touches == nullptr || count <= 0)
+    for (int i = 0; i < num; ++i)
     {
-        return;
+        rememberBounded(m_deliveredTouches, std::make_pair(touches[i].id, madeAt));
     }
-    forwardViewTouches(kPhaseBegan, touches, count);
+    forwardViewTouches(kPhaseBegan, touches, num);
 }
 
-void EAGLView::touchesMoved(const EAGLTouch* touches, int count)
+void EAGLView::forwardLaterPhase(int phase, const EAGLTouch* touches, int count, std::int64_t madeAt)
+{
+    const bool finishes = phase != kPhaseMoved;
+    EAGLTouch passing[kMaxTouchesPerEvent] = {};
+    EAGLTouch cancelling[kMaxTouchesPerEvent] = {};
+    int passingCount = 0;
+    int cancellingCount = 0;
+    const int num = std::min(count, kMaxTouchesPerEvent);
+    for (int i = 0; i < num; ++i)
+    {
+        const int id = touches[i].id;
+        const auto held = std::find(m_heldBackTouches.begin(), m_heldBackTouches.end(), id);
+        if (held != m_heldBackTouches.end())
+        {
+            if (finishes)
+            {
+                m_heldBackTouches.erase(held);
+            }
+            continue;
+        }
+        const auto delivered =
+            std::find_if(m_deliveredTouches.begin(), m_deliveredTouches.end(),
+                         [id](const std::pair<int, std::int64_t>& touch) { return touch.first == id; });
+        if (delivered != m_deliveredTouches.end() && delivered->second < m_coveredFrom && madeAt >= m_coveredFrom)
+        {
+            // Down when the cover came: cancelled, and nothing of it after counts.
+            m_deliveredTouches.erase(delivered);
+            if (!finishes)
+            {
+                rememberBounded(m_heldBackTouches, id);
+            }
+            cancelling[cancellingCount++] = touches[i];
+            continue;
+        }
+        if (delivered != m_deliveredTouches.end() && finishes)
+        {
+            m_deliveredTouches.erase(delivered);
+        }
+        passing[passingCount++] = touches[i];
+    }
+    if (passingCount > 0 || (count == 0 && finishes))
+    {
+        forwardViewTouches(phase, passing, passingCount);
+    }
+    if (cancellingCount > 0)
+    {
+        forwardViewTouches(kPhaseCancelled, cancelling, cancellingCount);
+    }
+}
+
+void EAGLView::touchesMoved(const EAGLTouch* touches, int count, std::int64_t madeAt)
 {
     if (isKeyboardShown() || touches == nullptr || count <= 0)
     {
         return;
     }
-    forwardViewTouches(kPhaseMoved, touches, count);
+    forwardLaterPhase(kPhaseMoved, touches, count, madeAt);
+}
+
+void EAGLView::touchesEnded(const EAGLTouch* touches, int count, std::int64_t madeAt)
+{
+    if (isKeyboardShown() || touches == nullptr || count < 0)
+    {
+        return;
+    }
+    forwardLaterPhase(kPhaseEnded, touches, count, madeAt);
+}
+
+void EAGLView::touchesCancelled(const EAGLTouch* touches, int count, std::int64_t madeAt)
+{
+    if (isKeyboardShown() || touches == nullptr || count < 0)
+    {
+        return;
+    }
+    forwardLaterPhase(kPhaseCancelled, touches, count, madeAt);
+}
+
+void EAGLView::touchesBegan(const EAGLTouch* touches, int count)
+{
+    touchesBegan(touches, count, runClockMicroseconds());
+}
+
+void EAGLView::touchesMoved(const EAGLTouch* touches, int count)
+{
+    touchesMoved(touches, count, runClockMicroseconds());
 }
 
 void EAGLView::touchesEnded(const EAGLTouch* touches, int count)
 {
-    if (isKeyboardShown() || touches == nullptr || count < 0)
-    {
-        return;
-    }
-    forwardViewTouches(kPhaseEnded, touches, count);
+    touchesEnded(touches, count, runClockMicroseconds());
 }
 
 void EAGLView::touchesCancelled(const EAGLTouch* touches, int count)
 {
-    if (isKeyboardShown() || touches == nullptr || count < 0)
-    {
-        return;
-    }
-    forwardViewTouches(kPhaseCancelled, touches, count);
+    touchesCancelled(touches, count, runClockMicroseconds());
 }
 
 void EAGLView::setUserInteractionEnabled(bool enabled)
@@ -490,6 +605,53 @@ void EAGLView::setUserInteractionEnabled(bool enabled)
     }
 }
 
+void EAGLView::setCoveredPeriod(std::int64_t from, std::int64_t until)
+{
+    m_coveredFrom = from;
+    m_coveredUntil = until;
+}
+
+void EAGLView::cancelTouchesDownWhenCovered()
+{
+    if (m_deliveredTouches.empty() || runClockMicroseconds() < m_coveredFrom)
+    {
+        return;
+    }
+    // Every touch made before now has been read: one that began before the cover came and is
+    // still open was down when it came.
+    int ids[kMaxTouchesPerEvent];
+    float xs[kMaxTouchesPerEvent];
+    float ys[kMaxTouchesPerEvent];
+    int count = 0;
+    for (const KLOpenTouch& open : KLEGLViewProtocol::openTouches().openTouches())
+    {
+        const auto delivered =
+            std::find_if(m_deliveredTouches.begin(), m_deliveredTouches.end(),
+                         [&open](const std::pair<int, std::int64_t>& touch) { return touch.first == open.id; });
+        if (delivered != m_deliveredTouches.end() && delivered->second < m_coveredFrom && count < kMaxTouchesPerEvent)
+        {
+            // Kept in the pixels the engine last heard.
+            ids[count] = open.id;
+            xs[count] = open.x;
+            ys[count] = open.y;
+            ++count;
+        }
+    }
+    m_deliveredTouches.erase(std::remove_if(m_deliveredTouches.begin(), m_deliveredTouches.end(),
+                                            [this](const std::pair<int, std::int64_t>& touch)
+                                            { return touch.second < m_coveredFrom; }),
+                             m_deliveredTouches.end());
+    // Their later phases, however they come, are nothing the engine need hear.
+    for (int i = 0; i < count; ++i)
+    {
+        rememberBounded(m_heldBackTouches, ids[i]);
+    }
+    if (count > 0)
+    {
+        forwardTouches(kPhaseCancelled, count, ids, xs, ys);
+    }
+}
+
 std::size_t EAGLView::openTouchCount() const
 {
     return KLEGLViewProtocol::openTouches().count();
@@ -500,6 +662,8 @@ void EAGLView::cancelAllTouches()
     // The list is taken first: cancelling must reach the engine whatever a handler does.
     const std::vector<KLOpenTouch> open = KLEGLViewProtocol::openTouches().openTouches();
     m_events.forgetDevices();
+    m_deliveredTouches.clear();
+    m_heldBackTouches.clear();
     for (std::size_t first = 0; first < open.size(); first += kMaxTouchesPerEvent)
     {
         int ids[kMaxTouchesPerEvent];
@@ -597,6 +761,7 @@ void EAGLView::runLoopSource()
     {
         pView->m_pInputScript->playNextFrame(*pView);
     }
+    pView->cancelTouchesDownWhenCovered();
     // Calls asked for during this pass wait for the next one.
     std::vector<std::pair<KLObject*, void (*)(KLObject*)>> calls;
     calls.swap(pView->m_nextPassCalls);

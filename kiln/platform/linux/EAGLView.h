@@ -168,8 +168,14 @@ public:
     // is retained until then.
     void performOnNextPass(KLObject* target, void (*call)(KLObject*));
 
-    // Platform touches, at most ten per call. While the keyboard is shown, a began touch
-    // only dismisses a text field's keyboard and other phases are dropped.
+    // Platform touches, at most ten per call, made at `madeAt` on the run's clock
+    // (`runClockMicroseconds`): the window system's event time, or the time of the frame an
+    // input script names. The short forms are touches made now. While the keyboard is shown, a
+    // began touch only dismisses a text field's keyboard and other phases are dropped.
+    void touchesBegan(const EAGLTouch* touches, int count, std::int64_t madeAt);
+    void touchesMoved(const EAGLTouch* touches, int count, std::int64_t madeAt);
+    void touchesEnded(const EAGLTouch* touches, int count, std::int64_t madeAt);
+    void touchesCancelled(const EAGLTouch* touches, int count, std::int64_t madeAt);
     void touchesBegan(const EAGLTouch* touches, int count);
     void touchesMoved(const EAGLTouch* touches, int count);
     void touchesEnded(const EAGLTouch* touches, int count);
@@ -179,12 +185,18 @@ public:
     void cancelAllTouches();
     // The number of touches that began and have not ended.
     std::size_t openTouchCount() const;
-    // Whether touches reach the engine. Off while something else covers the view (a
-    // full-screen ad): touches that begin then are dropped, and so are their later phases,
-    // which the engine never hears of; switching it off cancels the touches still down, so
-    // that each began touch still gets its end or cancel.
+    // Whether touches reach the engine. Off: touches that begin are dropped, and so are their
+    // later phases, which the engine never hears of; switching it off cancels the touches still
+    // down, so that each began touch still gets its end or cancel.
     void setUserInteractionEnabled(bool enabled);
     bool isUserInteractionEnabled() const { return m_bUserInteractionEnabled; }
+    // Something else covers the view from `from` until `until` on the run's clock (a full-screen
+    // ad). A touch is judged by when it was made, not when it is read: one that began within
+    // the period reaches nothing, and its later phases are dropped; a touch down when the period
+    // began is cancelled, by the first pass at or after its start or by its next phase, however
+    // late that is read. Each began touch that reached the engine still gets its end or cancel.
+    // A later period replaces the earlier one.
+    void setCoveredPeriod(std::int64_t from, std::int64_t until);
 
     // Called with the application's lifecycle events (window focus, minimising, an input
     // script). Null: nobody listens.
@@ -229,6 +241,13 @@ private:
     void forwardTouches(int phase, int count, int* ids, float* xs, float* ys);
     // Touches in the view's points, at most ten.
     void forwardViewTouches(int phase, const EAGLTouch* touches, int count);
+    // A later phase (moved, ended, cancelled) made at `madeAt`: touches held back are dropped,
+    // touches down when the covered period began are cancelled, the rest pass on.
+    void forwardLaterPhase(int phase, const EAGLTouch* touches, int count, std::int64_t madeAt);
+    bool isCoveredAt(std::int64_t madeAt) const { return madeAt >= m_coveredFrom && madeAt < m_coveredUntil; }
+    // Once the covered period has begun, cancels the touches that were down at its start.
+    void cancelTouchesDownWhenCovered();
+    void forgetTouch(int id);
     // How far the view is moved from the frame it was made with, in points.
     KLPoint moveOffset() const
     {
@@ -263,6 +282,13 @@ private:
     std::unique_ptr<KLInputScript> m_pInputScript;
 
     bool m_bUserInteractionEnabled = true;
+    // The covered period on the run's clock; none at first.
+    std::int64_t m_coveredFrom = INT64_MAX;
+    std::int64_t m_coveredUntil = INT64_MIN;
+    // The touches this view handed to the engine as began, with when they were made.
+    std::vector<std::pair<int, std::int64_t>> m_deliveredTouches;
+    // Touches that began while covered or with interaction off: their later phases are dropped.
+    std::vector<int> m_heldBackTouches;
     KLKeyboardRouter m_keyboard;
     KLWindowEventPump m_events;
     KLWindowPresenter m_presenter;

@@ -1,5 +1,6 @@
 #include "kiln/platform/linux/KLInputScript.h"
 
+#include "kiln/platform/KLCommon.h"
 #include "kiln/platform/linux/EAGLView.h"
 
 #include <fcntl.h>
@@ -70,12 +71,31 @@ bool parseCoordinate(std::string_view field, float* value)
     return parseNumber(field, value) && std::isfinite(*value);
 }
 
+// A field of the script quoted for a message that goes to a terminal: control bytes become
+// '?', and a long field is cut short.
+void appendQuoted(std::string* text, std::string_view field)
+{
+    constexpr std::size_t kMaxQuoted = 40;
+    *text += '"';
+    for (std::size_t i = 0; i < field.size() && i < kMaxQuoted; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        *text += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
+    }
+    if (field.size() > kMaxQuoted)
+    {
+        *text += "...";
+    }
+    *text += '"';
+}
+
 } // namespace
 
 bool KLInputScript::loadFile(const std::string& path)
 {
     m_events.clear();
     m_errorLine = 0;
+    m_errorReason.clear();
     m_nextEvent = 0;
     m_nextFrame = 0;
     m_loadError = LoadError::None;
@@ -155,6 +175,7 @@ bool KLInputScript::parse(const char* text, std::size_t length)
 {
     m_events.clear();
     m_errorLine = 0;
+    m_errorReason.clear();
     m_nextEvent = 0;
     m_nextFrame = 0;
 
@@ -180,6 +201,12 @@ bool KLInputScript::parse(const char* text, std::size_t length)
     return true;
 }
 
+bool KLInputScript::refuseLine(const char* reason)
+{
+    m_errorReason = reason;
+    return false;
+}
+
 bool KLInputScript::parseLine(const char* begin, const char* end)
 {
     const char* first = begin;
@@ -195,21 +222,24 @@ bool KLInputScript::parseLine(const char* begin, const char* end)
     std::size_t count = 0;
     if (!splitFields(first, end, fields, 5, &count))
     {
-        return false;
+        return refuseLine("more than 5 fields");
     }
 
     Event event{};
     if (!parseNumber(fields[0], &event.frame))
     {
+        m_errorReason = "the frame ";
+        appendQuoted(&m_errorReason, fields[0]);
+        m_errorReason += " is not a whole number 0-4294967295";
         return false;
     }
     if (!m_events.empty() && event.frame < m_events.back().frame)
     {
-        return false;
+        return refuseLine("the frame goes back before the frame of an earlier line");
     }
     if (count < 2)
     {
-        return false;
+        return refuseLine("no event after the frame");
     }
 
     static const struct
@@ -228,7 +258,7 @@ bool KLInputScript::parseLine(const char* begin, const char* end)
         {
             if (count != 2)
             {
-                return false;
+                return refuseLine("an application event takes nothing after its name");
             }
             event.kind = Kind::Lifecycle;
             event.lifecycle = entry.event;
@@ -251,16 +281,25 @@ bool KLInputScript::parseLine(const char* begin, const char* end)
     {
         if (fields[1] == entry.name)
         {
-            if (count != 5 || !parseNumber(fields[2], &event.id) || event.id < 0 || event.id > kMaxScriptTouchId ||
-                !parseCoordinate(fields[3], &event.x) || !parseCoordinate(fields[4], &event.y))
+            if (count != 5)
             {
-                return false;
+                return refuseLine("a touch takes an id, x and y after its phase");
+            }
+            if (!parseNumber(fields[2], &event.id) || event.id < 0 || event.id > kMaxScriptTouchId)
+            {
+                return refuseLine("the touch id is not a whole number 0-1073741823");
+            }
+            if (!parseCoordinate(fields[3], &event.x) || !parseCoordinate(fields[4], &event.y))
+            {
+                return refuseLine("x and y are not both finite numbers");
             }
             event.kind = entry.kind;
             m_events.push_back(event);
             return true;
         }
     }
+    m_errorReason = "unknown event ";
+    appendQuoted(&m_errorReason, fields[1]);
     return false;
 }
 
@@ -275,19 +314,21 @@ void KLInputScript::deliverTouches(EAGLView& view, std::size_t first, std::size_
         // Script positions are pixels; the view reports touches in its own points.
         touches[i] = EAGLTouch{event.id, event.x / scale, event.y / scale};
     }
+    // Made at the time of the frame the line names: the pass that plays it.
+    const std::int64_t madeAt = runClockMicroseconds();
     switch (m_events[first].kind)
     {
     case Kind::Began:
-        view.touchesBegan(touches, count);
+        view.touchesBegan(touches, count, madeAt);
         break;
     case Kind::Moved:
-        view.touchesMoved(touches, count);
+        view.touchesMoved(touches, count, madeAt);
         break;
     case Kind::Ended:
-        view.touchesEnded(touches, count);
+        view.touchesEnded(touches, count, madeAt);
         break;
     case Kind::Cancelled:
-        view.touchesCancelled(touches, count);
+        view.touchesCancelled(touches, count, madeAt);
         break;
     case Kind::Lifecycle:
         break;

@@ -92,6 +92,9 @@ public:
 
     // The 1-based line of the last parse error; 0 when the last parse succeeded.
     std::size_t errorLine() const { return m_errorLine; }
+    // What is wrong with that line ("unknown event \"tapped\""); empty when the last parse
+    // succeeded.
+    const std::string& errorReason() const { return m_errorReason; }
     const std::vector<Event>& events() const { return m_events; }
 
     // Hands the events of the next frame to the view and moves on by one frame.
@@ -102,12 +105,15 @@ public:
     bool isFinished() const { return m_nextEvent >= m_events.size(); }
 
 private:
+    // False with the reason, or true for a blank line, a comment or an event (added).
     bool parseLine(const char* begin, const char* end);
+    bool refuseLine(const char* reason);
     // Delivers the touch events [first, last), which share a frame and a phase.
     void deliverTouches(EAGLView& view, std::size_t first, std::size_t last);
 
     std::vector<Event> m_events;
     std::size_t m_errorLine = 0;
+    std::string m_errorReason;
     LoadError m_loadError = LoadError::None;
     std::size_t m_nextEvent = 0;
     std::uint32_t m_nextFrame = 0;

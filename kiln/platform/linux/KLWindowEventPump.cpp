@@ -1,5 +1,6 @@
 #include "kiln/platform/linux/KLWindowEventPump.h"
 
+#include "kiln/platform/KLCommon.h"
 #include "kiln/platform/linux/EAGLView.h"
 #include "kiln/platform/linux/KLDirectorCaller.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace kiln
 {
@@ -116,7 +118,8 @@ bool KLWindowEventPump::isX11WindowGone()
 }
 
 KLWindowEventPump::KLWindowEventPump(EAGLView& view)
-    : m_view(view), m_bMouseDown(false), m_bQuitRequested(false), m_bWindowActive(true), m_bWindowMinimised(false)
+    : m_view(view), m_bMouseDown(false), m_bQuitRequested(false), m_bWindowActive(true), m_bWindowMinimised(false),
+      m_xEventTime(0), m_bHasXEventTime(false)
 {
 }
 
@@ -159,11 +162,24 @@ void KLWindowEventPump::handleEvent(const SDL_Event& event)
         KLDirectorCaller::sharedDirectorCaller()->stop();
         break;
     case SDL_SYSWMEVENT:
-        if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
-            event.syswm.msg->msg.x11.event.type == DestroyNotify &&
-            event.syswm.msg->msg.x11.event.xdestroywindow.window == s_watchedX11Window)
+        if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11)
         {
-            s_x11WindowGone = true;
+            const XEvent& x11 = event.syswm.msg->msg.x11.event;
+            if (x11.type == DestroyNotify && x11.xdestroywindow.window == s_watchedX11Window)
+            {
+                s_x11WindowGone = true;
+            }
+            else if (x11.type == ButtonPress || x11.type == ButtonRelease)
+            {
+                // SDL reports the pointer event next, stamped with when it read it.
+                m_xEventTime = static_cast<std::uint32_t>(x11.xbutton.time);
+                m_bHasXEventTime = true;
+            }
+            else if (x11.type == MotionNotify)
+            {
+                m_xEventTime = static_cast<std::uint32_t>(x11.xmotion.time);
+                m_bHasXEventTime = true;
+            }
         }
         break;
     case SDL_WINDOWEVENT:
@@ -174,14 +190,14 @@ void KLWindowEventPump::handleEvent(const SDL_Event& event)
         {
             m_bMouseDown = true;
             deliverTouch(&EAGLView::touchesBegan, kMouseTouchId, static_cast<float>(event.button.x),
-                         static_cast<float>(event.button.y));
+                         static_cast<float>(event.button.y), touchTime(event));
         }
         break;
     case SDL_MOUSEMOTION:
         if (event.motion.which != SDL_TOUCH_MOUSEID && m_bMouseDown)
         {
             deliverTouch(&EAGLView::touchesMoved, kMouseTouchId, static_cast<float>(event.motion.x),
-                         static_cast<float>(event.motion.y));
+                         static_cast<float>(event.motion.y), touchTime(event));
         }
         break;
     case SDL_MOUSEBUTTONUP:
@@ -189,7 +205,7 @@ void KLWindowEventPump::handleEvent(const SDL_Event& event)
         {
             m_bMouseDown = false;
             deliverTouch(&EAGLView::touchesEnded, kMouseTouchId, static_cast<float>(event.button.x),
-                         static_cast<float>(event.button.y));
+                         static_cast<float>(event.button.y), touchTime(event));
         }
         break;
     case SDL_FINGERDOWN:
@@ -204,6 +220,45 @@ void KLWindowEventPump::handleEvent(const SDL_Event& event)
     default:
         break;
     }
+    if (event.type != SDL_SYSWMEVENT)
+    {
+        // An X time belongs only to the event SDL made of it.
+        m_bHasXEventTime = false;
+    }
+}
+
+std::int64_t KLWindowEventPump::touchTime(const SDL_Event& event)
+{
+    const std::int64_t now = runClockMicroseconds();
+    if (isVirtualTimeOfDay())
+    {
+        // The virtual clock moves only with the frames: a touch is made in the frame that
+        // reads it, however long the process stood still.
+        return now;
+    }
+    // How long ago the touch was made, in milliseconds. SDL stamps an event when it reads it
+    // from the window system, which is late after a stall; the X server's own time says when
+    // the player acted. A local server counts it on the monotonic clock: an age that is not
+    // plausible on it (a remote server's clock) is not used.
+    constexpr std::uint32_t kMaxPlausibleAgeMs = 60000;
+    std::uint32_t ageMs = static_cast<std::uint32_t>(SDL_GetTicks() - event.common.timestamp);
+    if (m_bHasXEventTime)
+    {
+        timespec monotonic;
+        clock_gettime(CLOCK_MONOTONIC, &monotonic);
+        const std::uint64_t nowMs = static_cast<std::uint64_t>(monotonic.tv_sec) * 1000 +
+                                    static_cast<std::uint64_t>(monotonic.tv_nsec) / 1000000;
+        const std::uint32_t xAgeMs = static_cast<std::uint32_t>(static_cast<std::uint32_t>(nowMs) - m_xEventTime);
+        if (xAgeMs <= kMaxPlausibleAgeMs)
+        {
+            ageMs = std::max(ageMs, xAgeMs);
+        }
+    }
+    if (ageMs > kMaxPlausibleAgeMs)
+    {
+        ageMs = 0;
+    }
+    return now - static_cast<std::int64_t>(ageMs) * 1000;
 }
 
 void KLWindowEventPump::handleFocusEvent(std::uint8_t windowEvent)
@@ -257,27 +312,29 @@ void KLWindowEventPump::handleFingerEvent(const SDL_Event& event)
     const KLSize& size = m_view.frame().size;
     const float x = event.tfinger.x * size.width;
     const float y = event.tfinger.y * size.height;
+    const std::int64_t madeAt = touchTime(event);
     if (event.type == SDL_FINGERDOWN)
     {
-        deliverTouch(&EAGLView::touchesBegan, id, x, y);
+        deliverTouch(&EAGLView::touchesBegan, id, x, y, madeAt);
     }
     else if (event.type == SDL_FINGERMOTION)
     {
-        deliverTouch(&EAGLView::touchesMoved, id, x, y);
+        deliverTouch(&EAGLView::touchesMoved, id, x, y, madeAt);
     }
     else
     {
         forgetFinger(event.tfinger.fingerId);
-        deliverTouch(&EAGLView::touchesEnded, id, x, y);
+        deliverTouch(&EAGLView::touchesEnded, id, x, y, madeAt);
     }
 }
 
-void KLWindowEventPump::deliverTouch(void (EAGLView::*phase)(const EAGLTouch*, int), int id, float x, float y)
+void KLWindowEventPump::deliverTouch(void (EAGLView::*phase)(const EAGLTouch*, int, std::int64_t), int id, float x,
+                                     float y, std::int64_t madeAt)
 {
     // Window coordinates to the view's, which differ while the view is moved.
     const KLPoint moved = m_view.moveOffset();
     const EAGLTouch touch{id, x - moved.x, y - moved.y};
-    (m_view.*phase)(&touch, 1);
+    (m_view.*phase)(&touch, 1, madeAt);
 }
 
 int KLWindowEventPump::fingerTouchId(std::int64_t fingerId, bool create)

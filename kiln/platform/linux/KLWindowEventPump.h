@@ -45,8 +45,11 @@ private:
     void handleEvent(const SDL_Event& event);
     void handleFocusEvent(std::uint8_t windowEvent);
     void handleFingerEvent(const SDL_Event& event);
-    // Hands one touch at a window position to the view.
-    void deliverTouch(void (EAGLView::*phase)(const EAGLTouch*, int), int id, float x, float y);
+    // When the touch of a mouse or finger event was made, on the run's clock.
+    std::int64_t touchTime(const SDL_Event& event);
+    // Hands one touch at a window position, made at `madeAt`, to the view.
+    void deliverTouch(void (EAGLView::*phase)(const EAGLTouch*, int, std::int64_t), int id, float x, float y,
+                      std::int64_t madeAt);
     // Sets a window state the application hears about: a change passes `event` on, once.
     void changeWindowState(bool* state, bool value, KLLifecycleEvent event);
     // The touch id of a finger that is down; with `create`, a new finger gets the lowest free
@@ -62,6 +65,10 @@ private:
     // The window's state as the application last heard it.
     bool m_bWindowActive;
     bool m_bWindowMinimised;
+    // The X server's time of the pointer event SDL reports next, in milliseconds; valid while
+    // the flag is set.
+    std::uint32_t m_xEventTime;
+    bool m_bHasXEventTime;
 };
 
 } // namespace kiln
