@@ -10,8 +10,9 @@ packages=(
   fonts-droid-fallback fonts-nanum fonts-noto-color-emoji zlib1g-dev libpng-dev libjpeg-dev
   libtiff-dev libwebp-dev rapidjson-dev libtinyxml2-dev libminizip-dev libplist-dev uthash-dev
   libgtest-dev libgmock-dev libbenchmark-dev locales
-  # The windowed tests open their windows on a virtual X server of their own.
-  xvfb
+  # The windowed tests open their windows on a virtual X server of their own, and click in them
+  # through its input-faking extension.
+  xvfb libxtst6
 )
 
 missing=()
