@@ -158,6 +158,52 @@ template <class MarkOf, class Visit> void klArrayForEachOnce(KLArray* arr, MarkO
     arr->release();
 }
 
+// Where `expected` stands now that a call may have changed the array: at `index` while it
+// still stands there, else wherever it moved, else KL_INVALID_INDEX.
+inline unsigned int klArrayIndexNear(const KLArray* arr, unsigned int index, KLObject* expected)
+{
+    return index < arr->count() && arr->objectAtIndex(index) == expected ? index : arr->indexOfObject(expected);
+}
+
+// Calls `visit` with each element in turn until `visit` returns false. The array is held for the
+// whole walk (a call may let it go), and each call holds its element and the one after it: the
+// call may remove or free any element, itself included, and the walk goes on at the element that
+// followed it, wherever that now stands; elements appended meanwhile come after. A call that
+// removes that element too, or moves elements, can still have it skip or repeat one: a list
+// whose elements can carry a mark walks with klArrayForEachOnce instead.
+template <class Visit> void klArrayForEachHeld(KLArray* arr, Visit visit)
+{
+    if (arr == nullptr)
+    {
+        return;
+    }
+    arr->retain();
+    bool goOn = true;
+    unsigned int index = 0;
+    while (goOn && index < arr->count())
+    {
+        KLObject* element = arr->objectAtIndex(index);
+        KLObject* next = index + 1 < arr->count() ? arr->objectAtIndex(index + 1) : nullptr;
+        element->retain();
+        if (next == nullptr)
+        {
+            goOn = visit(element);
+            const unsigned int at = klArrayIndexNear(arr, index, element);
+            index = at != KL_INVALID_INDEX ? at + 1 : index;
+        }
+        else
+        {
+            next->retain();
+            goOn = visit(element);
+            const unsigned int at = klArrayIndexNear(arr, index + 1, next);
+            index = at != KL_INVALID_INDEX ? at : index + 1;
+            next->release();
+        }
+        element->release();
+    }
+    arr->release();
+}
+
 } // namespace kiln
 
 #define KL_FOREACH_CONCAT_(a, b) a##b
