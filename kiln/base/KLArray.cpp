@@ -19,6 +19,16 @@ void* reallocOrDie(void* p, size_t bytes)
 }
 } // namespace
 
+unsigned int klArrayNextWalkPass()
+{
+    static unsigned int pass = 0;
+    if (++pass == 0)
+    {
+        ++pass;
+    }
+    return pass;
+}
+
 // ---- klArray -------------------------------------------------------------------------------
 
 klArray* klArrayNew(unsigned int capacity)

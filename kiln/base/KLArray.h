@@ -105,6 +105,59 @@ inline KLObject* klArrayItemOf(const KLArray* arr, unsigned int index)
     return arr->m_pData->items[index];
 }
 
+// Numbers the walks that mark what they reach (the node's visit and the walks below), over all of them, so that an
+// element carries the pass of the walk that last reached it wherever it has gone since; 0 is no pass. After 2^32
+// walks a pass comes round again: an element left out of every walk of its kind for that long, whose old mark
+// happens to equal the pass that reaches it again, misses that one call.
+unsigned int klArrayNextWalkPass();
+
+// The first element whose mark is not `pass`, or the count.
+template <class MarkOf> unsigned int klArrayFirstUnmarked(KLArray* arr, unsigned int pass, MarkOf markOf)
+{
+    const unsigned int count = arr->count();
+    unsigned int i = 0;
+    while (i < count && markOf(arr->objectAtIndex(i)) == pass)
+    {
+        ++i;
+    }
+    return i;
+}
+
+// Calls `visit` with each element that is still in the array when its turn comes, once, front to back, until
+// `visit` returns false. The walk marks each element before calling it with its own pass, in the field
+// `markOf(element)` answers (a reference); after a call that changed the array (or a release that did) it goes on
+// at the first element not yet marked. So a call may remove, add or move any element, itself included: none still
+// there is skipped or called twice, and elements added meanwhile are called in the same walk. The array is held
+// for the whole walk and each element for its call. The field must serve no other walk that may run over the same
+// elements during a call, or that walk's marks would overwrite this one's.
+template <class MarkOf, class Visit> void klArrayForEachOnce(KLArray* arr, MarkOf markOf, Visit visit)
+{
+    if (arr == nullptr)
+    {
+        return;
+    }
+    const unsigned int pass = klArrayNextWalkPass();
+    arr->retain();
+    bool goOn = true;
+    unsigned int index = 0;
+    while (goOn && index < arr->count())
+    {
+        KLObject* element = arr->objectAtIndex(index);
+        if (markOf(element) == pass)
+        {
+            ++index;
+            continue;
+        }
+        markOf(element) = pass;
+        const unsigned int changes = arr->m_pData->changes;
+        element->retain();
+        goOn = visit(element);
+        element->release();
+        index = arr->m_pData->changes == changes ? index + 1 : klArrayFirstUnmarked(arr, pass, markOf);
+    }
+    arr->release();
+}
+
 // Where `expected` stands now that a call may have changed the array: at `index` while it
 // still stands there, else wherever it moved, else KL_INVALID_INDEX.
 inline unsigned int klArrayIndexNear(const KLArray* arr, unsigned int index, KLObject* expected)
@@ -115,8 +168,9 @@ inline unsigned int klArrayIndexNear(const KLArray* arr, unsigned int index, KLO
 // Calls `visit` with each element in turn until `visit` returns false. The array is held for the
 // whole walk (a call may let it go), and each call holds its element and the one after it: the
 // call may remove or free any element, itself included, and the walk goes on at the element that
-// followed it, wherever that now stands, so it skips nobody still there; elements appended
-// meanwhile come after.
+// followed it, wherever that now stands; elements appended meanwhile come after. A call that
+// removes that element too, or moves elements, can still have it skip or repeat one: a list
+// whose elements can carry a mark walks with klArrayForEachOnce instead.
 template <class Visit> void klArrayForEachHeld(KLArray* arr, Visit visit)
 {
     if (arr == nullptr)

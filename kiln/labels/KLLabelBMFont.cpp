@@ -593,17 +593,17 @@ bool KLLabelBMFont::isOpacityModifyRGB() const
 void KLLabelBMFont::setOpacityModifyRGB(bool isOpacityModifyRGB)
 {
     m_bIsOpacityModifyRGB = isOpacityModifyRGB;
-    // Safe: the held walk keeps the array, the child it calls and the next one, and the flag is a
-    // copy; a child may let the label go.
-    klArrayForEachHeld(m_pChildren,
-                       [isOpacityModifyRGB](KLObject* child)
-                       {
-                           if (KLRGBAProtocol* rgba = dynamic_cast<KLRGBAProtocol*>(child))
-                           {
-                               rgba->setOpacityModifyRGB(isOpacityModifyRGB);
-                           }
-                           return true;
-                       });
+    // Safe: the walk holds the array and the child it calls and reaches each child still there at its turn once,
+    // and the flag is a copy; a child may let the label go.
+    forEachChildOnce(m_pChildren, ChildWalk::OpacityModifyRGBPush,
+                     [isOpacityModifyRGB](KLObject* child)
+                     {
+                         if (KLRGBAProtocol* rgba = dynamic_cast<KLRGBAProtocol*>(child))
+                         {
+                             rgba->setOpacityModifyRGB(isOpacityModifyRGB);
+                         }
+                         return true;
+                     });
 }
 
 void KLLabelBMFont::updateDisplayedOpacity(GLubyte parentOpacity)

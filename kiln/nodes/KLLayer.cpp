@@ -429,6 +429,23 @@ void KLLayerColor::setColor(const klColor3B& color)
     release();
 }
 
+// Held as the setters are: the cascade on to the children may let the layer go before its corners are written.
+void KLLayerColor::updateDisplayedOpacity(GLubyte parentOpacity)
+{
+    retain();
+    KLLayerRGBA::updateDisplayedOpacity(parentOpacity);
+    updateColor();
+    release();
+}
+
+void KLLayerColor::updateDisplayedColor(const klColor3B& parentColor)
+{
+    retain();
+    KLLayerRGBA::updateDisplayedColor(parentColor);
+    updateColor();
+    release();
+}
+
 _klBlendFunc KLLayerColor::getBlendFunc() const
 {
     return m_tBlendFunc;

@@ -123,6 +123,9 @@ public:
 
     void setOpacity(GLubyte opacity) override;
     void setColor(const klColor3B& color) override;
+    // A parent's cascade changes the displayed values: the corners follow them, as they follow the setters.
+    void updateDisplayedOpacity(GLubyte parentOpacity) override;
+    void updateDisplayedColor(const klColor3B& parentColor) override;
 
     virtual bool initWithColor(const klColor4B& color, GLfloat width, GLfloat height);
     // Covering the window.

@@ -22,11 +22,6 @@ namespace
 // Stamps nodes as they are added or reordered; the first stamp is 1.
 unsigned int s_globalOrderOfArrival = 1;
 
-// Numbers every visit of a node's children, over all nodes, so that a child carries the pass that last took it
-// wherever it has gone since; 0 is no pass. After 2^32 passes a stamp comes round again: a child left out of every
-// walk for that long, whose old stamp happens to equal the pass that takes it again, misses that one frame.
-unsigned int s_visitPass = 0;
-
 constexpr float kDegreesToRadians = 0.017453292f;
 
 KLScriptEngineProtocol* scriptEngine()
@@ -78,13 +73,13 @@ KLNode::KLNode()
       m_obPosition(KLPointZero), m_fSkewX(0.0f), m_fSkewY(0.0f), m_obAnchorPointInPoints(KLPointZero),
       m_obAnchorPoint(KLPointZero), m_obContentSize(KLSizeZero),
       m_sAdditionalTransform(KLAffineTransformMakeIdentity()), m_sTransform(KLAffineTransformMakeIdentity()),
-      m_sInverse(KLAffineTransformMakeIdentity()), m_pCamera(nullptr), m_pGrid(nullptr), m_nZOrder(0),
-      m_pChildren(nullptr), m_pParent(nullptr), m_nTag(kKLNodeTagInvalid), m_pUserData(nullptr), m_pUserObject(nullptr),
-      m_pShaderProgram(nullptr), m_eGLServerState(0), m_uOrderOfArrival(0), m_pScheduler(nullptr),
-      m_pActionManager(nullptr), m_bRunning(false), m_bLeaving(false), m_bTransformDirty(true), m_bInverseDirty(true),
-      m_bAdditionalTransformDirty(false), m_bVisible(true), m_bIgnoreAnchorPointForPosition(false),
-      m_bReorderChildDirty(false), m_nScriptHandler(0), m_nUpdateScriptHandler(0), m_eScriptType(0), m_uVisitPass(0),
-      m_pComponentContainer(nullptr)
+      m_sInverse(KLAffineTransformMakeIdentity()), m_uColorPass(0), m_pCamera(nullptr), m_pGrid(nullptr), m_nZOrder(0),
+      m_uOpacityPass(0), m_pChildren(nullptr), m_pParent(nullptr), m_nTag(kKLNodeTagInvalid),
+      m_uOpacityModifyRGBPass(0), m_pUserData(nullptr), m_pUserObject(nullptr), m_pShaderProgram(nullptr),
+      m_eGLServerState(0), m_uOrderOfArrival(0), m_pScheduler(nullptr), m_pActionManager(nullptr), m_bRunning(false),
+      m_bLeaving(false), m_bTransformDirty(true), m_bInverseDirty(true), m_bAdditionalTransformDirty(false),
+      m_bVisible(true), m_bIgnoreAnchorPointForPosition(false), m_bReorderChildDirty(false), m_nScriptHandler(0),
+      m_nUpdateScriptHandler(0), m_eScriptType(0), m_uVisitPass(0), m_pComponentContainer(nullptr)
 {
     KLDirector* director = KLDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
@@ -950,7 +945,7 @@ void KLNode::visitChildrenAndDraw()
     // Safe: each child is held while it is visited and marked with this pass first; after a call that changed the
     // children the walk goes on at the first one still unmarked, so none is skipped or visited twice. The count is
     // read again at every turn: children added meanwhile are visited in this same pass.
-    const unsigned int pass = ++s_visitPass;
+    const unsigned int pass = klArrayNextWalkPass();
     unsigned int i = 0;
     while (i < m_pChildren->count() && childAt(m_pChildren, i)->m_nZOrder < 0)
     {

@@ -8,6 +8,7 @@
 // the director's scheduler and action manager. Main thread only.
 
 #include "kiln/base/KLAffineTransform.h"
+#include "kiln/base/KLArray.h"
 #include "kiln/base/KLGeometry.h"
 #include "kiln/base/KLObject.h"
 #include "kiln/base/KLSelectors.h"
@@ -17,7 +18,6 @@ namespace kiln
 
 class KLAction;
 class KLActionManager;
-class KLArray;
 class KLCamera;
 class KLComponent;
 class KLComponentContainer;
@@ -210,6 +210,26 @@ public:
     // Applies the transforms of the ancestors, outermost first, but not the node's own.
     void transformAncestors();
 
+    // The walks over a node's children that mark the children they reach, each in a field of its own: a push run
+    // from another's call (a child's draw that fades its parent, a colour change that fades it) leaves the other's
+    // marks alone.
+    enum class ChildWalk
+    {
+        // The visit's walk, for a class whose own visit draws its children itself.
+        Visit,
+        OpacityPush,
+        ColorPush,
+        OpacityModifyRGBPush,
+    };
+    // Calls `visit` with each node in `children` that is still there when its turn comes, once, as
+    // klArrayForEachOnce does, marking them as `walk`.
+    template <class Visit> static void forEachChildOnce(KLArray* children, ChildWalk walk, Visit visit)
+    {
+        const Mark mark = markOf(walk);
+        klArrayForEachOnce(
+            children, [mark](KLObject* child) -> unsigned int& { return static_cast<KLNode*>(child)->*mark; }, visit);
+    }
+
 protected:
     void childrenAlloc();
     // Leaves the stage when running, cleans up when asked, forgets the parent, and is released; a child that its
@@ -249,12 +269,17 @@ protected:
     KLAffineTransform m_sAdditionalTransform;
     KLAffineTransform m_sTransform;
     KLAffineTransform m_sInverse;
+    // The passes of the last pushes of colour, opacity and opacity-modifies-colour that reached this node among its
+    // parent's children. They sit in room the layout leaves free, so that nodes take no more memory.
+    unsigned int m_uColorPass;
     KLCamera* m_pCamera;
     KLGridBase* m_pGrid;
     int m_nZOrder;
+    unsigned int m_uOpacityPass;
     KLArray* m_pChildren;
     KLNode* m_pParent;
     int m_nTag;
+    unsigned int m_uOpacityModifyRGBPass;
     void* m_pUserData;
     KLObject* m_pUserObject;
     KLGLProgram* m_pShaderProgram;
@@ -278,12 +303,22 @@ protected:
     int m_nUpdateScriptHandler;
     // The installed script engine's type, 0 when there is none.
     int m_eScriptType;
-    // The pass of the parent's visit that last took this node in its walk over the children. It sits here, in room
-    // the layout leaves free, so that nodes take no more memory: the visit reads every node every frame.
+    // The pass of the parent's visit that last took this node in its walk over the children (of the parent's draw,
+    // for a class that draws its children itself). It sits here, in room the layout leaves free, so that nodes take
+    // no more memory: the visit reads every node every frame.
     unsigned int m_uVisitPass;
     KLComponentContainer* m_pComponentContainer;
 
 private:
+    using Mark = unsigned int KLNode::*;
+    static constexpr Mark markOf(ChildWalk walk)
+    {
+        return walk == ChildWalk::Visit         ? &KLNode::m_uVisitPass
+               : walk == ChildWalk::OpacityPush ? &KLNode::m_uOpacityPass
+               : walk == ChildWalk::ColorPush   ? &KLNode::m_uColorPass
+                                                : &KLNode::m_uOpacityModifyRGBPass;
+    }
+
     KLNode(const KLNode&) = delete;
     KLNode& operator=(const KLNode&) = delete;
 };

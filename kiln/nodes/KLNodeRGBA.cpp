@@ -34,34 +34,34 @@ GLubyte modulate(GLubyte real, GLubyte parent)
     return static_cast<GLubyte>(product / 255.0);
 }
 
-// Safe: the walk holds the array, the child it calls and the one after it, and goes on at that
-// one wherever it now stands; the caller reads nothing of itself afterwards.
+// Safe: the walk holds the array and the child it calls, and reaches each child still there at its turn once
+// whatever the calls remove, add or move; the caller reads nothing of itself afterwards.
 void pushOpacityToChildren(KLArray* children, GLubyte displayedOpacity)
 {
-    klArrayForEachHeld(children,
-                       [displayedOpacity](KLObject* object)
-                       {
-                           if (KLRGBAProtocol* rgba = dynamic_cast<KLRGBAProtocol*>(object))
-                           {
-                               rgba->updateDisplayedOpacity(displayedOpacity);
-                           }
-                           return true;
-                       });
+    KLNode::forEachChildOnce(children, KLNode::ChildWalk::OpacityPush,
+                             [displayedOpacity](KLObject* object)
+                             {
+                                 if (KLRGBAProtocol* rgba = dynamic_cast<KLRGBAProtocol*>(object))
+                                 {
+                                     rgba->updateDisplayedOpacity(displayedOpacity);
+                                 }
+                                 return true;
+                             });
 }
 
 // Safe: as the opacity walk; the colour is a copy, since it may be the freed parent's own.
 void pushColorToChildren(KLArray* children, const klColor3B& displayedColor)
 {
     const klColor3B color = displayedColor;
-    klArrayForEachHeld(children,
-                       [&color](KLObject* object)
-                       {
-                           if (KLRGBAProtocol* rgba = dynamic_cast<KLRGBAProtocol*>(object))
-                           {
-                               rgba->updateDisplayedColor(color);
-                           }
-                           return true;
-                       });
+    KLNode::forEachChildOnce(children, KLNode::ChildWalk::ColorPush,
+                             [&color](KLObject* object)
+                             {
+                                 if (KLRGBAProtocol* rgba = dynamic_cast<KLRGBAProtocol*>(object))
+                                 {
+                                     rgba->updateDisplayedColor(color);
+                                 }
+                                 return true;
+                             });
 }
 
 } // namespace rgba

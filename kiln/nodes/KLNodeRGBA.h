@@ -47,9 +47,10 @@ GLubyte parentOpacity(const KLNode* parent);
 klColor3B parentColor(const KLNode* parent);
 // trunc(real × parent / 255).
 GLubyte modulate(GLubyte real, GLubyte parent);
-// Passes a displayed value to every coloured child still in the list when its turn comes. A
-// child's update may remove any child or let the parent go: the caller reads nothing of itself
-// afterwards, and a class that has more to do after the push holds itself meanwhile.
+// Passes a displayed value to every coloured child still in the list when its turn comes, once,
+// whatever the children's updates remove, add or move. A child's update may let the parent go:
+// the caller reads nothing of itself afterwards, and a class that has more to do after the push
+// holds itself meanwhile.
 void pushOpacityToChildren(KLArray* children, GLubyte displayedOpacity);
 void pushColorToChildren(KLArray* children, const klColor3B& displayedColor);
 } // namespace rgba

@@ -603,6 +603,220 @@ TEST_F(ArmatureCallbackTest, AChildArmatureCallbackMayChangeTheOuterArmatureDuri
     }
 }
 
+// What a child armature's callback does to the bones of the armature "parade", which stand in the
+// order lead, mount (carrying the child), after, tail. A bone moved to the end is taken out and
+// added again under the parent it had, showing what it showed.
+enum class ParadeDeed
+{
+    RemoveCarrierAndNext,
+    RemoveBeforeAndAfter,
+    MoveNextToTheEnd,
+    MoveLeadToTheEnd,
+};
+
+class ParadeListener : public KLObject
+{
+public:
+    KLArmature* outer = nullptr;
+    const char* parent = "";
+    MovementEventType trigger = COMPLETE;
+    ParadeDeed deed = ParadeDeed::RemoveCarrierAndNext;
+    bool acted = false;
+
+    void onMovement(KLArmature*, MovementEventType type, const char*)
+    {
+        if (acted || type != trigger)
+        {
+            return;
+        }
+        acted = true;
+        switch (deed)
+        {
+        case ParadeDeed::RemoveCarrierAndNext:
+            remove("mount");
+            remove("after");
+            break;
+        case ParadeDeed::RemoveBeforeAndAfter:
+            remove("lead");
+            remove("after");
+            break;
+        case ParadeDeed::MoveNextToTheEnd:
+            moveToTheEnd("after");
+            break;
+        case ParadeDeed::MoveLeadToTheEnd:
+            moveToTheEnd("lead");
+            break;
+        }
+    }
+
+private:
+    void remove(const char* name) { outer->removeBone(outer->getBone(name), false); }
+
+    void moveToTheEnd(const char* name)
+    {
+        KLBone* bone = outer->getBone(name);
+        bone->retain();
+        outer->removeBone(bone, false);
+        outer->addBone(bone, parent);
+        // A bone taken from its parent bone stops showing its display: shown again, as a game would.
+        if (bone->getDisplayRenderNode() == nullptr)
+        {
+            bone->changeDisplayWithIndex(-1, true);
+            bone->changeDisplayWithIndex(0, true);
+        }
+        bone->release();
+    }
+};
+
+const char* const kParadeBones[] = {"lead", "mount", "after", "tail"};
+
+// The armature "parade": the bones "lead", "mount", "after" and "tail", at the top or under a bone
+// "body". The lead, the mount and the tail show a runner, the bone "after" a skin. In the movement
+// "march" every one of the four moves one unit a frame and the mount's key frame 2 starts its
+// runner's "once".
+void registerParade(bool underBody)
+{
+    KLArmatureData* data = nullptr;
+    KLAnimationData* animation = nullptr;
+    ArmatureBuilder::registerData("parade", 1.0f, data, animation);
+    const char* parent = underBody ? "body" : "";
+    if (underBody)
+    {
+        ArmatureBuilder::addBone(data, "body", "", nullptr);
+    }
+    KLMovementData* march = ArmatureBuilder::addMovement(animation, "march", 11, false);
+    for (const char* name : kParadeBones)
+    {
+        const bool skin = std::string(name) == "after";
+        KLBoneData* bone = ArmatureBuilder::addBone(data, name, parent, skin ? "body.png" : nullptr);
+        if (!skin)
+        {
+            KLArmatureDisplayData* display = new KLArmatureDisplayData();
+            display->displayName = "runner";
+            bone->addDisplayData(display);
+            display->release();
+        }
+        KLMovementBoneData* track = ArmatureBuilder::addTrack(march, name);
+        ArmatureBuilder::addFrame(track, 0, 0.0f);
+        ArmatureBuilder::addFrame(track, 2, 2.0f)->movementName = std::string(name) == "mount" ? "once" : "";
+        ArmatureBuilder::addFrame(track, 10, 10.0f);
+    }
+}
+
+// A child armature completing its movement while the outer updates its bones, top bones or the
+// children of one bone, may remove or move bones: every bone still there when its turn comes takes
+// its update in that frame, once (the lead's and the tail's runners keep step).
+TEST_F(ArmatureCallbackTest, TheBoneWalkUpdatesEachBoneStillThereOnceWhateverAChildArmatureMoves)
+{
+    const struct
+    {
+        const char* label;
+        ParadeDeed deed;
+    } deeds[] = {
+        {"removes its carrier and the next bone", ParadeDeed::RemoveCarrierAndNext},
+        {"removes the bones before and after its carrier", ParadeDeed::RemoveBeforeAndAfter},
+        {"moves the next bone to the end", ParadeDeed::MoveNextToTheEnd},
+        {"moves the bone already updated to the end", ParadeDeed::MoveLeadToTheEnd},
+    };
+    for (const bool underBody : {false, true})
+    {
+        for (const auto& deed : deeds)
+        {
+            const std::string label =
+                std::string(underBody ? "child bones" : "top bones") + ": the child " + deed.label;
+            registerParade(underBody);
+            ParadeListener listener;
+            listener.outer = makeOwned("parade");
+            listener.parent = underBody ? "body" : "";
+            listener.deed = deed.deed;
+            KLArmature* outer = listener.outer;
+            KLArmature* child = outer->getBone("mount")->getChildArmature();
+            ASSERT_NE(nullptr, child) << label;
+            child->getAnimation()->setMovementEventCallFunc(&listener,
+                                                            movementEvent_selector(ParadeListener::onMovement));
+            child->getAnimation()->play("once");
+            KLArmature* leadRunner = outer->getBone("lead")->getChildArmature();
+            KLArmature* tailRunner = outer->getBone("tail")->getChildArmature();
+            leadRunner->getAnimation()->play("loop");
+            tailRunner->getAnimation()->play("loop");
+            // Each frame every bone is given a new pose, which its update must take.
+            for (int frame = 0; frame < 12; ++frame)
+            {
+                const float x = static_cast<float>(frame);
+                for (const char* name : kParadeBones)
+                {
+                    if (KLBone* bone = outer->getBone(name))
+                    {
+                        bone->getTweenData()->x = x;
+                        bone->setTransformDirty(true);
+                    }
+                }
+                outer->update(kFrame);
+                for (const char* name : kParadeBones)
+                {
+                    if (KLBone* bone = outer->getBone(name))
+                    {
+                        EXPECT_FLOAT_EQ(x, bone->nodeToArmatureTransform().tx)
+                            << label << ", frame " << frame << ", bone " << name;
+                    }
+                }
+                if (outer->getBone("lead") != nullptr)
+                {
+                    EXPECT_EQ(tailRunner->getAnimation()->getCurrentFrameIndex(),
+                              leadRunner->getAnimation()->getCurrentFrameIndex())
+                        << label << ", frame " << frame;
+                }
+            }
+            EXPECT_TRUE(listener.acted) << label;
+            outer->release();
+            KLPoolManager::sharedPoolManager()->pop();
+        }
+    }
+}
+
+// A child armature starting its movement while the outer steps its tweens may remove the tweens'
+// bones: every tween still there when its turn comes is stepped in that frame, so the bones left
+// move together. (Nothing adds a tween to the walk but a new play, which ends it.)
+TEST_F(ArmatureCallbackTest, TheTweenWalkStepsEachTweenStillThereWhateverAChildArmatureRemoves)
+{
+    const struct
+    {
+        const char* label;
+        ParadeDeed deed;
+    } deeds[] = {
+        {"removes its carrier and the next bone", ParadeDeed::RemoveCarrierAndNext},
+        {"removes the bones before and after its carrier", ParadeDeed::RemoveBeforeAndAfter},
+    };
+    for (const auto& deed : deeds)
+    {
+        registerParade(false);
+        ParadeListener listener;
+        listener.outer = makeOwned("parade");
+        listener.trigger = START;
+        listener.deed = deed.deed;
+        KLArmature* outer = listener.outer;
+        outer->getBone("mount")->getChildArmature()->getAnimation()->setMovementEventCallFunc(
+            &listener, movementEvent_selector(ParadeListener::onMovement));
+        outer->getAnimation()->play("march");
+        for (int frame = 1; frame <= 12; ++frame)
+        {
+            outer->update(kFrame);
+            const float tail = outer->getBone("tail")->getTweenData()->x;
+            for (const char* name : {"lead", "mount"})
+            {
+                if (KLBone* bone = outer->getBone(name))
+                {
+                    EXPECT_FLOAT_EQ(bone->getTweenData()->x, tail)
+                        << "the child " << deed.label << ", frame " << frame << ", bone " << name;
+                }
+            }
+        }
+        EXPECT_TRUE(listener.acted) << deed.label;
+        outer->release();
+        KLPoolManager::sharedPoolManager()->pop();
+    }
+}
+
 // A child armature's callback that plays the outer armature again while the outer steps its
 // tweens starts every bone of the outer anew: the rest of that step is not taken, and the bones
 // after the carrier move with those before it for the whole movement.

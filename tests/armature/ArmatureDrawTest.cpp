@@ -690,6 +690,84 @@ TEST_F(ArmatureDrawTest, ANodeDrawnAmongTheBonesMayChangeTheArmature)
     }
 }
 
+// A node drawn among the armature's bones may remove or move the nodes around it: each node still
+// among the armature's children when its turn comes is drawn once in that frame.
+TEST_F(ArmatureDrawTest, ANodeDrawnAmongTheBonesMayRemoveOrMoveItsNeighbours)
+{
+    enum Deed
+    {
+        RemoveItselfAndTheNext,
+        RemoveTheOnesBeforeAndAfter,
+        MoveTheNextToTheEnd,
+        MoveTheOneBeforeToTheEnd,
+    };
+    // The draws of the nodes "a", "acts", "b" and "c", drawn in that order after the bones.
+    const struct
+    {
+        const char* label;
+        Deed deed;
+        int draws[4];
+    } rows[] = {
+        {"takes itself and the next node out", RemoveItselfAndTheNext, {1, 1, 0, 1}},
+        {"takes the nodes before and after it out", RemoveTheOnesBeforeAndAfter, {1, 1, 0, 1}},
+        {"moves the next node to the end", MoveTheNextToTheEnd, {1, 1, 1, 1}},
+        {"moves the node drawn before it to the end", MoveTheOneBeforeToTheEnd, {1, 1, 1, 1}},
+    };
+    for (const auto& row : rows)
+    {
+        KLNode* parent = KLNode::create();
+        parent->retain();
+        KLArmature* armature = KLArmature::create("runner");
+        parent->addChild(armature);
+        int draws[4] = {0, 0, 0, 0};
+        DrawnNode* nodes[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            nodes[i] = DrawnNode::create(&draws[i]);
+            armature->addChild(nodes[i], 10 + i);
+        }
+        DrawnNode* before = nodes[0];
+        DrawnNode* next = nodes[2];
+        const Deed deed = row.deed;
+        nodes[1]->deed = [deed, armature, before, next](DrawnNode* self)
+        {
+            // Added again above every other node, so that it stays last.
+            auto moveToTheEnd = [armature](KLNode* node)
+            {
+                node->retain();
+                armature->removeChild(node, false);
+                armature->addChild(node, 20);
+                node->release();
+            };
+            switch (deed)
+            {
+            case RemoveItselfAndTheNext:
+                armature->removeChild(self, true);
+                armature->removeChild(next, true);
+                break;
+            case RemoveTheOnesBeforeAndAfter:
+                armature->removeChild(before, true);
+                armature->removeChild(next, true);
+                break;
+            case MoveTheNextToTheEnd:
+                moveToTheEnd(next);
+                break;
+            case MoveTheOneBeforeToTheEnd:
+                moveToTheEnd(before);
+                break;
+            }
+        };
+        KLPoolManager::sharedPoolManager()->pop();
+
+        parent->visit();
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(row.draws[i], draws[i]) << row.label << ", node " << i;
+        }
+        parent->release();
+    }
+}
+
 // The expected image is tests/fixtures/armature/runner_snapshot.png (64 x 64). Setting
 // ORLUNE_WRITE_SNAPSHOT=path writes the pixels read back as raw RGBA there instead of comparing.
 TEST_F(ArmatureDrawTest, SnapshotMatchesTheStoredImage)

@@ -1,11 +1,13 @@
 #include "kiln/gl/KLShaderCache.h"
 #include "kiln/gl/klGLStateCache.h"
 #include "kiln/nodes/KLLayer.h"
+#include "kiln/nodes/KLNodeRGBA.h"
 #include "tests/common/GLTestContext.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
 using namespace kiln;
 using kiln::test::GLTest;
@@ -89,6 +91,78 @@ const GradientCase kGradients[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColorLayerGradient, ::testing::ValuesIn(kGradients),
                          [](const ::testing::TestParamInfo<GradientCase>& info)
+                         { return std::string(info.param.name); });
+
+// A red colour layer or downward gradient filling the framebuffer inside a panel that cascades
+// its colour and opacity, over blue: the panel's fade or tint reaches what the layer draws.
+struct InPanelCase
+{
+    const char* name;
+    bool gradient;
+    // The panel is tinted grey instead of faded out.
+    bool tint;
+    // At the top of the framebuffer, where a gradient shows its start colour.
+    klColor4B expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const InPanelCase& c)
+{
+    return out << c.name;
+}
+
+class ColorLayerInPanel : public GLTest, public ::testing::WithParamInterface<InPanelCase>
+{
+};
+
+TEST_P(ColorLayerInPanel, DrawsItsDisplayedColourAndOpacity)
+{
+    const InPanelCase& c = GetParam();
+    clear(klColor4BMake(0, 0, 255, 255));
+    KLNodeRGBA* panel = new KLNodeRGBA();
+    ASSERT_TRUE(panel->init());
+    panel->setCascadeOpacityEnabled(true);
+    panel->setCascadeColorEnabled(true);
+    const klColor4B red = klColor4BMake(255, 0, 0, 255);
+    KLLayerColor* layer = nullptr;
+    if (c.gradient)
+    {
+        KLLayerGradient* gradient = new KLLayerGradient();
+        ASSERT_TRUE(gradient->initWithColor(red, red, KLPoint(0, -1)));
+        gradient->autorelease();
+        layer = gradient;
+    }
+    else
+    {
+        layer = KLLayerColor::create(red);
+    }
+    ASSERT_NE(layer, nullptr);
+    layer->setContentSize(KLSize(kWidth, kHeight));
+    panel->addChild(layer);
+
+    if (c.tint)
+    {
+        panel->setColor(klColor3BMake(128, 128, 128));
+    }
+    else
+    {
+        panel->setOpacity(0);
+    }
+    panel->visit();
+
+    EXPECT_TRUE(pixelNear(0, kHeight - 1, c.expected));
+    EXPECT_TRUE(pixelNear(kWidth - 1, kHeight - 1, c.expected));
+    panel->release();
+}
+
+const InPanelCase kInPanel[] = {
+    {"LayerColorFadedOut", false, false, klColor4BMake(0, 0, 255, 255)},
+    {"LayerColorTinted", false, true, klColor4BMake(128, 0, 0, 255)},
+    {"LayerGradientFadedOut", true, false, klColor4BMake(0, 0, 255, 255)},
+    {"LayerGradientTinted", true, true, klColor4BMake(128, 0, 0, 255)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColorLayerInPanel, ::testing::ValuesIn(kInPanel),
+                         [](const ::testing::TestParamInfo<InPanelCase>& info)
                          { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "kiln/nodes/KLComponent.h"
 #include "kiln/nodes/KLGrid.h"
 #include "kiln/nodes/KLNode.h"
+#include "kiln/nodes/KLNodeRGBA.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -558,7 +559,8 @@ struct VisitChangeCase
     // Whose draw changes the children: the parent P, or one of its children N (z -1), A, B, C and D (z 0).
     const char* drawer;
     // What the draw does, in order: "-X" removes child X with cleanup, "^X" brings X to the front (retains it,
-    // removes it without cleanup and adds it again), "+X" adds a new child X at z 0.
+    // removes it without cleanup and adds it again), "+X" adds a new child X at z 0, "~" pushes an opacity and a
+    // colour over P's children, as a draw that fades P does.
     std::vector<std::string> changes;
     // The nodes drawn, in order: every child still in P when its turn comes, once.
     std::vector<std::string> drawn;
@@ -585,6 +587,8 @@ TEST_F(NodeTest, ADrawThatRemovesChildrenSkipsNoneStillThere)
         {"N brings itself to the front", "N", {"^N"}, {"N", "P", "A", "B", "C", "D"}},
         {"P brings the first in front of it to the front", "P", {"^A"}, {"N", "P", "B", "C", "D", "A"}},
         {"B adds one", "B", {"+X"}, {"N", "P", "A", "B", "C", "D", "X"}},
+        // The pushes reach the children drawn already without unmarking them for the visit.
+        {"B fades its parent and brings the one before to the front", "B", {"~", "^A"}, {"N", "P", "A", "B", "C", "D"}},
         // B ends where it stood, with a newcomer before it.
         {"D removes one before it, adds one and brings itself to the front",
          "D",
@@ -610,6 +614,12 @@ TEST_F(NodeTest, ADrawThatRemovesChildrenSkipsNoneStillThere)
             for (const std::string& change : changes)
             {
                 const std::string name = change.substr(1);
+                if (change[0] == '~')
+                {
+                    rgba::pushOpacityToChildren(parent->getChildren(), 128);
+                    rgba::pushColorToChildren(parent->getChildren(), klColor3BMake(128, 128, 128));
+                    continue;
+                }
                 if (change[0] == '+')
                 {
                     RecNode* added = new RecNode(name, drawLog);

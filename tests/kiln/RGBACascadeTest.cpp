@@ -1,7 +1,8 @@
 // The colour and opacity cascades of every coloured node class, as a fade run from a scheduled
 // update meets them: a child whose displayed value reaches nothing removes its panel, itself,
-// the child after it or every child. The cascade goes on to each child that is still there
-// and to no other, and nothing of the panel is read once it has gone.
+// the child after it, the ones on both sides or every child, or moves a child to the end. The
+// cascade reaches each child that is still there when its turn comes, once, and no other, and
+// nothing of the panel is read once it has gone.
 
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLWeakRef.h"
@@ -192,10 +193,28 @@ const Panel kPanels[] = {
      }},
 };
 
+// The child that acts, its panel and its neighbours as they stood before the fade.
+struct Family
+{
+    Child* self;
+    KLNode* panel;
+    Child* before;
+    Child* next;
+};
+
+// Takes the child out and adds it again, so that it stands last.
+void moveToTheEnd(KLNode* panel, KLNode* child)
+{
+    child->retain();
+    panel->removeChild(child, false);
+    panel->addChild(child);
+    child->release();
+}
+
 struct Callee
 {
     const char* name;
-    std::function<void(Child*, KLNode* panel, Child* next)> act;
+    std::function<void(const Family&)> act;
     // The children that hear the last step, in order.
     std::vector<std::string> heard;
     // What the panel still holds afterwards; -1 when the panel has gone.
@@ -203,10 +222,28 @@ struct Callee
 };
 
 const Callee kCallees[] = {
-    {"RemovesItsPanel", [](Child*, KLNode* panel, Child*) { panel->removeFromParent(); }, {"a", "dim", "b", "c"}, -1},
-    {"RemovesItself", [](Child* self, KLNode*, Child*) { self->removeFromParent(); }, {"a", "dim", "b", "c"}, 3},
-    {"RemovesTheNextChild", [](Child*, KLNode* panel, Child* next) { panel->removeChild(next); }, {"a", "dim", "c"}, 3},
-    {"RemovesEveryChild", [](Child*, KLNode* panel, Child*) { panel->removeAllChildren(); }, {"a", "dim"}, 0},
+    {"RemovesItsPanel", [](const Family& f) { f.panel->removeFromParent(); }, {"a", "dim", "b", "c"}, -1},
+    {"RemovesItself", [](const Family& f) { f.self->removeFromParent(); }, {"a", "dim", "b", "c"}, 3},
+    {"RemovesTheNextChild", [](const Family& f) { f.panel->removeChild(f.next); }, {"a", "dim", "c"}, 3},
+    {"RemovesEveryChild", [](const Family& f) { f.panel->removeAllChildren(); }, {"a", "dim"}, 0},
+    {"RemovesItselfAndTheNext",
+     [](const Family& f)
+     {
+         f.panel->removeChild(f.self);
+         f.panel->removeChild(f.next);
+     },
+     {"a", "dim", "c"},
+     2},
+    {"RemovesTheOnesBeforeAndAfter",
+     [](const Family& f)
+     {
+         f.panel->removeChild(f.before);
+         f.panel->removeChild(f.next);
+     },
+     {"a", "dim", "c"},
+     2},
+    {"MovesTheNextToTheEnd", [](const Family& f) { moveToTheEnd(f.panel, f.next); }, {"a", "dim", "c", "b"}, 4},
+    {"MovesAReachedOneToTheEnd", [](const Family& f) { moveToTheEnd(f.panel, f.before); }, {"a", "dim", "b", "c"}, 4},
 };
 
 std::ostream& operator<<(std::ostream& os, const Panel& panel)
@@ -256,8 +293,9 @@ TEST_P(RGBACascade, GoesOnToTheChildrenStillThereWhateverAChildRemoves)
         child->release();
     }
     ASSERT_EQ(panel->getChildrenCount(), 4u);
+    Child* before = children[0];
     Child* next = children[2];
-    children[1]->act = [&callee, panel, next](Child* self) { callee.act(self, panel, next); };
+    children[1]->act = [&callee, panel, before, next](Child* self) { callee.act(Family{self, panel, before, next}); };
 
     Screen* screen = new Screen(channel);
     screen->onEnter();

@@ -486,14 +486,15 @@ void KLArmature::update(float dt)
     // A movement callback may drop the last reference to this armature.
     retain();
     animation->update(dt);
-    // Held bone by bone: a child armature's callback may remove bones, or init new ones (updated already).
+    // Safe: each bone is held while it updates, and each still there at its turn updates once, whatever a child
+    // armature's callback removes, adds or moves; one that inits the armature anew has updated the new bones already.
     KLArray* bones = topBoneList;
-    klArrayForEachHeld(bones,
-                       [this, bones, dt](KLObject* bone)
-                       {
-                           static_cast<KLBone*>(bone)->update(dt);
-                           return topBoneList == bones;
-                       });
+    KLBone::forEachBoneOnce(bones,
+                            [this, bones, dt](KLObject* bone)
+                            {
+                                static_cast<KLBone*>(bone)->update(dt);
+                                return topBoneList == bones;
+                            });
     armatureTransformDirty = false;
     release();
 }
@@ -563,14 +564,15 @@ void KLArmature::draw()
     {
         setupGLState();
     }
-    // Held child by child: a node drawn here may run a user's draw, which may take children out.
+    // Safe: this is the armature's visit of its children, and walks them as a visit does: each child is held while
+    // it is drawn, and each still there at its turn is drawn once, whatever a user's draw removes, adds or moves.
     bool whole = true;
-    klArrayForEachHeld(m_pChildren,
-                       [this, &whole](KLObject* child)
-                       {
-                           whole = drawChild(static_cast<KLNode*>(child));
-                           return whole;
-                       });
+    forEachChildOnce(m_pChildren, ChildWalk::Visit,
+                     [this, &whole](KLObject* child)
+                     {
+                         whole = drawChild(static_cast<KLNode*>(child));
+                         return whole;
+                     });
     // An atlas that could not grow ended the frame's drawing.
     if (root && whole)
     {

@@ -206,13 +206,14 @@ void KLBone::update(float delta)
     const bool displayDirty = boneTransformDirty || (armature != nullptr && armature->getArmatureTransformDirty());
     KLDisplayFactory::updateDisplay(this, delta, displayDirty);
 
-    // Held bone by bone: a child armature's callback may remove bones of the armature.
-    klArrayForEachHeld(m_pChildren,
-                       [delta](KLObject* child)
-                       {
-                           static_cast<KLBone*>(child)->update(delta);
-                           return true;
-                       });
+    // Safe: each child bone is held while it updates, and each still there at its turn updates once, whatever a child
+    // armature's callback removes, adds or moves.
+    forEachBoneOnce(m_pChildren,
+                    [delta](KLObject* child)
+                    {
+                        static_cast<KLBone*>(child)->update(delta);
+                        return true;
+                    });
     boneTransformDirty = false;
 }
 

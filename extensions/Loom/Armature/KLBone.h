@@ -88,6 +88,14 @@ public:
     // The bone has been given an armature or lost it: its displays, and the armatures it carries
     // with theirs, follow it out of the atlases and the parent they had through the old one.
     void followArmature();
+    // Calls `visit` with each bone in `bones` (an armature's top bones or a bone's children) that is still there
+    // when its turn comes, once, as klArrayForEachOnce does. The mark is the bones' own: a push of colour or
+    // opacity that a callback runs over the same bones meanwhile leaves it alone.
+    template <class Visit> static void forEachBoneOnce(KLArray* bones, Visit visit)
+    {
+        klArrayForEachOnce(
+            bones, [](KLObject* bone) -> unsigned int& { return static_cast<KLBone*>(bone)->updatePass; }, visit);
+    }
 
 private:
     // The world pose from the tweened pose (plus the bind pose for data of version 0.3 or later),
@@ -112,6 +120,8 @@ private:
     float dataVersion = 0.0f;
     _klBlendFunc blendFunc = {1, 771};
     bool blendDirty = false;
+    // The pass of the last walk over bones that updated this one.
+    unsigned int updatePass = 0;
 
     KLBone(const KLBone&) = delete;
     KLBone& operator=(const KLBone&) = delete;

@@ -376,18 +376,19 @@ void KLArmatureAnimation::update(float dt)
     ArmatureHold hold(armature, this);
     KLProcessBase::update(dt);
     const unsigned int played = playCount;
-    // Held with their bones: a key frame's child armature callback may remove bones still written
-    // to. One that plays this armature again has stepped every tween anew: the walk ends there.
-    klArrayForEachHeld(tweenList,
-                       [this, dt, played](KLObject* object)
-                       {
-                           KLTween* tween = static_cast<KLTween*>(object);
-                           KLBone* bone = tween->getBone();
-                           klArmatureRetain(bone);
-                           tween->update(dt);
-                           klArmatureRelease(bone);
-                           return playCount == played;
-                       });
+    // Safe: each tween is held with its bone while it steps, and each still there at its turn steps once, whatever
+    // a key frame's child armature callback removes. One that plays this armature again has stepped every tween
+    // anew: the walk ends there.
+    KLTween::forEachTweenOnce(tweenList,
+                              [this, dt, played](KLObject* object)
+                              {
+                                  KLTween* tween = static_cast<KLTween*>(object);
+                                  KLBone* bone = tween->getBone();
+                                  klArmatureRetain(bone);
+                                  tween->update(dt);
+                                  klArmatureRelease(bone);
+                                  return playCount == played;
+                              });
     drainEvents();
 }
 

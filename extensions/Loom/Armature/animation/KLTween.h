@@ -5,6 +5,7 @@
 
 #include "extensions/Loom/Armature/animation/KLProcessBase.h"
 #include "extensions/Loom/Armature/datas/KLDatas.h"
+#include "kiln/base/KLArray.h"
 
 namespace kiln
 {
@@ -45,6 +46,13 @@ public:
     // Forgets the bone; the player drops such a tween when its bone leaves the armature.
     void clearBone() { bone = nullptr; }
     KLBone* getBone() { return bone; }
+    // Calls `visit` with each tween in `tweens` that is still there when its turn comes, once, as
+    // klArrayForEachOnce does.
+    template <class Visit> static void forEachTweenOnce(KLArray* tweens, Visit visit)
+    {
+        klArrayForEachOnce(
+            tweens, [](KLObject* tween) -> unsigned int& { return static_cast<KLTween*>(tween)->stepPass; }, visit);
+    }
 
 private:
     void resetSegment();
@@ -68,6 +76,8 @@ private:
     // Counts the plays started, so that a step during which a key frame's callback played the
     // armature anew writes no pose over the one that play wrote.
     unsigned int playCount = 0;
+    // The pass of the player's last walk that stepped this tween.
+    unsigned int stepPass = 0;
 
     KLTween(const KLTween&) = delete;
     KLTween& operator=(const KLTween&) = delete;
