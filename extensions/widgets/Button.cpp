@@ -490,6 +490,10 @@ const klColor3B& Button::getTitleColor() const
 
 void Button::setTitleFontSize(float size)
 {
+    if (!isPixelValue(size))
+    {
+        return;
+    }
     m_pTitleRenderer->setFontSize(size);
 }
 

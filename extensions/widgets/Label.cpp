@@ -88,6 +88,10 @@ void Label::setFontName(const std::string& name)
 
 void Label::setTextAreaSize(const KLSize& size)
 {
+    if (!isPixelSize(size))
+    {
+        return;
+    }
     m_pLabelRenderer->setDimensions(size);
     labelScaleChangedWithSize();
 }

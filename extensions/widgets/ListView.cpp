@@ -155,7 +155,7 @@ void ListView::setGravity(int gravity)
 
 void ListView::setItemsMargin(float margin)
 {
-    if (margin == m_fItemsMargin)
+    if (margin == m_fItemsMargin || !isPixelValue(margin))
     {
         return;
     }

@@ -245,6 +245,10 @@ void ScrollView::onSizeChanged()
 
 void ScrollView::setInnerContainerSize(const KLSize& size)
 {
+    if (!isPixelSize(size))
+    {
+        return;
+    }
     const EventHold hold(this);
     const KLSize oldSize = m_pInnerContainer->getSize();
     const float w = m_size.width;

@@ -360,6 +360,10 @@ void TextField::update(float)
 
 void TextField::setTouchSize(const KLSize& size)
 {
+    if (!isPixelSize(size))
+    {
+        return;
+    }
     m_fTouchWidth = size.width;
     m_fTouchHeight = size.height;
 }
@@ -479,6 +483,10 @@ void TextField::setFontName(const std::string& name)
 
 void TextField::setTextAreaSize(const KLSize& size)
 {
+    if (!isPixelSize(size))
+    {
+        return;
+    }
     m_pTextFieldRenderer->setDimensions(size);
 }
 

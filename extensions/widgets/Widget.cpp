@@ -7,6 +7,8 @@
 #include "kiln/base/KLDictionary.h"
 #include "kiln/input/KLTouch.h"
 
+#include <cmath>
+
 namespace kiln
 {
 namespace ui
@@ -661,8 +663,23 @@ KLSize Widget::parentSizeForSizing() const
     return parent->getContentSize();
 }
 
+bool Widget::isPixelValue(float value)
+{
+    // 2^31 is exact as a float; anything at or beyond it (or not finite) no int holds.
+    return std::isfinite(value) && std::fabs(value) < 2147483648.0f;
+}
+
+bool Widget::isPixelSize(const KLSize& size)
+{
+    return isPixelValue(size.width) && isPixelValue(size.height);
+}
+
 void Widget::setSize(const KLSize& size)
 {
+    if (!isPixelSize(size))
+    {
+        return;
+    }
     m_customSize = size;
     m_size = m_bIgnoreSize ? getContentSize() : size;
     if (m_bRunning)
@@ -674,6 +691,10 @@ void Widget::setSize(const KLSize& size)
 
 void Widget::setSizePercent(const KLPoint& percent)
 {
+    if (!std::isfinite(percent.x) || !std::isfinite(percent.y))
+    {
+        return;
+    }
     m_sizePercent = percent;
     KLSize customSize = m_customSize;
     if (m_bRunning)

@@ -246,6 +246,11 @@ public:
     void copyProperties(Widget* model);
 
 protected:
+    // Whether a size, a margin or a font size can reach the renderers, which count it in whole
+    // pixels: finite and inside int. The setters refuse any other value and keep their own.
+    static bool isPixelValue(float value);
+    static bool isPixelSize(const KLSize& size);
+
     // Keeps the widget alive until the rest of one event is over: a listener may close the dialog
     // holding the widget, and the event still reads the widget afterwards. Listener targets are
     // not held here; each call holds its own target for that call alone.

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -229,9 +232,8 @@ protected:
         return dataInfo;
     }
 
-    static Records loadXml()
+    static Records loadXml(const std::string& text = fixtureText("twin.xml"))
     {
-        const std::string text = fixtureText("twin.xml");
         _DataInfo dataInfo = dataInfoFor("anim/twin.xml");
         KLDataReaderHelper::addDataFromCache(text.c_str(), &dataInfo);
         Records records = recordsOf("anim/twin.xml");
@@ -239,11 +241,11 @@ protected:
         return records;
     }
 
-    static Records loadBinary(kiln::test::LoomTestWriter::Body body)
+    static Records loadBinary(kiln::test::LoomTestWriter::Body body, const std::string& text = fixtureText("twin.json"))
     {
         std::vector<char> file;
         std::string error;
-        EXPECT_TRUE(kiln::test::LoomTestWriter().write(fixtureText("twin.json"), body, &file, &error)) << error;
+        EXPECT_TRUE(kiln::test::LoomTestWriter().write(text, body, &file, &error)) << error;
         _DataInfo dataInfo = dataInfoFor("anim/twin.csb");
         KLDataReaderHelper::addDataFromBinaryCache(file.data(), file.size(), &dataInfo);
         Records records = recordsOf("anim/twin.csb");
@@ -251,9 +253,8 @@ protected:
         return records;
     }
 
-    static Records loadJson()
+    static Records loadJson(const std::string& text = fixtureText("twin.json"))
     {
-        const std::string text = fixtureText("twin.json");
         _DataInfo dataInfo = dataInfoFor("anim/twin.json");
         KLDataReaderHelper::addDataFromJsonCache(text.c_str(), &dataInfo);
         Records records = recordsOf("anim/twin.json");
@@ -315,5 +316,127 @@ TEST_F(ArmatureFormsTest, BinaryAndJsonGiveTheSameRecords)
         expectSameExcept(binary, json, {{"texture arm.pivot", "0.5000,0.5000", "0.0000,0.0000"}});
     }
 }
+
+// A number, and whether a float and an int can hold it in the form's own reading (a leading
+// integer such as the 1 of "1e99" is an int the XML and binary forms can hold).
+struct Unheld
+{
+    const char* text;
+    bool beyondFloat;
+    bool beyondInt;
+};
+
+void PrintTo(const Unheld& row, std::ostream* os)
+{
+    *os << row.text;
+}
+
+std::string rowName(const testing::TestParamInfo<Unheld>& info)
+{
+    std::string name;
+    for (const char* c = info.param.text; *c != '\0'; ++c)
+    {
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    }
+    return name;
+}
+
+// The keys that the readers turn into ints; every other number of the twin fixtures is a float.
+const std::set<std::string> kIntKeys = {"dr",     "to",     "drTW",        "twE", "z",  "dI",
+                                        "bd_src", "bd_dst", "displayType", "lp",  "bd", "isArmature"};
+
+// The fixture text with the number of every key whose kind (int or float) the row's number is
+// beyond replaced by `value`; the other numbers stay.
+std::string replacedNumbers(const std::string& text, const std::regex& pattern, const Unheld& row,
+                            const std::string& value)
+{
+    std::string result;
+    auto last = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it)
+    {
+        const std::smatch& match = *it;
+        const bool isInt = kIntKeys.count(match[2].str()) != 0;
+        result.append(last, match[0].first);
+        result += match[1].str();
+        result += (isInt ? row.beyondInt : row.beyondFloat) ? value : match[3].str();
+        result += match[4].str();
+        last = match[0].second;
+    }
+    result.append(last, text.cend());
+    return result;
+}
+
+// "key": number in the JSON fixture; key="number" in the XML one.
+const std::regex kJsonNumber(R"re(("(\w+)":\s*)(-?[0-9.]+)())re");
+const std::regex kXmlNumber(R"re(( (\w+)=")(-?[0-9.]+)("))re");
+
+class UnheldXmlNumber : public ArmatureFormsTest, public testing::WithParamInterface<Unheld>
+{
+};
+
+// An attribute whose number its int or float cannot hold is refused like one that holds no
+// number: the value stays as it was.
+TEST_P(UnheldXmlNumber, IsRefusedLikeAnAttributeWithoutANumber)
+{
+    const std::string text = fixtureText("twin.xml");
+    const Records unheld = loadXml(replacedNumbers(text, kXmlNumber, GetParam(), GetParam().text));
+    const Records none = loadXml(replacedNumbers(text, kXmlNumber, GetParam(), "x"));
+    ASSERT_FALSE(none.empty());
+    expectSameExcept(unheld, none, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, UnheldXmlNumber,
+                         testing::Values(Unheld{"inf", true, true}, Unheld{"-inf", true, true},
+                                         Unheld{"nan", true, true}, Unheld{"1e99", true, false},
+                                         Unheld{"-1e99", true, false}, Unheld{"4294967296", false, true},
+                                         Unheld{"-2147483649", false, true},
+                                         Unheld{"99999999999999999999", false, true}),
+                         rowName);
+
+class UnheldJsonNumber : public ArmatureFormsTest, public testing::WithParamInterface<Unheld>
+{
+};
+
+// A member whose number its int or float cannot hold is refused like a member of the wrong kind:
+// the reader's default stands.
+TEST_P(UnheldJsonNumber, IsRefusedLikeAMemberOfTheWrongKind)
+{
+    const std::string text = fixtureText("twin.json");
+    const Records unheld = loadJson(replacedNumbers(text, kJsonNumber, GetParam(), GetParam().text));
+    const Records wrongKind = loadJson(replacedNumbers(text, kJsonNumber, GetParam(), "\"x\""));
+    ASSERT_FALSE(wrongKind.empty());
+    expectSameExcept(unheld, wrongKind, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, UnheldJsonNumber,
+                         testing::Values(Unheld{"1e99", true, true}, Unheld{"-1e99", true, true},
+                                         Unheld{"1e39", true, true}, Unheld{"4294967296", false, true},
+                                         Unheld{"-2147483649", false, true}),
+                         rowName);
+
+class UnheldBinaryNumber : public ArmatureFormsTest, public testing::WithParamInterface<Unheld>
+{
+};
+
+// Binary values are texts, and a text that holds no number reads as 0; a number that the int or
+// float cannot hold reads the same way.
+TEST_P(UnheldBinaryNumber, ReadsAsATextWithoutANumber)
+{
+    const std::string text = fixtureText("twin.json");
+    const auto body = kiln::test::LoomTestWriter::Body::Stored;
+    const Records unheld =
+        loadBinary(body, replacedNumbers(text, kJsonNumber, GetParam(), std::string("\"") + GetParam().text + "\""));
+    const Records none = loadBinary(body, replacedNumbers(text, kJsonNumber, GetParam(), "\"x\""));
+    ASSERT_FALSE(none.empty());
+    expectSameExcept(unheld, none, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, UnheldBinaryNumber,
+                         testing::Values(Unheld{"inf", true, true}, Unheld{"-inf", true, true},
+                                         Unheld{"nan", true, true}, Unheld{"1e99", true, false},
+                                         Unheld{"-1e99", true, false}, Unheld{"1e400", true, false},
+                                         Unheld{"4294967296", false, true}, Unheld{"-2147483649", false, true},
+                                         Unheld{"99999999999999999999", false, true}),
+                         rowName);
 
 } // namespace

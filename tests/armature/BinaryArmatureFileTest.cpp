@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -278,7 +277,8 @@ TEST_F(BinaryArmatureFileTest, MovementAndTrackValues)
         EXPECT_EQ(2.0f, movement->scale);
         EXPECT_EQ(4, movement->durationTo);
         EXPECT_EQ(-3, movement->durationTween);
-        EXPECT_EQ(INT_MAX, movement->duration);
+        // A duration beyond int reads as 0, as a text without a number does.
+        EXPECT_EQ(0, movement->duration);
         KLMovementBoneData* data = movement->getMovementBoneData("b");
         ASSERT_NE(nullptr, data);
         EXPECT_EQ(0.5f, data->delay);
@@ -351,7 +351,8 @@ TEST_F(BinaryArmatureFileTest, ColoursByVersion)
         {"1.0", R"({"c": {"a": 10, "r": 20, "g": 30, "b": 40}, "name": "b"})", true, 10, 20, 30, 40},
         {"1.0", R"({"c": [10, 20], "name": "b"})", true, 255, 255, 255, 255},
         {"1.0", R"({"name": "b", "color": {"a": 10, "r": 20, "g": 30, "b": 40}})", false, 255, 255, 255, 255},
-        {"1.0", R"({"c": {"a": "99999999999", "r": -1, "g": "x", "b": 1.9}, "name": "b"})", true, INT_MAX, -1, 0, 1},
+        // A number beyond int reads as 0, as "x" does.
+        {"1.0", R"({"c": {"a": "99999999999", "r": -1, "g": "x", "b": 1.9}, "name": "b"})", true, 0, -1, 0, 1},
     };
     for (const auto& c : cases)
     {

@@ -26,6 +26,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -837,3 +838,121 @@ TEST_F(BinaryLayoutFileTest, DamagedFilesGiveNullWithoutReadingOutsideThem)
 }
 
 } // namespace
+
+// A layout in which every number a widget reader turns into a float (a size, a font size, a
+// position) is `$` and every one it turns into an int (a tag, a count, a font size) is `#`: the
+// common keys and a layout parameter on a button, and each reader's own keys.
+std::string everyNumberIs(const std::string& floats, const std::string& ints)
+{
+    std::string text = R"({"version":"1.2.0.0","widgetTree":{"classname":"Layout","options":{"width":300,"height":200},
+        "children":[
+        {"classname":"Button","options":{"name":"button","fontSize":$,"scale9Enable":true,"scale9Width":$,
+         "scale9Height":$,"capInsetsX":$,"tag":#,"actiontag":#,"ZOrder":#,"opacity":#,"x":$,"y":$,"scaleX":$,
+         "scaleY":$,"rotation":$,"width":$,"height":$,"sizePercentX":$,"sizePercentY":$,"positionPercentX":$,
+         "positionPercentY":$,"anchorPointX":$,"anchorPointY":$,"sizeType":#,"positionType":#,
+         "layoutParameter":{"type":1,"gravity":#,"marginLeft":$,"marginTop":$,"marginRight":$,"marginDown":$}}},
+        {"classname":"Label","options":{"name":"label","fontSize":#,"areaWidth":$,"areaHeight":$,"hAlignment":#,
+         "vAlignment":#}},
+        {"classname":"TextField","options":{"name":"field","fontSize":#,"touchSizeWidth":$,"touchSizeHeight":$,
+         "maxLengthEnable":true,"maxLength":#}},
+        {"classname":"ScrollView","options":{"name":"scroll","innerWidth":$,"innerHeight":$,"direction":#}},
+        {"classname":"ListView","options":{"name":"list","direction":#,"gravity":#,"itemMargin":$}},
+        {"classname":"Slider","options":{"name":"slider","percent":#,"length":$}},
+        {"classname":"LoadingBar","options":{"name":"bar","direction":#,"percent":#}},
+        {"classname":"LabelAtlas","options":{"name":"atlas","itemWidth":$,"itemHeight":$}},
+        {"classname":"Layout","options":{"name":"fill","vectorX":$,"vectorY":$,"bgColorOpacity":#,"colorType":#,
+         "layoutType":#}},
+        {"classname":"ImageView","options":{"name":"image","scale9Enable":true,"scale9Width":$,"scale9Height":$}}]}})";
+    for (std::string::size_type at = text.find_first_of("$#"); at != std::string::npos;
+         at = text.find_first_of("$#", at))
+    {
+        const std::string& value = text[at] == '$' ? floats : ints;
+        text.replace(at, 1, value);
+        at += value.size();
+    }
+    return text;
+}
+
+// A number, and whether a float and an int can hold it (beyond int: 4294967296; beyond float
+// and int: 1e99, inf). The keys of the kinds that can hold it get a plain value instead.
+struct Unheld
+{
+    const char* text;
+    bool beyondFloat;
+    bool beyondInt;
+};
+
+void PrintTo(const Unheld& row, std::ostream* os)
+{
+    *os << row.text;
+}
+
+// The row's text as a test name: "-1e99" is "_1e99".
+std::string rowName(const testing::TestParamInfo<Unheld>& info)
+{
+    std::string name;
+    for (const char* c = info.param.text; *c != '\0'; ++c)
+    {
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    }
+    return name;
+}
+
+// The layout with the row's number where the key's type cannot hold it and `plain` elsewhere.
+std::string unheldLayout(const Unheld& row, const std::string& number, const std::string& plain)
+{
+    return everyNumberIs(row.beyondFloat ? number : plain, row.beyondInt ? number : plain);
+}
+
+class NumberNoTypeHolds : public BinaryLayoutFileTest, public testing::WithParamInterface<Unheld>
+{
+};
+
+// In the binary form every value is a text, and a text that holds no number reads as 0. A
+// number that the reader's int or float cannot hold reads the same way, so that no infinity or
+// cut-down integer reaches a size, a font size or a count.
+TEST_P(NumberNoTypeHolds, ReadsInTheBinaryFormAsATextWithoutANumber)
+{
+    const Unheld& row = GetParam();
+    const std::string bad =
+        describe(loadBinaryText("unheld", unheldLayout(row, std::string("\"") + row.text + "\"", "\"7\"")));
+    const std::string none = describe(loadBinaryText("nonumber", unheldLayout(row, "\"x\"", "\"7\"")));
+    ASSERT_NE(none, "null");
+    EXPECT_EQ(bad, none);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NumberNoTypeHolds,
+                         testing::Values(Unheld{"inf", true, true}, Unheld{"-inf", true, true},
+                                         Unheld{"nan", true, true}, Unheld{"1e99", true, false},
+                                         Unheld{"-1e99", true, false}, Unheld{"1e400", true, false},
+                                         Unheld{"4294967296", false, true}, Unheld{"2147483648", false, true},
+                                         Unheld{"-2147483649", false, true},
+                                         Unheld{"99999999999999999999", false, true}),
+                         rowName);
+
+class NumberBeyondItsKey : public BinaryLayoutFileTest, public testing::WithParamInterface<Unheld>
+{
+};
+
+// In the JSON form a number the key's int or float cannot hold is refused like a value of the
+// wrong kind: the reader's default stands.
+TEST_P(NumberBeyondItsKey, ReadsInTheJsonFormAsAValueOfTheWrongKind)
+{
+    auto loadJson = [](const std::string& name, const std::string& json)
+    {
+        const std::string path = (binaryFolder() / (name + ".json")).string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << json;
+        return describe(GUIReader::sharedReader()->widgetFromJsonFile(path.c_str()));
+    };
+    const Unheld& row = GetParam();
+    const std::string bad = loadJson("unheld", unheldLayout(row, row.text, "7"));
+    const std::string wrongKind = loadJson("wrongkind", unheldLayout(row, "\"x\"", "7"));
+    ASSERT_NE(wrongKind, "null");
+    EXPECT_EQ(bad, wrongKind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, NumberBeyondItsKey,
+                         testing::Values(Unheld{"1e99", true, true}, Unheld{"-1e99", true, true},
+                                         Unheld{"3.5e38", true, true}, Unheld{"-1e39", true, true},
+                                         Unheld{"4294967296", false, true}, Unheld{"-2147483649", false, true}),
+                         rowName);

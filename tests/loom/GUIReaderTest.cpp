@@ -66,14 +66,15 @@ TEST_P(VersionIntegerTest, GivesTheWeightedFields)
     EXPECT_EQ(GUIReader::sharedReader()->getVersionInteger(GetParam().text), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, VersionIntegerTest,
-                         testing::Values(VersionCase{"1.2.0.0", 1200}, VersionCase{"0.2.4.0", 240},
-                                         VersionCase{"0.3.0.0", 300}, VersionCase{"0.2.5.0", 250},
-                                         VersionCase{"1.5.0.10", 1510}, VersionCase{"1.0.0.0.7", 1000},
-                                         VersionCase{"1.0.0", 0}, VersionCase{"1.20.0", 0}, VersionCase{"abcdefg", 0},
-                                         VersionCase{"", 0},
-                                         // A field without "." loses the text's last character.
-                                         VersionCase{"1.2.345", 4684}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, VersionIntegerTest,
+    testing::Values(VersionCase{"1.2.0.0", 1200}, VersionCase{"0.2.4.0", 240}, VersionCase{"0.3.0.0", 300},
+                    VersionCase{"0.2.5.0", 250}, VersionCase{"1.5.0.10", 1510}, VersionCase{"1.0.0.0.7", 1000},
+                    VersionCase{"1.0.0", 0}, VersionCase{"1.20.0", 0}, VersionCase{"abcdefg", 0}, VersionCase{"", 0},
+                    // A field without "." loses the text's last character.
+                    VersionCase{"1.2.345", 4684},
+                    // A field beyond int counts as 0, as a field without a number.
+                    VersionCase{"4294967297.2.0.0", 200}, VersionCase{"1.99999999999999999999.0.0", 1000}));
 
 TEST_F(LayoutFileTest, VersionPicksTheReaderOfItsGeneration)
 {

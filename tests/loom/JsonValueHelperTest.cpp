@@ -15,6 +15,8 @@ namespace
 const char* const kDocument = R"({
     "int": 7, "whole": 10.0, "negWhole": -3.0, "fraction": 2.5, "big": 2147483648, "min": -2147483648,
     "huge": 1e300, "exp": 1e2,
+    "beyondFloat": 1e99, "belowFloat": -1e99, "floatMax": 3.4e38, "count": 4294967296, "negCount": -4294967296,
+    "wide": [1e99, -1e99, 2.5],
     "t": true, "f": false, "zero": 0, "one": 1,
     "text": "abc", "empty": "", "numText": "12",
     "nothing": null,
@@ -62,7 +64,42 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JsonIntTest,
                                          IntCase{"big", -99}, IntCase{"huge", -99}, IntCase{"t", -99},
                                          IntCase{"text", -99}, IntCase{"numText", -99}, IntCase{"nothing", -99},
                                          IntCase{"missing", -99}, IntCase{"list", -99}, IntCase{"object", -99},
-                                         IntCase{"twice", 1}));
+                                         IntCase{"twice", 1}, IntCase{"beyondFloat", -99}, IntCase{"belowFloat", -99},
+                                         IntCase{"count", -99}, IntCase{"negCount", -99}));
+
+struct FloatCase
+{
+    const char* key;
+    float expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const FloatCase& c)
+{
+    return out << c.key;
+}
+
+class JsonFloatRangeTest : public JsonValueHelperTest, public testing::WithParamInterface<FloatCase>
+{
+};
+
+// A number that float cannot hold would narrow to an infinity: it gets the default (-1), as a
+// value of the wrong kind does, from a member and from an array element alike.
+TEST_P(JsonFloatRangeTest, NumbersBeyondFloatGetTheDefault)
+{
+    EXPECT_FLOAT_EQ(GetParam().expected, helper()->getFloatValue(document, GetParam().key, -1.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Range, JsonFloatRangeTest,
+                         testing::Values(FloatCase{"beyondFloat", -1.0f}, FloatCase{"belowFloat", -1.0f},
+                                         FloatCase{"huge", -1.0f}, FloatCase{"floatMax", 3.4e38f},
+                                         FloatCase{"count", 4294967296.0f}, FloatCase{"negCount", -4294967296.0f}));
+
+TEST_F(JsonValueHelperTest, ArrayElementsBeyondFloatGetTheDefault)
+{
+    EXPECT_FLOAT_EQ(-1.0f, helper()->getFloatFromArray(document, "wide", 0, -1.0f));
+    EXPECT_FLOAT_EQ(-1.0f, helper()->getFloatFromArray(document, "wide", 1, -1.0f));
+    EXPECT_FLOAT_EQ(2.5f, helper()->getFloatFromArray(document, "wide", 2, -1.0f));
+}
 
 TEST_F(JsonValueHelperTest, FloatsAcceptEveryNumberOnly)
 {

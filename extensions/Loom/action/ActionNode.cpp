@@ -3,6 +3,7 @@
 #include "extensions/Loom/action/ActionFrame.h"
 #include "extensions/Loom/reader/JsonValueHelper.h"
 #include "extensions/Loom/reader/LoomLoader.h"
+#include "extensions/Loom/reader/WidgetReader.h"
 #include "extensions/widgets/Widget.h"
 #include "extensions/widgets/WidgetSearch.h"
 #include "kiln/actions/KLActionInterval.h"
@@ -11,7 +12,6 @@
 #include "kiln/nodes/KLNode.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -103,7 +103,7 @@ void ActionNode::loadFromBinary(LoomLoader* loader, LoomNode* node, KLObject* ro
         const char* key = child->GetName(loader);
         if (std::strcmp(key, "ActionTag") == 0)
         {
-            setActionTag(std::atoi(child->GetValue(loader)));
+            setActionTag(WidgetReader::valueToInt(child->GetValue(loader)));
         }
         else if (std::strcmp(key, "actionframelist") == 0)
         {
@@ -136,37 +136,37 @@ void ActionNode::readBinaryFrameItem(LoomLoader* loader, LoomNode* item, BinaryF
         const char* value = child->GetValue(loader);
         if (key == "frameid")
         {
-            state.index = std::atoi(value);
+            state.index = WidgetReader::valueToInt(value);
         }
         else if (key == "tweenType")
         {
-            state.easing = std::atoi(value);
+            state.easing = WidgetReader::valueToInt(value);
         }
         else if (key == "tweenParameter")
         {
             for (int j = 0; j < child->GetChildCount(); ++j)
             {
-                parameters.push_back(static_cast<float>(std::atof(child->GetChildArray(loader)[j].GetValue(loader))));
+                parameters.push_back(WidgetReader::valueToFloat(child->GetChildArray(loader)[j].GetValue(loader)));
             }
         }
         else if (key == "positionx")
         {
-            state.x = static_cast<float>(std::atof(value));
+            state.x = WidgetReader::valueToFloat(value);
         }
         else if (key == "positiony")
         {
-            state.y = static_cast<float>(std::atof(value));
+            state.y = WidgetReader::valueToFloat(value);
             auto* frame = new ActionMoveFrame();
             frame->setPosition(KLPoint(state.x, state.y));
             addFrame(frame, state.index, state.easing, parameters);
         }
         else if (key == "scalex")
         {
-            state.scaleX = static_cast<float>(std::atof(value));
+            state.scaleX = WidgetReader::valueToFloat(value);
         }
         else if (key == "scaley")
         {
-            state.scaleY = static_cast<float>(std::atof(value));
+            state.scaleY = WidgetReader::valueToFloat(value);
             auto* frame = new ActionScaleFrame();
             frame->setScaleX(state.scaleX);
             frame->setScaleY(state.scaleY);
@@ -175,26 +175,26 @@ void ActionNode::readBinaryFrameItem(LoomLoader* loader, LoomNode* item, BinaryF
         else if (key == "rotation")
         {
             auto* frame = new ActionRotationFrame();
-            frame->setRotation(static_cast<float>(std::atof(value)));
+            frame->setRotation(WidgetReader::valueToFloat(value));
             addFrame(frame, state.index, state.easing, parameters);
         }
         else if (key == "opacity")
         {
             auto* frame = new ActionFadeFrame();
-            frame->setOpacity(std::atoi(value));
+            frame->setOpacity(WidgetReader::valueToInt(value));
             addFrame(frame, state.index, state.easing, parameters);
         }
         else if (key == "colorb")
         {
-            blue = std::atoi(value);
+            blue = WidgetReader::valueToInt(value);
         }
         else if (key == "colorg")
         {
-            green = std::atoi(value);
+            green = WidgetReader::valueToInt(value);
         }
         else if (key == "colorr")
         {
-            red = std::atoi(value);
+            red = WidgetReader::valueToInt(value);
             auto* frame = new ActionTintFrame();
             frame->setColor(klColor3BMake(static_cast<GLubyte>(red & 0xFF), static_cast<GLubyte>(green & 0xFF),
                                           static_cast<GLubyte>(blue & 0xFF)));

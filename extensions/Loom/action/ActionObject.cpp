@@ -3,12 +3,12 @@
 #include "extensions/Loom/action/ActionNode.h"
 #include "extensions/Loom/reader/JsonValueHelper.h"
 #include "extensions/Loom/reader/LoomLoader.h"
+#include "extensions/Loom/reader/WidgetReader.h"
 #include "kiln/base/KLArray.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/core/KLScheduler.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace kiln
@@ -94,11 +94,11 @@ void ActionObject::loadFromBinary(LoomLoader* loader, LoomNode* node, KLObject* 
         }
         else if (key == "loop")
         {
-            setLoop(std::atoi(value) == 1);
+            setLoop(WidgetReader::valueToInt(value) == 1);
         }
         else if (key == "unittime")
         {
-            setUnitTime(static_cast<float>(std::atof(value)));
+            setUnitTime(WidgetReader::valueToFloat(value));
         }
         else if (key == "actionnodelist")
         {

@@ -3,9 +3,9 @@
 #include "extensions/Loom/components/SerializeData.h"
 #include "extensions/Loom/reader/JsonValueHelper.h"
 #include "extensions/Loom/reader/LoomLoader.h"
+#include "extensions/Loom/reader/WidgetReader.h"
 #include "kiln/platform/KLFileUtils.h"
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -74,7 +74,7 @@ ComponentMembers readLoomMembers(const SerializeData& data, int fileDataPosition
     }
     if (count > 2)
     {
-        members.resourceType = std::atoi(textOf(&children[2], data.loomLoader));
+        members.resourceType = WidgetReader::valueToInt(textOf(&children[2], data.loomLoader));
     }
     return members;
 }

@@ -4,10 +4,10 @@
 #include "extensions/Loom/components/ComponentData.h"
 #include "extensions/Loom/components/SerializeData.h"
 #include "extensions/Loom/reader/JsonValueHelper.h"
+#include "extensions/Loom/reader/WidgetReader.h"
 #include "extensions/widgets/ObjectFactory.h"
 #include "kiln/platform/KLFileUtils.h"
 
-#include <cstdlib>
 #include <string>
 
 using KilnAudio::SimpleAudioEngine;
@@ -33,7 +33,7 @@ bool readLoop(const SerializeData& data)
         return JsonValueHelper::sharedHelper()->getIntValue(*data.jsonValue, "loop", 0) != 0;
     }
     const char* text = loomMemberText(data, kLoopPosition);
-    return text != nullptr && std::atoi(text) != 0;
+    return text != nullptr && WidgetReader::valueToInt(text) != 0;
 }
 
 } // namespace

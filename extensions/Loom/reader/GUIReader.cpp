@@ -17,6 +17,7 @@
 #include "extensions/Loom/reader/TextFieldReader.h"
 #include "extensions/Loom/reader/WidgetPropertiesReader0250.h"
 #include "extensions/Loom/reader/WidgetPropertiesReader0300.h"
+#include "extensions/Loom/reader/WidgetReader.h"
 #include "extensions/widgets/Button.h"
 #include "extensions/widgets/CheckBox.h"
 #include "extensions/widgets/ImageView.h"
@@ -36,7 +37,6 @@
 #include "kiln/platform/KLFileUtils.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -163,11 +163,12 @@ int GUIReader::getVersionInteger(const char* version)
     const std::string second = cutField(rest);
     const std::string third = cutField(rest);
     const std::string fourth = rest.substr(0, rest.find('.'));
-    // Unsigned arithmetic wraps where the signed sum would overflow.
-    const unsigned int sum = static_cast<unsigned int>(std::atoi(first.c_str())) * 1000u +
-                             static_cast<unsigned int>(std::atoi(second.c_str())) * 100u +
-                             static_cast<unsigned int>(std::atoi(third.c_str())) * 10u +
-                             static_cast<unsigned int>(std::atoi(fourth.c_str()));
+    // Unsigned arithmetic wraps where the signed sum would overflow; a part beyond int reads as
+    // 0, as a part without a number does.
+    const unsigned int sum = static_cast<unsigned int>(WidgetReader::valueToInt(first)) * 1000u +
+                             static_cast<unsigned int>(WidgetReader::valueToInt(second)) * 100u +
+                             static_cast<unsigned int>(WidgetReader::valueToInt(third)) * 10u +
+                             static_cast<unsigned int>(WidgetReader::valueToInt(fourth));
     return static_cast<int>(sum);
 }
 

@@ -1,5 +1,6 @@
 #include "extensions/Loom/reader/JsonValueHelper.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -63,9 +64,17 @@ bool readInt(const Value& value, int* out)
     return true;
 }
 
+// A number beyond float (1e99) would narrow to an infinity, which every later size, count or
+// pixel conversion would have to fear: it is refused like any other value of the wrong kind.
 float readFloat(const Value* value, float def)
 {
-    return value != nullptr && value->IsNumber() ? static_cast<float>(value->GetDouble()) : def;
+    if (value == nullptr || !value->IsNumber())
+    {
+        return def;
+    }
+    const double number = value->GetDouble();
+    return std::isfinite(number) && std::fabs(number) <= static_cast<double>(FLT_MAX) ? static_cast<float>(number)
+                                                                                      : def;
 }
 
 const char* readString(const Value* value, const char* def)

@@ -5,7 +5,8 @@
 // instead of reaching RapidJSON's typed accessors, which assert on any mismatch.
 //
 // Kind rules: an integer read accepts a JSON integer in int range and any other number with a
-// whole value in int range; a float read accepts any number; a bool read only true and false;
+// whole value in int range; a float read accepts any number that float holds (not one that
+// narrows to an infinity); a bool read only true and false;
 // a string read only a string; a count only an array. Every other kind gives the default. The
 // value getters give the shared null value for a missing member, a root of the wrong kind or an
 // index out of range. Strings and values returned live inside the caller's document.

@@ -8,6 +8,10 @@
 #include "extensions/widgets/Widget.h"
 #include "kiln/core/KLDirector.h"
 
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace kiln
@@ -325,12 +329,25 @@ int WidgetReader::resourceTypeFromBinary(LoomLoader* loader, LoomNode* resource)
 
 int WidgetReader::valueToInt(const std::string& text)
 {
-    return std::atoi(text.c_str());
+    // strtol reaches further than int (and says when even long cannot hold the number), so that
+    // a number beyond int is seen instead of being cut down to some other value.
+    errno = 0;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
+    {
+        return 0;
+    }
+    return static_cast<int>(value);
 }
 
 float WidgetReader::valueToFloat(const std::string& text)
 {
-    return static_cast<float>(std::atof(text.c_str()));
+    const double value = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(FLT_MAX))
+    {
+        return 0.0f;
+    }
+    return static_cast<float>(value);
 }
 
 bool WidgetReader::valueToBool(const std::string& text)

@@ -43,6 +43,8 @@ public:
     void endBinaryProperties(ui::Widget* widget);
 
     // Binary values are text: C's atoi and atof; a bool is true only for the integer value 1.
+    // A number the result type cannot hold (beyond int; for a float not finite, or beyond float
+    // when narrowed) reads as 0, as a text that holds no number does.
     static int valueToInt(const std::string& text);
     static float valueToFloat(const std::string& text);
     static bool valueToBool(const std::string& text);

@@ -8,7 +8,10 @@
 #include "extensions/Loom/Armature/utils/KLDataReaderTrackRules.h"
 #include "extensions/Loom/reader/LoomLoader.h"
 
+#include <cerrno>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -60,20 +63,24 @@ const char* textOf(LoomLoader* loader, LoomNode* node)
     return text != nullptr ? text : "";
 }
 
-// The leading decimal integer, 0 when there is none; a number beyond int range saturates
-// instead of being undefined.
+// The leading decimal integer, 0 when there is none. A number beyond int is no count, index or
+// duration the file could mean, so it reads as 0 too.
 int intOf(LoomLoader* loader, LoomNode* node)
 {
+    errno = 0;
     const long value = std::strtol(textOf(loader, node), nullptr, 10);
-    if (value > INT_MAX)
+    if (errno == ERANGE || value > INT_MAX || value < INT_MIN)
     {
-        return INT_MAX;
-    }
-    if (value < INT_MIN)
-    {
-        return INT_MIN;
+        return 0;
     }
     return static_cast<int>(value);
+}
+
+// A number float cannot hold ("inf", "nan", 1e99) reads as 0, as a text with no number does:
+// an infinity would reach every frame index and pixel count computed from it.
+float floatFrom(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= static_cast<double>(FLT_MAX) ? static_cast<float>(value) : 0.0f;
 }
 
 double numberOf(LoomLoader* loader, LoomNode* node)
@@ -83,7 +90,7 @@ double numberOf(LoomLoader* loader, LoomNode* node)
 
 float floatOf(LoomLoader* loader, LoomNode* node)
 {
-    return static_cast<float>(numberOf(loader, node));
+    return floatFrom(numberOf(loader, node));
 }
 
 // The container writes booleans as "0" and "1".
@@ -137,8 +144,8 @@ void readSkin(KLSpriteDisplayData* sprite, LoomLoader* loader, LoomNode* skinArr
             skin.skewY = floatOf(loader, member);
         }
     }
-    skin.x = static_cast<float>(skin.x * static_cast<double>(dataInfo->contentScale));
-    skin.y = static_cast<float>(skin.y * static_cast<double>(dataInfo->contentScale));
+    skin.x = floatFrom(skin.x * static_cast<double>(dataInfo->contentScale));
+    skin.y = floatFrom(skin.y * static_cast<double>(dataInfo->contentScale));
 }
 
 void readEasingParams(KLFrameData* frame, LoomLoader* loader, LoomNode* params)
@@ -310,11 +317,11 @@ void KLDataReaderHelper::decodeNode(KLBaseData* baseData, LoomLoader* loader, Lo
         LoomNode* member = members.at(i);
         if (isNamed(loader, member, A_X))
         {
-            baseData->x = static_cast<float>(numberOf(loader, member) * contentScale);
+            baseData->x = floatFrom(numberOf(loader, member) * contentScale);
         }
         else if (isNamed(loader, member, A_Y))
         {
-            baseData->y = static_cast<float>(numberOf(loader, member) * contentScale);
+            baseData->y = floatFrom(numberOf(loader, member) * contentScale);
         }
         else if (isNamed(loader, member, A_Z))
         {

@@ -8,6 +8,8 @@
 
 #include <tinyxml2.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -49,6 +51,42 @@ void readText(const XMLElement* element, const char* key, std::string* out)
     }
 }
 
+// tinyxml2 reads "inf", "nan" and 1e99 as floats: none is a value a file can mean, so such an
+// attribute is refused like one that holds no number and the value stays as it was.
+tinyxml2::XMLError queryFloat(const XMLElement* element, const char* key, float* out)
+{
+    float value = 0.0f;
+    const tinyxml2::XMLError result = element->QueryFloatAttribute(key, &value);
+    if (result != XML_SUCCESS)
+    {
+        return result;
+    }
+    if (!std::isfinite(value))
+    {
+        return tinyxml2::XML_WRONG_ATTRIBUTE_TYPE;
+    }
+    *out = value;
+    return XML_SUCCESS;
+}
+
+// An integer beyond int (4294967296) would be cut down to some other value on the way in: it is
+// refused like an attribute that holds no integer.
+tinyxml2::XMLError queryInt(const XMLElement* element, const char* key, int* out)
+{
+    int64_t value = 0;
+    const tinyxml2::XMLError result = element->QueryInt64Attribute(key, &value);
+    if (result != XML_SUCCESS)
+    {
+        return result;
+    }
+    if (value < INT_MIN || value > INT_MAX)
+    {
+        return tinyxml2::XML_WRONG_ATTRIBUTE_TYPE;
+    }
+    *out = static_cast<int>(value);
+    return XML_SUCCESS;
+}
+
 bool usesKilnNames(const _DataInfo* dataInfo)
 {
     return dataInfo->xmlVersion >= VERSION_KILN_NAMES;
@@ -69,7 +107,7 @@ void readEasing(const XMLElement* element, int* easing)
         return;
     }
     int code = 0;
-    if (element->QueryIntAttribute(A_TWEEN_EASING, &code) == XML_SUCCESS)
+    if (queryInt(element, A_TWEEN_EASING, &code) == XML_SUCCESS)
     {
         *easing = code == 2 ? 3 : code;
     }
@@ -95,8 +133,8 @@ int channelOf(const XMLElement* color, const char* percentKey, const char* offse
 {
     int percent = 0;
     int offset = 100;
-    color->QueryIntAttribute(percentKey, &percent);
-    color->QueryIntAttribute(offsetKey, &offset);
+    queryInt(color, percentKey, &percent);
+    queryInt(color, offsetKey, &offset);
     return saturatedInt(2.55 * percent + offset);
 }
 
@@ -113,13 +151,13 @@ void readColorTransform(const XMLElement* color, KLFrameData* frame)
 void readPose(const XMLElement* frameXML, const _DataInfo* dataInfo, KLBaseData* pose)
 {
     const bool kilnNames = usesKilnNames(dataInfo);
-    frameXML->QueryFloatAttribute(kilnNames ? A_KILN_X : A_X, &pose->x);
-    frameXML->QueryFloatAttribute(kilnNames ? A_KILN_Y : A_Y, &pose->y);
+    queryFloat(frameXML, kilnNames ? A_KILN_X : A_X, &pose->x);
+    queryFloat(frameXML, kilnNames ? A_KILN_Y : A_Y, &pose->y);
     pose->y = -pose->y;
     float skewX = 0.0f;
     float skewY = 0.0f;
-    frameXML->QueryFloatAttribute(A_SKEW_X, &skewX);
-    frameXML->QueryFloatAttribute(A_SKEW_Y, &skewY);
+    queryFloat(frameXML, A_SKEW_X, &skewX);
+    queryFloat(frameXML, A_SKEW_Y, &skewY);
     pose->skewX = skewX * kDegreeToRadian;
     pose->skewY = -skewY * kDegreeToRadian;
 }
@@ -168,7 +206,7 @@ public:
             chosen = frames[next++];
             start += length;
             int duration = 0;
-            if (chosen->QueryIntAttribute(A_DURATION, &duration) == XML_SUCCESS)
+            if (queryInt(chosen, A_DURATION, &duration) == XML_SUCCESS)
             {
                 length = duration;
             }
@@ -221,7 +259,7 @@ void KLDataReaderHelper::addDataFromCache(const char* fileContent, _DataInfo* da
     {
         return;
     }
-    root->QueryFloatAttribute(VERSION, &dataInfo->xmlVersion);
+    queryFloat(root, VERSION, &dataInfo->xmlVersion);
 
     KLArmatureDataManager* manager = KLArmatureDataManager::sharedArmatureDataManager();
     const char* configFilePath = dataInfo->configFilePath.c_str();
@@ -269,7 +307,7 @@ KLBoneData* KLDataReaderHelper::decodeBone(const XMLElement* boneXML, _DataInfo*
     bone->init();
     bone->name = name;
     readText(boneXML, A_PARENT, &bone->parentName);
-    boneXML->QueryIntAttribute(A_Z, &bone->zOrder);
+    queryInt(boneXML, A_Z, &bone->zOrder);
     addEachChild(
         boneXML, DISPLAY, [&](const XMLElement* xml) { return decodeBoneDisplay(xml, dataInfo); },
         [&](KLDisplayData* display) { bone->addDisplayData(display); });
@@ -280,7 +318,7 @@ KLDisplayData* KLDataReaderHelper::decodeBoneDisplay(const XMLElement* displayXM
 {
     int isArmature = 0;
     KLDisplayData* display = nullptr;
-    if (displayXML->QueryIntAttribute(A_IS_ARMATURE, &isArmature) == XML_SUCCESS && isArmature != 0)
+    if (queryInt(displayXML, A_IS_ARMATURE, &isArmature) == XML_SUCCESS && isArmature != 0)
     {
         display = new KLArmatureDisplayData();
     }
@@ -323,11 +361,11 @@ KLMovementData* KLDataReaderHelper::decodeMovement(const XMLElement* movementXML
     }
     auto* movement = new KLMovementData();
     movement->name = name;
-    movementXML->QueryIntAttribute(A_DURATION, &movement->duration);
-    movementXML->QueryIntAttribute(A_DURATION_TO, &movement->durationTo);
-    movementXML->QueryIntAttribute(A_DURATION_TWEEN, &movement->durationTween);
+    queryInt(movementXML, A_DURATION, &movement->duration);
+    queryInt(movementXML, A_DURATION_TO, &movement->durationTo);
+    queryInt(movementXML, A_DURATION_TWEEN, &movement->durationTween);
     int loop = 0;
-    if (movementXML->QueryIntAttribute(A_LOOP, &loop) == XML_SUCCESS)
+    if (queryInt(movementXML, A_LOOP, &loop) == XML_SUCCESS)
     {
         movement->loop = loop != 0;
     }
@@ -366,9 +404,9 @@ KLMovementBoneData* KLDataReaderHelper::decodeMovementBone(const XMLElement* mov
 {
     auto* track = new KLMovementBoneData();
     track->init();
-    movBoneXML->QueryFloatAttribute(A_MOVEMENT_SCALE, &track->scale);
+    queryFloat(movBoneXML, A_MOVEMENT_SCALE, &track->scale);
     float delay = 0.0f;
-    if (movBoneXML->QueryFloatAttribute(A_MOVEMENT_DELAY, &delay) == XML_SUCCESS)
+    if (queryFloat(movBoneXML, A_MOVEMENT_DELAY, &delay) == XML_SUCCESS)
     {
         // The editor counts a positive delay from one; the track's delay is a fraction before it.
         track->delay = delay > 0.0f ? delay - 1.0f : delay;
@@ -406,15 +444,15 @@ KLFrameData* KLDataReaderHelper::decodeFrame(const XMLElement* frameXML, const X
     frameXML->QueryBoolAttribute(A_TWEEN_FRAME, &frame->isTween);
 
     readPose(frameXML, dataInfo, frame);
-    frameXML->QueryFloatAttribute(A_SCALE_X, &frame->scaleX);
-    frameXML->QueryFloatAttribute(A_SCALE_Y, &frame->scaleY);
-    frameXML->QueryIntAttribute(A_DURATION, &frame->duration);
-    frameXML->QueryIntAttribute(A_DISPLAY_INDEX, &frame->displayIndex);
-    frameXML->QueryIntAttribute(A_Z, &frame->zOrder);
-    frameXML->QueryFloatAttribute(A_TWEEN_ROTATE, &frame->tweenRotate);
+    queryFloat(frameXML, A_SCALE_X, &frame->scaleX);
+    queryFloat(frameXML, A_SCALE_Y, &frame->scaleY);
+    queryInt(frameXML, A_DURATION, &frame->duration);
+    queryInt(frameXML, A_DISPLAY_INDEX, &frame->displayIndex);
+    queryInt(frameXML, A_Z, &frame->zOrder);
+    queryFloat(frameXML, A_TWEEN_ROTATE, &frame->tweenRotate);
 
     int blendType = 0;
-    if (frameXML->QueryIntAttribute(A_BLEND_TYPE, &blendType) == XML_SUCCESS)
+    if (queryInt(frameXML, A_BLEND_TYPE, &blendType) == XML_SUCCESS)
     {
         frame->blendFunc = blendOf(blendType);
     }
@@ -442,10 +480,10 @@ KLTextureData* KLDataReaderHelper::decodeTexture(const XMLElement* textureXML, _
     float pivotY = 0.0f;
     float width = 0.0f;
     float height = 0.0f;
-    textureXML->QueryFloatAttribute(kilnNames ? A_KILN_PIVOT_X : A_PIVOT_X, &pivotX);
-    textureXML->QueryFloatAttribute(kilnNames ? A_KILN_PIVOT_Y : A_PIVOT_Y, &pivotY);
-    textureXML->QueryFloatAttribute(A_WIDTH, &width);
-    textureXML->QueryFloatAttribute(A_HEIGHT, &height);
+    queryFloat(textureXML, kilnNames ? A_KILN_PIVOT_X : A_PIVOT_X, &pivotX);
+    queryFloat(textureXML, kilnNames ? A_KILN_PIVOT_Y : A_PIVOT_Y, &pivotY);
+    queryFloat(textureXML, A_WIDTH, &width);
+    queryFloat(textureXML, A_HEIGHT, &height);
     // The pivot is given in pixels and kept as fractions; a side of size 0 keeps the centre
     // instead of an infinite or undefined anchor.
     if (width != 0.0f)
@@ -472,8 +510,8 @@ KLContourData* KLDataReaderHelper::decodeContour(const XMLElement* contourXML, _
                  {
                      float x = 0.0f;
                      float y = 0.0f;
-                     vertexXML->QueryFloatAttribute(A_X, &x);
-                     vertexXML->QueryFloatAttribute(A_Y, &y);
+                     queryFloat(vertexXML, A_X, &x);
+                     queryFloat(vertexXML, A_Y, &y);
                      auto* vertex = new KLContourVertex2(x, -y);
                      contour->vertexList.addObject(vertex);
                      vertex->release();
