@@ -86,6 +86,7 @@ KLNode::KLNode()
       m_bReorderChildDirty(false), m_nScriptHandler(0), m_nUpdateScriptHandler(0), m_eScriptType(0), m_uVisitPass(0),
       m_pComponentContainer(nullptr)
 {
+    m_bEnterDone = false;
     KLDirector* director = KLDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
     if (m_pActionManager != nullptr)
@@ -510,7 +511,7 @@ void KLNode::addChild(KLNode* child, int zOrder, int tag)
         // still here.
         child->retain();
         child->onEnter();
-        if (child->m_pParent == this)
+        if (child->m_pParent == this && !child->m_bEnterDone)
         {
             child->onEnterTransitionDidFinish();
         }
@@ -617,7 +618,8 @@ void KLNode::sendExitCalls(KLNode* child)
     {
         child->onExitTransitionDidStart();
     }
-    if (!movedAway(child))
+    // A child that its exit-start call moved into a parent off stage stops there, and enters when that parent does.
+    if (!movedAway(child) || (child->m_bRunning && !child->m_pParent->m_bRunning))
     {
         child->onExit();
     }
@@ -842,6 +844,7 @@ void KLNode::sendScriptNodeEvent(int event)
 void KLNode::onEnter()
 {
     m_bRunning = true;
+    m_bEnterDone = false;
     sendScriptNodeEvent(kKLNodeOnEnter);
     forEachChild(this, m_pChildren,
                  [](KLNode* child)
@@ -863,8 +866,17 @@ void KLNode::onEnter()
 
 void KLNode::onEnterTransitionDidFinish()
 {
+    m_bEnterDone = true;
     sendScriptNodeEvent(kKLNodeOnEnterTransitionDidFinish);
-    forEachChild(this, m_pChildren, [](KLNode* child) { child->onEnterTransitionDidFinish(); });
+    forEachChild(this, m_pChildren,
+                 [](KLNode* child)
+                 {
+                     // A child added by an onEnter while this node entered had the call from its addition.
+                     if (!child->m_bEnterDone)
+                     {
+                         child->onEnterTransitionDidFinish();
+                     }
+                 });
 }
 
 void KLNode::onExitTransitionDidStart()
@@ -884,6 +896,7 @@ void KLNode::onExit()
         m_pActionManager->pauseTarget(this);
     }
     m_bRunning = false;
+    m_bEnterDone = false;
     forEachChild(this, m_pChildren,
                  [](KLNode* child)
                  {
