@@ -36,6 +36,8 @@ KLObject& KLObject::operator=(const KLObject& /*other*/)
 
 KLObject::~KLObject()
 {
+    // An object deleted directly or leaving the stack is past every hold from here on too.
+    m_uReference = 0;
     // An object deleted directly rather than released still tells its weak references.
     endLife();
     // An object destroyed while it still waits in a pool (its owners released it more often
@@ -63,6 +65,7 @@ KLObjectLife* KLObject::life()
 
 void KLObject::dispose()
 {
+    m_uReference = 0;
     endLife();
     delete this;
 }
@@ -105,6 +108,10 @@ void KLObject::update(float /*dt*/) {}
 
 KLObject* KLObject::autorelease()
 {
+    if (m_uReference == 0)
+    {
+        return this;
+    }
     KLPoolManager::sharedPoolManager()->addObject(this);
     return this;
 }

@@ -64,16 +64,31 @@ public:
     virtual void acceptVisitor(KLDataVisitor& visitor);
     virtual void update(float dt);
 
-    // Inline: the engine's walks hold what they call, on every frame.
-    void retain() { ++m_uReference; }
+    // Inline: the engine's walks hold what they call, on every frame. A count of 0 means the
+    // object's destruction has begun: a hold taken then (a member that holds `this`, called from
+    // a destructor) changes nothing and never starts a second destruction.
+    void retain()
+    {
+        if (m_uReference != 0)
+        {
+            ++m_uReference;
+        }
+    }
     void release()
     {
-        if (--m_uReference == 0)
+        if (m_uReference > 1)
+        {
+            --m_uReference;
+        }
+        else if (m_uReference == 1)
         {
             dispose();
         }
     }
+    // Does nothing once the object's destruction has begun: the pool would release it after it
+    // has gone.
     KLObject* autorelease();
+    // 0 once the object's destruction has begun.
     unsigned int retainCount() const { return m_uReference; }
     // How many times the object waits in an autorelease pool.
     unsigned int getAutoreleaseCount() const { return m_uAutoReleaseCount; }

@@ -81,6 +81,7 @@ KLNode::KLNode()
       m_bVisible(true), m_bIgnoreAnchorPointForPosition(false), m_bReorderChildDirty(false), m_nScriptHandler(0),
       m_nUpdateScriptHandler(0), m_eScriptType(0), m_uVisitPass(0), m_pComponentContainer(nullptr)
 {
+    m_bEnterDone = false;
     KLDirector* director = KLDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
     if (m_pActionManager != nullptr)
@@ -505,7 +506,7 @@ void KLNode::addChild(KLNode* child, int zOrder, int tag)
         // still here.
         child->retain();
         child->onEnter();
-        if (child->m_pParent == this)
+        if (child->m_pParent == this && !child->m_bEnterDone)
         {
             child->onEnterTransitionDidFinish();
         }
@@ -612,7 +613,8 @@ void KLNode::sendExitCalls(KLNode* child)
     {
         child->onExitTransitionDidStart();
     }
-    if (!movedAway(child))
+    // A child that its exit-start call moved into a parent off stage stops there, and enters when that parent does.
+    if (!movedAway(child) || (child->m_bRunning && !child->m_pParent->m_bRunning))
     {
         child->onExit();
     }
@@ -837,6 +839,7 @@ void KLNode::sendScriptNodeEvent(int event)
 void KLNode::onEnter()
 {
     m_bRunning = true;
+    m_bEnterDone = false;
     sendScriptNodeEvent(kKLNodeOnEnter);
     forEachChild(this, m_pChildren,
                  [](KLNode* child)
@@ -858,8 +861,17 @@ void KLNode::onEnter()
 
 void KLNode::onEnterTransitionDidFinish()
 {
+    m_bEnterDone = true;
     sendScriptNodeEvent(kKLNodeOnEnterTransitionDidFinish);
-    forEachChild(this, m_pChildren, [](KLNode* child) { child->onEnterTransitionDidFinish(); });
+    forEachChild(this, m_pChildren,
+                 [](KLNode* child)
+                 {
+                     // A child added by an onEnter while this node entered had the call from its addition.
+                     if (!child->m_bEnterDone)
+                     {
+                         child->onEnterTransitionDidFinish();
+                     }
+                 });
 }
 
 void KLNode::onExitTransitionDidStart()
@@ -879,6 +891,7 @@ void KLNode::onExit()
         m_pActionManager->pauseTarget(this);
     }
     m_bRunning = false;
+    m_bEnterDone = false;
     forEachChild(this, m_pChildren,
                  [](KLNode* child)
                  {

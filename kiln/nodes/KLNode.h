@@ -291,7 +291,11 @@ protected:
     bool m_bRunning;
     // The node's exit calls are under way, as it leaves its parent or its parent leaves the stage: a removal
     // meanwhile gives it none again.
-    bool m_bLeaving;
+    bool m_bLeaving : 1;
+    // The node has had its onEnterTransitionDidFinish since it last entered: a node added while the tree it joined
+    // was entering had it from its addition, and its parent's walk gives it none again. Shares m_bLeaving's byte,
+    // so that nodes take no more memory.
+    bool m_bEnterDone : 1;
     bool m_bTransformDirty;
     bool m_bInverseDirty;
     // The additional transform is still to be concatenated.

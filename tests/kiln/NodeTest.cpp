@@ -1000,6 +1000,162 @@ TEST_P(NodeMovedByItsExit, StaysWhereItWentWithItsParentAndTimers)
 INSTANTIATE_TEST_SUITE_P(Cases, NodeMovedByItsExit, ::testing::ValuesIn(kMovedByItsExitCases),
                          [](const ::testing::TestParamInfo<MovedByItsExitCase>& info) { return info.param.title; });
 
+// How P lets go of B, whose onExitTransitionDidStart moves it into Q, which is off stage.
+enum class LetGo
+{
+    RemoveChild,
+    RemoveAll,
+    // P itself leaves the stage; B's move, made from every exit-start call it gets until it is in
+    // Q, also runs inside the one its own removal from P gives it.
+    ParentLeaves,
+};
+
+struct MovedOffStageCase
+{
+    const char* title;
+    LetGo letGo;
+    bool cleanup;
+};
+
+std::ostream& operator<<(std::ostream& os, const MovedOffStageCase& c)
+{
+    return os << c.title;
+}
+
+const MovedOffStageCase kMovedOffStageCases[] = {
+    {"ByARemoval", LetGo::RemoveChild, false},         {"ByARemovalWithCleanup", LetGo::RemoveChild, true},
+    {"ByARemoveAll", LetGo::RemoveAll, false},         {"ByARemoveAllWithCleanup", LetGo::RemoveAll, true},
+    {"AsItsParentLeaves", LetGo::ParentLeaves, false}, {"AsItsParentLeavesWithCleanup", LetGo::ParentLeaves, true},
+};
+
+class NodeMovedOffStageByItsExit : public NodeFamily, public ::testing::WithParamInterface<MovedOffStageCase>
+{
+protected:
+    size_t count(const std::string& entry) const
+    {
+        return static_cast<size_t>(std::count(log.begin(), log.end(), entry));
+    }
+};
+
+// A child that its own onExitTransitionDidStart moves into a parent built off stage (the next level's layer) stops
+// there: it gets its onExit once, its timer stands still, and it enters, once, when that parent does.
+TEST_P(NodeMovedOffStageByItsExit, StopsThereAndEntersWithIt)
+{
+    const MovedOffStageCase& c = GetParam();
+    RecNode* q = scheduled(node("Q"));
+    root->addChild(parent);
+    RecNode* b = children[1];
+    std::function<void()> move = [this, b, q, &move]
+    {
+        if (b->getParent() == q)
+        {
+            return;
+        }
+        b->hookOn = "exitStart";
+        b->hook = move;
+        b->retain();
+        b->removeFromParentAndCleanup(false);
+        q->addChild(b);
+        b->release();
+    };
+    b->hookOn = "exitStart";
+    b->hook = move;
+    log.clear();
+
+    switch (c.letGo)
+    {
+    case LetGo::RemoveChild:
+        parent->removeChild(b, c.cleanup);
+        break;
+    case LetGo::RemoveAll:
+        parent->removeAllChildrenWithCleanup(c.cleanup);
+        break;
+    case LetGo::ParentLeaves:
+        root->removeChild(parent, c.cleanup);
+        break;
+    }
+
+    ASSERT_EQ(b->getParent(), q);
+    EXPECT_FALSE(b->isRunning());
+    EXPECT_EQ(count("B.exit"), 1u);
+    EXPECT_EQ(count("B.cleanup"), 0u) << "the move took it out of the removal";
+    EXPECT_EQ(tickingChildren(),
+              (c.letGo == LetGo::RemoveChild ? std::vector<std::string>{"A", "C"} : std::vector<std::string>{}));
+
+    b->hook = nullptr;
+    log.clear();
+    root->addChild(q);
+    EXPECT_TRUE(b->isRunning());
+    EXPECT_EQ(count("B.enter"), 1u);
+    EXPECT_EQ(count("B.enterDone"), 1u);
+    std::vector<std::string> ticking = tickingChildren();
+    EXPECT_NE(std::find(ticking.begin(), ticking.end(), "B"), ticking.end());
+    q->removeChild(b, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NodeMovedOffStageByItsExit, ::testing::ValuesIn(kMovedOffStageCases),
+                         [](const ::testing::TestParamInfo<MovedOffStageCase>& info) { return info.param.title; });
+
+// Who adds the shadow S while P enters, and where.
+struct AddedWhileEnteringCase
+{
+    const char* title;
+    // The node whose onEnter adds S: "P" or "B".
+    const char* adder;
+    // The node S is added to.
+    const char* to;
+    // The adder adds S at the start of its onEnter, before the base call.
+    bool first;
+};
+
+std::ostream& operator<<(std::ostream& os, const AddedWhileEnteringCase& c)
+{
+    return os << c.title;
+}
+
+const AddedWhileEnteringCase kAddedWhileEnteringCases[] = {
+    {"HeroAddsItsShadowBesideIt", "B", "P", false},     {"HeroAddsItsShadowBesideItFirst", "B", "P", true},
+    {"HeroAddsAShadowOfItsOwn", "B", "B", false},       {"ParentAddsAChildInItsOnEnter", "P", "P", false},
+    {"ParentAddsAChildBeforeEntering", "P", "P", true},
+};
+
+class NodeAddedWhileEntering : public NodeFamily, public ::testing::WithParamInterface<AddedWhileEnteringCase>
+{
+};
+
+// A node added to a running node by an onEnter, while the tree it joins enters, gets each entering call once, as
+// every other node of that tree does, and runs with its timer.
+TEST_P(NodeAddedWhileEntering, EveryNodeGetsEachEnteringCallOnce)
+{
+    const AddedWhileEnteringCase& c = GetParam();
+    RecNode* shadow = scheduled(node("S"));
+    shadow->schedule(schedule_selector(RecNode::tick));
+    RecNode* adder = std::string(c.adder) == "P" ? parent : children[1];
+    RecNode* to = std::string(c.to) == "P" ? parent : children[1];
+    adder->hookOn = "enter";
+    adder->hookFirst = c.first;
+    adder->hook = [to, shadow] { to->addChild(shadow); };
+
+    root->addChild(parent);
+
+    for (const char* name : {"P", "A", "B", "C", "S"})
+    {
+        for (const char* call : {"enter", "enterDone"})
+        {
+            const std::string entry = std::string(name) + "." + call;
+            EXPECT_EQ(std::count(log.begin(), log.end(), entry), 1) << entry;
+        }
+    }
+    EXPECT_TRUE(shadow->isRunning());
+    scheduler->update(0.1f);
+    log.clear();
+    scheduler->update(0.1f);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "S.tick"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NodeAddedWhileEntering, ::testing::ValuesIn(kAddedWhileEnteringCases),
+                         [](const ::testing::TestParamInfo<AddedWhileEnteringCase>& info) { return info.param.title; });
+
 // A child that leaves its running parent in its own onEnter, as the parent adds it, gets no
 // onEnterTransitionDidFinish afterwards from that addition; one that moved to another running parent gets only
 // the one that parent gave it. The child may let go of the last reference besides the parent's as it leaves.
