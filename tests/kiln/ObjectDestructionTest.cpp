@@ -170,17 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SelfTouchTest, ::testing::ValuesIn(kSelfTouchCas
 
 // --- The chat field --------------------------------------------------------------------------
 
-std::vector<std::string>* s_keyboard = nullptr;
-
-// The director's view: it only notes the keyboard requests.
-class KeyboardView : public KLEGLViewProtocol
-{
-public:
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool open) override { s_keyboard->push_back(open ? "open" : "close"); }
-};
+using kiln::test::KeyboardView;
 
 // A chat field closes the keyboard as it goes.
 class ChatField : public KLTextFieldTTF
@@ -231,14 +221,12 @@ protected:
         {
             return;
         }
-        s_keyboard = &keyboard;
-        view = std::make_unique<KeyboardView>();
+        view = std::make_unique<KeyboardView>(keyboard);
         KLDirector::sharedDirector()->setOpenGLView(view.get());
     }
     void TearDown() override
     {
         KLDirector::sharedDirector()->purgeDirector();
-        s_keyboard = nullptr;
         TextureGLTest::TearDown();
     }
 

@@ -29,17 +29,7 @@ using ::testing::IsEmpty;
 namespace
 {
 
-std::vector<std::string>* s_keyboard = nullptr;
-
-// The director's view: it only notes the keyboard requests.
-class KeyboardView : public KLEGLViewProtocol
-{
-public:
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool open) override { s_keyboard->push_back(open ? "open" : "close"); }
-};
+using kiln::test::KeyboardView;
 
 // Records the questions it is asked and vetoes the ones it is told to.
 class Veto : public KLTextFieldDelegate
@@ -78,8 +68,7 @@ protected:
         {
             return;
         }
-        s_keyboard = &keyboard;
-        view = new KeyboardView();
+        view = new KeyboardView(keyboard);
         KLDirector::sharedDirector()->setOpenGLView(view);
         // The director set its own projection: back to the test's pixel projection.
         kmGLMatrixMode(KM_GL_PROJECTION);
@@ -98,7 +87,6 @@ protected:
         field->release();
         KLDirector::sharedDirector()->purgeDirector();
         delete view;
-        s_keyboard = nullptr;
         TextureGLTest::TearDown();
     }
 

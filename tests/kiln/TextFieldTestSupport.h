@@ -1,18 +1,34 @@
 #pragma once
-// A text field's delegate that closes the box the field lives in, as a name box or chat panel
-// does: the box is the field's only owner, so closing it frees the field in the middle of the
-// field's own call.
+// The screen of the text-field tests: a director's view that notes the keyboard requests, and
+// a delegate that closes the box the field lives in, as a name box or chat panel does: the box
+// is the field's only owner, so closing it frees the field in the middle of its own call.
 
 #include "kiln/base/KLWeakRef.h"
 #include "kiln/labels/KLTextFieldTTF.h"
 #include "kiln/nodes/KLNode.h"
+#include "kiln/platform/KLEGLViewProtocol.h"
 
 #include <string>
+#include <vector>
 
 namespace kiln
 {
 namespace test
 {
+
+// The director's view: it only notes the keyboard requests, in the list it is given.
+class KeyboardView : public KLEGLViewProtocol
+{
+public:
+    explicit KeyboardView(std::vector<std::string>& keyboard) : m_keyboard(keyboard) {}
+    void end() override {}
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setIMEKeyboardState(bool open) override { m_keyboard.push_back(open ? "open" : "close"); }
+
+private:
+    std::vector<std::string>& m_keyboard;
+};
 
 // What makes the delegate close the box.
 enum class CloseOn
