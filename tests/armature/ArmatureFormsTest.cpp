@@ -6,10 +6,10 @@
 #include "extensions/Loom/Armature/utils/KLDataReaderHelper.h"
 #include "kiln/base/KLAutoreleasePool.h"
 #include "tests/common/LoomTestWriter.h"
+#include "tests/common/UnheldNumberTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -319,27 +319,8 @@ TEST_F(ArmatureFormsTest, BinaryAndJsonGiveTheSameRecords)
 
 // A number, and whether a float and an int can hold it in the form's own reading (a leading
 // integer such as the 1 of "1e99" is an int the XML and binary forms can hold).
-struct Unheld
-{
-    const char* text;
-    bool beyondFloat;
-    bool beyondInt;
-};
-
-void PrintTo(const Unheld& row, std::ostream* os)
-{
-    *os << row.text;
-}
-
-std::string rowName(const testing::TestParamInfo<Unheld>& info)
-{
-    std::string name;
-    for (const char* c = info.param.text; *c != '\0'; ++c)
-    {
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    }
-    return name;
-}
+using kiln::test::Unheld;
+using kiln::test::unheldRowName;
 
 // The keys that the readers turn into ints; every other number of the twin fixtures is a float.
 const std::set<std::string> kIntKeys = {"dr",     "to",     "drTW",        "twE", "z",  "dI",
@@ -391,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(Numbers, UnheldXmlNumber,
                                          Unheld{"-1e99", true, false}, Unheld{"4294967296", false, true},
                                          Unheld{"-2147483649", false, true},
                                          Unheld{"99999999999999999999", false, true}),
-                         rowName);
+                         unheldRowName);
 
 class UnheldJsonNumber : public ArmatureFormsTest, public testing::WithParamInterface<Unheld>
 {
@@ -412,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(Numbers, UnheldJsonNumber,
                          testing::Values(Unheld{"1e99", true, true}, Unheld{"-1e99", true, true},
                                          Unheld{"1e39", true, true}, Unheld{"4294967296", false, true},
                                          Unheld{"-2147483649", false, true}),
-                         rowName);
+                         unheldRowName);
 
 class UnheldBinaryNumber : public ArmatureFormsTest, public testing::WithParamInterface<Unheld>
 {
@@ -437,6 +418,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, UnheldBinaryNumber,
                                          Unheld{"-1e99", true, false}, Unheld{"1e400", true, false},
                                          Unheld{"4294967296", false, true}, Unheld{"-2147483649", false, true},
                                          Unheld{"99999999999999999999", false, true}),
-                         rowName);
+                         unheldRowName);
 
 } // namespace

@@ -13,16 +13,13 @@
 #include "kiln/nodes/KLNode.h"
 #include "kiln/platform/KLAccelerometer.h"
 #include "kiln/platform/linux/AccelerometerSimulation.h"
+#include "tests/common/DatagramTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace kiln;
 using namespace kiln::extension;
@@ -122,18 +119,7 @@ protected:
     KLTouch* touch = nullptr;
 };
 
-void sendDatagram(unsigned short port, const std::string& bytes)
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const ssize_t sent = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-    ::close(fd);
-    ASSERT_EQ(sent, static_cast<ssize_t>(bytes.size()));
-}
+using kiln::test::sendDatagram;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "kiln/platform/KLAccelerometer.h"
 #include "kiln/platform/linux/AccelerometerSimulation.h"
 #include "kiln/platform/linux/StatusBarOrientation.h"
+#include "tests/common/DatagramTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +29,7 @@ namespace
 
 using BindScope = AccelerometerSimulation::BindScope;
 
-void sendDatagram(unsigned short port, const std::string& bytes)
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const ssize_t sent = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-    ::close(fd);
-    ASSERT_EQ(sent, static_cast<ssize_t>(bytes.size()));
-}
+using kiln::test::sendDatagram;
 
 // Runs drain until done() holds, for at most five seconds.
 bool drainUntil(const std::function<void()>& drain, const std::function<bool()>& done)

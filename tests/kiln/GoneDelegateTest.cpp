@@ -14,17 +14,14 @@
 #include "kiln/platform/linux/AccelerometerSimulation.h"
 #include "kiln/platform/linux/CustomUITextField.h"
 #include "kiln/platform/linux/EAGLView.h"
+#include "tests/common/DatagramTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <netinet/in.h>
 #include <ostream>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace kiln;
 
@@ -65,18 +62,7 @@ public:
     void swapBuffers() override {}
 };
 
-void sendDatagram(unsigned short port, const std::string& bytes)
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const ssize_t sent = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-    ::close(fd);
-    ASSERT_EQ(sent, static_cast<ssize_t>(bytes.size()));
-}
+using kiln::test::sendDatagram;
 
 // One holder: gives it the delegate, makes the engine call its delegate from a real event,
 // and leaves the holder as it found it.

@@ -13,6 +13,7 @@
 #include "kiln/labels/KLTextFieldTTF.h"
 #include "kiln/platform/KLEGLViewProtocol.h"
 #include "tests/common/TextureTestSupport.h"
+#include "tests/kiln/TextFieldTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -169,17 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SelfTouchTest, ::testing::ValuesIn(kSelfTouchCas
 
 // --- The chat field --------------------------------------------------------------------------
 
-std::vector<std::string>* s_keyboard = nullptr;
-
-// The director's view: it only notes the keyboard requests.
-class KeyboardView : public KLEGLViewProtocol
-{
-public:
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool open) override { s_keyboard->push_back(open ? "open" : "close"); }
-};
+using kiln::test::KeyboardView;
 
 // A chat field closes the keyboard as it goes.
 class ChatField : public KLTextFieldTTF
@@ -196,51 +187,9 @@ private:
     int& m_destructions;
 };
 
-enum class CloseOn
-{
-    Game,   // the game closes the chat panel while the field has the keyboard
-    Enter,  // the panel closes itself when the message is sent
-    Delete, // the panel closes itself on a deletion
-};
-
-// Closes the chat panel when told to; the panel is the field's only owner.
-class ChatPanel : public KLTextFieldDelegate
-{
-public:
-    ChatPanel(KLNode* panel, CloseOn when) : m_panel(panel), m_when(when) {}
-
-    bool onTextFieldInsertText(KLTextFieldTTF* sender, const char* text, int len) override
-    {
-        if (m_when == CloseOn::Enter && std::string(text, len) == "\n")
-        {
-            close(sender);
-        }
-        return false;
-    }
-    bool onTextFieldDeleteBackward(KLTextFieldTTF* sender, const char*, int) override
-    {
-        if (m_when == CloseOn::Delete)
-        {
-            close(sender);
-        }
-        return false;
-    }
-
-    std::string sent;
-
-private:
-    void close(KLTextFieldTTF* sender)
-    {
-        sent = sender->getString();
-        if (KLNode* panel = m_panel.get())
-        {
-            panel->removeFromParent();
-        }
-    }
-
-    KLWeakRef<KLNode> m_panel;
-    CloseOn m_when;
-};
+// The chat panel closes itself through the field's delegate, or the game closes it.
+using kiln::test::BoxClosingDelegate;
+using kiln::test::CloseOn;
 
 struct ChatCase
 {
@@ -257,7 +206,7 @@ std::ostream& operator<<(std::ostream& os, const ChatCase& c)
 }
 
 const ChatCase kChatCases[] = {
-    {"ClosedByTheGame", CloseOn::Game, {"hi"}, ""},
+    {"ClosedByTheGame", CloseOn::Never, {"hi"}, ""},
     {"ClosedWhenSent", CloseOn::Enter, {"hi", "\n"}, "hi"},
     {"ClosedOnADeletion", CloseOn::Delete, {"hi!", "\b"}, "hi!"},
 };
@@ -272,14 +221,12 @@ protected:
         {
             return;
         }
-        s_keyboard = &keyboard;
-        view = std::make_unique<KeyboardView>();
+        view = std::make_unique<KeyboardView>(keyboard);
         KLDirector::sharedDirector()->setOpenGLView(view.get());
     }
     void TearDown() override
     {
         KLDirector::sharedDirector()->purgeDirector();
-        s_keyboard = nullptr;
         TextureGLTest::TearDown();
     }
 
@@ -299,7 +246,7 @@ TEST_P(ChatFieldTest, FieldThatDetachesInItsDestructorIsDestroyedOnceAndClosesTh
     ASSERT_TRUE(field->initWithString("", "Helvetica", 20.0f));
     panel->addChild(field);
     field->release();
-    ChatPanel delegate(panel, c.when);
+    BoxClosingDelegate delegate(panel, c.when);
     field->setDelegate(&delegate);
     const KLWeakRef<KLTextFieldTTF> fieldRef(field);
 
@@ -316,14 +263,14 @@ TEST_P(ChatFieldTest, FieldThatDetachesInItsDestructorIsDestroyedOnceAndClosesTh
             dispatcher->dispatchInsertText(step.c_str(), static_cast<int>(step.size()));
         }
     }
-    if (c.when == CloseOn::Game)
+    if (c.when == CloseOn::Never)
     {
         panel->removeFromParent();
     }
 
     EXPECT_EQ(destructions, 1);
     EXPECT_EQ(fieldRef.get(), nullptr);
-    EXPECT_EQ(delegate.sent, c.sent);
+    EXPECT_EQ(delegate.text, c.sent);
     EXPECT_EQ(screen->getChildrenCount(), 0u);
     EXPECT_EQ(keyboard, (std::vector<std::string>{"open", "close"}));
     // The keyboard is free: typing reaches nothing, and another field takes it.

@@ -12,6 +12,7 @@
 #include "kiln/platform/KLEGLViewProtocol.h"
 #include "kiln/platform/linux/EAGLView.h"
 #include "tests/common/TextureTestSupport.h"
+#include "tests/kiln/TextFieldTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,17 +29,7 @@ using ::testing::IsEmpty;
 namespace
 {
 
-std::vector<std::string>* s_keyboard = nullptr;
-
-// The director's view: it only notes the keyboard requests.
-class KeyboardView : public KLEGLViewProtocol
-{
-public:
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool open) override { s_keyboard->push_back(open ? "open" : "close"); }
-};
+using kiln::test::KeyboardView;
 
 // Records the questions it is asked and vetoes the ones it is told to.
 class Veto : public KLTextFieldDelegate
@@ -77,8 +68,7 @@ protected:
         {
             return;
         }
-        s_keyboard = &keyboard;
-        view = new KeyboardView();
+        view = new KeyboardView(keyboard);
         KLDirector::sharedDirector()->setOpenGLView(view);
         // The director set its own projection: back to the test's pixel projection.
         kmGLMatrixMode(KM_GL_PROJECTION);
@@ -97,7 +87,6 @@ protected:
         field->release();
         KLDirector::sharedDirector()->purgeDirector();
         delete view;
-        s_keyboard = nullptr;
         TextureGLTest::TearDown();
     }
 
@@ -272,58 +261,8 @@ TEST_F(TextFieldTTFTest, PlaceholderIsDrawnInItsColourAndTheLabelKeepsItsOwn)
 // (Enter, or the game ending it) or on a deletion, and lets the field go on. The box is the
 // field's only owner and the screen the box's, so closing it frees the field in the middle of
 // the field's own call.
-enum class CloseOn
-{
-    Enter,
-    Delete,
-    Detach,
-};
-
-class NameBox : public KLTextFieldDelegate
-{
-public:
-    NameBox(KLNode* box, CloseOn when) : m_box(box), m_when(when) {}
-
-    bool onTextFieldInsertText(KLTextFieldTTF* sender, const char* text, int len) override
-    {
-        if (m_when == CloseOn::Enter && std::string(text, len) == "\n")
-        {
-            close(sender);
-        }
-        return false;
-    }
-    bool onTextFieldDeleteBackward(KLTextFieldTTF* sender, const char*, int) override
-    {
-        if (m_when == CloseOn::Delete)
-        {
-            close(sender);
-        }
-        return false;
-    }
-    bool onTextFieldDetachWithIME(KLTextFieldTTF* sender) override
-    {
-        if (m_when == CloseOn::Detach)
-        {
-            close(sender);
-        }
-        return false;
-    }
-
-    std::string name;
-
-private:
-    void close(KLTextFieldTTF* sender)
-    {
-        name = sender->getString();
-        if (KLNode* box = m_box.get())
-        {
-            box->removeFromParent();
-        }
-    }
-
-    KLWeakRef<KLNode> m_box;
-    CloseOn m_when;
-};
+using NameBox = kiln::test::BoxClosingDelegate;
+using kiln::test::CloseOn;
 
 // A screen holding a box, and the box the name field: the box is the field's only owner.
 struct NameBoxScreen
@@ -398,7 +337,7 @@ TEST_P(NameBoxTest, BoxClosedFromTheDelegateLetsTheFieldGoWhenItsCallEnds)
         }
     }
 
-    EXPECT_EQ(screen.delegate.name, c.when == CloseOn::Delete ? "Bobs" : "Bob");
+    EXPECT_EQ(screen.delegate.text, c.when == CloseOn::Delete ? "Bobs" : "Bob");
     EXPECT_EQ(screen.fieldRef.get(), nullptr) << "the field went when its own call ended";
     EXPECT_EQ(screen.screen->getChildrenCount(), 0u);
     EXPECT_EQ(keyboard, c.keyboard);
@@ -555,7 +494,7 @@ TEST_F(TextFieldTTFTest, AnotherFieldTakingTheKeyboardMayCloseTheBoxOfTheFirst)
     ASSERT_TRUE(nameField->attachWithIME());
     dispatcher->dispatchInsertText("Bob", 3);
     EXPECT_TRUE(field->attachWithIME());
-    EXPECT_EQ(screen.delegate.name, "Bob");
+    EXPECT_EQ(screen.delegate.text, "Bob");
     EXPECT_EQ(screen.fieldRef.get(), nullptr);
     dispatcher->dispatchInsertText("x", 1);
     EXPECT_STREQ(field->getString(), "x");

@@ -18,6 +18,7 @@
 #include "kiln/core/KLDirector.h"
 #include "kiln/nodes/KLLayer.h"
 #include "tests/common/LoomTestWriter.h"
+#include "tests/common/UnheldNumberTestSupport.h"
 #include "tests/loom/LayoutTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -26,7 +27,6 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -875,28 +875,8 @@ std::string everyNumberIs(const std::string& floats, const std::string& ints)
 
 // A number, and whether a float and an int can hold it (beyond int: 4294967296; beyond float
 // and int: 1e99, inf). The keys of the kinds that can hold it get a plain value instead.
-struct Unheld
-{
-    const char* text;
-    bool beyondFloat;
-    bool beyondInt;
-};
-
-void PrintTo(const Unheld& row, std::ostream* os)
-{
-    *os << row.text;
-}
-
-// The row's text as a test name: "-1e99" is "_1e99".
-std::string rowName(const testing::TestParamInfo<Unheld>& info)
-{
-    std::string name;
-    for (const char* c = info.param.text; *c != '\0'; ++c)
-    {
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    }
-    return name;
-}
+using kiln::test::Unheld;
+using kiln::test::unheldRowName;
 
 // The layout with the row's number where the key's type cannot hold it and `plain` elsewhere.
 std::string unheldLayout(const Unheld& row, const std::string& number, const std::string& plain)
@@ -928,7 +908,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, NumberNoTypeHolds,
                                          Unheld{"4294967296", false, true}, Unheld{"2147483648", false, true},
                                          Unheld{"-2147483649", false, true},
                                          Unheld{"99999999999999999999", false, true}),
-                         rowName);
+                         unheldRowName);
 
 class NumberBeyondItsKey : public BinaryLayoutFileTest, public testing::WithParamInterface<Unheld>
 {
@@ -955,4 +935,4 @@ INSTANTIATE_TEST_SUITE_P(Numbers, NumberBeyondItsKey,
                          testing::Values(Unheld{"1e99", true, true}, Unheld{"-1e99", true, true},
                                          Unheld{"3.5e38", true, true}, Unheld{"-1e39", true, true},
                                          Unheld{"4294967296", false, true}, Unheld{"-2147483649", false, true}),
-                         rowName);
+                         unheldRowName);
