@@ -197,6 +197,10 @@ void PageView::updateChildrenPosition()
         auto* page = static_cast<Layout*>(m_pPages->objectAtIndex(static_cast<unsigned int>(i)));
         page->setPosition(KLPoint(static_cast<float>(i - m_nCurPageIdx) * m_size.width, 0.0f));
     }
+    // A turn cut short by a new size or by a return to the stage has just reached its page: its
+    // remaining distance would push the row off the page again. The next frame ends it with no
+    // step and reports the page, as a turn that runs its course does.
+    m_fAutoScrollDistance = 0.0f;
 }
 
 // --- Turning -----------------------------------------------------------------------------------

@@ -80,7 +80,8 @@ public:
     void addPage(Layout* page);
     KLArray* getPages();
     // Starts the 0.2 s animation that brings the page to the view; an index outside the pages
-    // does nothing.
+    // does nothing. A new size or a return to the stage lines the pages up at that page at once;
+    // the turn then ends on the next frame, reporting the page as a finished turn does.
     void scrollToPage(int index);
 
 protected:

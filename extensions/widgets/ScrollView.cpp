@@ -108,6 +108,11 @@ void ScrollView::initRenderer()
 
 void ScrollView::onEnter()
 {
+    // Entering lays the content out afresh, its top at the view's top. A slide or spring-back
+    // cut short by leaving would carry on from there as a jump or a slide of its own; it ended
+    // when the view left, and the content rests where the layout puts it.
+    stopAutoScrollChildren();
+    stopBounceChildren();
     Layout::onEnter();
     scheduleUpdate();
 }

@@ -85,7 +85,7 @@ public:
     void removeNodeByTag(int tag) override;
     void removeAllNodes() override;
 
-    // Starts the per-frame update.
+    // Starts the per-frame update; the content comes at rest, at its top.
     void onEnter() override;
     // Takes over the drags of the content's widgets; the event goes no further up.
     void onChildTouchEvent(int event, Widget* sender, const KLPoint& touchPoint) override;

@@ -1,7 +1,7 @@
 // The page view: page-turn sequences stepped through the director's scheduler at 1/30 s, the
 // ends of the row, drags that start on a child of a page (synthetic touches through a touch
-// group), removing pages and dragging again (run under the sanitizers), cloning, and the pages
-// clipped to the view on the headless context.
+// group), turns cut short by leaving the stage or a new size, removing pages and dragging again
+// (run under the sanitizers), cloning, and the pages clipped to the view on the headless context.
 #include "extensions/widgets/PageView.h"
 #include "extensions/widgets/TouchGroup.h"
 #include "kiln/base/KLArray.h"
@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 using namespace kiln;
@@ -19,6 +21,7 @@ using namespace kiln::ui;
 using kiln::test::Log;
 using kiln::test::ProbeWidget;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::FloatNear;
 
 namespace
@@ -26,11 +29,13 @@ namespace
 
 constexpr float kFrame = 1.0f / 30.0f;
 
+// Notes each event, and the current page at each.
 class PageEventLog : public KLObject
 {
 public:
-    void onPage(KLObject*, PageViewEventType event) { events.push_back(event); }
+    void onPage(KLObject* sender, PageViewEventType event);
     std::vector<int> events;
+    std::vector<int> pages;
 };
 
 class PageProbe : public PageView
@@ -62,6 +67,12 @@ public:
 protected:
     Widget* createCloneInstance() override { return PageProbe::create(); }
 };
+
+void PageEventLog::onPage(KLObject* sender, PageViewEventType event)
+{
+    events.push_back(event);
+    pages.push_back(static_cast<PageProbe*>(sender)->current());
+}
 
 // A layout that is not a container, as no real class is.
 class NotAContainer : public Layout
@@ -340,6 +351,144 @@ TEST_F(PageChildTouchTest, ADragOnThePageItselfTurnsIt)
     EXPECT_THAT(xs(), ElementsAre(FloatNear(-320.0f, 0.01f), FloatNear(0.0f, 0.01f), FloatNear(320.0f, 0.01f)));
     EXPECT_TRUE(log.empty());
 }
+
+namespace
+{
+
+// How a turn is cut short: the HUD's touch group leaves the stage before the finger lifts (the
+// group cancels the drag, which starts the turn) and comes back; or the finger lifts, and one
+// frame into the turn the view is taken off the stage and put back, or given a new size.
+enum Cut
+{
+    GroupLeavesBeforeTheLift,
+    ViewHiddenAndShown,
+    ViewResized,
+};
+
+struct MidTurnCase
+{
+    const char* name;
+    Cut cut;
+    float dragTo; // from x 150, on page a
+    int page;     // where the turn was going
+};
+
+void PrintTo(const MidTurnCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A level chooser in a HUD: group ── view 200 × 100 at the origin ── pages a, b, c.
+class MidTurnTest : public kiln::test::TouchScreenTest, public ::testing::WithParamInterface<MidTurnCase>
+{
+protected:
+    void SetUp() override
+    {
+        TouchScreenTest::SetUp();
+        group = TouchGroup::create();
+        group->retain();
+        view = PageProbe::create();
+        view->retain();
+        view->setSize(KLSize(200.0f, 100.0f));
+        for (const char* name : {"a", "b", "c"})
+        {
+            view->addPage(page(name));
+        }
+        view->listen(&log);
+        group->addWidget(view);
+        KLPoolManager::sharedPoolManager()->pop();
+        group->onEnter();
+        group->onEnterTransitionDidFinish();
+    }
+
+    void TearDown() override
+    {
+        if (group->isRunning())
+        {
+            group->onExit();
+        }
+        group->release();
+        view->release();
+        TouchScreenTest::TearDown();
+    }
+
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            director->getScheduler()->update(kFrame);
+        }
+    }
+
+    std::vector<float> xs()
+    {
+        std::vector<float> result;
+        KLObject* object = nullptr;
+        KLARRAY_FOREACH(view->getPages(), object)
+        {
+            result.push_back(static_cast<Layout*>(object)->getPosition().x);
+        }
+        return result;
+    }
+
+    TouchGroup* group = nullptr;
+    PageProbe* view = nullptr;
+    PageEventLog log;
+};
+
+} // namespace
+
+// Wherever the turn was when it was cut short, the view shows the page it was going to, lined up,
+// from the first frame on, and reports that page once.
+TEST_P(MidTurnTest, ShowsThePageTheTurnWasGoingToAndReportsItOnce)
+{
+    const MidTurnCase& c = GetParam();
+    began(1, 150.0f, 50.0f);
+    moved(1, c.dragTo, 50.0f);
+    switch (c.cut)
+    {
+    case GroupLeavesBeforeTheLift:
+        group->onExit();
+        ended(1, c.dragTo, 50.0f);
+        frames(3);
+        group->onEnter();
+        group->onEnterTransitionDidFinish();
+        break;
+    case ViewHiddenAndShown:
+        ended(1, c.dragTo, 50.0f);
+        frames(1);
+        view->removeFromParent();
+        frames(3);
+        group->addWidget(view);
+        break;
+    case ViewResized:
+        ended(1, c.dragTo, 50.0f);
+        frames(1);
+        view->setSize(KLSize(240.0f, 100.0f));
+        break;
+    }
+    const float width = view->getSize().width;
+    const std::vector<float> lined = {-width * c.page, width * (1 - c.page), width * (2 - c.page)};
+    EXPECT_THAT(xs(), ElementsAreArray(lined));
+    EXPECT_TRUE(log.pages.empty()); // the turn ends on the view's next frame, as every turn does
+    frames(1);
+    EXPECT_THAT(xs(), ElementsAreArray(lined));
+    EXPECT_THAT(log.pages, ElementsAre(c.page));
+    frames(20);
+    EXPECT_THAT(xs(), ElementsAreArray(lined));
+    EXPECT_THAT(log.pages, ElementsAre(c.page));
+    EXPECT_FALSE(view->turning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MidTurnTest,
+    ::testing::Values(MidTurnCase{"BackToTheFirstPageAsTheGroupLeaves", GroupLeavesBeforeTheLift, 60.0f, 0},
+                      MidTurnCase{"OnToTheSecondPageAsTheGroupLeaves", GroupLeavesBeforeTheLift, 40.0f, 1},
+                      MidTurnCase{"BackToTheFirstPageAsTheViewIsHidden", ViewHiddenAndShown, 75.0f, 0},
+                      MidTurnCase{"OnToTheSecondPageAsTheViewIsHidden", ViewHiddenAndShown, 30.0f, 1},
+                      MidTurnCase{"BackToTheFirstPageAsTheViewIsResized", ViewResized, 75.0f, 0},
+                      MidTurnCase{"OnToTheSecondPageAsTheViewIsResized", ViewResized, 30.0f, 1}),
+    [](const ::testing::TestParamInfo<MidTurnCase>& info) { return std::string(info.param.name); });
 
 // A 32 × 32 view at (16, 16) with a red page and a green one, half turned.
 class PageViewPixelTest : public kiln::test::TextureGLTest

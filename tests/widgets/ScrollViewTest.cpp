@@ -1,6 +1,7 @@
 // The scroll view: drags, flicks and spring-backs scripted frame by frame through the director's
 // scheduler at 1/30 s, boundary tables, drags that start on a child widget (synthetic touches
-// through a touch group), cloning, and the clipped content drawn on the headless context.
+// through a touch group), slides and spring-backs cut short by leaving the stage or a new size,
+// cloning, and the clipped content drawn on the headless context.
 #include "extensions/widgets/ScrollView.h"
 #include "extensions/widgets/TouchGroup.h"
 #include "kiln/base/KLArray.h"
@@ -18,8 +19,10 @@ using namespace kiln;
 using namespace kiln::ui;
 using kiln::test::Log;
 using kiln::test::ProbeWidget;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::FloatEq;
 
 namespace
 {
@@ -545,6 +548,176 @@ TEST_F(ScrollChildTouchTest, ATouchBesideTheContentsWidgetsDragsTheViewItself)
     ended(1, 10.0f, 40.0f);
     EXPECT_TRUE(log.empty());
 }
+
+namespace
+{
+
+// How an automatic scroll is cut short: the HUD's touch group leaves the stage before the finger
+// lifts (the group cancels the drag, which starts the movement) and comes back; or the finger
+// lifts, and one frame into the movement the view is taken off the stage and put back, or the
+// view or its content gets a new size on the stage.
+enum Cut
+{
+    GroupLeavesBeforeTheLift,
+    ViewHiddenAndShown,
+    ViewResized,
+    ContentResized,
+};
+
+enum Motion
+{
+    SpringBackFromTheTop,    // dragged down 50 at the top
+    SpringBackFromTheBottom, // dragged up 250: the bottom a third of the view up
+    Flick,                   // 60 up in 0.1 s
+};
+
+struct CutCase
+{
+    const char* name;
+    Cut cut;
+    Motion motion;
+};
+
+void PrintTo(const CutCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A list in a HUD: group ── view 100 × 100 at the origin, bouncing ── content 100 × 300.
+class CutShortTest : public ScrollViewTest, public ::testing::WithParamInterface<CutCase>
+{
+protected:
+    void SetUp() override
+    {
+        ScrollViewTest::SetUp();
+        view->setInnerContainerSize(KLSize(100.0f, 300.0f));
+        view->setBounceEnabled(true);
+        group = TouchGroup::create();
+        group->retain();
+        group->addWidget(view);
+        KLPoolManager::sharedPoolManager()->pop();
+        group->onEnter();
+        group->onEnterTransitionDidFinish();
+    }
+
+    void TearDown() override
+    {
+        if (group->isRunning())
+        {
+            group->onExit();
+        }
+        group->release();
+        ScrollViewTest::TearDown();
+    }
+
+    // Presses, moves and cuts the movement short; the finger's lift goes through the touches.
+    void cutShort(const CutCase& c)
+    {
+        const float to = c.motion == SpringBackFromTheTop      ? 10.0f
+                         : c.motion == SpringBackFromTheBottom ? 310.0f
+                                                               : 120.0f;
+        began(1, 50.0f, 60.0f);
+        frames(c.motion == Flick ? 3 : 0);
+        moved(1, 50.0f, to);
+        if (c.cut == GroupLeavesBeforeTheLift)
+        {
+            group->onExit();
+            ended(1, 50.0f, to);
+            frames(3);
+            group->onEnter();
+            group->onEnterTransitionDidFinish();
+            return;
+        }
+        ended(1, 50.0f, to);
+        frames(1);
+        ASSERT_TRUE(view->autoScrolling() || view->bouncing());
+        switch (c.cut)
+        {
+        case ViewHiddenAndShown:
+            view->removeFromParent();
+            frames(3);
+            group->addWidget(view);
+            break;
+        case ViewResized:
+            view->setSize(KLSize(100.0f, 120.0f));
+            break;
+        case ContentResized:
+            view->setInnerContainerSize(KLSize(100.0f, 600.0f));
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool insideItsBounds()
+    {
+        const KLSize size = view->getSize();
+        Widget* inner = view->inner();
+        return inner->getLeftInParent() <= 0.0f && inner->getRightInParent() >= size.width &&
+               inner->getBottomInParent() <= 0.0f && inner->getTopInParent() >= size.height;
+    }
+
+    TouchGroup* group = nullptr;
+};
+
+class LeavingMidScrollTest : public CutShortTest
+{
+};
+
+class NewLayoutMidScrollTest : public CutShortTest
+{
+};
+
+} // namespace
+
+// Shown again, the content rests where the view lays it out on entering, its top at the view's
+// top, from the first frame on: neither the slide nor the spring-back from before carries on.
+TEST_P(LeavingMidScrollTest, ShownAgainTheContentRestsAtItsTop)
+{
+    cutShort(GetParam());
+    ASSERT_TRUE(view->isRunning());
+    events.events.clear();
+    std::vector<float> tops = {view->top()};
+    for (int i = 0; i < 30; ++i)
+    {
+        frames(1);
+        tops.push_back(view->top());
+    }
+    EXPECT_THAT(tops, Each(FloatEq(100.0f)));
+    EXPECT_FALSE(view->autoScrolling());
+    EXPECT_FALSE(view->bouncing());
+    EXPECT_THAT(events.events, ElementsAre());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeavingMidScrollTest,
+    ::testing::Values(CutCase{"SpringBackFromTheTopAsTheGroupLeaves", GroupLeavesBeforeTheLift, SpringBackFromTheTop},
+                      CutCase{"SpringBackFromTheBottomAsTheGroupLeaves", GroupLeavesBeforeTheLift,
+                              SpringBackFromTheBottom},
+                      CutCase{"FlickAsTheGroupLeaves", GroupLeavesBeforeTheLift, Flick},
+                      CutCase{"SpringBackFromTheTopAsTheViewIsHidden", ViewHiddenAndShown, SpringBackFromTheTop},
+                      CutCase{"SpringBackFromTheBottomAsTheViewIsHidden", ViewHiddenAndShown, SpringBackFromTheBottom},
+                      CutCase{"FlickAsTheViewIsHidden", ViewHiddenAndShown, Flick}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+
+// On the stage a new size does not stop the movement: it carries on from where the new layout
+// put the content, against the new boundaries, and comes to rest inside them.
+TEST_P(NewLayoutMidScrollTest, EndsInsideItsBounds)
+{
+    cutShort(GetParam());
+    frames(40);
+    EXPECT_FALSE(view->autoScrolling());
+    EXPECT_FALSE(view->bouncing());
+    EXPECT_TRUE(insideItsBounds()) << view->innerPosition().y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NewLayoutMidScrollTest,
+    ::testing::Values(CutCase{"SpringBackFromTheBottomAsTheViewIsResized", ViewResized, SpringBackFromTheBottom},
+                      CutCase{"FlickAsTheViewIsResized", ViewResized, Flick},
+                      CutCase{"SpringBackFromTheBottomAsTheContentIsResized", ContentResized, SpringBackFromTheBottom},
+                      CutCase{"FlickAsTheContentIsResized", ContentResized, Flick}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 // The view 32 × 32 at (16, 16); its content 32 × 64, green in its lower half, red in its upper.
 class ScrollViewPixelTest : public kiln::test::TextureGLTest
