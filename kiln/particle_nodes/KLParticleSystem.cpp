@@ -28,6 +28,7 @@ constexpr _klBlendFunc kBlendStraight{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
 constexpr _klBlendFunc kBlendAdditive{GL_SRC_ALPHA, GL_ONE};
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
+constexpr int kUpdatePriority = 1;
 
 bool sameBlend(_klBlendFunc a, _klBlendFunc b)
 {
@@ -287,8 +288,32 @@ bool KLParticleSystem::initWithTotalParticles(unsigned int numberOfParticles)
     m_ePositionType = kKLPositionTypeFree;
     m_nEmitterMode = kKLParticleModeGravity;
     m_bIsAutoRemoveOnFinish = false;
-    scheduleUpdateWithPriority(1);
+    // Off the stage the update waits for onEnter.
+    if (isRunning())
+    {
+        scheduleUpdateWithPriority(kUpdatePriority);
+    }
     return true;
+}
+
+// ---- Stage -----------------------------------------------------------------------------------
+
+void KLParticleSystem::onEnter()
+{
+    scheduleUpdateWithPriority(kUpdatePriority);
+    KLNode::onEnter();
+}
+
+void KLParticleSystem::onExit()
+{
+    KLNode::onExit();
+    // The update entry alone: other schedules are paused like any node's. During a frame the
+    // scheduler lets go of this system after its walk; otherwise whoever takes it off the stage
+    // still holds it.
+    if (KLScheduler* scheduler = getScheduler())
+    {
+        scheduler->unscheduleUpdateForTarget(this);
+    }
 }
 
 // ---- Particles -------------------------------------------------------------------------------

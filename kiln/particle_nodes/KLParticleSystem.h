@@ -85,8 +85,14 @@ public:
     bool initWithDictionary(KLDictionary* dictionary, const char* dirname);
     // 150 particles.
     bool init() override;
-    // Allocates the slots and schedules the update with priority 1.
+    // Allocates the slots. The update runs with priority 1 while the system is on the stage.
     virtual bool initWithTotalParticles(unsigned int numberOfParticles);
+
+    // The scheduler retains what it updates, so the update is scheduled on entering the stage
+    // (paused until the node's own entry resumes it) and unscheduled on leaving it: a system
+    // off the stage is not kept alive by it, and one shown again updates however it left.
+    void onEnter() override;
+    void onExit() override;
 
     // False when the system is full.
     bool addParticle();

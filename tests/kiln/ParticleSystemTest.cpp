@@ -1,6 +1,9 @@
 #include "kiln/base/KLAutoreleasePool.h"
 #include "kiln/base/KLDictionary.h"
 #include "kiln/base/KLString.h"
+#include "kiln/base/KLWeakRef.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/core/KLScheduler.h"
 #include "kiln/particle_nodes/KLParticleSystem.h"
 #include "kiln/particle_nodes/KLParticleSystemQuad.h"
 #include "kiln/textures/KLTexture2D.h"
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace kiln;
 using kiln::test::TextureGLTest;
@@ -596,5 +600,224 @@ TEST(ParticleBlendTest, AdditiveAndBackFollowTheTexture)
     EXPECT_EQ(system->getBlendFunc().src, static_cast<GLenum>(GL_ONE)) << "no texture: premultiplied form";
     KLPoolManager::sharedPoolManager()->pop();
 }
+
+// ---- On and off the stage ----------------------------------------------------------------------
+
+using UpdateLog = std::vector<std::string>;
+
+// A node that notes its scheduled updates in a log.
+class NotingNode : public KLNode
+{
+public:
+    static NotingNode* create(const char* name, int priority, UpdateLog* log)
+    {
+        NotingNode* node = new NotingNode();
+        node->init();
+        node->m_name = name;
+        node->m_log = log;
+        node->scheduleUpdateWithPriority(priority);
+        node->autorelease();
+        return node;
+    }
+    void update(float) override { m_log->push_back(m_name); }
+
+private:
+    std::string m_name;
+    UpdateLog* m_log = nullptr;
+};
+
+// A system that notes its updates in a log; its particles, four born a second and each living
+// ten seconds, rise straight up from the emitter at 10 points a second.
+class RisingSystem : public KLParticleSystem
+{
+public:
+    static RisingSystem* create(UpdateLog* log)
+    {
+        RisingSystem* system = new RisingSystem();
+        EXPECT_TRUE(system->initWithTotalParticles(8));
+        system->m_log = log;
+        system->setPositionType(kKLPositionTypeGrouped);
+        system->setDuration(kKLParticleDurationInfinity);
+        system->setLife(10.0f);
+        system->setEmissionRate(4.0f);
+        system->setAngle(90.0f);
+        system->setSpeed(10.0f);
+        system->autorelease();
+        return system;
+    }
+    void update(float dt) override
+    {
+        m_log->push_back("particles");
+        KLParticleSystem::update(dt);
+    }
+    float firstHeight() const { return m_pParticles[0].pos.y; }
+
+private:
+    UpdateLog* m_log = nullptr;
+};
+
+// A running root node standing for the running scene; frames run through the director's
+// scheduler and end by draining the autorelease pool, as the director's main loop does.
+class ParticleStageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        stage = new KLNode();
+        stage->onEnter();
+    }
+    void TearDown() override
+    {
+        stage->onExit();
+        stage->cleanup();
+        stage->release();
+        KLPoolManager::sharedPoolManager()->pop();
+    }
+    static void frame(float dt)
+    {
+        KLDirector::sharedDirector()->getScheduler()->update(dt);
+        KLPoolManager::sharedPoolManager()->pop();
+    }
+
+    UpdateLog log;
+    KLNode* stage = nullptr;
+};
+
+// How an effect ends up off the stage, with no one keeping it.
+struct LetGoCase
+{
+    const char* name;
+    void (*letGo)(KLNode* stage, RisingSystem* effect, void (*frame)(float));
+};
+
+void PrintTo(const LetGoCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ParticleLetGoTest : public ParticleStageTest, public ::testing::WithParamInterface<LetGoCase>
+{
+};
+
+// A pool of effects made for a level, one of them not needed, one that has played: none is kept
+// alive by the update that it only runs on the stage.
+TEST_P(ParticleLetGoTest, EffectOffTheStageGoesWhenLetGo)
+{
+    RisingSystem* effect = RisingSystem::create(&log);
+    const KLWeakRef<RisingSystem> ref(effect);
+    GetParam().letGo(stage, effect, frame);
+    frame(0.5f);
+    frame(0.5f);
+    EXPECT_TRUE(ref.expired());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ParticleLetGoTest,
+    ::testing::Values(
+        LetGoCase{"MadeAndNeverShown", [](KLNode*, RisingSystem*, void (*)(float)) {}},
+        LetGoCase{"PreparedInALevelNeverShown",
+                  [](KLNode*, RisingSystem* effect, void (*)(float)) { KLNode::create()->addChild(effect); }},
+        LetGoCase{"TakenOffWithoutCleanup",
+                  [](KLNode* stage, RisingSystem* effect, void (*frame)(float))
+                  {
+                      stage->addChild(effect);
+                      frame(0.5f);
+                      effect->removeFromParentAndCleanup(false);
+                  }},
+        LetGoCase{"TakenOffWithCleanup",
+                  [](KLNode* stage, RisingSystem* effect, void (*frame)(float))
+                  {
+                      stage->addChild(effect);
+                      frame(0.5f);
+                      effect->removeFromParentAndCleanup(true);
+                  }},
+        LetGoCase{"ItsLevelTakenOffWithoutCleanup",
+                  [](KLNode* stage, RisingSystem* effect, void (*frame)(float))
+                  {
+                      KLNode* level = KLNode::create();
+                      level->addChild(effect);
+                      stage->addChild(level);
+                      frame(0.5f);
+                      level->removeFromParentAndCleanup(false);
+                  }},
+        LetGoCase{"FinishedAndRemovedItself",
+                  [](KLNode* stage, RisingSystem* effect, void (*frame)(float))
+                  {
+                      // One particle, born in the first frame, dies in the second.
+                      effect->setDuration(0.25f);
+                      effect->setLife(1.0f);
+                      effect->setAutoRemoveOnFinish(true);
+                      stage->addChild(effect);
+                      frame(0.5f);
+                      ASSERT_EQ(effect->getParticleCount(), 1u);
+                      ASSERT_FALSE(effect->isActive());
+                  }}),
+    [](const ::testing::TestParamInfo<LetGoCase>& info) { return std::string(info.param.name); });
+
+// What leaves the stage and comes back: the effect itself or the level holding it, with or
+// without cleanup (a level unloaded and loaded again).
+struct ComeBackCase
+{
+    const char* name;
+    bool levelLeaves;
+    bool cleanup;
+};
+
+void PrintTo(const ComeBackCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ParticleComeBackTest : public ParticleStageTest, public ::testing::WithParamInterface<ComeBackCase>
+{
+};
+
+// On the stage the system updates every frame between the updates of priority 0 and 2; off it,
+// not at all; back on it, as before, however it left.
+TEST_P(ParticleComeBackTest, EffectBackOnTheStageMovesOn)
+{
+    const ComeBackCase& row = GetParam();
+    stage->addChild(NotingNode::create("before", 0, &log));
+    stage->addChild(NotingNode::create("after", 2, &log));
+    KLNode* level = KLNode::create();
+    RisingSystem* effect = RisingSystem::create(&log);
+    level->addChild(effect);
+    stage->addChild(level);
+    const UpdateLog onStage{"before", "particles", "after"};
+    srand(1);
+    frame(1.0f);
+    EXPECT_EQ(log, onStage);
+    const unsigned int count = effect->getParticleCount();
+    const float height = effect->firstHeight();
+    ASSERT_GT(count, 0u);
+    ASSERT_GT(height, 0.0f);
+
+    KLNode* leaving = row.levelLeaves ? level : static_cast<KLNode*>(effect);
+    leaving->retain(); // the game's reference while it is off the stage
+    leaving->removeFromParentAndCleanup(row.cleanup);
+    log.clear();
+    frame(1.0f);
+    EXPECT_EQ(log, (UpdateLog{"before", "after"}));
+    EXPECT_EQ(effect->getParticleCount(), count);
+
+    (row.levelLeaves ? stage : level)->addChild(leaving);
+    leaving->release();
+    for (int i = 0; i < 2; ++i)
+    {
+        log.clear();
+        frame(1.0f);
+        EXPECT_EQ(log, onStage) << "frame " << i;
+    }
+    EXPECT_GT(effect->getParticleCount(), count);
+    EXPECT_GT(effect->firstHeight(), height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ParticleComeBackTest,
+                         ::testing::Values(ComeBackCase{"EffectWithCleanup", false, true},
+                                           ComeBackCase{"EffectWithoutCleanup", false, false},
+                                           ComeBackCase{"LevelWithCleanup", true, true},
+                                           ComeBackCase{"LevelWithoutCleanup", true, false}),
+                         [](const ::testing::TestParamInfo<ComeBackCase>& info)
+                         { return std::string(info.param.name); });
 
 } // namespace
