@@ -158,10 +158,8 @@ void KLDisplayFactory::createParticleDisplay(KLBone* bone, KLDecorativeDisplay* 
     if (system != nullptr)
     {
         system->removeFromParent();
-        // The armature updates the system through the bone, and the system never enters the
-        // stage to be unscheduled: left in the scheduler it would live on, with its texture,
-        // after its armature.
-        system->unscheduleUpdate();
+        // The armature updates the system through the bone. It never enters the stage, so the
+        // scheduler never holds it, and it goes with its armature.
         // The armature draws the system itself; the parent pointer only gives its emitter a
         // place in the world, so it is not added as a child. The bone's transform, and with it
         // the system's position, lies in the space of the outermost armature.
