@@ -1,8 +1,8 @@
-// Delegates of the audio engine that went without being cleared: a voice-over screen closed
-// while its line plays on a music channel of the real manager, and a screen that watched the
-// audio session. The audio engine forgets a delegate when it is destroyed, so the end of the
-// line and the next interruption reach nothing. The screens are engine objects, as the game's
-// are; the audio engine itself knows nothing of them.
+// Screens that the audio engine calls: a voice-over screen that plays its line on a music
+// channel of the real manager, and one that watches the audio session. A screen closed without
+// clearing what it set hears nothing more; a screen that closes itself on the event finishes its
+// call and goes afterwards. The screens are engine objects, as the game's are; the audio engine
+// itself knows nothing of them and holds them through the calls the engine gives it.
 
 #include "audio/SEAudioManager.h"
 #include "audio/SEAudioSession.h"
@@ -10,6 +10,7 @@
 #include "audio/SENotificationCenter.h"
 #include "audio/platform/linux/SEAudioPlayer.h"
 #include "audio/platform/linux/SEOpenALDevice.h"
+#include "kiln/base/KLWeakRef.h"
 #include "kiln/nodes/KLLayer.h"
 
 #include "SoundTestSupport.h"
@@ -36,9 +37,25 @@ int s_calls = 0;
 class VoiceOverScreen : public kiln::KLLayer, public SELongAudioSourceDelegate, public SEAudioSessionDelegate
 {
 public:
-    void seAudioSourceDidFinishPlaying(SELongAudioSource*) override { ++s_calls; }
-    void beginInterruption() override { ++s_calls; }
-    void endInterruption() override { ++s_calls; }
+    void seAudioSourceDidFinishPlaying(SELongAudioSource*) override { hear(); }
+    void beginInterruption() override { hear(); }
+    void endInterruption() override { hear(); }
+
+    // A screen that shows one line closes itself when it hears the event, then notes it.
+    void hear()
+    {
+        ++s_calls;
+        if (closesOnEvent)
+        {
+            removeFromParent();
+        }
+        ++m_eventsHeard;
+    }
+
+    bool closesOnEvent = false;
+
+private:
+    int m_eventsHeard = 0;
 };
 
 // Renders the music output in steps of 50 ms, refilling the player's queue after each as its
@@ -140,6 +157,19 @@ TEST_P(GoneAudioDelegateTest, AScreenStillOpenHearsTheEvent)
     ASSERT_FALSE(HasFatalFailure());
     c.event();
     EXPECT_GE(s_calls, 1);
+}
+
+TEST_P(GoneAudioDelegateTest, AScreenThatClosesItselfOnTheEventFinishesItsCallAndGoes)
+{
+    const GoneAudioCase& c = GetParam();
+    c.set(screen);
+    ASSERT_FALSE(HasFatalFailure());
+    screen->closesOnEvent = true;
+    kiln::KLWeakRef<VoiceOverScreen> closed(screen);
+    c.event();
+    // Heard once: the rest of the event (the end of the interruption) reaches nothing.
+    EXPECT_EQ(s_calls, 1);
+    EXPECT_EQ(closed.get(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, GoneAudioDelegateTest, ::testing::ValuesIn(kGoneAudioCases),
