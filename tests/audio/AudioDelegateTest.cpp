@@ -1,8 +1,9 @@
 // Screens that the audio engine calls: a voice-over screen that plays its line on a music
-// channel of the real manager, and one that watches the audio session. A screen closed without
-// clearing what it set hears nothing more; a screen that closes itself on the event finishes its
-// call and goes afterwards. The screens are engine objects, as the game's are; the audio engine
-// itself knows nothing of them and holds them through the calls the engine gives it.
+// channel of the real manager, one that watches the audio session, and one that listens for the
+// end of the background music. A screen closed without clearing what it set hears nothing
+// more; a screen that closes itself on the event finishes its call and goes afterwards. The
+// screens are engine objects, as the game's are; the audio engine itself knows nothing of them
+// and holds them through the calls the engine gives it.
 
 #include "audio/SEAudioManager.h"
 #include "audio/SEAudioSession.h"
@@ -32,8 +33,8 @@ const std::string kLine = std::string(ORLUNE_FIXTURES) + "sound/music_tone.wav";
 // Calls that reached a screen; kept outside it, since it may have gone.
 int s_calls = 0;
 
-// A voice-over screen: it plays a line on channel 1 and hears of its end, and it follows the
-// session's interruptions.
+// A voice-over screen: it plays a line on channel 1 and hears of its end, it follows the
+// session's interruptions, and it may listen for the end of the background music.
 class VoiceOverScreen : public kiln::KLLayer, public SELongAudioSourceDelegate, public SEAudioSessionDelegate
 {
 public:
@@ -110,6 +111,16 @@ const GoneAudioCase kGoneAudioCases[] = {
          SEAudioSession::sharedInstance()->beginInterruption();
          SEAudioSession::sharedInstance()->endInterruption();
      }},
+    {"MusicEndsWithACompletionListener",
+     [](VoiceOverScreen* screen)
+     {
+         SEAudioManager* manager = SEAudioManager::sharedManager();
+         manager->setBackgroundMusicCompletionListener(screen, [](void* listener)
+                                                       { static_cast<VoiceOverScreen*>(listener)->hear(); });
+         manager->playBackgroundMusic(kLine, false);
+         ASSERT_TRUE(manager->isBackgroundMusicPlaying());
+     },
+     [] { playLineOut(SEAudioManager::sharedManager()->backgroundMusic()); }},
 };
 
 class GoneAudioDelegateTest : public ::testing::TestWithParam<GoneAudioCase>
