@@ -308,16 +308,25 @@ void SEAudioManager::setEnabled(bool enabledValue)
 
 void SEAudioManager::setBackgroundMusicCompletionListener(void* listener, CompletionSelector selector)
 {
+    setCompletionListener(listener, nullptr, selector);
+}
+
+void SEAudioManager::setCompletionListener(void* listener, kiln::KLObject* object, CompletionSelector selector)
+{
     m_backgroundMusicCompletionListener = listener;
     m_backgroundMusicCompletionSelector = selector;
+    m_backgroundMusicCompletionObject.reset(object);
 }
 
 void SEAudioManager::seAudioSourceDidFinishPlaying(SELongAudioSource*)
 {
-    if (m_backgroundMusicCompletionSelector != nullptr)
+    if (m_backgroundMusicCompletionSelector == nullptr || m_backgroundMusicCompletionObject.expired())
     {
-        m_backgroundMusicCompletionSelector(m_backgroundMusicCompletionListener);
+        return;
     }
+    // The listener may close itself, and end this manager: nothing of it is read after the call.
+    SEEngineObjectHold hold(m_backgroundMusicCompletionObject.get());
+    m_backgroundMusicCompletionSelector(m_backgroundMusicCompletionListener);
 }
 
 void SEAudioManager::setResignBehavior(int resignBehavior, bool autoHandle)

@@ -7,11 +7,13 @@
 
 #include "audio/SEAudioSession.h"
 #include "audio/SEAudioTypes.h"
+#include "audio/SEEngineObject.h"
 #include "audio/SELongAudioSource.h"
 
 #include <chrono>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace KilnAudio
@@ -103,8 +105,18 @@ public:
     bool enabled() override { return m_enabled; }
     void setEnabled(bool enabledValue) override;
 
-    // Not owned, and no object the manager can know: the listener must be cleared before it goes.
+    // The selector is called with the listener when the background music ends. Not owned: a
+    // listener that is no engine object must be cleared before it goes.
     void setBackgroundMusicCompletionListener(void* listener, CompletionSelector selector);
+    // A listener that is an engine object (its type, where it is set, tells): forgotten from the
+    // moment its last reference goes, and held for each call, so that it may close itself in the
+    // call and still finish. The selector gets the listener as it was given.
+    template <class Listener,
+              std::enable_if_t<std::is_convertible<Listener*, kiln::KLObject*>::value, int> = 0>
+    void setBackgroundMusicCompletionListener(Listener* listener, CompletionSelector selector)
+    {
+        setCompletionListener(static_cast<void*>(listener), listener, selector);
+    }
     void seAudioSourceDidFinishPlaying(SELongAudioSource* audioSource) override;
 
     // With autoHandle, follows the application's resign, become-active and terminate events.
@@ -128,6 +140,8 @@ protected:
     ~SEAudioManager() override;
 
 private:
+    void setCompletionListener(void* listener, kiln::KLObject* object, CompletionSelector selector);
+
     SESoundEngine* m_soundEngine = nullptr;
     SELongAudioSource* m_backgroundMusic = nullptr;
     std::vector<SELongAudioSource*> m_audioSourceChannels;
@@ -135,6 +149,8 @@ private:
     int m_mode = SEModeMusicIfNoOtherAudio;
     CompletionSelector m_backgroundMusicCompletionSelector = nullptr;
     void* m_backgroundMusicCompletionListener = nullptr;
+    // The listener as an engine object, when it is one.
+    SEEngineObjectRef m_backgroundMusicCompletionObject;
     bool m_willPlayBackgroundMusic = false;
     bool m_mute = false;
     bool m_resigned = false;

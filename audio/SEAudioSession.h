@@ -46,7 +46,8 @@ public:
     const std::string& category() const { return m_category; }
     bool isActive() const { return m_active; }
 
-    // Not owned: the session forgets a delegate when it is destroyed (SEDelegate.h).
+    // Not owned: the session forgets a delegate when it is destroyed and holds one that is an
+    // engine object for each call (SEDelegate.h).
     void setDelegate(SEAudioSessionDelegate* delegate) { m_delegate = delegate; }
     // Null once the delegate has been destroyed.
     SEAudioSessionDelegate* delegate() const { return m_delegate.get(); }

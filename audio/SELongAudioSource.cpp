@@ -37,7 +37,7 @@ void SELongAudioSource::load(const std::string& filePath)
         {
             m_audioSourcePlayer->prepareToPlay();
             m_audioSourcePlayer->setDelegate(this);
-            if (SELongAudioSourceDelegate* delegate = m_delegate.get())
+            if (auto delegate = m_delegate.hold())
             {
                 delegate->seAudioSourceFileDidChange(this);
             }
@@ -158,7 +158,8 @@ void SELongAudioSource::setEnabled(bool enabledValue)
 
 void SELongAudioSource::audioPlayerDidFinishPlaying(SEAudioPlayer*, bool)
 {
-    if (SELongAudioSourceDelegate* delegate = m_delegate.get())
+    // The delegate may end this channel: nothing of it is read after the call.
+    if (auto delegate = m_delegate.hold())
     {
         delegate->seAudioSourceDidFinishPlaying(this);
     }

@@ -54,7 +54,8 @@ public:
     void setBackgroundMusic(bool backgroundMusic) { m_backgroundMusic = backgroundMusic; }
     // Null once the delegate has been destroyed.
     SELongAudioSourceDelegate* delegate() const { return m_delegate.get(); }
-    // Not owned: the channel forgets a delegate when it is destroyed (SEDelegate.h).
+    // Not owned: the channel forgets a delegate when it is destroyed and holds one that is an
+    // engine object for each call (SEDelegate.h).
     void setDelegate(SELongAudioSourceDelegate* delegate) { m_delegate = delegate; }
     // The player of the loaded file, or null.
     SEAudioPlayer* audioSourcePlayer() const { return m_audioSourcePlayer.get(); }

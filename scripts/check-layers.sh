@@ -15,6 +15,7 @@ kiln_platform  kiln/platform kiln/input                                    : kil
 kiln_graphics  kiln/gl kiln/textures                                       : kiln_platform kiln_base
 kiln_core      kiln/nodes kiln/core kiln/sprites kiln/draw_nodes kiln/labels kiln/actions kiln/particle_nodes kiln/tilemap_parallax_nodes : kiln_graphics kiln_platform kiln_base
 kiln_audio     audio                                                       : kiln
+kiln_audio_calls extensions/AudioCalls                                     : kiln_audio kiln
 kiln_ui        extensions/widgets                                          : kiln
 kiln_loom      extensions/Loom/reader extensions/Loom/action               : kiln_ui kiln
 kiln_armature  extensions/Loom/Armature extensions/Loom/components         : kiln_loom kiln_ui kiln_audio kiln

@@ -1,8 +1,9 @@
-// Delegates of the audio engine that went without being cleared: a voice-over screen closed
-// while its line plays on a music channel of the real manager, and a screen that watched the
-// audio session. The audio engine forgets a delegate when it is destroyed, so the end of the
-// line and the next interruption reach nothing. The screens are engine objects, as the game's
-// are; the audio engine itself knows nothing of them.
+// Screens that the audio engine calls: a voice-over screen that plays its line on a music
+// channel of the real manager, one that watches the audio session, and one that listens for the
+// end of the background music. A screen closed without clearing what it set hears nothing
+// more; a screen that closes itself on the event finishes its call and goes afterwards. The
+// screens are engine objects, as the game's are; the audio engine itself knows nothing of them
+// and holds them through the calls the engine gives it.
 
 #include "audio/SEAudioManager.h"
 #include "audio/SEAudioSession.h"
@@ -10,6 +11,7 @@
 #include "audio/SENotificationCenter.h"
 #include "audio/platform/linux/SEAudioPlayer.h"
 #include "audio/platform/linux/SEOpenALDevice.h"
+#include "kiln/base/KLWeakRef.h"
 #include "kiln/nodes/KLLayer.h"
 
 #include "SoundTestSupport.h"
@@ -31,14 +33,30 @@ const std::string kLine = std::string(ORLUNE_FIXTURES) + "sound/music_tone.wav";
 // Calls that reached a screen; kept outside it, since it may have gone.
 int s_calls = 0;
 
-// A voice-over screen: it plays a line on channel 1 and hears of its end, and it follows the
-// session's interruptions.
+// A voice-over screen: it plays a line on channel 1 and hears of its end, it follows the
+// session's interruptions, and it may listen for the end of the background music.
 class VoiceOverScreen : public kiln::KLLayer, public SELongAudioSourceDelegate, public SEAudioSessionDelegate
 {
 public:
-    void seAudioSourceDidFinishPlaying(SELongAudioSource*) override { ++s_calls; }
-    void beginInterruption() override { ++s_calls; }
-    void endInterruption() override { ++s_calls; }
+    void seAudioSourceDidFinishPlaying(SELongAudioSource*) override { hear(); }
+    void beginInterruption() override { hear(); }
+    void endInterruption() override { hear(); }
+
+    // A screen that shows one line closes itself when it hears the event, then notes it.
+    void hear()
+    {
+        ++s_calls;
+        if (closesOnEvent)
+        {
+            removeFromParent();
+        }
+        ++m_eventsHeard;
+    }
+
+    bool closesOnEvent = false;
+
+private:
+    int m_eventsHeard = 0;
 };
 
 // Renders the music output in steps of 50 ms, refilling the player's queue after each as its
@@ -93,6 +111,16 @@ const GoneAudioCase kGoneAudioCases[] = {
          SEAudioSession::sharedInstance()->beginInterruption();
          SEAudioSession::sharedInstance()->endInterruption();
      }},
+    {"MusicEndsWithACompletionListener",
+     [](VoiceOverScreen* screen)
+     {
+         SEAudioManager* manager = SEAudioManager::sharedManager();
+         manager->setBackgroundMusicCompletionListener(screen, [](void* listener)
+                                                       { static_cast<VoiceOverScreen*>(listener)->hear(); });
+         manager->playBackgroundMusic(kLine, false);
+         ASSERT_TRUE(manager->isBackgroundMusicPlaying());
+     },
+     [] { playLineOut(SEAudioManager::sharedManager()->backgroundMusic()); }},
 };
 
 class GoneAudioDelegateTest : public ::testing::TestWithParam<GoneAudioCase>
@@ -140,6 +168,19 @@ TEST_P(GoneAudioDelegateTest, AScreenStillOpenHearsTheEvent)
     ASSERT_FALSE(HasFatalFailure());
     c.event();
     EXPECT_GE(s_calls, 1);
+}
+
+TEST_P(GoneAudioDelegateTest, AScreenThatClosesItselfOnTheEventFinishesItsCallAndGoes)
+{
+    const GoneAudioCase& c = GetParam();
+    c.set(screen);
+    ASSERT_FALSE(HasFatalFailure());
+    screen->closesOnEvent = true;
+    kiln::KLWeakRef<VoiceOverScreen> closed(screen);
+    c.event();
+    // Heard once: the rest of the event (the end of the interruption) reaches nothing.
+    EXPECT_EQ(s_calls, 1);
+    EXPECT_EQ(closed.get(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, GoneAudioDelegateTest, ::testing::ValuesIn(kGoneAudioCases),

@@ -66,7 +66,7 @@ void SEAudioSession::beginInterruption()
     }
     m_interrupted = true;
     m_active = false;
-    if (SEAudioSessionDelegate* delegate = m_delegate.get())
+    if (auto delegate = m_delegate.hold())
     {
         delegate->beginInterruption();
     }
@@ -80,7 +80,7 @@ void SEAudioSession::endInterruption()
         return;
     }
     m_interrupted = false;
-    if (SEAudioSessionDelegate* delegate = m_delegate.get())
+    if (auto delegate = m_delegate.hold())
     {
         delegate->endInterruption();
     }
