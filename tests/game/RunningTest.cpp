@@ -293,6 +293,42 @@ TEST(RunningTest, HelpPrintsTheUsageOnStandardOutput)
     }
 }
 
+struct MissingFileCase
+{
+    const char* file;
+    // Frames of the phone script's run until the file is needed: the start screen's, the play
+    // screen's once tapped, the result screen's after the death about frame 250.
+    const char* frames;
+    const char* message;
+};
+
+// A game folder without a file the run needs stops the run when it is needed with one line on
+// standard error naming the file (exit 1). A missing screen file once gave the UI reader's line
+// and the game's on standard output and nothing on standard error; a missing picture the game's
+// line on standard output, or for the start screen's ceiling a crash (signal 11).
+TEST(RunningTest, AMissingGameFileStopsTheRunWithOneLineNamingIt)
+{
+    const MissingFileCase cases[] = {
+        {"layer/start1.json", "30", "orlune: missing UI file layer/start1.json"},
+        {"resource/image/game_celling.png", "30", "orlune: missing picture resource/image/game_celling.png"},
+        {"resource/image/img_play_platform.png", "60", "orlune: missing picture resource/image/img_play_platform.png"},
+        {"layer/end1.json", "400", "orlune: missing UI file layer/end1.json"},
+    };
+    for (const MissingFileCase& c : cases)
+    {
+        const std::string folder = makeTempFolder();
+        mirrorResources(ORLUNE_RESOURCES, folder + "res", c.file, false);
+        writeFile(folder + "input.txt", kPhoneScoreThreeScript);
+        EXPECT_EQ(runGame(folder,
+                          {"--headless", "--seed", "1", "--window", "640x960", "--frames", c.frames, "--input",
+                           folder + "input.txt", "--resources", folder + "res", "--writable", folder + "w"}),
+                  1)
+            << c.file;
+        EXPECT_EQ(readWholeFile(folder + "err.txt"), std::string(c.message) + "\n") << c.file;
+        EXPECT_EQ(readWholeFile(folder + "out.txt"), "") << c.file;
+    }
+}
+
 // A language code is a person's typing: its case does not matter.
 TEST(RunningTest, LanguageCodesInAnyCaseAreTaken)
 {
