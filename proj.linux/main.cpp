@@ -10,8 +10,8 @@
 // written as DIR/frame-NNNNN.png every N frames (default: only after the last frame); DIR is
 // made when missing. Closing the window, SIGTERM and SIGINT end the run after the frame in
 // progress, through the same orderly end (exit 0). Wrong options exit with 2, and so do a
-// resource folder without the game's files and a writable folder that cannot be written in.
-// --help prints the usage on standard output and exits with 0.
+// resource folder without the game's files and a writable or screenshot folder that cannot be
+// written in. --help prints the usage on standard output and exits with 0.
 
 #include "Classes/AppOrlune.h"
 #include "audio/SimpleAudioEnginePlatform.h"
@@ -43,6 +43,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace
 {
@@ -259,8 +260,8 @@ const char* resourceFolderProblem(const std::string& folder)
     return "no start screen layer/start1.json, layer/start2.json or layer/start3.json in it";
 }
 
-// Why the writable folder cannot be used; null when it can. A missing folder is made first,
-// parents included.
+// Why a folder the game writes in cannot be used; null when it can. A missing folder is made
+// first, parents included.
 const char* writableFolderProblem(const std::string& folder)
 {
     std::error_code error;
@@ -289,7 +290,8 @@ const char* writableFolderProblem(const std::string& folder)
 
 // A folder given on the command line that cannot be used stops the run before anything
 // starts, as a wrong value does: the game would otherwise stop at its first screen naming a
-// file inside the folder, or play on saving nothing.
+// file inside the folder, play on saving nothing, or play every frame only to write no
+// screenshot.
 bool checkFolders(const Options& options)
 {
     if (!options.resources.empty())
@@ -300,12 +302,18 @@ bool checkFolders(const Options& options)
                                options.resources.c_str(), problem);
         }
     }
-    if (!options.writable.empty())
+    const std::pair<const char*, const std::string*> writableFolders[] = {{"--writable", &options.writable},
+                                                                           {"--screenshots", &options.screenshots}};
+    for (const auto& [option, folder] : writableFolders)
     {
-        if (const char* problem = writableFolderProblem(options.writable))
+        if (folder->empty())
         {
-            return optionError("--writable \"%s\": expected a folder the game can write in (%s)",
-                               options.writable.c_str(), problem);
+            continue;
+        }
+        if (const char* problem = writableFolderProblem(*folder))
+        {
+            return optionError("%s \"%s\": expected a folder the game can write in (%s)", option, folder->c_str(),
+                               problem);
         }
     }
     return true;
@@ -381,20 +389,6 @@ bool saveScreenshot(kiln::EAGLView* view, const std::string& folder, std::uint64
     return true;
 }
 
-// The screenshot folder is made when missing, parents included, so that a run asked for
-// pictures does not play all its frames only to write none of them.
-bool makeScreenshotFolder(const std::string& folder)
-{
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder, error))
-    {
-        std::fprintf(stderr, "orlune: cannot make the screenshot folder %s\n", folder.c_str());
-        return false;
-    }
-    return true;
-}
-
 // Runs `frames` frames (0: until the window closes) of which the last is kept for a screenshot:
 // in a window its back buffer is gone once swapped. Returns the number of frames run.
 std::uint64_t runFramesKeepingTheLast(kiln::EAGLView* view, std::uint64_t frames)
@@ -430,10 +424,6 @@ bool runFrames(kiln::EAGLView* view, const Options& options, std::uint64_t frame
     {
         caller->runMainLoop(frames);
         return true;
-    }
-    if (!makeScreenshotFolder(options.screenshots))
-    {
-        return false;
     }
     std::uint64_t done = 0;
     bool saved = true;

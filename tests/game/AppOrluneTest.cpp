@@ -214,25 +214,6 @@ TEST(AppOrluneTest, HeadlessGameRunWritesTheDatabaseAndScreenshots)
     }
 }
 
-// A screenshot folder that cannot be made (a file stands in its place) fails the run at once
-// instead of playing every frame and writing nothing.
-TEST(AppOrluneTest, UnmakeableScreenshotFolderFailsTheRun)
-{
-    const std::string folder = makeTempFolder();
-    FILE* file = std::fopen((folder + "taken").c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fclose(file);
-    const std::string command = std::string("ALSOFT_DRIVERS=null ") + ORLUNE_EXE + " --headless --frames 30" +
-                                " --writable " + folder + "w --screenshots " + folder + "taken/shots > " + folder +
-                                "out.txt 2> " + folder + "err.txt";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(
-        readWholeFile(folder + "err.txt").find("orlune: cannot make the screenshot folder " + folder + "taken/shots\n"),
-        std::string::npos);
-}
-
 // A resource folder without the game's pictures (a wrong --resources) ends the run with a line
 // naming the first picture the start screen cannot do without, instead of a crash. (Its UI
 // files are there: without them the line names the start screen's file.)

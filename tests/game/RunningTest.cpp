@@ -192,8 +192,6 @@ struct OptionCase
     // own folder, which holds a file "file", an empty folder "empty" and a folder "readonly"
     // nobody but the administrator may write in.
     std::string message;
-    // The row means nothing to the administrator, who passes every permission check.
-    bool needsPermissions = false;
 };
 
 std::string inFolder(std::string text, const std::string& folder)
@@ -203,6 +201,31 @@ std::string inFolder(std::string text, const std::string& folder)
         text.replace(at, 2, folder);
     }
     return text;
+}
+
+// Each case stops the run at once (exit 2), before the game starts and saves anything, with its
+// line and then the usage on standard error.
+template <std::size_t N> void expectOptionErrors(const OptionCase (&cases)[N])
+{
+    for (const OptionCase& c : cases)
+    {
+        const std::string folder = makeTempFolder();
+        writeFile(folder + "file", "not a folder\n");
+        mkdir((folder + "empty").c_str(), 0755);
+        mkdir((folder + "readonly").c_str(), 0555);
+        std::vector<std::string> args = {"--writable", folder + "w"};
+        for (const std::string& arg : c.args)
+        {
+            args.push_back(inFolder(arg, folder));
+        }
+        const std::string message = inFolder(c.message, folder);
+        EXPECT_EQ(runGame(folder, args, {"-DISPLAY", "-WAYLAND_DISPLAY"}), 2) << message;
+        const std::string err = readWholeFile(folder + "err.txt");
+        EXPECT_EQ(firstLine(err), message);
+        EXPECT_NE(err.find("\nusage: orlune "), std::string::npos) << err;
+        EXPECT_EQ(readWholeFile(folder + "out.txt"), "") << message;
+        EXPECT_NE(access((folder + "w/data.db").c_str(), F_OK), 0) << message;
+    }
 }
 
 TEST(RunningTest, OptionErrorsNameTheValueAndWhatIsExpected)
@@ -249,32 +272,38 @@ TEST(RunningTest, OptionErrorsNameTheValueAndWhatIsExpected)
         // Nobody, the administrator included, makes files in the kernel's process folder.
         {{"--writable", "/proc"},
          "orlune: --writable \"/proc\": expected a folder the game can write in (cannot write in it)"},
-        {{"--writable", "@/readonly"},
-         "orlune: --writable \"@/readonly\": expected a folder the game can write in (cannot write in it)",
-         true},
+        // A screenshot folder that cannot be used once stopped the run with exit 1 after it had
+        // played every frame.
+        {{"--screenshots", "@/file"},
+         "orlune: --screenshots \"@/file\": expected a folder the game can write in (not a folder)"},
+        {{"--screenshots", "@/file/shots"},
+         "orlune: --screenshots \"@/file/shots\": expected a folder the game can write in (a part of its path "
+         "is not a folder)"},
+        {{"--screenshots", "/proc/shots"},
+         "orlune: --screenshots \"/proc/shots\": expected a folder the game can write in (cannot be made)"},
+        {{"--screenshots", "/proc"},
+         "orlune: --screenshots \"/proc\": expected a folder the game can write in (cannot write in it)"},
     };
-    for (const OptionCase& c : cases)
+    expectOptionErrors(cases);
+}
+
+// Folders without write access: the administrator passes every permission check, so for a run
+// as root they are folders like any other and these rows say nothing.
+TEST(RunningTest, FoldersWithoutWriteAccessAreWrongFolders)
+{
+    if (geteuid() == 0)
     {
-        if (c.needsPermissions && geteuid() == 0)
-        {
-            continue;
-        }
-        const std::string folder = makeTempFolder();
-        writeFile(folder + "file", "not a folder\n");
-        mkdir((folder + "empty").c_str(), 0755);
-        mkdir((folder + "readonly").c_str(), 0555);
-        std::vector<std::string> args = {"--writable", folder + "w"};
-        for (const std::string& arg : c.args)
-        {
-            args.push_back(inFolder(arg, folder));
-        }
-        const std::string message = inFolder(c.message, folder);
-        EXPECT_EQ(runGame(folder, args, {"-DISPLAY", "-WAYLAND_DISPLAY"}), 2) << message;
-        const std::string err = readWholeFile(folder + "err.txt");
-        EXPECT_EQ(firstLine(err), message);
-        EXPECT_NE(err.find("\nusage: orlune "), std::string::npos) << err;
-        EXPECT_EQ(readWholeFile(folder + "out.txt"), "") << message;
+        GTEST_SKIP() << "run as root, which may write in a folder without write access";
     }
+    const OptionCase cases[] = {
+        {{"--writable", "@/readonly"},
+         "orlune: --writable \"@/readonly\": expected a folder the game can write in (cannot write in it)"},
+        {{"--screenshots", "@/readonly"},
+         "orlune: --screenshots \"@/readonly\": expected a folder the game can write in (cannot write in it)"},
+        {{"--screenshots", "@/readonly/shots"},
+         "orlune: --screenshots \"@/readonly/shots\": expected a folder the game can write in (cannot be made)"},
+    };
+    expectOptionErrors(cases);
 }
 
 // The usage is asked for: it goes to standard output and the run ends there, successfully.
