@@ -11,7 +11,8 @@
 // made when missing. Closing the window, SIGTERM and SIGINT end the run after the frame in
 // progress, through the same orderly end (exit 0). Wrong options exit with 2, and so do a
 // resource folder without the game's files and a writable or screenshot folder that cannot be
-// written in. --help prints the usage on standard output and exits with 0.
+// written in. --help prints the usage, each option described, on standard output and exits
+// with 0.
 
 #include "Classes/AppOrlune.h"
 #include "audio/SimpleAudioEnginePlatform.h"
@@ -72,9 +73,37 @@ constexpr const char* kEndlessHeadlessRun = "--frames 0 needs a window: a run wi
 // The usage: on standard error after a wrong option, on standard output when asked for.
 void printUsage(std::FILE* stream)
 {
-    std::fprintf(stream, "usage: orlune [--resources DIR] [--writable DIR] [--window WxH] [--lang CODE] [--headless]\n"
-                         "              [--frames N] [--input FILE] [--screenshots DIR [--screenshot-every N]]\n"
-                         "              [--seed N] [--fixed-dt]\n");
+    std::fputs("usage: orlune [--resources DIR] [--writable DIR] [--window WxH] [--lang CODE] [--headless]\n"
+               "              [--frames N] [--input FILE] [--screenshots DIR [--screenshot-every N]]\n"
+               "              [--seed N] [--fixed-dt] [--help]\n"
+               "\n"
+               "Plays the game in a window when a display is named (DISPLAY, WAYLAND_DISPLAY), without one\n"
+               "otherwise.\n"
+               "\n"
+               "  --resources DIR       the game's resources (default: Resources beside the executable)\n"
+               "  --writable DIR        where the saved data (data.db) and the platform's records go, made\n"
+               "                        when missing (default: $XDG_DATA_HOME/orlune, else\n"
+               "                        ~/.local/share/orlune)\n"
+               "  --window WxH          the window's size in pixels, each side 1-16384 (default: 640x960);\n"
+               "                        its shape picks the screen layout: width/height up to 0.62 (such as\n"
+               "                        750x1334) the tall phone's, up to 0.7 (640x960) the phone's, wider\n"
+               "                        (768x1024) the tablet's\n"
+               "  --lang CODE           the language of the texts, such as en, ja or zh_CN, in any case\n"
+               "                        (default: from LANGUAGE, LC_ALL, LC_MESSAGES, LANG)\n"
+               "  --headless            no window, even when a display is named\n"
+               "  --frames N            stop after N frames (default: 60 without a window; in a window,\n"
+               "                        until it is closed, as with 0)\n"
+               "  --input FILE          play the touches and application events of an input script, a\n"
+               "                        regular file of at most 16 MiB\n"
+               "  --screenshots DIR     write the last frame to DIR/frame-NNNNN.png (N: its number); DIR is\n"
+               "                        made when missing\n"
+               "  --screenshot-every N  with --screenshots: write every Nth frame as well\n"
+               "  --seed N              seed the game's random choices (default: from the time of day)\n"
+               "  --fixed-dt            in a window too, let each frame advance the game by 1/30 s however\n"
+               "                        long it took, and draw the next at once, as without a window: runs\n"
+               "                        with the same --seed and --input play the same\n"
+               "  --help, -h            print this help on standard output and stop\n",
+               stream);
 }
 
 template <typename T> bool parseWhole(const char* text, T* value)

@@ -306,19 +306,90 @@ TEST(RunningTest, FoldersWithoutWriteAccessAreWrongFolders)
     expectOptionErrors(cases);
 }
 
+// The options the usage's synopsis names ("[--frames N]" gives "--frames"), in its order.
+std::vector<std::string> synopsisOptions(const std::string& usage)
+{
+    const std::string synopsis = usage.substr(0, usage.find("\n\n"));
+    std::vector<std::string> options;
+    for (std::size_t at = synopsis.find("[--"); at != std::string::npos; at = synopsis.find("[--", at + 1))
+    {
+        const std::size_t end = synopsis.find_first_of(" ]", at);
+        options.push_back(synopsis.substr(at + 1, end - at - 1));
+    }
+    return options;
+}
+
+// The description of an option in the usage: its lines, from the one that starts with it to
+// the next option's.
+std::string optionHelp(const std::string& usage, const std::string& option)
+{
+    std::size_t at = usage.find("\n  " + option);
+    while (at != std::string::npos && std::strchr(" ,", usage[at + 3 + option.size()]) == nullptr)
+    {
+        at = usage.find("\n  " + option, at + 1);
+    }
+    if (at == std::string::npos)
+    {
+        return "";
+    }
+    const std::size_t next = usage.find("\n  --", at + 1);
+    return usage.substr(at + 1, next == std::string::npos ? std::string::npos : next - at);
+}
+
+struct OptionHelpCase
+{
+    const char* option;
+    // What its description must say: what a player needs to know to use it.
+    std::vector<std::string> says;
+};
+
 // The usage is asked for: it goes to standard output and the run ends there, successfully.
+// Each option is described, with its default where it has one; the README describes the same
+// options. Only the synopsis was printed once.
 TEST(RunningTest, HelpPrintsTheUsageOnStandardOutput)
 {
+    const OptionHelpCase cases[] = {
+        {"--resources", {"default: Resources beside the executable"}},
+        {"--writable", {"saved data (data.db)", "$XDG_DATA_HOME/orlune", "~/.local/share/orlune"}},
+        {"--window", {"default: 640x960", "shape picks the screen layout"}},
+        {"--lang", {"LANGUAGE, LC_ALL, LC_MESSAGES, LANG"}},
+        {"--frames", {"default: 60 without a window"}},
+        {"--screenshots", {"DIR/frame-NNNNN.png", "made when missing"}},
+        {"--seed", {"default: from the time of day"}},
+        {"--fixed-dt", {"1/30 s", "same --seed and --input play the same"}},
+        {"--help", {"-h", "standard output"}},
+    };
+    const std::string readme = readWholeFile(std::string(ORLUNE_RESOURCES) + "../README.md");
+    const std::size_t run = readme.find("\n## Run\n");
+    const std::string readmeRun = readme.substr(run, readme.find("\n### ", run) - run);
     for (const char* help : {"--help", "-h"})
     {
         const std::string folder = makeTempFolder();
         EXPECT_EQ(runGame(folder, {"--headless", help, "--writable", folder + "w"}, {"-DISPLAY", "-WAYLAND_DISPLAY"}),
                   0)
             << help;
-        EXPECT_EQ(readWholeFile(folder + "out.txt").rfind("usage: orlune [--resources DIR]", 0), 0u) << help;
+        const std::string usage = readWholeFile(folder + "out.txt");
+        EXPECT_EQ(usage.rfind("usage: orlune [--resources DIR]", 0), 0u) << help;
         EXPECT_EQ(readWholeFile(folder + "err.txt"), "") << help;
         // Nothing was started: not even the writable folder was made.
         EXPECT_NE(access((folder + "w").c_str(), F_OK), 0) << help;
+        const std::vector<std::string> options = synopsisOptions(usage);
+        EXPECT_EQ(options.size(), 12u) << usage;
+        for (const std::string& option : options)
+        {
+            EXPECT_NE(optionHelp(usage, option), "") << option << " is not described:\n" << usage;
+            EXPECT_TRUE(readmeRun.find("`" + option + " ") != std::string::npos ||
+                        readmeRun.find("`" + option + "`") != std::string::npos)
+                << option << " is not in the README";
+        }
+        for (const OptionHelpCase& c : cases)
+        {
+            const std::string text = optionHelp(usage, c.option);
+            for (const std::string& fragment : c.says)
+            {
+                EXPECT_NE(text.find(fragment), std::string::npos) << c.option << ": " << fragment << "\n" << text;
+            }
+        }
     }
 }
 
