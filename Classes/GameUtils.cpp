@@ -5,7 +5,6 @@
 #include "extensions/widgets/Label.h"
 #include "kiln/base/KLArray.h"
 #include "kiln/core/KLDirector.h"
-#include "kiln/platform/KLCommon.h"
 #include "kiln/platform/KLFileUtils.h"
 
 #include <algorithm>
@@ -129,9 +128,11 @@ bool resourceExists(const char* fileName)
     return files->isFileExist(files->fullPathForFilename(fileName));
 }
 
+// The line goes to standard error, as the program's other reasons for stopping do; standard
+// output keeps only what the engine itself says.
 [[noreturn]] void stopForUnusableFile(const char* kind, const char* fileName)
 {
-    kiln::KLLog("%s %s %s", resourceExists(fileName) ? "unreadable" : "missing", kind, fileName);
+    std::fprintf(stderr, "orlune: %s %s %s\n", resourceExists(fileName) ? "unreadable" : "missing", kind, fileName);
     std::fflush(stdout);
     // _Exit: static destructors must not run while the audio and frame threads still do.
     std::_Exit(EXIT_FAILURE);
@@ -162,6 +163,12 @@ void stopForUnusablePicture(const char* fileName)
 
 kiln::ui::Widget* requiredScreen(const char* fileName)
 {
+    // A missing file is the game's to report, in its one line: the reader would add a line of
+    // its own for any file it cannot read.
+    if (!resourceExists(fileName))
+    {
+        stopForUnusableFile("UI file", fileName);
+    }
     kiln::ui::Widget* root = kiln::extension::GUIReader::sharedReader()->widgetFromJsonFile(fileName);
     if (root == nullptr)
     {

@@ -45,13 +45,14 @@ class Widget;
 
 // Ends the process when a picture the game cannot do without cannot be used: sizes, bodies and
 // scrolling are computed from it, so going on would divide by zero or build degenerate shapes.
-// Only a broken install gets here; the message names the file, as "missing picture <file>" when
-// there is no such file and "unreadable picture <file>" when it does not decode.
+// Only a broken install gets here; the one line on standard error names the file, as
+// "orlune: missing picture <file>" when there is no such file and "orlune: unreadable picture
+// <file>" when it does not decode.
 [[noreturn]] void stopForUnusablePicture(const char* fileName);
 
 // The root widget of a screen's UI file. A screen without its file has no buttons, so the
-// player would be stuck on it: the process ends instead, with "missing UI file <file>" or
-// "unreadable UI file <file>".
+// player would be stuck on it: the process ends instead, with "orlune: missing UI file <file>"
+// or "orlune: unreadable UI file <file>" on standard error.
 kiln::ui::Widget* requiredScreen(const char* fileName);
 
 // Scales a one-line caption down, never up, until it fits its space, so that a translation

@@ -154,6 +154,18 @@ std::string randomBackground(char pair)
     return name;
 }
 
+// The start screen's sizes and places are computed from its pictures: one that cannot be used
+// stops the run naming it.
+kiln::KLSprite* requiredPicture(const char* fileName)
+{
+    kiln::KLSprite* sprite = kiln::KLSprite::create(fileName);
+    if (sprite == nullptr)
+    {
+        stopForUnusablePicture(fileName);
+    }
+    return sprite;
+}
+
 void setVolumes(float volume)
 {
     KilnAudio::SimpleAudioEngine* engine = KilnAudio::SimpleAudioEngine::sharedEngine();
@@ -243,13 +255,7 @@ bool StartLayer::init()
 
 kiln::KLSprite* StartLayer::backgroundSprite(char pair)
 {
-    const std::string fileName = randomBackground(pair);
-    kiln::KLSprite* sprite = kiln::KLSprite::create(fileName.c_str());
-    if (sprite == nullptr)
-    {
-        stopForUnusablePicture(fileName.c_str());
-    }
-    return sprite;
+    return requiredPicture(randomBackground(pair).c_str());
 }
 
 void StartLayer::createBackgrounds()
@@ -285,7 +291,7 @@ void StartLayer::createBackgrounds()
     addChild(m_backgroundB2, 1);
     m_backgroundB2->setScale(s);
 
-    m_ceiling = kiln::KLSprite::create("resource/image/game_celling.png");
+    m_ceiling = requiredPicture("resource/image/game_celling.png");
     m_ceiling->setScale(cxDesignWidth / m_ceiling->getContentSize().width);
     m_ceiling->setAnchorPoint(kiln::KLPoint(0, 1));
     m_ceiling->setPosition(VisibleArea::leftTop());

@@ -10,8 +10,9 @@
 // written as DIR/frame-NNNNN.png every N frames (default: only after the last frame); DIR is
 // made when missing. Closing the window, SIGTERM and SIGINT end the run after the frame in
 // progress, through the same orderly end (exit 0). Wrong options exit with 2, and so do a
-// resource folder without the game's files and a writable folder that cannot be written in.
-// --help prints the usage on standard output and exits with 0.
+// resource folder without the game's files and a writable or screenshot folder that cannot be
+// written in. --help prints the usage, each option described, on standard output and exits
+// with 0.
 
 #include "Classes/AppOrlune.h"
 #include "audio/SimpleAudioEnginePlatform.h"
@@ -43,6 +44,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace
 {
@@ -71,9 +73,37 @@ constexpr const char* kEndlessHeadlessRun = "--frames 0 needs a window: a run wi
 // The usage: on standard error after a wrong option, on standard output when asked for.
 void printUsage(std::FILE* stream)
 {
-    std::fprintf(stream, "usage: orlune [--resources DIR] [--writable DIR] [--window WxH] [--lang CODE] [--headless]\n"
-                         "              [--frames N] [--input FILE] [--screenshots DIR [--screenshot-every N]]\n"
-                         "              [--seed N] [--fixed-dt]\n");
+    std::fputs("usage: orlune [--resources DIR] [--writable DIR] [--window WxH] [--lang CODE] [--headless]\n"
+               "              [--frames N] [--input FILE] [--screenshots DIR [--screenshot-every N]]\n"
+               "              [--seed N] [--fixed-dt] [--help]\n"
+               "\n"
+               "Plays the game in a window when a display is named (DISPLAY, WAYLAND_DISPLAY), without one\n"
+               "otherwise.\n"
+               "\n"
+               "  --resources DIR       the game's resources (default: Resources beside the executable)\n"
+               "  --writable DIR        where the saved data (data.db) and the platform's records go, made\n"
+               "                        when missing (default: $XDG_DATA_HOME/orlune, else\n"
+               "                        ~/.local/share/orlune)\n"
+               "  --window WxH          the window's size in pixels, each side 1-16384 (default: 640x960);\n"
+               "                        its shape picks the screen layout: width/height up to 0.62 (such as\n"
+               "                        750x1334) the tall phone's, up to 0.7 (640x960) the phone's, wider\n"
+               "                        (768x1024) the tablet's\n"
+               "  --lang CODE           the language of the texts, such as en, ja or zh_CN, in any case\n"
+               "                        (default: from LANGUAGE, LC_ALL, LC_MESSAGES, LANG)\n"
+               "  --headless            no window, even when a display is named\n"
+               "  --frames N            stop after N frames (default: 60 without a window; in a window,\n"
+               "                        until it is closed, as with 0)\n"
+               "  --input FILE          play the touches and application events of an input script, a\n"
+               "                        regular file of at most 16 MiB\n"
+               "  --screenshots DIR     write the last frame to DIR/frame-NNNNN.png (N: its number); DIR is\n"
+               "                        made when missing\n"
+               "  --screenshot-every N  with --screenshots: write every Nth frame as well\n"
+               "  --seed N              seed the game's random choices (default: from the time of day)\n"
+               "  --fixed-dt            in a window too, let each frame advance the game by 1/30 s however\n"
+               "                        long it took, and draw the next at once, as without a window: runs\n"
+               "                        with the same --seed and --input play the same\n"
+               "  --help, -h            print this help on standard output and stop\n",
+               stream);
 }
 
 template <typename T> bool parseWhole(const char* text, T* value)
@@ -259,8 +289,8 @@ const char* resourceFolderProblem(const std::string& folder)
     return "no start screen layer/start1.json, layer/start2.json or layer/start3.json in it";
 }
 
-// Why the writable folder cannot be used; null when it can. A missing folder is made first,
-// parents included.
+// Why a folder the game writes in cannot be used; null when it can. A missing folder is made
+// first, parents included.
 const char* writableFolderProblem(const std::string& folder)
 {
     std::error_code error;
@@ -289,7 +319,8 @@ const char* writableFolderProblem(const std::string& folder)
 
 // A folder given on the command line that cannot be used stops the run before anything
 // starts, as a wrong value does: the game would otherwise stop at its first screen naming a
-// file inside the folder, or play on saving nothing.
+// file inside the folder, play on saving nothing, or play every frame only to write no
+// screenshot.
 bool checkFolders(const Options& options)
 {
     if (!options.resources.empty())
@@ -300,12 +331,18 @@ bool checkFolders(const Options& options)
                                options.resources.c_str(), problem);
         }
     }
-    if (!options.writable.empty())
+    const std::pair<const char*, const std::string*> writableFolders[] = {{"--writable", &options.writable},
+                                                                           {"--screenshots", &options.screenshots}};
+    for (const auto& [option, folder] : writableFolders)
     {
-        if (const char* problem = writableFolderProblem(options.writable))
+        if (folder->empty())
         {
-            return optionError("--writable \"%s\": expected a folder the game can write in (%s)",
-                               options.writable.c_str(), problem);
+            continue;
+        }
+        if (const char* problem = writableFolderProblem(*folder))
+        {
+            return optionError("%s \"%s\": expected a folder the game can write in (%s)", option, folder->c_str(),
+                               problem);
         }
     }
     return true;
@@ -381,20 +418,6 @@ bool saveScreenshot(kiln::EAGLView* view, const std::string& folder, std::uint64
     return true;
 }
 
-// The screenshot folder is made when missing, parents included, so that a run asked for
-// pictures does not play all its frames only to write none of them.
-bool makeScreenshotFolder(const std::string& folder)
-{
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder, error))
-    {
-        std::fprintf(stderr, "orlune: cannot make the screenshot folder %s\n", folder.c_str());
-        return false;
-    }
-    return true;
-}
-
 // Runs `frames` frames (0: until the window closes) of which the last is kept for a screenshot:
 // in a window its back buffer is gone once swapped. Returns the number of frames run.
 std::uint64_t runFramesKeepingTheLast(kiln::EAGLView* view, std::uint64_t frames)
@@ -430,10 +453,6 @@ bool runFrames(kiln::EAGLView* view, const Options& options, std::uint64_t frame
     {
         caller->runMainLoop(frames);
         return true;
-    }
-    if (!makeScreenshotFolder(options.screenshots))
-    {
-        return false;
     }
     std::uint64_t done = 0;
     bool saved = true;

@@ -10,6 +10,7 @@
 #include "proj.linux/AppController.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/game/GameLaunch.h"
+#include "tests/game/SavedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -213,25 +214,6 @@ TEST(AppOrluneTest, HeadlessGameRunWritesTheDatabaseAndScreenshots)
     }
 }
 
-// A screenshot folder that cannot be made (a file stands in its place) fails the run at once
-// instead of playing every frame and writing nothing.
-TEST(AppOrluneTest, UnmakeableScreenshotFolderFailsTheRun)
-{
-    const std::string folder = makeTempFolder();
-    FILE* file = std::fopen((folder + "taken").c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fclose(file);
-    const std::string command = std::string("ALSOFT_DRIVERS=null ") + ORLUNE_EXE + " --headless --frames 30" +
-                                " --writable " + folder + "w --screenshots " + folder + "taken/shots > " + folder +
-                                "out.txt 2> " + folder + "err.txt";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(
-        readWholeFile(folder + "err.txt").find("orlune: cannot make the screenshot folder " + folder + "taken/shots\n"),
-        std::string::npos);
-}
-
 // A resource folder without the game's pictures (a wrong --resources) ends the run with a line
 // naming the first picture the start screen cannot do without, instead of a crash. (Its UI
 // files are there: without them the line names the start screen's file.)
@@ -245,35 +227,8 @@ TEST(AppOrluneTest, MissingStartPicturesStopTheRunNamingTheFile)
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(readWholeFile(folder + "out.txt").find("missing picture resource/image/ui_background_A"),
-              std::string::npos);
-}
-
-// A resource folder like the game's, whose files are links to the real ones except the one
-// file given, which is cut to its first bytes or left out.
-void mirrorResources(const std::string& from, const std::string& to, const std::string& changed, bool cut)
-{
-    namespace fs = std::filesystem;
-    for (const auto& entry : fs::recursive_directory_iterator(from))
-    {
-        const std::string relative = fs::relative(entry.path(), from).string();
-        const fs::path target = fs::path(to) / relative;
-        if (entry.is_directory())
-        {
-            fs::create_directories(target);
-        }
-        else if (relative != changed)
-        {
-            fs::create_symlink(fs::absolute(entry.path()), target);
-        }
-        else if (cut)
-        {
-            const std::string bytes = readWholeFile(entry.path().string());
-            FILE* file = std::fopen(target.c_str(), "wb");
-            std::fwrite(bytes.data(), 1, bytes.size() / 3, file);
-            std::fclose(file);
-        }
-    }
+    EXPECT_EQ(readWholeFile(folder + "err.txt").rfind("orlune: missing picture resource/image/ui_background_A", 0),
+              0u);
 }
 
 struct BrokenResource
@@ -312,8 +267,8 @@ TEST(AppOrluneTest, BrokenScreenFilesAndPicturesStopTheRunNamingTheFile)
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << c.file;
         EXPECT_EQ(WEXITSTATUS(status), 1) << c.file;
-        const std::string out = readWholeFile(folder + "out.txt");
-        EXPECT_NE(out.find(std::string(c.message) + "\n"), std::string::npos) << c.file << "\n" << out;
+        const std::string err = readWholeFile(folder + "err.txt");
+        EXPECT_EQ(err, std::string("orlune: ") + c.message + "\n") << c.file;
     }
 }
 

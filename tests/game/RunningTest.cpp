@@ -192,8 +192,6 @@ struct OptionCase
     // own folder, which holds a file "file", an empty folder "empty" and a folder "readonly"
     // nobody but the administrator may write in.
     std::string message;
-    // The row means nothing to the administrator, who passes every permission check.
-    bool needsPermissions = false;
 };
 
 std::string inFolder(std::string text, const std::string& folder)
@@ -203,6 +201,31 @@ std::string inFolder(std::string text, const std::string& folder)
         text.replace(at, 2, folder);
     }
     return text;
+}
+
+// Each case stops the run at once (exit 2), before the game starts and saves anything, with its
+// line and then the usage on standard error.
+template <std::size_t N> void expectOptionErrors(const OptionCase (&cases)[N])
+{
+    for (const OptionCase& c : cases)
+    {
+        const std::string folder = makeTempFolder();
+        writeFile(folder + "file", "not a folder\n");
+        mkdir((folder + "empty").c_str(), 0755);
+        mkdir((folder + "readonly").c_str(), 0555);
+        std::vector<std::string> args = {"--writable", folder + "w"};
+        for (const std::string& arg : c.args)
+        {
+            args.push_back(inFolder(arg, folder));
+        }
+        const std::string message = inFolder(c.message, folder);
+        EXPECT_EQ(runGame(folder, args, {"-DISPLAY", "-WAYLAND_DISPLAY"}), 2) << message;
+        const std::string err = readWholeFile(folder + "err.txt");
+        EXPECT_EQ(firstLine(err), message);
+        EXPECT_NE(err.find("\nusage: orlune "), std::string::npos) << err;
+        EXPECT_EQ(readWholeFile(folder + "out.txt"), "") << message;
+        EXPECT_NE(access((folder + "w/data.db").c_str(), F_OK), 0) << message;
+    }
 }
 
 TEST(RunningTest, OptionErrorsNameTheValueAndWhatIsExpected)
@@ -249,47 +272,160 @@ TEST(RunningTest, OptionErrorsNameTheValueAndWhatIsExpected)
         // Nobody, the administrator included, makes files in the kernel's process folder.
         {{"--writable", "/proc"},
          "orlune: --writable \"/proc\": expected a folder the game can write in (cannot write in it)"},
-        {{"--writable", "@/readonly"},
-         "orlune: --writable \"@/readonly\": expected a folder the game can write in (cannot write in it)",
-         true},
+        // A screenshot folder that cannot be used once stopped the run with exit 1 after it had
+        // played every frame.
+        {{"--screenshots", "@/file"},
+         "orlune: --screenshots \"@/file\": expected a folder the game can write in (not a folder)"},
+        {{"--screenshots", "@/file/shots"},
+         "orlune: --screenshots \"@/file/shots\": expected a folder the game can write in (a part of its path "
+         "is not a folder)"},
+        {{"--screenshots", "/proc/shots"},
+         "orlune: --screenshots \"/proc/shots\": expected a folder the game can write in (cannot be made)"},
+        {{"--screenshots", "/proc"},
+         "orlune: --screenshots \"/proc\": expected a folder the game can write in (cannot write in it)"},
     };
-    for (const OptionCase& c : cases)
-    {
-        if (c.needsPermissions && geteuid() == 0)
-        {
-            continue;
-        }
-        const std::string folder = makeTempFolder();
-        writeFile(folder + "file", "not a folder\n");
-        mkdir((folder + "empty").c_str(), 0755);
-        mkdir((folder + "readonly").c_str(), 0555);
-        std::vector<std::string> args = {"--writable", folder + "w"};
-        for (const std::string& arg : c.args)
-        {
-            args.push_back(inFolder(arg, folder));
-        }
-        const std::string message = inFolder(c.message, folder);
-        EXPECT_EQ(runGame(folder, args, {"-DISPLAY", "-WAYLAND_DISPLAY"}), 2) << message;
-        const std::string err = readWholeFile(folder + "err.txt");
-        EXPECT_EQ(firstLine(err), message);
-        EXPECT_NE(err.find("\nusage: orlune "), std::string::npos) << err;
-        EXPECT_EQ(readWholeFile(folder + "out.txt"), "") << message;
-    }
+    expectOptionErrors(cases);
 }
 
+// Folders without write access: the administrator passes every permission check, so for a run
+// as root they are folders like any other and these rows say nothing.
+TEST(RunningTest, FoldersWithoutWriteAccessAreWrongFolders)
+{
+    if (geteuid() == 0)
+    {
+        GTEST_SKIP() << "run as root, which may write in a folder without write access";
+    }
+    const OptionCase cases[] = {
+        {{"--writable", "@/readonly"},
+         "orlune: --writable \"@/readonly\": expected a folder the game can write in (cannot write in it)"},
+        {{"--screenshots", "@/readonly"},
+         "orlune: --screenshots \"@/readonly\": expected a folder the game can write in (cannot write in it)"},
+        {{"--screenshots", "@/readonly/shots"},
+         "orlune: --screenshots \"@/readonly/shots\": expected a folder the game can write in (cannot be made)"},
+    };
+    expectOptionErrors(cases);
+}
+
+// The options the usage's synopsis names ("[--frames N]" gives "--frames"), in its order.
+std::vector<std::string> synopsisOptions(const std::string& usage)
+{
+    const std::string synopsis = usage.substr(0, usage.find("\n\n"));
+    std::vector<std::string> options;
+    for (std::size_t at = synopsis.find("[--"); at != std::string::npos; at = synopsis.find("[--", at + 1))
+    {
+        const std::size_t end = synopsis.find_first_of(" ]", at);
+        options.push_back(synopsis.substr(at + 1, end - at - 1));
+    }
+    return options;
+}
+
+// The description of an option in the usage: its lines, from the one that starts with it to
+// the next option's.
+std::string optionHelp(const std::string& usage, const std::string& option)
+{
+    std::size_t at = usage.find("\n  " + option);
+    while (at != std::string::npos && std::strchr(" ,", usage[at + 3 + option.size()]) == nullptr)
+    {
+        at = usage.find("\n  " + option, at + 1);
+    }
+    if (at == std::string::npos)
+    {
+        return "";
+    }
+    const std::size_t next = usage.find("\n  --", at + 1);
+    return usage.substr(at + 1, next == std::string::npos ? std::string::npos : next - at);
+}
+
+struct OptionHelpCase
+{
+    const char* option;
+    // What its description must say: what a player needs to know to use it.
+    std::vector<std::string> says;
+};
+
 // The usage is asked for: it goes to standard output and the run ends there, successfully.
+// Each option is described, with its default where it has one; the README describes the same
+// options. Only the synopsis was printed once.
 TEST(RunningTest, HelpPrintsTheUsageOnStandardOutput)
 {
+    const OptionHelpCase cases[] = {
+        {"--resources", {"default: Resources beside the executable"}},
+        {"--writable", {"saved data (data.db)", "$XDG_DATA_HOME/orlune", "~/.local/share/orlune"}},
+        {"--window", {"default: 640x960", "shape picks the screen layout"}},
+        {"--lang", {"LANGUAGE, LC_ALL, LC_MESSAGES, LANG"}},
+        {"--frames", {"default: 60 without a window"}},
+        {"--screenshots", {"DIR/frame-NNNNN.png", "made when missing"}},
+        {"--seed", {"default: from the time of day"}},
+        {"--fixed-dt", {"1/30 s", "same --seed and --input play the same"}},
+        {"--help", {"-h", "standard output"}},
+    };
+    const std::string readme = readWholeFile(std::string(ORLUNE_RESOURCES) + "../README.md");
+    const std::size_t run = readme.find("\n## Run\n");
+    const std::string readmeRun = readme.substr(run, readme.find("\n### ", run) - run);
     for (const char* help : {"--help", "-h"})
     {
         const std::string folder = makeTempFolder();
         EXPECT_EQ(runGame(folder, {"--headless", help, "--writable", folder + "w"}, {"-DISPLAY", "-WAYLAND_DISPLAY"}),
                   0)
             << help;
-        EXPECT_EQ(readWholeFile(folder + "out.txt").rfind("usage: orlune [--resources DIR]", 0), 0u) << help;
+        const std::string usage = readWholeFile(folder + "out.txt");
+        EXPECT_EQ(usage.rfind("usage: orlune [--resources DIR]", 0), 0u) << help;
         EXPECT_EQ(readWholeFile(folder + "err.txt"), "") << help;
         // Nothing was started: not even the writable folder was made.
         EXPECT_NE(access((folder + "w").c_str(), F_OK), 0) << help;
+        const std::vector<std::string> options = synopsisOptions(usage);
+        EXPECT_EQ(options.size(), 12u) << usage;
+        for (const std::string& option : options)
+        {
+            EXPECT_NE(optionHelp(usage, option), "") << option << " is not described:\n" << usage;
+            EXPECT_TRUE(readmeRun.find("`" + option + " ") != std::string::npos ||
+                        readmeRun.find("`" + option + "`") != std::string::npos)
+                << option << " is not in the README";
+        }
+        for (const OptionHelpCase& c : cases)
+        {
+            const std::string text = optionHelp(usage, c.option);
+            for (const std::string& fragment : c.says)
+            {
+                EXPECT_NE(text.find(fragment), std::string::npos) << c.option << ": " << fragment << "\n" << text;
+            }
+        }
+    }
+}
+
+struct MissingFileCase
+{
+    const char* file;
+    // Frames of the phone script's run until the file is needed: the start screen's, the play
+    // screen's once tapped, the result screen's after the death about frame 250.
+    const char* frames;
+    const char* message;
+};
+
+// A game folder without a file the run needs stops the run when it is needed with one line on
+// standard error naming the file (exit 1). A missing screen file once gave the UI reader's line
+// and the game's on standard output and nothing on standard error; a missing picture the game's
+// line on standard output, or for the start screen's ceiling a crash (signal 11).
+TEST(RunningTest, AMissingGameFileStopsTheRunWithOneLineNamingIt)
+{
+    const MissingFileCase cases[] = {
+        {"layer/start1.json", "30", "orlune: missing UI file layer/start1.json"},
+        {"resource/image/game_celling.png", "30", "orlune: missing picture resource/image/game_celling.png"},
+        {"resource/image/img_play_platform.png", "60", "orlune: missing picture resource/image/img_play_platform.png"},
+        {"layer/end1.json", "400", "orlune: missing UI file layer/end1.json"},
+    };
+    for (const MissingFileCase& c : cases)
+    {
+        const std::string folder = makeTempFolder();
+        mirrorResources(ORLUNE_RESOURCES, folder + "res", c.file, false);
+        writeFile(folder + "input.txt", kPhoneScoreThreeScript);
+        EXPECT_EQ(runGame(folder,
+                          {"--headless", "--seed", "1", "--window", "640x960", "--frames", c.frames, "--input",
+                           folder + "input.txt", "--resources", folder + "res", "--writable", folder + "w"}),
+                  1)
+            << c.file;
+        EXPECT_EQ(readWholeFile(folder + "err.txt"), std::string(c.message) + "\n") << c.file;
+        EXPECT_EQ(readWholeFile(folder + "out.txt"), "") << c.file;
     }
 }
 

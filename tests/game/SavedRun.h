@@ -1,6 +1,6 @@
 #pragma once
-// What the tests of whole game runs share: the phone run that reaches a best score of 3, and
-// the best score a run left in its database.
+// What the tests of whole game runs share: the phone run that reaches a best score of 3, the
+// best score a run left in its database, and a resource folder with one file broken.
 
 #include "Classes/GameConfig.h"
 #include "Classes/Hero.h"
@@ -8,6 +8,8 @@
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 #include "tests/common/ChildProcess.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 // Layout 1 (640x960), seed 1: frame 15 taps to play; 32 is a jump (right half) once the hero has
@@ -37,4 +39,31 @@ inline int savedBestScore(const std::string& writable)
                                               return hero.getBestScore();
                                           });
     return result.exitCode;
+}
+
+// A resource folder like the game's, whose files are links to the real ones except the one
+// file given, which is cut to its first bytes or left out.
+inline void mirrorResources(const std::string& from, const std::string& to, const std::string& changed, bool cut)
+{
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::recursive_directory_iterator(from))
+    {
+        const std::string relative = fs::relative(entry.path(), from).string();
+        const fs::path target = fs::path(to) / relative;
+        if (entry.is_directory())
+        {
+            fs::create_directories(target);
+        }
+        else if (relative != changed)
+        {
+            fs::create_symlink(fs::absolute(entry.path()), target);
+        }
+        else if (cut)
+        {
+            const std::string bytes = readWholeFile(entry.path().string());
+            FILE* file = std::fopen(target.c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size() / 3, file);
+            std::fclose(file);
+        }
+    }
 }
