@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -46,9 +47,13 @@ std::string variableName(const std::string& entry)
     return entry.substr(entry[0] == '-' ? 1 : 0, entry.find('=') - (entry[0] == '-' ? 1 : 0));
 }
 
+// A program and its arguments that the game is started through ("setpriv ..."), or none.
+using Launcher = std::vector<std::string>;
+
 // Starts the game program with the arguments, its output in folder/out.txt and folder/err.txt.
 // Sound goes to OpenAL's null device unless the changes say otherwise.
-pid_t startGame(const std::string& folder, const std::vector<std::string>& args, EnvChanges changes = {})
+pid_t startGame(const std::string& folder, const std::vector<std::string>& args, EnvChanges changes = {},
+                const Launcher& launcher = {})
 {
     changes.insert(changes.begin(), "ALSOFT_DRIVERS=null");
     // SDL's X11 video opens the desktop message bus, whose library keeps its global set-up until
@@ -88,7 +93,8 @@ pid_t startGame(const std::string& folder, const std::vector<std::string>& args,
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    std::vector<std::string> argvText = {ORLUNE_EXE};
+    std::vector<std::string> argvText = launcher;
+    argvText.push_back(ORLUNE_EXE);
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : argvText)
@@ -103,7 +109,7 @@ pid_t startGame(const std::string& folder, const std::vector<std::string>& args,
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder + "err.txt").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, ORLUNE_EXE, &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;
 }
@@ -164,9 +170,10 @@ std::string describeStatus(int status)
 }
 
 // A run that ends by itself, with its exit code (-1 when it did not exit normally).
-int runGame(const std::string& folder, const std::vector<std::string>& args, const EnvChanges& changes = {})
+int runGame(const std::string& folder, const std::vector<std::string>& args, const EnvChanges& changes = {},
+            const Launcher& launcher = {})
 {
-    const pid_t pid = startGame(folder, args, changes);
+    const pid_t pid = startGame(folder, args, changes, launcher);
     if (pid < 0)
     {
         return -1;
@@ -205,11 +212,13 @@ std::string inFolder(std::string text, const std::string& folder)
 
 // Each case stops the run at once (exit 2), before the game starts and saves anything, with its
 // line and then the usage on standard error.
-template <std::size_t N> void expectOptionErrors(const OptionCase (&cases)[N])
+template <std::size_t N> void expectOptionErrors(const OptionCase (&cases)[N], const Launcher& launcher = {})
 {
     for (const OptionCase& c : cases)
     {
         const std::string folder = makeTempFolder();
+        // Open to a run as another user, which makes its data folder inside.
+        chmod(folder.c_str(), 0777);
         writeFile(folder + "file", "not a folder\n");
         mkdir((folder + "empty").c_str(), 0755);
         mkdir((folder + "readonly").c_str(), 0555);
@@ -219,7 +228,7 @@ template <std::size_t N> void expectOptionErrors(const OptionCase (&cases)[N])
             args.push_back(inFolder(arg, folder));
         }
         const std::string message = inFolder(c.message, folder);
-        EXPECT_EQ(runGame(folder, args, {"-DISPLAY", "-WAYLAND_DISPLAY"}), 2) << message;
+        EXPECT_EQ(runGame(folder, args, {"-DISPLAY", "-WAYLAND_DISPLAY"}, launcher), 2) << message;
         const std::string err = readWholeFile(folder + "err.txt");
         EXPECT_EQ(firstLine(err), message);
         EXPECT_NE(err.find("\nusage: orlune "), std::string::npos) << err;
@@ -287,13 +296,20 @@ TEST(RunningTest, OptionErrorsNameTheValueAndWhatIsExpected)
     expectOptionErrors(cases);
 }
 
-// Folders without write access: the administrator passes every permission check, so for a run
-// as root they are folders like any other and these rows say nothing.
+// Folders without write access. The administrator passes every permission check, so a suite
+// run as root starts the game as the unprivileged user "nobody" for these rows.
 TEST(RunningTest, FoldersWithoutWriteAccessAreWrongFolders)
 {
+    Launcher launcher;
     if (geteuid() == 0)
     {
-        GTEST_SKIP() << "run as root, which may write in a folder without write access";
+        launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        const std::string check = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/test -x '" +
+                                  std::string(ORLUNE_EXE) + "'";
+        if (access(launcher[0].c_str(), X_OK) != 0 || std::system(check.c_str()) != 0)
+        {
+            GTEST_SKIP() << "run as root, and the user nobody cannot start " ORLUNE_EXE;
+        }
     }
     const OptionCase cases[] = {
         {{"--writable", "@/readonly"},
@@ -303,7 +319,7 @@ TEST(RunningTest, FoldersWithoutWriteAccessAreWrongFolders)
         {{"--screenshots", "@/readonly/shots"},
          "orlune: --screenshots \"@/readonly/shots\": expected a folder the game can write in (cannot be made)"},
     };
-    expectOptionErrors(cases);
+    expectOptionErrors(cases, launcher);
 }
 
 // The options the usage's synopsis names ("[--frames N]" gives "--frames"), in its order.
