@@ -301,6 +301,9 @@ void EAGLView::layoutSubviews()
 void EAGLView::swapBuffers()
 {
     m_presenter.swapBuffers();
+    // The frame is on its way to the screen once the swap (or copy) returns: a touch made from
+    // now on was made on this frame.
+    m_cover.framePresented(runClockMicroseconds());
 }
 
 bool EAGLView::makeCurrent()

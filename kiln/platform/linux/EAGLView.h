@@ -198,6 +198,13 @@ public:
     // late that is read. Each began touch that reached the engine still gets its end or cancel.
     // A later period replaces the earlier one.
     void setCoveredPeriod(std::int64_t from, std::int64_t until) { m_cover.setCoveredPeriod(from, until); }
+    // The same, for a cover drawn into the view's frames: it covers from `from` until the first
+    // frame drawn without it has been presented (`swapBuffers`), which may be a frame or more
+    // after it stopped being drawn, or much later when the frames stall. Whoever draws it calls
+    // `coverShownInFrame` while drawing each frame that shows it. The same start told again
+    // changes nothing; a new one replaces the period.
+    void setCoveredFrom(std::int64_t from) { m_cover.setCoveredFrom(from); }
+    void coverShownInFrame() { m_cover.coverShownInFrame(); }
 
     // Called with the application's lifecycle events (window focus, minimising, an input
     // script). Null: nobody listens.
