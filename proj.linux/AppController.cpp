@@ -121,15 +121,17 @@ std::string AppController::namedDisplay()
 
 void AppController::runLoopSource()
 {
-    // A full-screen ad takes the touches made while it shows, as the view it covers gets none:
-    // the view judges each touch by when it was made, so taps on the ad read after it has gone
-    // (a slow frame, a stopped process) do not act behind it. Told before the pass's touches
-    // arrive; the view keeps the period once the ad is dismissed and replaced.
+    // A full-screen ad takes the touches made while it is on the screen, as the view it covers
+    // gets none: from when it was shown until the first frame drawn without it has been
+    // presented, which comes after its second, a frame or more later (or much later when the
+    // frames stall). The view judges each touch by when it was made, so taps on the ad read
+    // after it has gone do not act behind it. Told before the pass's touches arrive; the view
+    // keeps the period once the ad is dismissed and replaced.
     AppController* app = sharedDelegate();
     InterstitialAd* shown = app->m_interstitial;
     if (app->m_view != nullptr && shown != nullptr && shown->isPresented())
     {
-        app->m_view->setCoveredPeriod(shown->shownFrom(), shown->shownUntil());
+        app->m_view->setCoveredFrom(shown->shownFrom());
     }
     kiln::EAGLView::runLoopSource();
     PlatformTaskQueue::sharedQueue()->drain();

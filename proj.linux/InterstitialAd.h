@@ -2,7 +2,8 @@
 // The ads service's full-screen interstitial on this platform: a placeholder that always loads
 // (unless a test makes loads fail), answers at a later frame, and when presented covers the
 // window for a second of the run's clock (30 frames of a headless run) before it is dismissed.
-// No network is used.
+// Touches made on it reach nothing until the first frame drawn without it has been presented
+// (the application delegate tells the view). No network is used.
 
 #include "proj.linux/IOSAdmob.h"
 

@@ -1,5 +1,6 @@
 #include "proj.linux/PlatformOverlay.h"
 
+#include "kiln/platform/linux/EAGLView.h"
 #include "proj.linux/AppController.h"
 #include "proj.linux/IOSAdmob.h"
 #include "proj.linux/PlatformServices.h"
@@ -50,10 +51,16 @@ void PlatformOverlay::visit()
             }
         }
     }
-    const InterstitialAd* interstitial = AppController::sharedDelegate()->interstitial();
+    AppController* app = AppController::sharedDelegate();
+    const InterstitialAd* interstitial = app->interstitial();
     if (interstitial != nullptr && interstitial->isShowing())
     {
         const kiln::KLSize window = platformScreenSize();
         fillWindowRect(kiln::KLRect(0, 0, window.width, window.height), 0.5f);
+        // Until a frame without it is on the screen, touches are made on the ad.
+        if (app->glView() != nullptr)
+        {
+            app->glView()->coverShownInFrame();
+        }
     }
 }

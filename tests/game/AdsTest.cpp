@@ -1,13 +1,19 @@
+#include "Classes/GameResultLayer.h"
 #include "Classes/PlatformBridge.h"
+#include "Classes/cxContactListener.h"
 
 #include "kiln/platform/KLCommon.h"
+#include "kiln/platform/linux/EAGLView.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
+#include "kiln/platform/linux/KLInputScript.h"
 #include "proj.linux/AppController.h"
 #include "proj.linux/IOSAdmob.h"
 #include "proj.linux/PlatformOverlay.h"
 #include "proj.linux/PlatformServices.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/GLTestContext.h"
+#include "tests/game/CaptionCheck.h"
+#include "tests/game/GameTestSupport.h"
 #include "tests/game/SystemLog.h"
 #include "tests/game/TestInChild.h"
 
@@ -15,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -154,6 +161,111 @@ void bannersTheInterstitialAndTheirPlaceholders()
 TEST(AdsTest, BannersTheInterstitialAndTheirPlaceholders)
 {
     runTestBodyInChild(bannersTheInterstitialAndTheirPlaceholders);
+}
+
+// Plays a game to its death and on to its result screen.
+GameResultLayer* finishGame(AppOrlune& app)
+{
+    if (app.getCurrentSceneIndex() == SCENE_GAME)
+    {
+        app.backToStartScene();
+        runFrames(1);
+    }
+    GameScene* scene = enterGame(app);
+    GameLayerProbe probe{scene->getGameLayer()};
+    probe.score() = 1;
+    probe.listener()->hit = true;
+    runFrames(33);
+    return scene->getResultLayer();
+}
+
+// The centre of a rectangle of the design area (origin bottom left) as a pixel of the window
+// (origin top left), as an input script names it.
+kiln::KLPoint windowPixelAtCentre(const KLRect& rect)
+{
+    kiln::KLEGLView* view = kiln::KLEGLView::sharedOpenGLView();
+    const float height = kiln::KLDirector::sharedDirector()->getWinSize().height;
+    const float x = rect.origin.x + rect.size.width / 2;
+    const float y = rect.origin.y + rect.size.height / 2;
+    return kiln::KLPoint(x * view->getScaleX() + view->getViewPortRect().origin.x,
+                         (height - y) * view->getScaleY() + view->getViewPortRect().origin.y);
+}
+
+// The centre of the frame drawn last is the interstitial placeholder's grey.
+bool lastFrameShowsTheInterstitial()
+{
+    const kiln::KLSize size = kiln::KLEGLView::sharedOpenGLView()->getFrameSize();
+    GLubyte pixel[4] = {0, 0, 0, 0};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(static_cast<GLint>(size.width / 2), static_cast<GLint>(size.height / 2), 1, 1, GL_RGBA,
+                 GL_UNSIGNED_BYTE, pixel);
+    return std::abs(pixel[0] - 128) <= 8 && std::abs(pixel[1] - 128) <= 8 && std::abs(pixel[2] - 128) <= 8;
+}
+
+struct CoveredTapCase
+{
+    const char* name;
+    // The frame of the tap, counted from the pass that reaches the interstitial's nominal end
+    // (shown + 1 s): the frame drawn in that pass is the first without it.
+    int fromNominalEnd;
+    bool opensTheStore;
+};
+
+// The interstitial covers the game until the first frame without it has been presented, not
+// only for its nominal second: the frame on the screen when the second is over still shows
+// it, and a tap then is a tap on the ad. Taps on RATE US from an input script, under the ad in
+// its last frames, as its second ends, and once the frame without it is on the screen.
+TEST(AdsTest, TheInterstitialTakesTapsUntilTheFrameWithoutItIsPresented)
+{
+    const CoveredTapCase cases[] = {
+        {"in its nominal second", -1, false},
+        {"after its second, while its last frame is still on the screen", 0, false},
+        {"once the frame without it has been presented", 1, true},
+    };
+    for (const CoveredTapCase& c : cases)
+    {
+        const std::string folder = makeTempFolder();
+        const ChildResult result =
+            launched(folder, 640, 960,
+                     [&](AppOrlune& app)
+                     {
+                         finishGame(app);
+                         finishGame(app);
+                         GameResultLayer* layer = finishGame(app);
+                         CHILD_CHECK(layer != nullptr);
+                         InterstitialAd* ad = AppController::sharedDelegate()->interstitial();
+                         CHILD_CHECK(ad->isShowing());
+                         const KLRect button = drawnRect(layer->uiGroup(), "ui_end_button_rate us");
+                         CHILD_CHECK(button.size.width > 0);
+
+                         // Frame 0 of the script is played by the next pass, a thirtieth of a second on.
+                         const std::int64_t framesLeft =
+                             ((ad->shownUntil() - kiln::runClockMicroseconds()) * kFramesPerSecond + 500000) / 1000000;
+                         const std::int64_t nominalEndFrame = framesLeft - 1;
+                         const std::int64_t tapFrame = nominalEndFrame + c.fromNominalEnd;
+                         const kiln::KLPoint at = windowPixelAtCentre(button);
+                         const std::string line = " " + std::to_string(static_cast<int>(at.x)) + " " +
+                                                  std::to_string(static_cast<int>(at.y)) + "\n";
+                         const std::string text = std::to_string(tapFrame) + " began 7" + line +
+                                                  std::to_string(tapFrame) + " ended 7" + line;
+                         std::unique_ptr<kiln::KLInputScript> script(new kiln::KLInputScript());
+                         CHILD_CHECK(script->parse(text.c_str(), text.size()));
+                         AppController::sharedDelegate()->glView()->setInputScript(std::move(script));
+
+                         runFrames(static_cast<int>(nominalEndFrame));
+                         // The pass before the nominal end drew the ad: that frame is on the screen.
+                         CHILD_CHECK(lastFrameShowsTheInterstitial());
+                         runFrames(1);
+                         CHILD_CHECK(!lastFrameShowsTheInterstitial());
+                         runFrames(3);
+                         return 0;
+                     });
+        EXPECT_EQ(result.exitCode, 0) << c.name << "\n" << result.output;
+        const std::string events = readWholeFile(folder + "platform-events.log");
+        EXPECT_EQ(events.find("open url itms-apps://") != std::string::npos, c.opensTheStore) << c.name << "\n"
+                                                                                              << events;
+        EXPECT_NE(events.find("interstitial dismissed\n"), std::string::npos) << c.name;
+    }
 }
 
 } // namespace

@@ -146,6 +146,8 @@ struct StalledTapCase
 {
     const char* name;
     const char* button;
+    // Made once the ad's second is over, the game still stopped: its last frame is on the screen.
+    bool madeAfterItsSecond;
     // Whether the button's act has happened, with the platform's record so far.
     bool (*acted)(AppOrlune& app, const std::string& events);
 };
@@ -154,13 +156,17 @@ struct StalledTapCase
 // it; the game's frames then stall (the process stopped, here by sleeping) until the ad's time
 // is over, and the taps are read after it has gone. They were made on the ad: they reach
 // nothing. Before, the view let touches through or not by when it read them, and RETRY left the
-// result screen and RATE US opened the store. A tap made after the ad still acts.
+// result screen and RATE US opened the store. A tap made after the ad's second but before the
+// game drew and presented a frame without it is on the ad too (it opened the store while the
+// view judged by the second alone). A tap made after the ad still acts.
 TEST(InterstitialTouchTest, TapsMadeOnTheAdAndReadAfterItReachNothing)
 {
     const StalledTapCase cases[] = {
-        {"RETRY", "ui_end_button_retry",
+        {"RETRY", "ui_end_button_retry", false,
          [](AppOrlune& app, const std::string&) { return app.getCurrentSceneIndex() == SCENE_START; }},
-        {"RATE US", "ui_end_button_rate us",
+        {"RATE US", "ui_end_button_rate us", false,
+         [](AppOrlune&, const std::string& events) { return countOf(events, "open url itms-apps://") > 0; }},
+        {"RATE US after its second", "ui_end_button_rate us", true,
          [](AppOrlune&, const std::string& events) { return countOf(events, "open url itms-apps://") > 0; }},
     };
     FakeInput input;
@@ -206,12 +212,20 @@ TEST(InterstitialTouchTest, TapsMadeOnTheAdAndReadAfterItReachNothing)
 
                            InterstitialAd* ad = controller->interstitial();
                            CHILD_CHECK(ad->isShowing());
-                           CHILD_CHECK(clickInWindow(input, windowPixel(centreOf(button))));
+                           if (!c.madeAfterItsSecond)
+                           {
+                               CHILD_CHECK(clickInWindow(input, windowPixel(centreOf(button))));
+                           }
                            while (ad->isShowing())
                            {
                                sleepMs(20);
                            }
                            sleepMs(100);
+                           if (c.madeAfterItsSecond)
+                           {
+                               CHILD_CHECK(clickInWindow(input, windowPixel(centreOf(button))));
+                               sleepMs(100);
+                           }
                            runFrames(3);
                            CHILD_CHECK(!c.acted(app, readWholeFile(eventsPath)));
                            CHILD_CHECK(!Hero::getInstance()->getRestart());

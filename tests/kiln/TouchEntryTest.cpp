@@ -386,6 +386,76 @@ TEST_F(PlatformTouchTest, TouchesAreJudgedByWhenTheyWereMadeAgainstTheCoveredPer
     }
 }
 
+struct DrawnCoverCase
+{
+    const char* name;
+    // 'c': a frame showing the cover presented at `at`, 'f': a frame without it presented at
+    // `at`, 's': the cover's start told again; 'b'egan and 'e'nded: the finger made at `at`.
+    std::vector<CoveredStep> steps;
+    std::vector<std::string> delivered;
+};
+
+// A cover drawn into the frames (from 100 on) covers until the first frame without it has been
+// presented, however late that is: a touch made before that present reaches nothing, even when
+// it is read after it; one made from then on acts.
+TEST_F(PlatformTouchTest, ADrawnCoverLastsUntilAFrameWithoutItHasBeenPresented)
+{
+    const DrawnCoverCase cases[] = {
+        {"made after its last frame, before the frame without it",
+         {{'c', 100}, {'c', 130}, {'f', 200}, {'b', 150}, {'e', 150}},
+         {}},
+        {"made once the frame without it was presented",
+         {{'c', 100}, {'f', 200}, {'b', 200}, {'e', 210}},
+         {"began:0", "ended:0"}},
+        {"made while the frames stalled on it", {{'c', 100}, {'b', 900}, {'e', 900}, {'f', 1000}}, {}},
+        {"made after the stall's first frame without it",
+         {{'c', 100}, {'b', 900}, {'e', 900}, {'f', 1000}, {'b', 1010}, {'e', 1020}},
+         {"began:0", "ended:0"}},
+        {"a frame presented before its start does not end it", {{'f', 50}, {'b', 150}, {'e', 150}}, {}},
+        {"its start told again once it has ended",
+         {{'c', 100}, {'f', 200}, {'s', 0}, {'b', 300}, {'e', 300}},
+         {"began:0", "ended:0"}},
+    };
+    for (const DrawnCoverCase& c : cases)
+    {
+        platformView->setCoveredPeriod(0, 0);
+        platformView->setCoveredFrom(100);
+        recorder.log.clear();
+        const EAGLTouch finger{1, 100, 200};
+        for (const CoveredStep& step : c.steps)
+        {
+            switch (step.kind)
+            {
+            case 'b':
+                platformView->touchesBegan(&finger, 1, step.at);
+                break;
+            case 'e':
+                platformView->touchesEnded(&finger, 1, step.at);
+                break;
+            case 's':
+                platformView->setCoveredFrom(100);
+                break;
+            default:
+            {
+                if (step.kind == 'c')
+                {
+                    platformView->coverShownInFrame();
+                }
+                const kl_timeval now = {0, static_cast<std::int32_t>(step.at)};
+                setVirtualTimeOfDay(&now);
+                platformView->swapBuffers();
+                setVirtualTimeOfDay(nullptr);
+                break;
+            }
+            }
+        }
+        EXPECT_EQ(recorder.log, c.delivered) << c.name;
+        EXPECT_EQ(platformView->openTouchCount(), 0u) << c.name;
+        platformView->cancelAllTouches();
+    }
+    platformView->setCoveredPeriod(0, 0);
+}
+
 TEST_F(PlatformTouchTest, ScriptPlaysEachFramesEventsBeforeThatFrameInGroups)
 {
     const char* text = "# two fingers down together, one moves, both lift\n"

@@ -27,9 +27,6 @@ EAGLView* s_pSharedView = nullptr;
 
 // Platform event sizes: a touch screen reports at most this many touches at once.
 constexpr int kMaxTouchesPerEvent = 10;
-// Touches the view remembers at most: beyond any number of fingers, so that a script beginning
-// touches it never ends cannot grow the lists without bound.
-constexpr std::size_t kMaxRememberedTouches = 32;
 
 enum TouchPhase
 {
@@ -152,9 +149,6 @@ EAGLView::EAGLView()
       m_bNeedsLayout(false), m_originalRect(KLRectZero), m_pLifecycleHandler(nullptr), m_keyboard(*this),
       m_events(*this), m_presenter(*this)
 {
-    // Touches are judged without allocating on the way.
-    m_deliveredTouches.reserve(kMaxRememberedTouches);
-    m_heldBackTouches.reserve(kMaxRememberedTouches);
 }
 
 EAGLView::~EAGLView()
@@ -307,6 +301,9 @@ void EAGLView::layoutSubviews()
 void EAGLView::swapBuffers()
 {
     m_presenter.swapBuffers();
+    // The frame is on its way to the screen once the swap (or copy) returns: a touch made from
+    // now on was made on this frame.
+    m_cover.framePresented(runClockMicroseconds());
 }
 
 bool EAGLView::makeCurrent()
@@ -439,30 +436,6 @@ void EAGLView::forwardViewTouches(int phase, const EAGLTouch* touches, int count
     forwardTouches(phase, num, ids, xs, ys);
 }
 
-namespace
-{
-
-template <typename T> void rememberBounded(std::vector<T>& list, const T& entry)
-{
-    if (list.size() >= kMaxRememberedTouches)
-    {
-        list.erase(list.begin());
-    }
-    list.push_back(entry);
-}
-
-} // namespace
-
-void EAGLView::forgetTouch(int id)
-{
-    m_heldBackTouches.erase(std::remove(m_heldBackTouches.begin(), m_heldBackTouches.end(), id),
-                            m_heldBackTouches.end());
-    m_deliveredTouches.erase(std::remove_if(m_deliveredTouches.begin(), m_deliveredTouches.end(),
-                                            [id](const std::pair<int, std::int64_t>& touch)
-                                            { return touch.first == id; }),
-                             m_deliveredTouches.end());
-}
-
 void EAGLView::touchesBegan(const EAGLTouch* touches, int count, std::int64_t madeAt)
 {
     if (touches == nullptr || count <= 0)
@@ -470,17 +443,8 @@ void EAGLView::touchesBegan(const EAGLTouch* touches, int count, std::int64_t ma
         return;
     }
     const int num = std::min(count, kMaxTouchesPerEvent);
-    // A began id is a new touch: whatever an earlier touch of that id left is gone.
-    for (int i = 0; i < num; ++i)
+    if (!m_cover.admitBegan(touches, num, madeAt, m_bUserInteractionEnabled))
     {
-        forgetTouch(touches[i].id);
-    }
-    if (!m_bUserInteractionEnabled || isCoveredAt(madeAt))
-    {
-        for (int i = 0; i < num; ++i)
-        {
-            rememberBounded(m_heldBackTouches, touches[i].id);
-        }
         return;
     }
     if (isKeyboardShown())
@@ -488,10 +452,7 @@ void EAGLView::touchesBegan(const EAGLTouch* touches, int count, std::int64_t ma
         handleTouchesAfterKeyboardShow();
         return;
     }
-    for (int i = 0; i < num; ++i)
-    {
-        rememberBounded(m_deliveredTouches, std::make_pair(touches[i].id, madeAt));
-    }
+    m_cover.delivered(touches, num, madeAt);
     forwardViewTouches(kPhaseBegan, touches, num);
 }
 
@@ -502,39 +463,8 @@ void EAGLView::forwardLaterPhase(int phase, const EAGLTouch* touches, int count,
     EAGLTouch cancelling[kMaxTouchesPerEvent] = {};
     int passingCount = 0;
     int cancellingCount = 0;
-    const int num = std::min(count, kMaxTouchesPerEvent);
-    for (int i = 0; i < num; ++i)
-    {
-        const int id = touches[i].id;
-        const auto held = std::find(m_heldBackTouches.begin(), m_heldBackTouches.end(), id);
-        if (held != m_heldBackTouches.end())
-        {
-            if (finishes)
-            {
-                m_heldBackTouches.erase(held);
-            }
-            continue;
-        }
-        const auto delivered =
-            std::find_if(m_deliveredTouches.begin(), m_deliveredTouches.end(),
-                         [id](const std::pair<int, std::int64_t>& touch) { return touch.first == id; });
-        if (delivered != m_deliveredTouches.end() && delivered->second < m_coveredFrom && madeAt >= m_coveredFrom)
-        {
-            // Down when the cover came: cancelled, and nothing of it after counts.
-            m_deliveredTouches.erase(delivered);
-            if (!finishes)
-            {
-                rememberBounded(m_heldBackTouches, id);
-            }
-            cancelling[cancellingCount++] = touches[i];
-            continue;
-        }
-        if (delivered != m_deliveredTouches.end() && finishes)
-        {
-            m_deliveredTouches.erase(delivered);
-        }
-        passing[passingCount++] = touches[i];
-    }
+    m_cover.judgeLaterPhase(touches, std::min(count, kMaxTouchesPerEvent), madeAt, finishes, passing, &passingCount,
+                            cancelling, &cancellingCount);
     if (passingCount > 0 || (count == 0 && finishes))
     {
         forwardViewTouches(phase, passing, passingCount);
@@ -605,47 +535,13 @@ void EAGLView::setUserInteractionEnabled(bool enabled)
     }
 }
 
-void EAGLView::setCoveredPeriod(std::int64_t from, std::int64_t until)
-{
-    m_coveredFrom = from;
-    m_coveredUntil = until;
-}
-
 void EAGLView::cancelTouchesDownWhenCovered()
 {
-    if (m_deliveredTouches.empty() || runClockMicroseconds() < m_coveredFrom)
-    {
-        return;
-    }
-    // Every touch made before now has been read: one that began before the cover came and is
-    // still open was down when it came.
     int ids[kMaxTouchesPerEvent];
     float xs[kMaxTouchesPerEvent];
     float ys[kMaxTouchesPerEvent];
-    int count = 0;
-    for (const KLOpenTouch& open : KLEGLViewProtocol::openTouches().openTouches())
-    {
-        const auto delivered =
-            std::find_if(m_deliveredTouches.begin(), m_deliveredTouches.end(),
-                         [&open](const std::pair<int, std::int64_t>& touch) { return touch.first == open.id; });
-        if (delivered != m_deliveredTouches.end() && delivered->second < m_coveredFrom && count < kMaxTouchesPerEvent)
-        {
-            // Kept in the pixels the engine last heard.
-            ids[count] = open.id;
-            xs[count] = open.x;
-            ys[count] = open.y;
-            ++count;
-        }
-    }
-    m_deliveredTouches.erase(std::remove_if(m_deliveredTouches.begin(), m_deliveredTouches.end(),
-                                            [this](const std::pair<int, std::int64_t>& touch)
-                                            { return touch.second < m_coveredFrom; }),
-                             m_deliveredTouches.end());
-    // Their later phases, however they come, are nothing the engine need hear.
-    for (int i = 0; i < count; ++i)
-    {
-        rememberBounded(m_heldBackTouches, ids[i]);
-    }
+    const int count = m_cover.takeTouchesDownWhenCovered(
+        runClockMicroseconds(), KLEGLViewProtocol::openTouches().openTouches(), ids, xs, ys, kMaxTouchesPerEvent);
     if (count > 0)
     {
         forwardTouches(kPhaseCancelled, count, ids, xs, ys);
@@ -662,8 +558,7 @@ void EAGLView::cancelAllTouches()
     // The list is taken first: cancelling must reach the engine whatever a handler does.
     const std::vector<KLOpenTouch> open = KLEGLViewProtocol::openTouches().openTouches();
     m_events.forgetDevices();
-    m_deliveredTouches.clear();
-    m_heldBackTouches.clear();
+    m_cover.clearTouches();
     for (std::size_t first = 0; first < open.size(); first += kMaxTouchesPerEvent)
     {
         int ids[kMaxTouchesPerEvent];

@@ -15,6 +15,7 @@
 #include "kiln/platform/linux/KLInputScript.h"
 #include "kiln/platform/linux/KLKeyboardNotificationCenter.h"
 #include "kiln/platform/linux/KLKeyboardRouter.h"
+#include "kiln/platform/linux/KLTouchCover.h"
 #include "kiln/platform/linux/KLWindowEventPump.h"
 #include "kiln/platform/linux/KLWindowPresenter.h"
 
@@ -196,7 +197,14 @@ public:
     // began is cancelled, by the first pass at or after its start or by its next phase, however
     // late that is read. Each began touch that reached the engine still gets its end or cancel.
     // A later period replaces the earlier one.
-    void setCoveredPeriod(std::int64_t from, std::int64_t until);
+    void setCoveredPeriod(std::int64_t from, std::int64_t until) { m_cover.setCoveredPeriod(from, until); }
+    // The same, for a cover drawn into the view's frames: it covers from `from` until the first
+    // frame drawn without it has been presented (`swapBuffers`), which may be a frame or more
+    // after it stopped being drawn, or much later when the frames stall. Whoever draws it calls
+    // `coverShownInFrame` while drawing each frame that shows it. The same start told again
+    // changes nothing; a new one replaces the period.
+    void setCoveredFrom(std::int64_t from) { m_cover.setCoveredFrom(from); }
+    void coverShownInFrame() { m_cover.coverShownInFrame(); }
 
     // Called with the application's lifecycle events (window focus, minimising, an input
     // script). Null: nobody listens.
@@ -244,10 +252,8 @@ private:
     // A later phase (moved, ended, cancelled) made at `madeAt`: touches held back are dropped,
     // touches down when the covered period began are cancelled, the rest pass on.
     void forwardLaterPhase(int phase, const EAGLTouch* touches, int count, std::int64_t madeAt);
-    bool isCoveredAt(std::int64_t madeAt) const { return madeAt >= m_coveredFrom && madeAt < m_coveredUntil; }
     // Once the covered period has begun, cancels the touches that were down at its start.
     void cancelTouchesDownWhenCovered();
-    void forgetTouch(int id);
     // How far the view is moved from the frame it was made with, in points.
     KLPoint moveOffset() const
     {
@@ -282,13 +288,8 @@ private:
     std::unique_ptr<KLInputScript> m_pInputScript;
 
     bool m_bUserInteractionEnabled = true;
-    // The covered period on the run's clock; none at first.
-    std::int64_t m_coveredFrom = INT64_MAX;
-    std::int64_t m_coveredUntil = INT64_MIN;
-    // The touches this view handed to the engine as began, with when they were made.
-    std::vector<std::pair<int, std::int64_t>> m_deliveredTouches;
-    // Touches that began while covered or with interaction off: their later phases are dropped.
-    std::vector<int> m_heldBackTouches;
+    // Which touches the covered period and the off switch keep from the engine.
+    KLTouchCover m_cover;
     KLKeyboardRouter m_keyboard;
     KLWindowEventPump m_events;
     KLWindowPresenter m_presenter;
