@@ -119,6 +119,12 @@ bool KLIMEDispatcher::detachDelegateWithIME(KLIMEDelegate* pDelegate)
     {
         return false;
     }
+    // The question may have moved the keyboard on (a form focusing its next field) or closed the
+    // delegate: the attachment is cleared only while this delegate still holds it.
+    if (m_pImpl->attached != pDelegate)
+    {
+        return false;
+    }
     m_pImpl->attached = nullptr;
     pDelegate->didDetachWithIME();
     return true;

@@ -24,7 +24,8 @@ public:
     // Attaches a listed delegate when the attached one (possibly the same) agrees to detach and
     // the new one agrees to attach. The attachment changes before each callback runs.
     bool attachDelegateWithIME(KLIMEDelegate* pDelegate);
-    // Detaches the attached delegate when it agrees.
+    // Detaches the attached delegate when it agrees and still holds the keyboard after being
+    // asked; false when its answer's callbacks gave the keyboard to another delegate meanwhile.
     bool detachDelegateWithIME(KLIMEDelegate* pDelegate);
 
     // UTF-8 text of `len` bytes for the attached delegate; nothing for null text or len <= 0.

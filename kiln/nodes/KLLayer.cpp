@@ -176,9 +176,12 @@ void KLLayer::onExit()
             dispatcher->removeDelegate(this);
         }
     }
+    // The accelerometer has one delegate: a layer that took it after this one (the next level,
+    // added before this one leaves) keeps it.
     if (m_bAccelerometerEnabled)
     {
-        if (KLAccelerometer* accelerometer = director->getAccelerometer())
+        KLAccelerometer* accelerometer = director->getAccelerometer();
+        if (accelerometer != nullptr && accelerometer->getDelegate() == static_cast<KLAccelerometerDelegate*>(this))
         {
             accelerometer->setDelegate(nullptr);
         }

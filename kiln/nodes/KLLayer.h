@@ -44,7 +44,8 @@ public:
     // its child layers; then the accelerometer and the keypad.
     void onEnter() override;
     void onEnterTransitionDidFinish() override;
-    // Unregisters everything, then leaves the stage.
+    // Unregisters everything, then leaves the stage. The accelerometer loses its delegate only
+    // while that is still this layer.
     void onExit() override;
 
     // Claims every touch when no script engine says otherwise.

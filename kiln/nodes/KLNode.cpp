@@ -82,6 +82,8 @@ KLNode::KLNode()
       m_nUpdateScriptHandler(0), m_eScriptType(0), m_uVisitPass(0), m_pComponentContainer(nullptr)
 {
     m_bEnterDone = false;
+    m_bEntering = false;
+    m_bExiting = false;
     KLDirector* director = KLDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
     if (m_pActionManager != nullptr)
@@ -500,13 +502,21 @@ void KLNode::addChild(KLNode* child, int zOrder, int tag)
     child->m_nTag = tag;
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
-    if (m_bRunning)
+    // A child whose own onEnter or onExit has yet to reach its base call is settled here when that call ends.
+    if (m_bRunning && !child->awaitsItsBaseCall())
     {
-        // Its onEnter may take the child out again and let it go: it gets the transition's end only while it is
-        // still here.
+        // Its calls may take the child out again and let it go: it gets each only while it is still here.
         child->retain();
-        child->onEnter();
-        if (child->m_pParent == this && !child->m_bEnterDone)
+        // Still running where it was (its exit calls under way moved it here): it leaves there first.
+        if (child->m_bRunning)
+        {
+            exitChild(child);
+        }
+        if (child->m_pParent == this && m_bRunning && !child->m_bRunning)
+        {
+            enterChild(child);
+        }
+        if (child->m_pParent == this && child->m_bRunning && !child->m_bEnterDone)
         {
             child->onEnterTransitionDidFinish();
         }
@@ -604,7 +614,8 @@ bool KLNode::movedAway(const KLNode* child) const
 
 void KLNode::sendExitCalls(KLNode* child)
 {
-    if ((!m_bRunning && !child->m_bRunning) || child->m_bLeaving)
+    // A child that has not entered (this node's entering walk has not reached it) has nothing to leave.
+    if ((!child->m_bRunning && !child->m_bEntering) || child->m_bLeaving)
     {
         return;
     }
@@ -613,12 +624,74 @@ void KLNode::sendExitCalls(KLNode* child)
     {
         child->onExitTransitionDidStart();
     }
-    // A child that its exit-start call moved into a parent off stage stops there, and enters when that parent does.
-    if (!movedAway(child) || (child->m_bRunning && !child->m_pParent->m_bRunning))
+    if (!movedAway(child))
     {
-        child->onExit();
+        // One whose onEnter or onExit has yet to reach its base call gets what it is owed when that call ends.
+        if (child->m_bRunning && !child->awaitsItsBaseCall())
+        {
+            exitChild(child);
+        }
+    }
+    else
+    {
+        // Its exit-start call moved it: into a running parent it has left and entered already; into one off
+        // stage it stops there, and enters when that parent does.
+        settle(child, this);
     }
     child->m_bLeaving = false;
+}
+
+void KLNode::enterChild(KLNode* child)
+{
+    const KLNode* from = child->m_pParent;
+    child->retain();
+    child->m_bEntering = true;
+    child->onEnter();
+    child->m_bEntering = false;
+    settle(child, from);
+    child->release();
+}
+
+void KLNode::exitChild(KLNode* child)
+{
+    const KLNode* from = child->m_pParent;
+    child->retain();
+    child->m_bExiting = true;
+    child->onExit();
+    child->m_bExiting = false;
+    settle(child, from);
+    child->release();
+}
+
+void KLNode::settle(KLNode* node, const KLNode* from)
+{
+    if (node->awaitsItsBaseCall() || (node->m_bLeaving && node->m_pParent == from))
+    {
+        return;
+    }
+    KLNode* parent = node->m_pParent;
+    const bool onStage = parent != nullptr && parent->m_bRunning;
+    if (onStage && !node->m_bRunning)
+    {
+        enterChild(node);
+    }
+    else if (!onStage && node->m_bRunning)
+    {
+        exitChild(node);
+        return;
+    }
+    // Moved into a running parent, or back into one that has finished entering: no walk gives it the
+    // transition's end any more.
+    if (node->m_pParent == parent && (parent != from || (parent != nullptr && parent->m_bEnterDone)) && onStage &&
+        node->m_bRunning && !node->m_bEnterDone)
+    {
+        node->onEnterTransitionDidFinish();
+    }
+}
+
+bool KLNode::awaitsItsBaseCall() const
+{
+    return (m_bEntering && !m_bRunning) || (m_bExiting && m_bRunning);
 }
 
 void KLNode::removeChildByTag(int tag)
@@ -841,14 +914,20 @@ void KLNode::onEnter()
     m_bRunning = true;
     m_bEnterDone = false;
     sendScriptNodeEvent(kKLNodeOnEnter);
+    // A child's onEnter may take this node off the stage again: the rest then stay out.
     forEachChild(this, m_pChildren,
-                 [](KLNode* child)
+                 [this](KLNode* child)
                  {
-                     if (!child->m_bRunning)
+                     // One on its way out of this node (its removal under way) stays out.
+                     if (m_bRunning && !child->m_bRunning && !child->m_bLeaving && !child->awaitsItsBaseCall())
                      {
-                         child->onEnter();
+                         enterChild(child);
                      }
                  });
+    if (!m_bRunning)
+    {
+        return;
+    }
     if (m_pScheduler != nullptr)
     {
         m_pScheduler->resumeTarget(this);
@@ -864,10 +943,11 @@ void KLNode::onEnterTransitionDidFinish()
     m_bEnterDone = true;
     sendScriptNodeEvent(kKLNodeOnEnterTransitionDidFinish);
     forEachChild(this, m_pChildren,
-                 [](KLNode* child)
+                 [this](KLNode* child)
                  {
-                     // A child added by an onEnter while this node entered had the call from its addition.
-                     if (!child->m_bEnterDone)
+                     // A child added by an onEnter while this node entered had the call from its addition; one
+                     // that is not on the stage (a call before it took this node off) has nothing to finish.
+                     if (m_bRunning && child->m_bRunning && !child->m_bEnterDone)
                      {
                          child->onEnterTransitionDidFinish();
                      }
@@ -893,14 +973,22 @@ void KLNode::onExit()
     m_bRunning = false;
     m_bEnterDone = false;
     forEachChild(this, m_pChildren,
-                 [](KLNode* child)
+                 [this](KLNode* child)
                  {
+                     // A child's call that put this node on the stage again entered the children still running.
+                     // A child that is not on the stage, or is already leaving it, gets no second onExit.
+                     if (m_bRunning || !child->m_bRunning || child->awaitsItsBaseCall())
+                     {
+                         return;
+                     }
                      // A child that removes itself in its onExit, before its base call, gets no second one from
                      // that removal.
                      const bool leaving = child->m_bLeaving;
                      child->m_bLeaving = true;
-                     child->onExit();
+                     exitChild(child);
                      child->m_bLeaving = leaving;
+                     // Its call may have put this node on the stage again, which entered the others but not it.
+                     settle(child, this);
                  });
     sendScriptNodeEvent(kKLNodeOnExit);
 }

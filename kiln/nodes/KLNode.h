@@ -240,6 +240,19 @@ protected:
     // only while this node runs, as its own exit walk gave it already. A child that its exit
     // calls remove again gets them once; one that they move to another parent gets no more.
     void sendExitCalls(KLNode* child);
+    // The engine's onEnter and onExit of a node that is a child. Each marks the call as under way, so that a
+    // move the call makes gives the node no other lifecycle call meanwhile, and afterwards settles the node where
+    // the call left it.
+    static void enterChild(KLNode* child);
+    static void exitChild(KLNode* child);
+    // Gives a node whose lifecycle call has ended the calls it is owed where it is now: onEnter (and, having
+    // moved there from `from`, onEnterTransitionDidFinish) under a running parent, onExit elsewhere. A node whose
+    // call has not reached its base call is settled when that call ends; one still leaving `from` is left to
+    // that removal.
+    static void settle(KLNode* node, const KLNode* from);
+    // The engine's onEnter or onExit of this node is under way and has not changed its running state yet (the
+    // override runs its own code before the base call): another lifecycle call now would be one too many.
+    bool awaitsItsBaseCall() const;
     // Whether the child has another parent now, its own callbacks having moved it there.
     bool movedAway(const KLNode* child) const;
     void setTransformDirty();
@@ -296,6 +309,10 @@ protected:
     // was entering had it from its addition, and its parent's walk gives it none again. Shares m_bLeaving's byte,
     // so that nodes take no more memory.
     bool m_bEnterDone : 1;
+    // The engine's onEnter, or onExit, of this node is under way (the node's own override may not have reached
+    // the base call yet): a move made meanwhile waits until the call ends.
+    bool m_bEntering : 1;
+    bool m_bExiting : 1;
     bool m_bTransformDirty;
     bool m_bInverseDirty;
     // The additional transform is still to be concatenated.

@@ -8,12 +8,17 @@
 #include "kiln/nodes/KLLayer.h"
 #include "kiln/nodes/KLScene.h"
 #include "kiln/nodes/KLTransitionScene.h"
+#include "kiln/platform/KLAccelerometer.h"
+#include "kiln/platform/linux/AccelerometerSimulation.h"
+#include "tests/common/DatagramTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -204,6 +209,139 @@ TEST_F(LayerTest, KeypadRegistrationFollowsTheStage)
     EXPECT_EQ(a->retainCount(), refs);
     EXPECT_TRUE(a->isKeypadEnabled());
 }
+
+// --- The accelerometer's single delegate -------------------------------------------------------
+
+// A level of a tilt game: it notes its name for each sample it hears.
+class TiltLayer : public KLLayer
+{
+public:
+    TiltLayer(std::string name, Log* log) : m_name(std::move(name)), m_log(log) { setAccelerometerEnabled(true); }
+    void didAccelerate(KLAcceleration* /*pAccelerationValue*/) override { m_log->push_back(m_name); }
+
+private:
+    std::string m_name;
+    Log* m_log;
+};
+
+// How the game swaps its level layers in the running scene.
+enum class LevelSwap
+{
+    AddTheNextThenRemoveTheOld,
+    RemoveTheOldThenAddTheNext,
+    // The old level's scene leaves the stage after the next level's scene entered it.
+    NextSceneEntersThenOldSceneLeaves,
+    // No next level: the old one leaves alone.
+    RemoveTheOldOnly,
+};
+
+struct TiltCase
+{
+    const char* title;
+    LevelSwap swap;
+    // Who hears a sample after the swap.
+    Log heard;
+};
+
+std::ostream& operator<<(std::ostream& os, const TiltCase& c)
+{
+    return os << c.title;
+}
+
+const TiltCase kTiltCases[] = {
+    {"AddTheNextThenRemoveTheOld", LevelSwap::AddTheNextThenRemoveTheOld, {"L2"}},
+    {"RemoveTheOldThenAddTheNext", LevelSwap::RemoveTheOldThenAddTheNext, {"L2"}},
+    {"NextSceneEntersThenOldSceneLeaves", LevelSwap::NextSceneEntersThenOldSceneLeaves, {"L2"}},
+    {"RemoveTheOldOnly", LevelSwap::RemoveTheOldOnly, {}},
+};
+
+class LayerTiltTest : public LayerTest, public ::testing::WithParamInterface<TiltCase>
+{
+protected:
+    void SetUp() override
+    {
+        LayerTest::SetUp();
+        AccelerometerSimulation::setDefaultPort(0);
+    }
+
+    void TearDown() override
+    {
+        LayerTest::TearDown();
+        KLDirector::sharedDirector()->getAccelerometer()->setDelegate(nullptr);
+        AccelerometerSimulation::drainSharedPending();
+    }
+
+    // A scene on the stage, as the director shows it.
+    KLScene* enteredScene()
+    {
+        KLScene* scene = KLScene::create();
+        scene->retain();
+        owned.push_back(scene);
+        scene->onEnter();
+        scene->onEnterTransitionDidFinish();
+        return scene;
+    }
+
+    // One real sample through the simulator's socket, handed out on the main thread as a frame
+    // does; answers who heard it.
+    Log tilt()
+    {
+        log.clear();
+        AccelerometerSimulation* simulation = AccelerometerSimulation::getAccelerometer();
+        EXPECT_NE(simulation->boundPort(), 0);
+        kiln::test::sendDatagram(simulation->boundPort(), "x,7,0.5,0,0");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (simulation->pendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(simulation->pendingCount(), 1u);
+        AccelerometerSimulation::drainSharedPending();
+        return log;
+    }
+};
+
+// A level that leaves takes the tilt away only from itself: the level that took it meanwhile keeps it.
+TEST_P(LayerTiltTest, TheLevelThatHasTheTiltKeepsItWhenAnotherLeaves)
+{
+    const TiltCase& c = GetParam();
+    KLScene* scene = enteredScene();
+    auto* first = new TiltLayer("L1", &log);
+    auto* next = new TiltLayer("L2", &log);
+    owned.push_back(first);
+    owned.push_back(next);
+    scene->addChild(first);
+    ASSERT_THAT(tilt(), ElementsAre("L1"));
+
+    switch (c.swap)
+    {
+    case LevelSwap::AddTheNextThenRemoveTheOld:
+        scene->addChild(next);
+        scene->removeChild(first, true);
+        break;
+    case LevelSwap::RemoveTheOldThenAddTheNext:
+        scene->removeChild(first, true);
+        scene->addChild(next);
+        break;
+    case LevelSwap::NextSceneEntersThenOldSceneLeaves:
+    {
+        KLScene* nextScene = enteredScene();
+        nextScene->addChild(next);
+        scene->onExitTransitionDidStart();
+        scene->onExit();
+        break;
+    }
+    case LevelSwap::RemoveTheOldOnly:
+        scene->removeChild(first, true);
+        break;
+    }
+
+    EXPECT_EQ(tilt(), c.heard);
+    EXPECT_TRUE(first->isAccelerometerEnabled()) << "leaving keeps the switch for the next entering";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayerTiltTest, ::testing::ValuesIn(kTiltCases),
+                         [](const ::testing::TestParamInfo<TiltCase>& info) { return info.param.title; });
 
 TEST_F(LayerTest, LayerAndSceneDefaults)
 {

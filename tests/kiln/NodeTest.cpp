@@ -1096,6 +1096,211 @@ TEST_P(NodeMovedOffStageByItsExit, StopsThereAndEntersWithIt)
 INSTANTIATE_TEST_SUITE_P(Cases, NodeMovedOffStageByItsExit, ::testing::ValuesIn(kMovedOffStageCases),
                          [](const ::testing::TestParamInfo<MovedOffStageCase>& info) { return info.param.title; });
 
+// Whom B moves into Q, at its own lifecycle call.
+enum class Moved
+{
+    Itself,
+    TheOneBefore,
+    TheOneAfter,
+    ItsParent,
+};
+
+// How the call reaches B: P enters or leaves the stage with its children, or P lets go of B alone.
+enum class Trigger
+{
+    ParentEnters,
+    ParentLeaves,
+    ParentRemovesIt,
+};
+
+struct MoveCase
+{
+    std::string title;
+    const char* call;
+    // B moves it at the start of its call, before the base call, rather than at its end.
+    bool first;
+    Moved moved;
+    bool toRunningParent;
+    Trigger trigger;
+};
+
+std::ostream& operator<<(std::ostream& os, const MoveCase& c)
+{
+    return os << c.title;
+}
+
+// Every lifecycle call B gets from the trigger, at either end, moving each node into a parent on or off stage.
+std::vector<MoveCase> moveCases()
+{
+    struct Named
+    {
+        const char* name;
+        Moved moved;
+    };
+    const Named movedNodes[] = {{"Itself", Moved::Itself},
+                                {"TheOneBefore", Moved::TheOneBefore},
+                                {"TheOneAfter", Moved::TheOneAfter},
+                                {"ItsParent", Moved::ItsParent}};
+    struct Call
+    {
+        const char* call;
+        const char* name;
+        Trigger trigger;
+    };
+    const Call calls[] = {
+        {"enter", "Enter", Trigger::ParentEnters},
+        {"enterDone", "EnterDone", Trigger::ParentEnters},
+        {"exitStart", "ExitStart", Trigger::ParentLeaves},
+        {"exit", "Exit", Trigger::ParentLeaves},
+        {"exitStart", "ExitStartOfItsRemoval", Trigger::ParentRemovesIt},
+        {"exit", "ExitOfItsRemoval", Trigger::ParentRemovesIt},
+    };
+    std::vector<MoveCase> cases;
+    for (const Call& call : calls)
+    {
+        for (bool first : {false, true})
+        {
+            for (const Named& moved : movedNodes)
+            {
+                for (bool running : {true, false})
+                {
+                    cases.push_back({std::string(call.name) + (first ? "First" : "") + "Moves" + moved.name +
+                                         (running ? "OnStage" : "OffStage"),
+                                     call.call, first, moved.moved, running, call.trigger});
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+class NodeMovedByALifecycleCall : public NodeFamily, public ::testing::WithParamInterface<MoveCase>
+{
+protected:
+    // Whether the node hangs, through its parents, from the running root.
+    bool onStage(const KLNode* n) const
+    {
+        for (; n != nullptr; n = n->getParent())
+        {
+            if (n == root)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Checks one node's calls against its state: onEnter and onExit alternate from where it started, each entering
+    // gives at most one onEnterTransitionDidFinish, and at the end the node runs, with that call had, exactly
+    // while it is on stage.
+    void expectAlternating(const std::string& name, const RecNode* n, bool startedIn) const
+    {
+        bool in = startedIn;
+        bool done = startedIn;
+        std::string calls;
+        for (const std::string& entry : log)
+        {
+            if (entry.compare(0, name.size() + 1, name + ".") != 0)
+            {
+                continue;
+            }
+            const std::string call = entry.substr(name.size() + 1);
+            calls += " " + call;
+            if (call == "enter")
+            {
+                EXPECT_FALSE(in) << name << " entered twice:" << calls;
+                in = true;
+                done = false;
+            }
+            else if (call == "exit")
+            {
+                EXPECT_TRUE(in) << name << " left twice:" << calls;
+                in = false;
+                done = false;
+            }
+            else if (call == "enterDone")
+            {
+                EXPECT_TRUE(in && !done) << name << " finished entering twice or outside:" << calls;
+                done = true;
+            }
+        }
+        EXPECT_EQ(in, onStage(n)) << name << calls;
+        EXPECT_EQ(n->isRunning(), onStage(n)) << name << calls;
+        EXPECT_EQ(done, onStage(n)) << name << calls;
+    }
+};
+
+// However a lifecycle call moves a node, it or its siblings or parent, into a parent on or off stage, every node
+// gets onEnter and onExit in turn, one onEnterTransitionDidFinish for each entering, and runs where it ends up
+// exactly when that is on stage.
+TEST_P(NodeMovedByALifecycleCall, EveryNodeEntersAndLeavesInTurn)
+{
+    const MoveCase& c = GetParam();
+    RecNode* q = scheduled(node("Q"));
+    if (c.toRunningParent)
+    {
+        root->addChild(q);
+    }
+    const bool entering = c.trigger == Trigger::ParentEnters;
+    if (!entering)
+    {
+        root->addChild(parent);
+    }
+    RecNode* b = children[1];
+    RecNode* moved = c.moved == Moved::Itself         ? b
+                     : c.moved == Moved::TheOneBefore ? children[0]
+                     : c.moved == Moved::TheOneAfter  ? children[2]
+                                                      : parent;
+    b->hookOn = c.call;
+    b->hookFirst = c.first;
+    b->hook = [moved, q]
+    {
+        moved->retain();
+        moved->removeFromParentAndCleanup(false);
+        q->addChild(moved);
+        moved->release();
+    };
+    log.clear();
+
+    switch (c.trigger)
+    {
+    case Trigger::ParentEnters:
+        root->addChild(parent);
+        break;
+    case Trigger::ParentLeaves:
+        root->removeChild(parent, false);
+        break;
+    case Trigger::ParentRemovesIt:
+        parent->removeChild(b, false);
+        break;
+    }
+
+    expectAlternating("P", parent, !entering);
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        expectAlternating(kChildNames[i], children[i], !entering);
+    }
+    // The timers run exactly on stage.
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        if (onStage(children[i]))
+        {
+            expected.push_back(kChildNames[i]);
+        }
+    }
+    std::vector<std::string> ticking = tickingChildren();
+    std::sort(ticking.begin(), ticking.end());
+    EXPECT_EQ(ticking, expected);
+
+    b->hook = nullptr;
+    root->removeChild(q, true);
+    root->removeChild(parent, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NodeMovedByALifecycleCall, ::testing::ValuesIn(moveCases()),
+                         [](const ::testing::TestParamInfo<MoveCase>& info) { return info.param.title; });
+
 // Who adds the shadow S while P enters, and where.
 struct AddedWhileEnteringCase
 {

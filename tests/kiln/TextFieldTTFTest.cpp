@@ -501,6 +501,102 @@ TEST_F(TextFieldTTFTest, AnotherFieldTakingTheKeyboardMayCloseTheBoxOfTheFirst)
     EXPECT_TRUE(field->detachWithIME());
 }
 
+// A login form of two fields: when the name field lets the keyboard go, the form moves the
+// focus to the password field. Asked again while it moves it, it lets the name field go.
+class LoginForm : public KLTextFieldDelegate
+{
+public:
+    LoginForm(KLTextFieldTTF* name, KLTextFieldTTF* password) : m_name(name), m_password(password) {}
+
+    bool onTextFieldDetachWithIME(KLTextFieldTTF* sender) override
+    {
+        if (sender == m_name && !m_moving)
+        {
+            m_moving = true;
+            m_password->attachWithIME();
+            m_moving = false;
+        }
+        return false;
+    }
+
+private:
+    KLTextFieldTTF* m_name;
+    KLTextFieldTTF* m_password;
+    bool m_moving = false;
+};
+
+// How the name field's editing ends, after "Bob" was typed into it.
+enum class NameEnd
+{
+    EnterTyped,         // Enter through the dispatcher
+    EndedByTheGame,     // the game's detachWithIME on the name field
+    PasswordFieldTapped // the password field's attachWithIME
+};
+
+struct LoginCase
+{
+    const char* title;
+    NameEnd end;
+    // The keyboard requests until the password field has it.
+    std::vector<std::string> keyboard;
+};
+
+std::ostream& operator<<(std::ostream& os, const LoginCase& c)
+{
+    return os << c.title;
+}
+
+const LoginCase kLoginCases[] = {
+    {"EnterTyped", NameEnd::EnterTyped, {"open", "open"}},
+    {"EndedByTheGame", NameEnd::EndedByTheGame, {"open", "open"}},
+    // The tap that the form's move answered asks once more for the open keyboard.
+    {"PasswordFieldTapped", NameEnd::PasswordFieldTapped, {"open", "open", "open"}},
+};
+
+class LoginFormTest : public TextFieldTTFTest, public ::testing::WithParamInterface<LoginCase>
+{
+};
+
+// However the name field's editing ends, the focus the form moves meanwhile holds: the password
+// field has the keyboard, which stays open, and the typing reaches it.
+TEST_P(LoginFormTest, FocusMovedWhileTheNameFieldLetsGoStaysWithThePasswordField)
+{
+    const LoginCase& c = GetParam();
+    KLTextFieldTTF* password = new KLTextFieldTTF();
+    ASSERT_TRUE(password->initWithString("", "Helvetica", 20.0f));
+    LoginForm form(field, password);
+    field->setDelegate(&form);
+    password->setDelegate(&form);
+    KLIMEDispatcher* dispatcher = KLIMEDispatcher::sharedDispatcher();
+
+    ASSERT_TRUE(field->attachWithIME());
+    dispatcher->dispatchInsertText("Bob", 3);
+    switch (c.end)
+    {
+    case NameEnd::EnterTyped:
+        dispatcher->dispatchInsertText("\n", 1);
+        break;
+    case NameEnd::EndedByTheGame:
+        // The name field did not let go by this call: the form's move took the keyboard from it.
+        EXPECT_FALSE(field->detachWithIME());
+        break;
+    case NameEnd::PasswordFieldTapped:
+        EXPECT_TRUE(password->attachWithIME());
+        break;
+    }
+
+    EXPECT_EQ(keyboard, c.keyboard);
+    dispatcher->dispatchInsertText("pw", 2);
+    EXPECT_STREQ(password->getString(), "pw");
+    EXPECT_STREQ(field->getString(), "Bob");
+    EXPECT_TRUE(password->detachWithIME()) << "the password field holds the keyboard";
+    EXPECT_EQ(keyboard.back(), "close");
+    password->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoginFormTest, ::testing::ValuesIn(kLoginCases),
+                         [](const ::testing::TestParamInfo<LoginCase>& info) { return info.param.title; });
+
 INSTANTIATE_TEST_SUITE_P(Cases, NameBoxTest, ::testing::ValuesIn(kNameBoxCases),
                          [](const ::testing::TestParamInfo<NameBoxCase>& info) { return info.param.title; });
 
