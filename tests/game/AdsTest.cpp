@@ -163,22 +163,6 @@ TEST(AdsTest, BannersTheInterstitialAndTheirPlaceholders)
     runTestBodyInChild(bannersTheInterstitialAndTheirPlaceholders);
 }
 
-// Plays a game to its death and on to its result screen.
-GameResultLayer* finishGame(AppOrlune& app)
-{
-    if (app.getCurrentSceneIndex() == SCENE_GAME)
-    {
-        app.backToStartScene();
-        runFrames(1);
-    }
-    GameScene* scene = enterGame(app);
-    GameLayerProbe probe{scene->getGameLayer()};
-    probe.score() = 1;
-    probe.listener()->hit = true;
-    runFrames(33);
-    return scene->getResultLayer();
-}
-
 // The centre of a rectangle of the design area (origin bottom left) as a pixel of the window
 // (origin top left), as an input script names it.
 kiln::KLPoint windowPixelAtCentre(const KLRect& rect)
@@ -189,17 +173,6 @@ kiln::KLPoint windowPixelAtCentre(const KLRect& rect)
     const float y = rect.origin.y + rect.size.height / 2;
     return kiln::KLPoint(x * view->getScaleX() + view->getViewPortRect().origin.x,
                          (height - y) * view->getScaleY() + view->getViewPortRect().origin.y);
-}
-
-// The centre of the frame drawn last is the interstitial placeholder's grey.
-bool lastFrameShowsTheInterstitial()
-{
-    const kiln::KLSize size = kiln::KLEGLView::sharedOpenGLView()->getFrameSize();
-    GLubyte pixel[4] = {0, 0, 0, 0};
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(static_cast<GLint>(size.width / 2), static_cast<GLint>(size.height / 2), 1, 1, GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixel);
-    return std::abs(pixel[0] - 128) <= 8 && std::abs(pixel[1] - 128) <= 8 && std::abs(pixel[2] - 128) <= 8;
 }
 
 struct CoveredTapCase
@@ -229,9 +202,9 @@ TEST(AdsTest, TheInterstitialTakesTapsUntilTheFrameWithoutItIsPresented)
             launched(folder, 640, 960,
                      [&](AppOrlune& app)
                      {
-                         finishGame(app);
-                         finishGame(app);
-                         GameResultLayer* layer = finishGame(app);
+                         playToTheResult(app);
+                         playToTheResult(app);
+                         GameResultLayer* layer = playToTheResult(app);
                          CHILD_CHECK(layer != nullptr);
                          InterstitialAd* ad = AppController::sharedDelegate()->interstitial();
                          CHILD_CHECK(ad->isShowing());
@@ -254,9 +227,9 @@ TEST(AdsTest, TheInterstitialTakesTapsUntilTheFrameWithoutItIsPresented)
 
                          runFrames(static_cast<int>(nominalEndFrame));
                          // The pass before the nominal end drew the ad: that frame is on the screen.
-                         CHILD_CHECK(lastFrameShowsTheInterstitial());
+                         CHILD_CHECK(centreIsPlaceholderGrey());
                          runFrames(1);
-                         CHILD_CHECK(!lastFrameShowsTheInterstitial());
+                         CHILD_CHECK(!centreIsPlaceholderGrey());
                          runFrames(3);
                          return 0;
                      });

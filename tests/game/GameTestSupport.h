@@ -1,16 +1,23 @@
 #pragma once
-// A launched game's play layer reached through a probe, and a scripted random source.
+// A launched game's play layer reached through a probe, a scripted random source, and games played
+// to their result screen.
 
 #include "Classes/AppOrlune.h"
 #include "Classes/GameLayer.h"
+#include "Classes/GameResultLayer.h"
 #include "Classes/GameRandom.h"
 #include "Classes/GameScene.h"
+#include "Classes/cxContactListener.h"
 #include "kiln/core/KLDirector.h"
+#include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/linux/KLDirectorCaller.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 #include "proj.linux/AppController.h"
 #include "tests/game/GameLaunch.h"
 
+#include <GLES2/gl2.h>
+
+#include <cstdlib>
 #include <deque>
 
 // The values the next draws return, in order; an empty script draws 0.
@@ -84,3 +91,37 @@ struct GameLayerProbe
     void turnAtObstacle(const kiln::KLPoint& p) { layer->turnAtObstacle(p); }
     bool blockSpan(int floor, int* a, int* b) { return layer->blockSpan(layer->floorPieces[floor], a, b); }
 };
+
+// Starts a game with the given score whose hero has just hit a spike: it dies at the next tick.
+inline GameScene* startDoomedGame(AppOrlune& app, int score)
+{
+    if (app.getCurrentSceneIndex() == SCENE_GAME)
+    {
+        app.backToStartScene();
+        runFrames(1);
+    }
+    GameScene* scene = enterGame(app);
+    GameLayerProbe probe{scene->getGameLayer()};
+    probe.score() = score;
+    probe.listener()->hit = true;
+    return scene;
+}
+
+// Plays one game to its death and on to its result screen, with the given score.
+inline GameResultLayer* playToTheResult(AppOrlune& app, int score = 1)
+{
+    GameScene* scene = startDoomedGame(app, score);
+    runFrames(33);
+    return scene->getResultLayer();
+}
+
+// The centre of the frame drawn last is the interstitial placeholder's grey.
+inline bool centreIsPlaceholderGrey()
+{
+    const kiln::KLSize size = kiln::KLEGLView::sharedOpenGLView()->getFrameSize();
+    GLubyte pixel[4] = {0, 0, 0, 0};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(static_cast<GLint>(size.width / 2), static_cast<GLint>(size.height / 2), 1, 1, GL_RGBA,
+                 GL_UNSIGNED_BYTE, pixel);
+    return std::abs(pixel[0] - 128) <= 8 && std::abs(pixel[1] - 128) <= 8 && std::abs(pixel[2] - 128) <= 8;
+}

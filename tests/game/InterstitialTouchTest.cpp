@@ -116,26 +116,12 @@ int countOf(const std::string& text, const std::string& what)
     return count;
 }
 
-// Plays a game to its death and on to its result screen; with `untilTheAd`, on until the
-// interstitial comes up over it.
-GameResultLayer* playToTheResult(AppOrlune& app, bool untilTheAd)
+// Plays a game to its death and on until the interstitial comes up over its result screen.
+GameResultLayer* playUntilTheAd(AppOrlune& app)
 {
-    if (app.getCurrentSceneIndex() == SCENE_GAME)
-    {
-        app.backToStartScene();
-        runFrames(1);
-    }
-    GameScene* scene = enterGame(app);
-    GameLayerProbe probe{scene->getGameLayer()};
-    probe.score() = 1;
-    probe.listener()->hit = true;
-    if (!untilTheAd)
-    {
-        runFrames(33);
-    }
+    GameScene* scene = startDoomedGame(app, 1);
     // Frame by frame: a loaded machine draws few frames in the ad's second.
-    for (int frame = 0; untilTheAd && frame < 300 && !AppController::sharedDelegate()->interstitial()->isShowing();
-         ++frame)
+    for (int frame = 0; frame < 300 && !AppController::sharedDelegate()->interstitial()->isShowing(); ++frame)
     {
         runFrames(1);
     }
@@ -202,9 +188,9 @@ TEST(InterstitialTouchTest, TapsMadeOnTheAdAndReadAfterItReachNothing)
                            // The run's own clock, as a player's window run has it.
                            CHILD_CHECK(controller->glView()->isInWindow());
                            CHILD_CHECK(!kiln::KLDirectorCaller::sharedDirectorCaller()->isVirtualClock());
-                           playToTheResult(app, false);
-                           playToTheResult(app, false);
-                           GameResultLayer* layer = playToTheResult(app, true);
+                           playToTheResult(app);
+                           playToTheResult(app);
+                           GameResultLayer* layer = playUntilTheAd(app);
                            CHILD_CHECK(layer != nullptr);
                            const kiln::KLRect button = drawnRect(layer->uiGroup(), c.button);
                            CHILD_CHECK(button.size.width > 0);

@@ -38,22 +38,6 @@ kiln::ui::Label* labelOf(GameResultLayer* layer, const char* name)
     return dynamic_cast<kiln::ui::Label*>(layer->uiGroup()->getWidgetByName(name));
 }
 
-// Plays one game to its result screen with the given score.
-GameResultLayer* finishGame(AppOrlune& app, int score)
-{
-    if (app.getCurrentSceneIndex() == SCENE_GAME)
-    {
-        app.backToStartScene();
-        runFrames(1);
-    }
-    GameScene* scene = enterGame(app);
-    GameLayerProbe probe{scene->getGameLayer()};
-    probe.score() = score;
-    probe.listener()->hit = true;
-    runFrames(33);
-    return scene->getResultLayer();
-}
-
 int countOf(const std::string& text, const std::string& what)
 {
     int count = 0;
@@ -70,14 +54,14 @@ TEST(ResultScreenTest, GamesAreCountedAndEveryThirdShowsAnInterstitialAcrossRuns
     const ChildResult first = launched(folder, 640, 960,
                                        [&](AppOrlune& app)
                                        {
-                                           GameResultLayer* result = finishGame(app, 4);
+                                           GameResultLayer* result = playToTheResult(app, 4);
                                            CHILD_CHECK(result != nullptr);
                                            CHILD_CHECK(std::strcmp(labelOf(result, "25")->getStringValue(), "4") == 0);
                                            CHILD_CHECK(std::strcmp(labelOf(result, "120")->getStringValue(), "4") == 0);
                                            CHILD_CHECK(LabelPeek::font(labelOf(result, "SCORE")) == "JLinXin regular");
                                            CHILD_CHECK(Hero::getInstance()->getTolGameNum() == 1);
                                            // A worse second game keeps the best score.
-                                           result = finishGame(app, 2);
+                                           result = playToTheResult(app, 2);
                                            CHILD_CHECK(std::strcmp(labelOf(result, "25")->getStringValue(), "2") == 0);
                                            CHILD_CHECK(std::strcmp(labelOf(result, "120")->getStringValue(), "4") == 0);
                                            return 0;
@@ -90,25 +74,14 @@ TEST(ResultScreenTest, GamesAreCountedAndEveryThirdShowsAnInterstitialAcrossRuns
     const ChildResult second = launched(folder, 640, 960,
                                         [&](AppOrlune& app)
                                         {
-                                            finishGame(app, 1);
+                                            playToTheResult(app, 1);
                                             CHILD_CHECK(Hero::getInstance()->getTolGameNum() == 3);
-                                            finishGame(app, 1);
+                                            playToTheResult(app, 1);
                                             return 0;
                                         });
     ASSERT_EQ(second.exitCode, 0) << second.output;
     events = readWholeFile(folder + "platform-events.log");
     EXPECT_EQ(countOf(events, "interstitial shown"), 1);
-}
-
-// The centre of the frame just drawn is the interstitial placeholder's grey.
-bool centreIsPlaceholderGrey()
-{
-    const kiln::KLSize size = kiln::KLEGLView::sharedOpenGLView()->getFrameSize();
-    GLubyte pixel[4] = {0, 0, 0, 0};
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(static_cast<GLint>(size.width / 2), static_cast<GLint>(size.height / 2), 1, 1, GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixel);
-    return std::abs(pixel[0] - 128) <= 8 && std::abs(pixel[1] - 128) <= 8 && std::abs(pixel[2] - 128) <= 8;
 }
 
 void deliver(std::initializer_list<kiln::KLLifecycleEvent> events)
@@ -152,7 +125,7 @@ TEST(ResultScreenTest, TheInterstitialCoversTheWindowForItsSecondHoweverTheFrame
                      {
                          for (int game = 1; game <= 3; ++game)
                          {
-                             finishGame(app, 1);
+                             playToTheResult(app, 1);
                          }
                          InterstitialAd* ad = AppController::sharedDelegate()->interstitial();
                          CHILD_CHECK(ad->isShowing());
@@ -208,11 +181,11 @@ TEST(ResultScreenTest, TheInterstitialTakesTheTouchesWhileItShows)
         launched(folder, 640, 960,
                  [&](AppOrlune& app)
                  {
-                     finishGame(app, 1);
-                     finishGame(app, 1);
+                     playToTheResult(app, 1);
+                     playToTheResult(app, 1);
                      // A finger down through the third game and its death.
                      touchThroughView(50, 0, centreOf(visibleRect()));
-                     GameResultLayer* layer = finishGame(app, 1);
+                     GameResultLayer* layer = playToTheResult(app, 1);
                      CHILD_CHECK(AppController::sharedDelegate()->interstitial()->isShowing());
                      CHILD_CHECK(AppController::sharedDelegate()->glView()->openTouchCount() == 0);
 
@@ -244,7 +217,7 @@ TEST(ResultScreenTest, ButtonsActOncePerPressAndShareIsWellFormed)
         launched(folder, 640, 960,
                  [&](AppOrlune& app)
                  {
-                     GameResultLayer* layer = finishGame(app, 0);
+                     GameResultLayer* layer = playToTheResult(app, 0);
                      CHILD_CHECK(layer != nullptr);
                      for (auto type : {kiln::ui::WIDGET_TOUCH_MOVED, kiln::ui::WIDGET_TOUCH_ENDED,
                                        kiln::ui::WIDGET_TOUCH_CANCELLED})
@@ -308,7 +281,7 @@ TEST(ResultScreenTest, CaptionsByLanguageAndLayout)
             folder, c.width, c.height,
             [&](AppOrlune& app)
             {
-                GameResultLayer* layer = finishGame(app, 7);
+                GameResultLayer* layer = playToTheResult(app, 7);
                 CHILD_CHECK(layer != nullptr);
                 const int language = Hero::getInstance()->returnCurLanguage();
                 for (int i = 0; i < 5; ++i)
@@ -359,7 +332,7 @@ TEST(ResultScreenTest, LongCaptionsAreScaledToFitTheirSpace)
             folder, c.width, c.height,
             [&](AppOrlune& app)
             {
-                GameResultLayer* layer = finishGame(app, 7);
+                GameResultLayer* layer = playToTheResult(app, 7);
                 if (layer == nullptr)
                 {
                     ADD_FAILURE() << "no result screen";
@@ -427,7 +400,7 @@ TEST(ResultScreenTest, AnEmptyTranslationShowsTheEnglishText)
             GameLayerProbe probe{scene->getGameLayer()};
             auto* resume = dynamic_cast<kiln::ui::Label*>(probe.uiLayer()->getWidgetByName("CONTINUE"));
             CHILD_CHECK(resume != nullptr && std::strcmp(resume->getStringValue(), "CONTINUE") == 0);
-            GameResultLayer* layer = finishGame(app, 5);
+            GameResultLayer* layer = playToTheResult(app, 5);
             CHILD_CHECK(layer != nullptr);
             for (const char* name : {"SCORE", "RETRY", "RATE US", "SHARE", "BEST SCORE", "GAME OVER"})
             {

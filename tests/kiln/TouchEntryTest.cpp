@@ -326,6 +326,35 @@ struct CoveredStep
     std::int64_t at;
 };
 
+// One finger's step made at its time: 'b'egan, 'm'oved or 'e'nded. False for any other kind.
+bool fingerStep(EAGLView* view, const CoveredStep& step)
+{
+    const EAGLTouch finger{1, 100, 200};
+    switch (step.kind)
+    {
+    case 'b':
+        view->touchesBegan(&finger, 1, step.at);
+        return true;
+    case 'm':
+        view->touchesMoved(&finger, 1, step.at);
+        return true;
+    case 'e':
+        view->touchesEnded(&finger, 1, step.at);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Runs the call with the run's clock at `at` microseconds.
+template <class Call> void atVirtualTime(std::int64_t at, Call call)
+{
+    const kl_timeval now = {0, static_cast<std::int32_t>(at)};
+    setVirtualTimeOfDay(&now);
+    call();
+    setVirtualTimeOfDay(nullptr);
+}
+
 struct CoveredCase
 {
     const char* name;
@@ -356,28 +385,11 @@ TEST_F(PlatformTouchTest, TouchesAreJudgedByWhenTheyWereMadeAgainstTheCoveredPer
     {
         platformView->setCoveredPeriod(100, 200);
         recorder.log.clear();
-        const EAGLTouch finger{1, 100, 200};
         for (const CoveredStep& step : c.steps)
         {
-            switch (step.kind)
+            if (!fingerStep(platformView, step))
             {
-            case 'b':
-                platformView->touchesBegan(&finger, 1, step.at);
-                break;
-            case 'm':
-                platformView->touchesMoved(&finger, 1, step.at);
-                break;
-            case 'e':
-                platformView->touchesEnded(&finger, 1, step.at);
-                break;
-            default:
-            {
-                const kl_timeval now = {0, static_cast<std::int32_t>(step.at)};
-                setVirtualTimeOfDay(&now);
-                EAGLView::runLoopSource();
-                setVirtualTimeOfDay(nullptr);
-                break;
-            }
+                atVirtualTime(step.at, [] { EAGLView::runLoopSource(); });
             }
         }
         EXPECT_EQ(recorder.log, c.delivered) << c.name;
@@ -421,33 +433,22 @@ TEST_F(PlatformTouchTest, ADrawnCoverLastsUntilAFrameWithoutItHasBeenPresented)
         platformView->setCoveredPeriod(0, 0);
         platformView->setCoveredFrom(100);
         recorder.log.clear();
-        const EAGLTouch finger{1, 100, 200};
         for (const CoveredStep& step : c.steps)
         {
-            switch (step.kind)
+            if (fingerStep(platformView, step))
             {
-            case 'b':
-                platformView->touchesBegan(&finger, 1, step.at);
-                break;
-            case 'e':
-                platformView->touchesEnded(&finger, 1, step.at);
-                break;
-            case 's':
+                continue;
+            }
+            if (step.kind == 's')
+            {
                 platformView->setCoveredFrom(100);
-                break;
-            default:
+                continue;
+            }
+            if (step.kind == 'c')
             {
-                if (step.kind == 'c')
-                {
-                    platformView->coverShownInFrame();
-                }
-                const kl_timeval now = {0, static_cast<std::int32_t>(step.at)};
-                setVirtualTimeOfDay(&now);
-                platformView->swapBuffers();
-                setVirtualTimeOfDay(nullptr);
-                break;
+                platformView->coverShownInFrame();
             }
-            }
+            atVirtualTime(step.at, [&] { platformView->swapBuffers(); });
         }
         EXPECT_EQ(recorder.log, c.delivered) << c.name;
         EXPECT_EQ(platformView->openTouchCount(), 0u) << c.name;
