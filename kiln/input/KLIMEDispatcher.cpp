@@ -99,6 +99,13 @@ bool KLIMEDispatcher::attachDelegateWithIME(KLIMEDelegate* pDelegate)
     {
         return false;
     }
+    // The questions may have moved the keyboard themselves (a form focusing a field from its
+    // detach question): to this delegate, which then has it already and hears no second attach,
+    // or to another, which keeps it.
+    if (m_pImpl->attached != pOld && m_pImpl->attached != nullptr)
+    {
+        return m_pImpl->attached == pDelegate;
+    }
     if (pOld != nullptr && m_pImpl->attached == pOld)
     {
         m_pImpl->attached = nullptr;

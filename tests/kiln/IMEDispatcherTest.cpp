@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -164,6 +165,104 @@ TEST(IMEDispatcher, DestroyingTheAttachedDelegateClearsTheAttachmentSilently)
     EXPECT_TRUE(survivor.attachWithIME());
     EXPECT_TRUE(survivor.detachWithIME());
 }
+
+// A probe whose answer to one question first runs a move of the keyboard, once (the move's own
+// questions get the plain answer).
+class Mover : public Probe
+{
+public:
+    using Probe::Probe;
+
+    std::function<void()> onCanDetach;
+    std::function<void()> onCanAttach;
+
+    bool canDetachWithIME() override { return runOnce(onCanDetach) && Probe::canDetachWithIME(); }
+    bool canAttachWithIME() override { return runOnce(onCanAttach) && Probe::canAttachWithIME(); }
+
+private:
+    static bool runOnce(std::function<void()>& move)
+    {
+        std::function<void()> now = std::move(move);
+        move = nullptr;
+        if (now)
+        {
+            now();
+        }
+        return true;
+    }
+};
+
+// Who moves the keyboard from inside the questions of b's attach, while a has it.
+enum class MoveInQuestion
+{
+    OldOneGivesItToTheNewcomer,
+    OldOneGivesItToAThird,
+    NewcomerGivesItToAThird,
+    OldOneLetsGo,
+};
+
+struct MoveInQuestionCase
+{
+    const char* title;
+    MoveInQuestion move;
+    bool attached;
+    std::vector<std::string> log;
+};
+
+std::ostream& operator<<(std::ostream& os, const MoveInQuestionCase& c)
+{
+    return os << c.title;
+}
+
+class IMEMoveInQuestionTest : public ::testing::TestWithParam<MoveInQuestionCase>
+{
+};
+
+// A move made from inside the questions stands: the delegate it gave the keyboard to keeps it,
+// hears one attach and gets the typing, and every delegate that loses it hears so.
+TEST_P(IMEMoveInQuestionTest, TheMoveStandsAndEachChangeIsHeardOnce)
+{
+    const MoveInQuestionCase& c = GetParam();
+    std::vector<std::string> log;
+    Mover a("a", log);
+    Mover b("b", log);
+    Probe third("c", log);
+    ASSERT_TRUE(a.attachWithIME());
+    log.clear();
+    switch (c.move)
+    {
+    case MoveInQuestion::OldOneGivesItToTheNewcomer:
+        a.onCanDetach = [&] { b.attachWithIME(); };
+        break;
+    case MoveInQuestion::OldOneGivesItToAThird:
+        a.onCanDetach = [&] { third.attachWithIME(); };
+        break;
+    case MoveInQuestion::NewcomerGivesItToAThird:
+        b.onCanAttach = [&] { third.attachWithIME(); };
+        break;
+    case MoveInQuestion::OldOneLetsGo:
+        a.onCanDetach = [&] { a.detachWithIME(); };
+        break;
+    }
+    EXPECT_EQ(b.attachWithIME(), c.attached);
+    dispatcher()->dispatchInsertText("t", 1);
+    EXPECT_EQ(log, c.log);
+    b.detachWithIME();
+    third.detachWithIME();
+}
+
+const MoveInQuestionCase kMoveInQuestionCases[] = {
+    {"OldOneGivesItToTheNewcomer", MoveInQuestion::OldOneGivesItToTheNewcomer, true,
+     {"a.didDetach", "b.didAttach", "b.insert:t"}},
+    {"OldOneGivesItToAThird", MoveInQuestion::OldOneGivesItToAThird, false,
+     {"a.didDetach", "c.didAttach", "c.insert:t"}},
+    {"NewcomerGivesItToAThird", MoveInQuestion::NewcomerGivesItToAThird, false,
+     {"a.didDetach", "c.didAttach", "c.insert:t"}},
+    {"OldOneLetsGo", MoveInQuestion::OldOneLetsGo, true, {"a.didDetach", "b.didAttach", "b.insert:t"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IMEMoveInQuestionTest, ::testing::ValuesIn(kMoveInQuestionCases),
+                         [](const ::testing::TestParamInfo<MoveInQuestionCase>& info) { return info.param.title; });
 
 // A delegate that logs each keyboard notification as "<name>.notice" and its end as
 // "<name>.gone", and can run a hook from inside the notification.
