@@ -77,6 +77,15 @@ void KLInputSwitches::setAccelerometerEnabled(bool value)
     }
 }
 
+void KLInputSwitches::leaveAccelerometer(KLAccelerometer* accelerometer)
+{
+    if (m_bAccelerometerEnabled && accelerometer != nullptr &&
+        accelerometer->getDelegate() == static_cast<KLAccelerometerDelegate*>(this))
+    {
+        accelerometer->setDelegate(nullptr);
+    }
+}
+
 bool KLInputSwitches::isKeypadEnabled() const
 {
     return m_bKeypadEnabled;

@@ -58,6 +58,9 @@ protected:
     // a standard delegate at priority 0; any other mode: a targeted delegate at the touch
     // priority that swallows the touches it claims. Nothing without a dispatcher.
     virtual void registerTouches(KLTouchDispatcher* dispatcher);
+    // For an object that leaves or goes: the accelerometer has one delegate, and one that took it
+    // after this object keeps it, so it is cleared only while it is still this object.
+    void leaveAccelerometer(KLAccelerometer* accelerometer);
 
     bool m_bTouchEnabled;
     bool m_bAccelerometerEnabled;

@@ -176,16 +176,8 @@ void KLLayer::onExit()
             dispatcher->removeDelegate(this);
         }
     }
-    // The accelerometer has one delegate: a layer that took it after this one (the next level,
-    // added before this one leaves) keeps it.
-    if (m_bAccelerometerEnabled)
-    {
-        KLAccelerometer* accelerometer = director->getAccelerometer();
-        if (accelerometer != nullptr && accelerometer->getDelegate() == static_cast<KLAccelerometerDelegate*>(this))
-        {
-            accelerometer->setDelegate(nullptr);
-        }
-    }
+    // The next level, added before this one leaves, keeps the tilt.
+    leaveAccelerometer(director->getAccelerometer());
     if (m_bKeypadEnabled)
     {
         if (KLKeypadDispatcher* dispatcher = director->getKeypadDispatcher())

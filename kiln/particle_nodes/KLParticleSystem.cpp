@@ -288,11 +288,7 @@ bool KLParticleSystem::initWithTotalParticles(unsigned int numberOfParticles)
     m_ePositionType = kKLPositionTypeFree;
     m_nEmitterMode = kKLParticleModeGravity;
     m_bIsAutoRemoveOnFinish = false;
-    // Off the stage the update waits for onEnter.
-    if (isRunning())
-    {
-        scheduleUpdateWithPriority(kUpdatePriority);
-    }
+    // The update is scheduled when the system enters the stage.
     return true;
 }
 

@@ -304,8 +304,12 @@ TEST(RunningTest, FoldersWithoutWriteAccessAreWrongFolders)
     if (geteuid() == 0)
     {
         launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-        const std::string check = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/test -x '" +
-                                  std::string(ORLUNE_EXE) + "'";
+        std::string check;
+        for (const std::string& part : launcher)
+        {
+            check += part + " ";
+        }
+        check += "/usr/bin/test -x '" + std::string(ORLUNE_EXE) + "'";
         if (access(launcher[0].c_str(), X_OK) != 0 || std::system(check.c_str()) != 0)
         {
             GTEST_SKIP() << "run as root, and the user nobody cannot start " ORLUNE_EXE;

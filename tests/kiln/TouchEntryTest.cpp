@@ -326,20 +326,25 @@ struct CoveredStep
     std::int64_t at;
 };
 
-// One finger's step made at its time: 'b'egan, 'm'oved or 'e'nded. False for any other kind.
-bool fingerStep(EAGLView* view, const CoveredStep& step)
+// Each row of a table runs on a stretch of the run's clock of its own, `base` on from its start,
+// so that it tells the view a cover's start of its own.
+constexpr std::int64_t kRowClockStretch = 10000;
+
+// One finger's step made at its time after `base`: 'b'egan, 'm'oved or 'e'nded. False for any
+// other kind.
+bool fingerStep(EAGLView* view, const CoveredStep& step, std::int64_t base)
 {
     const EAGLTouch finger{1, 100, 200};
     switch (step.kind)
     {
     case 'b':
-        view->touchesBegan(&finger, 1, step.at);
+        view->touchesBegan(&finger, 1, base + step.at);
         return true;
     case 'm':
-        view->touchesMoved(&finger, 1, step.at);
+        view->touchesMoved(&finger, 1, base + step.at);
         return true;
     case 'e':
-        view->touchesEnded(&finger, 1, step.at);
+        view->touchesEnded(&finger, 1, base + step.at);
         return true;
     default:
         return false;
@@ -363,9 +368,10 @@ struct CoveredCase
 };
 
 // A touch is judged by when it was made, however late it is read (all of these are read after
-// the cover has gone): made on the cover, it and all of it after reach nothing; down when the
-// cover came, it is cancelled by its next phase or by the first pass at the cover's start; each
-// touch the engine heard begin hears its end or cancel.
+// the cover, from 100 until the frame without it presented at 200, has gone): made on the
+// cover, it and all of it after reach nothing; down when the cover came, it is cancelled by its
+// next phase or by the first pass at the cover's start; each touch the engine heard begin hears
+// its end or cancel.
 TEST_F(PlatformTouchTest, TouchesAreJudgedByWhenTheyWereMadeAgainstTheCoveredPeriod)
 {
     const CoveredCase cases[] = {
@@ -381,15 +387,18 @@ TEST_F(PlatformTouchTest, TouchesAreJudgedByWhenTheyWereMadeAgainstTheCoveredPer
          {{'b', 150}, {'e', 150}, {'b', 250}, {'e', 260}},
          {"began:0", "ended:0"}},
     };
+    std::int64_t base = 0;
     for (const CoveredCase& c : cases)
     {
-        platformView->setCoveredPeriod(100, 200);
+        base += kRowClockStretch;
+        platformView->setCoveredFrom(base + 100);
+        atVirtualTime(base + 200, [&] { platformView->swapBuffers(); });
         recorder.log.clear();
         for (const CoveredStep& step : c.steps)
         {
-            if (!fingerStep(platformView, step))
+            if (!fingerStep(platformView, step, base))
             {
-                atVirtualTime(step.at, [] { EAGLView::runLoopSource(); });
+                atVirtualTime(base + step.at, [] { EAGLView::runLoopSource(); });
             }
         }
         EXPECT_EQ(recorder.log, c.delivered) << c.name;
@@ -428,33 +437,33 @@ TEST_F(PlatformTouchTest, ADrawnCoverLastsUntilAFrameWithoutItHasBeenPresented)
          {{'c', 100}, {'f', 200}, {'s', 0}, {'b', 300}, {'e', 300}},
          {"began:0", "ended:0"}},
     };
+    std::int64_t base = 0;
     for (const DrawnCoverCase& c : cases)
     {
-        platformView->setCoveredPeriod(0, 0);
-        platformView->setCoveredFrom(100);
+        base += kRowClockStretch;
+        platformView->setCoveredFrom(base + 100);
         recorder.log.clear();
         for (const CoveredStep& step : c.steps)
         {
-            if (fingerStep(platformView, step))
+            if (fingerStep(platformView, step, base))
             {
                 continue;
             }
             if (step.kind == 's')
             {
-                platformView->setCoveredFrom(100);
+                platformView->setCoveredFrom(base + 100);
                 continue;
             }
             if (step.kind == 'c')
             {
                 platformView->coverShownInFrame();
             }
-            atVirtualTime(step.at, [&] { platformView->swapBuffers(); });
+            atVirtualTime(base + step.at, [&] { platformView->swapBuffers(); });
         }
         EXPECT_EQ(recorder.log, c.delivered) << c.name;
         EXPECT_EQ(platformView->openTouchCount(), 0u) << c.name;
         platformView->cancelAllTouches();
     }
-    platformView->setCoveredPeriod(0, 0);
 }
 
 TEST_F(PlatformTouchTest, ScriptPlaysEachFramesEventsBeforeThatFrameInGroups)

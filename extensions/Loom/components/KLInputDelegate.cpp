@@ -48,14 +48,8 @@ void KLInputDelegate::unregisterAllInput()
         return;
     }
     KLDirector* director = KLDirector::sharedDirector();
-    KLAccelerometer* accelerometer = director->getAccelerometer();
-    // The accelerometer keeps a plain pointer: a receiver that goes away must leave, and only
-    // when it still is the receiver.
-    if (m_bAccelerometerEnabled && accelerometer != nullptr &&
-        accelerometer->getDelegate() == static_cast<KLAccelerometerDelegate*>(this))
-    {
-        accelerometer->setDelegate(nullptr);
-    }
+    // The accelerometer keeps a plain pointer: a receiver that goes away must leave.
+    leaveAccelerometer(director->getAccelerometer());
     // Touch and keypad registrations hold the object, so an object going away has none left
     // with a dispatcher; a switch that is on without one (no dispatcher at the time) needs
     // nothing either. Removing is then a no-op, kept so the switches and dispatchers agree.

@@ -191,18 +191,15 @@ public:
     // down, so that each began touch still gets its end or cancel.
     void setUserInteractionEnabled(bool enabled);
     bool isUserInteractionEnabled() const { return m_bUserInteractionEnabled; }
-    // Something else covers the view from `from` until `until` on the run's clock (a full-screen
-    // ad). A touch is judged by when it was made, not when it is read: one that began within
-    // the period reaches nothing, and its later phases are dropped; a touch down when the period
-    // began is cancelled, by the first pass at or after its start or by its next phase, however
-    // late that is read. Each began touch that reached the engine still gets its end or cancel.
-    // A later period replaces the earlier one.
-    void setCoveredPeriod(std::int64_t from, std::int64_t until) { m_cover.setCoveredPeriod(from, until); }
-    // The same, for a cover drawn into the view's frames: it covers from `from` until the first
-    // frame drawn without it has been presented (`swapBuffers`), which may be a frame or more
-    // after it stopped being drawn, or much later when the frames stall. Whoever draws it calls
-    // `coverShownInFrame` while drawing each frame that shows it. The same start told again
-    // changes nothing; a new one replaces the period.
+    // Something drawn into the view's frames covers it (a full-screen ad) from `from` on the
+    // run's clock until the first frame drawn without it has been presented (`swapBuffers`),
+    // which may be a frame or more after it stopped being drawn, or much later when the frames
+    // stall. Whoever draws it calls `coverShownInFrame` while drawing each frame that shows it.
+    // A touch is judged by when it was made, not when it is read: one that began while covered
+    // reaches nothing, and its later phases are dropped; a touch down when the cover came is
+    // cancelled, by the first pass at or after its start or by its next phase, however late
+    // that is read. Each began touch that reached the engine still gets its end or cancel. The
+    // same start told again changes nothing; a new one replaces the cover.
     void setCoveredFrom(std::int64_t from) { m_cover.setCoveredFrom(from); }
     void coverShownInFrame() { m_cover.coverShownInFrame(); }
 

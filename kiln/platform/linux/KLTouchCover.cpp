@@ -25,44 +25,31 @@ template <typename T> void rememberBounded(std::vector<T>& list, const T& entry)
 
 } // namespace
 
-KLTouchCover::KLTouchCover()
-    : m_coveredFrom(INT64_MAX), m_coveredUntil(INT64_MIN), m_bEndedByFrames(false), m_bAwaitsFrameWithoutCover(false),
-      m_bFrameShowsCover(false)
+KLTouchCover::KLTouchCover() : m_coveredFrom(INT64_MAX), m_coveredUntil(INT64_MIN), m_bFrameShowsCover(false)
 {
     // Touches are judged without allocating on the way.
     m_deliveredTouches.reserve(kMaxRememberedTouches);
     m_heldBackTouches.reserve(kMaxRememberedTouches);
 }
 
-void KLTouchCover::setCoveredPeriod(std::int64_t from, std::int64_t until)
-{
-    m_coveredFrom = from;
-    m_coveredUntil = until;
-    m_bEndedByFrames = false;
-    m_bAwaitsFrameWithoutCover = false;
-}
-
 void KLTouchCover::setCoveredFrom(std::int64_t from)
 {
-    if (m_bEndedByFrames && from == m_coveredFrom)
+    if (from == m_coveredFrom)
     {
         return;
     }
     m_coveredFrom = from;
     m_coveredUntil = INT64_MAX;
-    m_bEndedByFrames = true;
-    m_bAwaitsFrameWithoutCover = true;
 }
 
 void KLTouchCover::framePresented(std::int64_t at)
 {
     const bool showedCover = m_bFrameShowsCover;
     m_bFrameShowsCover = false;
-    if (m_bAwaitsFrameWithoutCover && !showedCover && at >= m_coveredFrom)
+    if (m_coveredUntil == INT64_MAX && !showedCover && at >= m_coveredFrom)
     {
         // Until now the screen showed the cover: a touch made from now on is made on the view.
         m_coveredUntil = at;
-        m_bAwaitsFrameWithoutCover = false;
     }
 }
 

@@ -3,8 +3,8 @@
 // ad). A touch is judged by when it was made, not when it is read: one that began while covered
 // reaches nothing, and its later phases are dropped; one the engine heard begin before the cover
 // came is cancelled, by its next phase or by the first pass once the cover has come. The cover
-// lasts a given period, or from its start until the first frame drawn without it has been
-// presented: until then the screen still shows it, however late the frames come. The view asks
+// lasts from its start until the first frame drawn without it has been presented: until then
+// the screen still shows it, however late the frames come. The view asks
 // before it hands touches on and tells it of each frame it presents. Main thread only.
 
 #include "kiln/platform/KLTouchTable.h"
@@ -24,15 +24,13 @@ class KLTouchCover
 public:
     KLTouchCover();
 
-    // Covered during [from, until) of the run's clock. Replaces the cover there was.
-    void setCoveredPeriod(std::int64_t from, std::int64_t until);
     // Covered from `from` until the first frame presented after it that was drawn without the
     // cover (see `coverShownInFrame`) has been presented. A new start replaces the cover there
     // was; the same start again changes nothing, so that it may be told at every pass.
     void setCoveredFrom(std::int64_t from);
     // The frame being drawn shows the cover.
     void coverShownInFrame() { m_bFrameShowsCover = true; }
-    // A frame has been presented at `at` on the run's clock: a cover whose end waits for a frame
+    // A frame has been presented at `at` on the run's clock: a cover that waits for a frame
     // without it ends then, when this frame did not show it.
     void framePresented(std::int64_t at);
     bool isCoveredAt(std::int64_t madeAt) const { return madeAt >= m_coveredFrom && madeAt < m_coveredUntil; }
@@ -72,13 +70,10 @@ private:
     void forget(int id);
     std::vector<std::pair<int, std::int64_t>>::iterator findDelivered(int id);
 
-    // The covered period on the run's clock; none at first. An end that waits for a frame
-    // without the cover is the end of time until that frame has been presented.
+    // The covered period [from, until) on the run's clock; none at first. Until a frame without
+    // the cover has been presented, its end is the end of time.
     std::int64_t m_coveredFrom;
     std::int64_t m_coveredUntil;
-    // The cover was given by its start alone, and the presented frames end it.
-    bool m_bEndedByFrames;
-    bool m_bAwaitsFrameWithoutCover;
     // Since the last present.
     bool m_bFrameShowsCover;
     // The touches handed to the engine as began, with when they were made.
