@@ -104,7 +104,7 @@ void PageView::addPage(Layout* page)
     {
         page->setSize(m_size);
     }
-    page->setPosition(KLPoint(getPositionXByIndex(static_cast<int>(m_pPages->count())), 0.0f));
+    page->setPosition(KLPoint(positionXAfterTheLastPage(), 0.0f));
     m_pPages->addObject(page);
     addChild(page);
     updateBoundaryPages();
@@ -118,6 +118,18 @@ KLArray* PageView::getPages()
 float PageView::getPositionXByIndex(int index)
 {
     return m_size.width * static_cast<float>(index - m_nCurPageIdx);
+}
+
+float PageView::positionXAfterTheLastPage()
+{
+    // While a drag or a turn moves the row, the current index alone does not say where the row
+    // is; the last page does.
+    auto* last = static_cast<Layout*>(m_pPages->lastObject());
+    if (last == nullptr)
+    {
+        return getPositionXByIndex(0);
+    }
+    return last->getPosition().x + m_size.width;
 }
 
 void PageView::updateBoundaryPages()
@@ -139,13 +151,47 @@ void PageView::removeChild(KLNode* child)
 
 void PageView::removeChild(KLNode* child, bool cleanup)
 {
-    if (m_pPages->containsObject(child))
+    const unsigned int index = m_pPages->indexOfObject(child);
+    if (index != KL_INVALID_INDEX)
     {
-        m_pPages->removeObject(child);
+        // Set right before the page leaves, so that whatever its leaving calls finds the pages in
+        // order. The first and last page are not retained: a removed one must not stay in them.
+        m_pPages->removeObjectAtIndex(index);
+        updateBoundaryPages();
+        closeTheRowAt(static_cast<int>(index));
     }
     Layout::removeChild(child, cleanup);
-    // The first and last page are not retained: a removed one must not stay behind in them.
-    updateBoundaryPages();
+}
+
+void PageView::closeTheRowAt(int removed)
+{
+    if (removed == m_nCurPageIdx || m_pPages->count() == 0)
+    {
+        // The page shown, or the one a turn heads for, has gone: the page now at its index (the
+        // new last one past the end) is lined up at once, as after a new size, and a turn in
+        // progress ends on the next frame reporting it.
+        updateChildrenPosition();
+        return;
+    }
+    if (removed < m_nCurPageIdx)
+    {
+        --m_nCurPageIdx;
+    }
+    lineUpAroundTheCurrentPage();
+}
+
+void PageView::lineUpAroundTheCurrentPage()
+{
+    // The current page stays where it is, so a drag or a turn towards it carries on.
+    const int count = static_cast<int>(m_pPages->count());
+    const float currentX =
+        static_cast<Layout*>(m_pPages->objectAtIndex(static_cast<unsigned int>(m_nCurPageIdx)))->getPosition().x;
+    for (int i = 0; i < count; ++i)
+    {
+        auto* page = static_cast<Layout*>(m_pPages->objectAtIndex(static_cast<unsigned int>(i)));
+        page->setPosition(
+            KLPoint(currentX + static_cast<float>(i - m_nCurPageIdx) * m_size.width, page->getPosition().y));
+    }
 }
 
 void PageView::removeAllChildren()
@@ -156,8 +202,9 @@ void PageView::removeAllChildren()
 void PageView::removeAllChildrenWithCleanup(bool cleanup)
 {
     m_pPages->removeAllObjects();
-    Layout::removeAllChildrenWithCleanup(cleanup);
     updateBoundaryPages();
+    updateChildrenPosition();
+    Layout::removeAllChildrenWithCleanup(cleanup);
 }
 
 void PageView::onSizeChanged()
@@ -182,6 +229,10 @@ void PageView::updateChildrenPosition()
     {
         return;
     }
+    // A turn cut short by a new size, by a return to the stage or by the loss of its page has just
+    // reached its page: its remaining distance would push the row off the page again. The next
+    // frame ends it with no step and reports the page, as a turn that runs its course does.
+    m_fAutoScrollDistance = 0.0f;
     const int count = static_cast<int>(m_pPages->count());
     if (count <= 0)
     {
@@ -197,10 +248,6 @@ void PageView::updateChildrenPosition()
         auto* page = static_cast<Layout*>(m_pPages->objectAtIndex(static_cast<unsigned int>(i)));
         page->setPosition(KLPoint(static_cast<float>(i - m_nCurPageIdx) * m_size.width, 0.0f));
     }
-    // A turn cut short by a new size or by a return to the stage has just reached its page: its
-    // remaining distance would push the row off the page again. The next frame ends it with no
-    // step and reports the page, as a turn that runs its course does.
-    m_fAutoScrollDistance = 0.0f;
 }
 
 // --- Turning -----------------------------------------------------------------------------------

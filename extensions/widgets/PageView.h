@@ -46,7 +46,12 @@ public:
     void update(float dt) override;
     bool init() override;
     // A page removed as a child leaves the pages too; the first and last page are looked up
-    // again after every removal.
+    // again after every removal. The pages close up around the current page, which keeps
+    // showing, so a drag or a turn towards it carries on; a page removed before it lowers the
+    // current index. When the current page itself goes (the one shown, or the one a turn heads
+    // for), the page taking its index, or the new last page, is lined up at once, and a turn in
+    // progress ends on the next frame, reporting that page; a view at rest reports nothing.
+    // Removing every child sets the current index back to the first page.
     void removeChild(KLNode* child) override;
     void removeChild(KLNode* child, bool cleanup) override;
     void removeAllChildren() override;
@@ -75,8 +80,9 @@ public:
     // an end stopped it or there is nothing to move.
     virtual bool scrollPages(float offset);
 
-    // Appends a container widget as the last page, sized to the view; null, a page already
-    // added or a widget that is not a container are ignored.
+    // Appends a container widget as the last page, sized to the view, one view width after the
+    // last page, even while a drag or a turn moves the row; null, a page already added or a
+    // widget that is not a container are ignored.
     void addPage(Layout* page);
     KLArray* getPages();
     // Starts the 0.2 s animation that brings the page to the view; an index outside the pages
@@ -92,6 +98,10 @@ protected:
     void copyClonedWidgetChildren(Widget* model) override;
 
     float getPositionXByIndex(int index);
+    float positionXAfterTheLastPage();
+    // Keeps the current index on the page it showed, or in range when that page went.
+    void closeTheRowAt(int removed);
+    void lineUpAroundTheCurrentPage();
     void updateBoundaryPages();
     void updateChildrenPosition();
     void movePages(float offset);

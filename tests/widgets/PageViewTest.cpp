@@ -1,7 +1,8 @@
 // The page view: page-turn sequences stepped through the director's scheduler at 1/30 s, the
 // ends of the row, drags that start on a child of a page (synthetic touches through a touch
-// group), turns cut short by leaving the stage or a new size, removing pages and dragging again
-// (run under the sanitizers), cloning, and the pages clipped to the view on the headless context.
+// group), turns cut short by leaving the stage or a new size, pages removed or added at rest and
+// as the row moves, then dragged again (run under the sanitizers), cloning, and the pages clipped
+// to the view on the headless context.
 #include "extensions/widgets/PageView.h"
 #include "extensions/widgets/TouchGroup.h"
 #include "kiln/base/KLArray.h"
@@ -20,6 +21,7 @@ using namespace kiln;
 using namespace kiln::ui;
 using kiln::test::Log;
 using kiln::test::ProbeWidget;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::FloatNear;
@@ -379,7 +381,7 @@ void PrintTo(const MidTurnCase& c, std::ostream* out)
 }
 
 // A level chooser in a HUD: group ── view 200 × 100 at the origin ── pages a, b, c.
-class MidTurnTest : public kiln::test::TouchScreenTest, public ::testing::WithParamInterface<MidTurnCase>
+class HudPageViewTest : public kiln::test::TouchScreenTest
 {
 protected:
     void SetUp() override
@@ -431,9 +433,25 @@ protected:
         return result;
     }
 
+    // The pages lined up with page k shown, to a hundredth of a point.
+    std::vector<::testing::Matcher<float>> lined(int k)
+    {
+        std::vector<::testing::Matcher<float>> result;
+        const float width = view->getSize().width;
+        for (int i = 0; i < static_cast<int>(view->getPages()->count()); ++i)
+        {
+            result.push_back(FloatNear(width * static_cast<float>(i - k), 0.01f));
+        }
+        return result;
+    }
+
     TouchGroup* group = nullptr;
     PageProbe* view = nullptr;
     PageEventLog log;
+};
+
+class MidTurnTest : public HudPageViewTest, public ::testing::WithParamInterface<MidTurnCase>
+{
 };
 
 } // namespace
@@ -489,6 +507,161 @@ INSTANTIATE_TEST_SUITE_P(
                       MidTurnCase{"BackToTheFirstPageAsTheViewIsResized", ViewResized, 75.0f, 0},
                       MidTurnCase{"OnToTheSecondPageAsTheViewIsResized", ViewResized, 30.0f, 1}),
     [](const ::testing::TestParamInfo<MidTurnCase>& info) { return std::string(info.param.name); });
+
+namespace
+{
+
+// How the game changes the pages: a save slot deleted while its page is shown or while a turn
+// heads for it, one deleted before the page shown or the one a turn heads for, the row emptied
+// and refilled, a page of a gallery appended as it loads while the player drags or a turn runs.
+enum PageChange
+{
+    RemoveTheLastPageAtRestOnIt,
+    RemoveThePageATurnHeadsFor,
+    RemoveAPageBeforeTheCurrent,
+    RemoveAPageBeforeTheOneATurnHeadsFor,
+    EmptyAndRefillOnTheLastPage,
+    AddAPageMidDrag,
+    AddAPageMidTurn,
+};
+
+struct PageChangeCase
+{
+    const char* name;
+    PageChange change;
+    std::vector<std::string> row; // the pages afterwards, in order
+    int page;                     // the one shown once the row rests
+    std::vector<int> reported;    // the turns reported from the change on
+};
+
+void PrintTo(const PageChangeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PageChangeTest : public HudPageViewTest, public ::testing::WithParamInterface<PageChangeCase>
+{
+protected:
+    Layout* named(const char* name) { return static_cast<Layout*>(view->getChildByName(name)); }
+
+    void restOnTheLastPage()
+    {
+        view->scrollToPage(2);
+        frames(10);
+        log.pages.clear();
+    }
+
+    // A drag from page a far enough to turn to page b, its release left to the caller.
+    void dragTowardsB()
+    {
+        began(1, 150.0f, 50.0f);
+        moved(1, 30.0f, 50.0f);
+    }
+
+    void make(PageChange change)
+    {
+        switch (change)
+        {
+        case RemoveTheLastPageAtRestOnIt:
+            restOnTheLastPage();
+            view->removeChild(named("c"));
+            break;
+        case RemoveThePageATurnHeadsFor:
+            dragTowardsB();
+            ended(1, 30.0f, 50.0f);
+            frames(1);
+            named("b")->removeFromParent();
+            break;
+        case RemoveAPageBeforeTheCurrent:
+            restOnTheLastPage();
+            view->removeChild(named("b"), true);
+            break;
+        case RemoveAPageBeforeTheOneATurnHeadsFor:
+            view->scrollToPage(2);
+            frames(1);
+            view->removeChild(named("a"));
+            break;
+        case EmptyAndRefillOnTheLastPage:
+            restOnTheLastPage();
+            view->removeAllChildren();
+            view->addPage(page("d"));
+            view->addPage(page("e"));
+            break;
+        case AddAPageMidDrag:
+            dragTowardsB();
+            view->addPage(page("d"));
+            ended(1, 30.0f, 50.0f);
+            break;
+        case AddAPageMidTurn:
+            dragTowardsB();
+            ended(1, 30.0f, 50.0f);
+            frames(1);
+            view->addPage(page("d"));
+            break;
+        }
+    }
+
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> result;
+        KLObject* object = nullptr;
+        KLARRAY_FOREACH(view->getPages(), object)
+        {
+            result.emplace_back(static_cast<Layout*>(object)->getName());
+        }
+        return result;
+    }
+
+    // The distances from each page to the next.
+    std::vector<float> steps()
+    {
+        const std::vector<float> x = xs();
+        std::vector<float> result;
+        for (size_t i = 1; i < x.size(); ++i)
+        {
+            result.push_back(x[i] - x[i - 1]);
+        }
+        return result;
+    }
+};
+
+} // namespace
+
+// Whatever the game does to the pages, the row stays in one piece at once, comes to rest on a
+// page it has, and a later drag turns it again.
+TEST_P(PageChangeTest, TheRowStaysInOnePieceAndTurnsAgain)
+{
+    const PageChangeCase& c = GetParam();
+    make(c.change);
+    EXPECT_THAT(steps(), Each(FloatNear(200.0f, 0.01f)));
+    frames(10);
+    EXPECT_THAT(names(), ElementsAreArray(c.row));
+    EXPECT_EQ(view->current(), c.page);
+    EXPECT_THAT(xs(), ElementsAreArray(lined(c.page)));
+    EXPECT_THAT(log.pages, ElementsAreArray(c.reported));
+
+    const bool onTheLast = c.page == static_cast<int>(c.row.size()) - 1;
+    const int next = onTheLast ? c.page - 1 : c.page + 1;
+    began(1, onTheLast ? 30.0f : 150.0f, 50.0f);
+    moved(1, onTheLast ? 150.0f : 30.0f, 50.0f);
+    ended(1, onTheLast ? 150.0f : 30.0f, 50.0f);
+    frames(10);
+    EXPECT_EQ(view->current(), next);
+    EXPECT_THAT(xs(), ElementsAreArray(lined(next)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageChangeTest,
+    ::testing::Values(
+        PageChangeCase{"RemoveTheLastPageAtRestOnIt", RemoveTheLastPageAtRestOnIt, {"a", "b"}, 1, {}},
+        PageChangeCase{"RemoveThePageATurnHeadsFor", RemoveThePageATurnHeadsFor, {"a", "c"}, 1, {1}},
+        PageChangeCase{"RemoveAPageBeforeTheCurrent", RemoveAPageBeforeTheCurrent, {"a", "c"}, 1, {}},
+        PageChangeCase{
+            "RemoveAPageBeforeTheOneATurnHeadsFor", RemoveAPageBeforeTheOneATurnHeadsFor, {"b", "c"}, 1, {1}},
+        PageChangeCase{"EmptyAndRefillOnTheLastPage", EmptyAndRefillOnTheLastPage, {"d", "e"}, 0, {}},
+        PageChangeCase{"AddAPageMidDrag", AddAPageMidDrag, {"a", "b", "c", "d"}, 1, {1}},
+        PageChangeCase{"AddAPageMidTurn", AddAPageMidTurn, {"a", "b", "c", "d"}, 1, {1}}),
+    [](const ::testing::TestParamInfo<PageChangeCase>& info) { return std::string(info.param.name); });
 
 // A 32 × 32 view at (16, 16) with a red page and a green one, half turned.
 class PageViewPixelTest : public kiln::test::TextureGLTest

@@ -700,11 +700,26 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"FlickAsTheViewIsHidden", ViewHiddenAndShown, Flick}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
-// On the stage a new size does not stop the movement: it carries on from where the new layout
-// put the content, against the new boundaries, and comes to rest inside them.
-TEST_P(NewLayoutMidScrollTest, EndsInsideItsBounds)
+// On the stage a new size does not stop a flick: it carries on from where the new layout put the
+// content, frame after frame, against the new boundaries, and comes to rest inside them. A
+// spring-back too ends inside them.
+TEST_P(NewLayoutMidScrollTest, CarriesOnAndEndsInsideItsBounds)
 {
-    cutShort(GetParam());
+    const CutCase& c = GetParam();
+    cutShort(c);
+    if (c.motion == Flick)
+    {
+        std::vector<float> ys = {view->innerPosition().y};
+        for (int i = 0; i < 10; ++i)
+        {
+            frames(1);
+            ys.push_back(view->innerPosition().y);
+        }
+        for (size_t i = 1; i < ys.size(); ++i)
+        {
+            EXPECT_GT(ys[i], ys[i - 1]) << "frame " << i << " after the new size";
+        }
+    }
     frames(40);
     EXPECT_FALSE(view->autoScrolling());
     EXPECT_FALSE(view->bouncing());
