@@ -396,6 +396,8 @@ TEST_F(PropertyListTest, CorruptBytesGiveNull)
         {"binary cycle", binaryPlist({bytes({0xA1, 0x00})})},
         {"binary deep nesting", deepBinary},
         {"binary shared references", sharedBinary},
+        // 17 KB on disk that would expand into 512 MiB: few values, each a long string.
+        {"binary shared strings", readFile(kPlists + "fan-out.bplist")},
         {"binary ref out of range", binaryPlist({bytes({0xA1, 0x05})})},
         {"binary count past end", binaryPlist({bytes({0xAF, 0x10, 0x7F})})},
         {"binary key not a string", binaryPlist({bytes({0xD1, 0x01, 0x01}), bytes({0x10, 0x01})})},

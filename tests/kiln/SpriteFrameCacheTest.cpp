@@ -74,6 +74,10 @@ const FrameCase kFrameCases[] = {
     {"sheet_format3.plist", "quad.png", KLRect(0, 0, 8, 8), false, KLPoint(0, 0), KLSize(8, 8)},
     {"sheet_format3.plist", "rot.png", KLRect(8, 0, 8, 4), true, KLPoint(0, 0), KLSize(8, 4)},
     {"sheet_format3.plist", "trim.png", KLRect(12, 0, 4, 4), false, KLPoint(1, -1), KLSize(8, 8)},
+    // The binary form, whose frames reference the keys and equal values they share.
+    {"sheet_format3.bplist", "quad.png", KLRect(0, 0, 8, 8), false, KLPoint(0, 0), KLSize(8, 8)},
+    {"sheet_format3.bplist", "rot.png", KLRect(8, 0, 8, 4), true, KLPoint(0, 0), KLSize(8, 4)},
+    {"sheet_format3.bplist", "trim.png", KLRect(12, 0, 4, 4), false, KLPoint(1, -1), KLSize(8, 8)},
 };
 
 class SpriteSheetFormats : public SpriteFrameCacheTest, public ::testing::WithParamInterface<FrameCase>

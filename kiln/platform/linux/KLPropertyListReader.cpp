@@ -4,6 +4,7 @@
 #include "kiln/base/KLDictionary.h"
 #include "kiln/base/KLString.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -17,11 +18,16 @@ namespace
 
 // Deeper nesting is refused; no file of the engine comes close.
 const int kMaxDepth = 256;
-// A binary list may reference one container from many places, and each reference becomes
-// a copy; without a bound a few hundred bytes could expand into billions of objects. A
-// list may convert this many values plus a generous number per object it stores.
-const uint64_t kBaseValueBudget = 65536;
-const uint64_t kValuesPerObject = 64;
+// A binary list may reference one object from many places, and each reference becomes a
+// copy: a few kilobytes could expand into gigabytes, of objects or of one long string's
+// text. So what a list expands into is counted, each value as kValueCost bytes plus the text
+// it copies for a string or a key, and may reach kExpansionPerByte times the list's size, or
+// 32 MiB for smaller lists. The lists the tools write take one to twenty times their size;
+// XML, which cannot share, stays under twenty (every value has at least seven bytes of text,
+// "<true/>") and needs no count.
+const uint64_t kValueCost = 128; // about what one engine object takes, with its container slot
+const uint64_t kExpansionPerByte = 64;
+const uint64_t kLeastCountedSize = uint64_t(512) << 10;
 
 // ---- numbers as text, independent of the process locale ----
 
@@ -585,7 +591,7 @@ public:
         {
             return nullptr;
         }
-        m_valueBudget = kBaseValueBudget + kValuesPerObject * m_objectCount;
+        m_expansionBudget = kExpansionPerByte * std::max<uint64_t>(m_size, kLeastCountedSize);
         KLObject* root = nullptr;
         if (!readObject(top, 0, &root) && root != nullptr)
         {
@@ -653,8 +659,20 @@ private:
         return index < m_objectCount;
     }
 
-    // Text of a string object (ASCII bytes, or UTF-16 big-endian turned into UTF-8).
-    bool readString(size_t at, std::string& out) const
+    // Takes `bytes` from what the list may still expand into; false once it is spent.
+    bool charge(uint64_t bytes)
+    {
+        if (bytes > m_expansionBudget)
+        {
+            return false;
+        }
+        m_expansionBudget -= bytes;
+        return true;
+    }
+
+    // Text of a string object (ASCII bytes, or UTF-16 big-endian turned into UTF-8), charged
+    // to the expansion as each copy of a shared string is a new one.
+    bool readString(size_t at, std::string& out)
     {
         unsigned int kind = m_data[at] >> 4;
         uint64_t count = 0;
@@ -664,6 +682,10 @@ private:
         }
         if (kind == 0x5)
         {
+            if (!charge(count))
+            {
+                return false;
+            }
             out.assign(reinterpret_cast<const char*>(m_data + at), static_cast<size_t>(count));
             return true;
         }
@@ -684,7 +706,7 @@ private:
             // A lone surrogate becomes the replacement character.
             appendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
         }
-        return true;
+        return charge(out.size());
     }
 
     bool readInteger(size_t at, std::string& out) const
@@ -753,11 +775,10 @@ private:
     {
         *out = nullptr;
         size_t at = 0;
-        if (m_valueBudget == 0 || depth > kMaxDepth || !objectStart(index, at))
+        if (!charge(kValueCost) || depth > kMaxDepth || !objectStart(index, at))
         {
             return false;
         }
-        --m_valueBudget;
         unsigned char marker = m_data[at];
         std::string text;
         switch (marker >> 4)
@@ -868,7 +889,7 @@ private:
     size_t m_refWidth = 0;
     uint64_t m_objectCount = 0;
     uint64_t m_tableOffset = 0;
-    uint64_t m_valueBudget = 0;
+    uint64_t m_expansionBudget = 0; // bytes the list may still expand into
 };
 
 } // namespace

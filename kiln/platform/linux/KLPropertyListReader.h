@@ -3,8 +3,8 @@
 // dictionaries become KLDictionary, arrays KLArray, strings KLString, and numbers and
 // booleans the KLString of their decimal text ("1" and "0" for true and false). Dates,
 // data and other values are dropped. The bytes may come from anywhere: every read is
-// bounds-checked, nesting is limited and shared references in a binary list cannot
-// multiply the work without bound.
+// bounds-checked, nesting is limited, and a list cannot expand into more than a multiple of
+// its size (at least 32 MiB), however often a binary list references one object.
 
 #include <cstddef>
 
