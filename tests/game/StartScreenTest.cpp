@@ -15,11 +15,14 @@
 #include "kiln/sprites/KLSprite.h"
 #include "kiln/textures/KLTextureCache.h"
 #include "proj.linux/IOSAdmob.h"
+#include "tests/game/BackgroundCover.h"
 #include "tests/game/GameLaunch.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace
@@ -283,5 +286,72 @@ TEST(StartScreenTest, RatePromptFollowsTheRateRule)
         });
     EXPECT_EQ(result.exitCode, 0);
 }
+
+struct Window
+{
+    int width, height;
+};
+
+void PrintTo(const Window& window, std::ostream* out)
+{
+    *out << window.width << "x" << window.height;
+}
+
+class StartBackgroundTest : public ::testing::TestWithParam<Window>
+{
+};
+
+// The layer's four background pictures, the pictures at z 1 as added: A, A, B, B.
+int backgroundPictures(StartLayer* layer, kiln::KLSprite* (&pictures)[4])
+{
+    int count = 0;
+    kiln::KLArray* children = layer->getChildren();
+    for (unsigned i = 0; children != nullptr && i < children->count(); ++i)
+    {
+        auto* node = dynamic_cast<kiln::KLNode*>(children->objectAtIndex(i));
+        auto* picture = dynamic_cast<kiln::KLSprite*>(node);
+        if (picture != nullptr && node->getZOrder() == 1 && count < 4)
+        {
+            pictures[count++] = picture;
+        }
+    }
+    return count;
+}
+
+// Each background pair scrolls without end and keeps the whole screen covered at every frame,
+// but for the 2-point seam between its pictures, whatever the window: the pictures are 1.14 to
+// 1.52 screens tall on these three layouts. Long enough for the slow pair to bring back both of
+// its pictures.
+TEST_P(StartBackgroundTest, PairsKeepTheScreenCovered)
+{
+    const Window window = GetParam();
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(folder, window.width, window.height,
+                                        [&](AppOrlune& app)
+                                        {
+                                            runFrames(2);
+                                            StartLayer* layer = startLayer(app);
+                                            CHILD_CHECK(layer != nullptr);
+                                            CoverWatch watch{};
+                                            CHILD_CHECK(backgroundPictures(layer, watch.pictures) == 4);
+                                            // Frames of a fifth of a second, as a slow device runs them: bigger steps,
+                                            // and fewer frames to draw for the minute and a half of virtual time.
+                                            KLDirector::sharedDirector()->setAnimationInterval(0.2);
+                                            while (watch.frames < 90 * 5)
+                                            {
+                                                watch.runFrame();
+                                            }
+                                            watch.print();
+                                            CHILD_CHECK(watch.wraps[0] >= 2 && watch.wraps[1] >= 4);
+                                            CHILD_CHECK(watch.worst[0] <= 2.01f && watch.worst[1] <= 2.01f);
+                                            return 0;
+                                        });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StartBackgroundTest,
+                         ::testing::Values(Window{640, 960}, Window{768, 1024}, Window{750, 1334}),
+                         [](const ::testing::TestParamInfo<Window>& info)
+                         { return std::to_string(info.param.width) + "x" + std::to_string(info.param.height); });
 
 } // namespace
