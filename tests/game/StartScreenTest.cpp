@@ -12,10 +12,12 @@
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLSet.h"
 #include "kiln/input/KLTouch.h"
+#include "kiln/labels/KLLabelTTF.h"
 #include "kiln/sprites/KLSprite.h"
 #include "kiln/textures/KLTextureCache.h"
 #include "proj.linux/IOSAdmob.h"
 #include "tests/game/BackgroundCover.h"
+#include "tests/game/CaptionCheck.h"
 #include "tests/game/GameLaunch.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -353,5 +356,90 @@ INSTANTIATE_TEST_SUITE_P(Layouts, StartBackgroundTest,
                          ::testing::Values(Window{640, 960}, Window{768, 1024}, Window{750, 1334}),
                          [](const ::testing::TestParamInfo<Window>& info)
                          { return std::to_string(info.param.width) + "x" + std::to_string(info.param.height); });
+
+struct RateCase
+{
+    const char* language;
+    Window window;
+};
+
+void PrintTo(const RateCase& c, std::ostream* out)
+{
+    *out << c.language << " ";
+    PrintTo(c.window, out);
+}
+
+class RateMessageTest : public ::testing::TestWithParam<RateCase>
+{
+};
+
+// The rate dialog's message is a text box of fixed size: its text, wrapped in the box's width,
+// shows whole within the box's height in every language and layout. The font shrinks where it
+// must; English keeps the file's text and size.
+TEST_P(RateMessageTest, ShowsWholeInItsBox)
+{
+    const RateCase c = GetParam();
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(
+        folder, c.window.width, c.window.height,
+        [&](AppOrlune& app)
+        {
+            runFrames(2);
+            StartLayer* layer = startLayer(app);
+            CHILD_CHECK(layer != nullptr);
+            layer->showRateDialog();
+            runFrames(1);
+            auto* words = dynamic_cast<kiln::ui::Label*>(widget(layer->rateDialog(), "words"));
+            CHILD_CHECK(words != nullptr);
+            auto* message = dynamic_cast<kiln::KLLabelTTF*>(words->getVirtualRenderer());
+            CHILD_CHECK(message != nullptr && message->getString()[0] != '\0');
+            const kiln::KLSize box = words->getTextAreaSize();
+            // The same text wrapped in the same width with no height to cut it: all its lines,
+            // drawn where the message is.
+            kiln::KLLabelTTF* whole = kiln::KLLabelTTF::create();
+            CHILD_CHECK(whole->initWithString(message->getString(), message->getFontName(), message->getFontSize(),
+                                              kiln::KLSize(box.width, 0), message->getHorizontalAlignment(),
+                                              message->getVerticalAlignment()));
+            whole->setAnchorPoint(message->getAnchorPoint());
+            whole->setPosition(message->getPosition());
+            message->getParent()->addChild(whole);
+            const kiln::KLRect drawnBox = drawnRect(message);
+            const kiln::KLRect text = drawnRect(whole);
+            std::printf("%s: font size %.0f, text %.1f of %.1f points high\n", c.language, message->getFontSize(),
+                        whole->getContentSize().height, box.height);
+            CHILD_CHECK(whole->getContentSize().height <= box.height);
+            CHILD_CHECK(text.getMinY() >= drawnBox.getMinY() - 0.01f && text.getMaxY() <= drawnBox.getMaxY() + 0.01f);
+            CHILD_CHECK(fitsAcross(text, drawnBox));
+            if (Hero::getInstance()->returnCurLanguage() == 0)
+            {
+                CHILD_CHECK(message->getFontSize() == 60);
+                CHILD_CHECK(std::string(message->getString()) ==
+                            "Having fun on the way home? If you like it, give us five stars!");
+            }
+            return 0;
+        },
+        c.language);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+std::vector<RateCase> everyLanguageAndLayout()
+{
+    std::vector<RateCase> cases;
+    for (const char* language : {"en", "zh", "fr", "it", "de", "es", "nl", "ru", "ko", "ja", "hu", "pt", "ar"})
+    {
+        for (const Window& window : {Window{640, 960}, Window{750, 1334}, Window{768, 1024}})
+        {
+            cases.push_back({language, window});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndLayouts, RateMessageTest, ::testing::ValuesIn(everyLanguageAndLayout()),
+                         [](const ::testing::TestParamInfo<RateCase>& info)
+                         {
+                             return std::string(info.param.language) + "_" + std::to_string(info.param.window.width) +
+                                    "x" + std::to_string(info.param.window.height);
+                         });
 
 } // namespace
