@@ -125,8 +125,9 @@ private:
     float drawRight(const EnemySpan& span, float margin) const;
     float drawRightWith(const EnemySpan& span, float margin, float lowMargin, float highMargin) const;
     void updateEnemyLengths();
-    // Moves one background pair by step and wraps a picture that has left the screen; a wrapped
-    // picture goes above the other by the other's height times farScale, the far pair's scale.
+    // Moves one background pair by step and, when the pair would leave the screen bare, wraps the
+    // picture that has left the screen to the other side of the other picture; a picture's
+    // height there is its height times farScale, the far pair's scale.
     void scrollPair(kiln::KLSprite*& one, kiln::KLSprite*& two, float step, char layer, float farScale);
     void reloadBackground(kiln::KLSprite* sprite, char layer);
 

@@ -105,21 +105,40 @@ void GameLayer::scrollPair(KLSprite*& one, KLSprite*& two, float step, char laye
     {
         return;
     }
-    const float H = cxDesignHeight;
-    const KLPoint p1 = one->getPosition();
-    const KLPoint p2 = two->getPosition();
-    const float h2 = two->getContentSize().height;
-    one->setPosition(KLPoint(p1.x, p1.y + step));
-    if (p1.y + step <= -H)
+    one->setPositionY(one->getPositionY() + step);
+    two->setPositionY(two->getPositionY() + step);
+    // A picture wraps to the other side of its partner when the pair would otherwise leave the
+    // screen bare: moving down, once the upper picture's top comes below the screen's top, the
+    // lower one goes on top of it; moving up, once the lower picture's bottom comes above the
+    // screen's bottom, the upper one goes under it. Each picture is at least a screen tall, so
+    // the one that wraps has left the screen by then, but for the 2 points where the pictures
+    // overlap. Wrapping no sooner keeps a one-frame bump against the drift (a landing gives the
+    // hero a frame of upward speed) from sending a picture back and forth, with a new draw each
+    // time. Going under, a picture keeps its variant and draws no number, so that the draws, and
+    // with them the rows a seed lays out, stay those of the wraps on top. Placed against the
+    // other's new place, the pictures overlap by 2 points whatever the step; each wraps at most
+    // once a frame.
+    const float bottom = VisibleArea::leftBottom().y;
+    const float top = VisibleArea::leftTop().y;
+    for (int wraps = 0; wraps < 2; ++wraps)
     {
-        reloadBackground(one, layer);
-        one->setPosition(KLPoint(p2.x, p2.y + h2 * farScale - 2));
-    }
-    two->setPosition(KLPoint(p2.x, p2.y + step));
-    if (p2.y + step <= -H)
-    {
-        reloadBackground(two, layer);
-        two->setPosition(KLPoint(p1.x, p1.y + h2 * farScale - 2));
+        KLSprite* lower = one->getPositionY() <= two->getPositionY() ? one : two;
+        KLSprite* upper = lower == one ? two : one;
+        if (step < 0 && upper->getPositionY() + upper->getContentSize().height * upper->getScaleY() < top)
+        {
+            reloadBackground(lower, layer);
+            lower->setPosition(
+                KLPoint(upper->getPositionX(), upper->getPositionY() + upper->getContentSize().height * farScale - 2));
+        }
+        else if (step > 0 && lower->getPositionY() > bottom)
+        {
+            upper->setPosition(
+                KLPoint(lower->getPositionX(), lower->getPositionY() - upper->getContentSize().height * farScale + 2));
+        }
+        else
+        {
+            return;
+        }
     }
 }
 

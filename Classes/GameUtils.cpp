@@ -5,6 +5,7 @@
 #include "extensions/widgets/Label.h"
 #include "kiln/base/KLArray.h"
 #include "kiln/core/KLDirector.h"
+#include "kiln/labels/KLLabelTTF.h"
 #include "kiln/platform/KLFileUtils.h"
 
 #include <algorithm>
@@ -154,6 +155,40 @@ kiln::KLRect worldRect(kiln::ui::Widget* widget)
 // Of the room on each side of a caption, this share is kept free.
 const float kCaptionMargin = 0.04f;
 
+// Whether the text box's text at a font size shows whole in its box: wrapped in the box's width
+// with as many lines as it takes (the box itself would cut the lines beyond its height), it is
+// no taller than the box, and no word of it is wider.
+bool textFitsBox(const kiln::KLLabelTTF* box, int fontSize)
+{
+    const kiln::KLSize room = box->getDimensions();
+    kiln::KLLabelTTF* measure = new kiln::KLLabelTTF();
+    measure->initWithString(box->getString(), box->getFontName(), static_cast<float>(fontSize),
+                            kiln::KLSize(room.width, 0), box->getHorizontalAlignment(), box->getVerticalAlignment());
+    const kiln::KLSize text = measure->getContentSize();
+    measure->release();
+    return text.height <= room.height && text.width <= room.width;
+}
+
+// Scales a text box's font down, never up, until its text shows whole in its box.
+void fitTextBox(kiln::ui::Label* label)
+{
+    auto* box = dynamic_cast<kiln::KLLabelTTF*>(label->getVirtualRenderer());
+    if (box == nullptr || box->getString()[0] == '\0' || box->getDimensions().height <= 0)
+    {
+        return;
+    }
+    const int given = static_cast<int>(box->getFontSize());
+    int size = given;
+    while (size > 1 && !textFitsBox(box, size))
+    {
+        --size;
+    }
+    if (size != given)
+    {
+        label->setFontSize(size);
+    }
+}
+
 } // namespace
 
 void stopForUnusablePicture(const char* fileName)
@@ -180,9 +215,14 @@ kiln::ui::Widget* requiredScreen(const char* fileName)
 void fitCaption(kiln::ui::Label* label)
 {
     kiln::ui::Widget* parent = label == nullptr ? nullptr : label->getWidgetParent();
-    // A text box wraps its text itself.
-    if (parent == nullptr || label->getTextAreaSize().width > 0)
+    if (parent == nullptr)
     {
+        return;
+    }
+    // A text box wraps its text itself, so it is fitted by its font size.
+    if (label->getTextAreaSize().width > 0)
+    {
+        fitTextBox(label);
         return;
     }
     // Measured at its own size (the UI files never scale a caption), so fitting again after

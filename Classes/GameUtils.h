@@ -59,5 +59,7 @@ kiln::ui::Widget* requiredScreen(const char* fileName);
 // longer than the English text neither runs off the screen nor into its neighbour; a caption
 // that fits keeps its size. Its space is what holds it: the button it sits on, or else the
 // panel or screen it stands on, less a margin on each side, and on its own line no more than
-// halfway to the next caption. Needs the caption's screen entered (its place known).
+// halfway to the next caption. Needs the caption's screen entered (its place known). A text
+// box (a label with a text area) instead gets a smaller font size, never a larger one, until
+// its text, wrapped in the box's width, fits the box's height.
 void fitCaption(kiln::ui::Label* label);

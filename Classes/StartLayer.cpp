@@ -154,6 +154,35 @@ std::string randomBackground(char pair)
     return name;
 }
 
+float topOf(const kiln::KLSprite* picture)
+{
+    return picture->getPositionY() + picture->getContentSize().height * picture->getScaleY();
+}
+
+// Moves a background pair down by `step` and wraps a picture once it has left the screen, its
+// top below the screen's bottom: it goes `gap` points above the other's top, with a new picture
+// of the pair. Each picture is at least a screen tall, so the other covers the screen up to that
+// seam then; placed on the other's new top, the seam keeps its width whatever the step. A frame
+// long enough to carry both off the screen wraps both, each once.
+void scrollPair(kiln::KLSprite* first, kiln::KLSprite* second, char pair, float step, float gap)
+{
+    first->setPositionY(first->getPositionY() + step);
+    second->setPositionY(second->getPositionY() + step);
+    const float bottom = VisibleArea::leftBottom().y;
+    for (int wraps = 0; wraps < 2; ++wraps)
+    {
+        kiln::KLSprite* lower = first->getPositionY() <= second->getPositionY() ? first : second;
+        kiln::KLSprite* upper = lower == first ? second : first;
+        if (topOf(lower) > bottom)
+        {
+            return;
+        }
+        lower->initWithFile(randomBackground(pair).c_str());
+        lower->setAnchorPoint(kiln::KLPoint(0, 0));
+        lower->setPosition(upper->getPositionX(), topOf(upper) + gap);
+    }
+}
+
 // The start screen's sizes and places are computed from its pictures: one that cannot be used
 // stops the run naming it.
 kiln::KLSprite* requiredPicture(const char* fileName)
@@ -434,42 +463,10 @@ void StartLayer::update(float dt)
 
 void StartLayer::scrollBackgrounds(float dt)
 {
-    const float H = cxDesignHeight;
-    const float s = m_backgroundScale;
-    float d = -0.036f * H * dt;
-
-    // Each pair: both positions and the second sprite's height as they were before this update.
-    struct Pair
-    {
-        kiln::KLSprite* first;
-        kiln::KLSprite* second;
-        char name;
-        float gap;
-    };
-    const Pair pairs[] = {{m_backgroundA1, m_backgroundA2, 'A', 2.0f}, {m_backgroundB1, m_backgroundB2, 'B', 0.0f}};
-    for (const Pair& pair : pairs)
-    {
-        const kiln::KLPoint first = pair.first->getPosition();
-        const kiln::KLPoint second = pair.second->getPosition();
-        const float above = pair.second->getContentSize().height * s + pair.gap;
-        const struct
-        {
-            kiln::KLSprite* sprite;
-            kiln::KLPoint old;
-            kiln::KLPoint partner;
-        } moves[] = {{pair.first, first, second}, {pair.second, second, first}};
-        for (const auto& move : moves)
-        {
-            move.sprite->setPosition(move.old.x, move.old.y + d);
-            if (move.old.y + d <= -H)
-            {
-                move.sprite->initWithFile(randomBackground(pair.name).c_str());
-                move.sprite->setAnchorPoint(kiln::KLPoint(0, 0));
-                move.sprite->setPosition(move.partner.x, move.partner.y + above);
-            }
-        }
-        d = 2 * d;
-    }
+    const float d = -0.036f * cxDesignHeight * dt;
+    // A wrapped A picture stands 2 points above the other, a wrapped B picture right on it.
+    scrollPair(m_backgroundA1, m_backgroundA2, 'A', d, 2.0f);
+    scrollPair(m_backgroundB1, m_backgroundB2, 'B', 2 * d, 0.0f);
 }
 
 void StartLayer::showRateDialog()

@@ -9,13 +9,16 @@
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLSet.h"
 #include "kiln/input/KLTouch.h"
+#include "tests/game/BackgroundCover.h"
 #include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace
@@ -348,21 +351,80 @@ TEST(BackgroundTest, DriftFollowsTheHeroAndPicturesWrap)
                          const float before = a1->getPositionY();
                          probe.layer->scrollBackgrounds(0);
                          CHILD_CHECK(a1->getPositionY() == before);
-                         // A picture whose step ends exactly at -H wraps on top of its partner, with one new draw.
+                         // Moving down, once the upper picture's top comes below the screen's top, the lower one
+                         // wraps on top of the upper one's new place, overlapping it by 2, with one new draw.
+                         const float height = a2->getContentSize().height * a2->getScale();
                          body->SetLinearVelocity(b2Vec2(0, 0));
                          const float step = -0.036f * H * 0.5f;
-                         a1->setPosition(kiln::KLPoint(0, -H - step));
-                         a2->setPosition(kiln::KLPoint(0, 500));
+                         a1->setPosition(kiln::KLPoint(0, -height - 300));
+                         a2->setPosition(kiln::KLPoint(0, H - height - step));
                          useScript({2});
                          probe.layer->scrollBackgrounds(0.5f);
+                         CHILD_CHECK(randScript().size() == 1 && near(a1->getPositionY(), -height - 300 + step));
+                         probe.layer->scrollBackgrounds(0.5f);
                          CHILD_CHECK(randScript().empty());
-                         setGameRandSource(nullptr);
-                         CHILD_CHECK(near(a1->getPositionY(), 500 + a2->getContentSize().height * a2->getScale() - 2));
+                         CHILD_CHECK(near(a1->getPositionY(), H + step - 2));
                          CHILD_CHECK(a1->getAnchorPoint().equals(kiln::KLPoint(0, 0)));
+                         // Moving up, once the lower picture's bottom comes above the screen's bottom, the upper
+                         // one wraps under it, keeping its picture: no draw.
+                         body->SetLinearVelocity(b2Vec2(0, -1));
+                         a1->setPosition(kiln::KLPoint(0, 0));
+                         a2->setPosition(kiln::KLPoint(0, height - 2));
+                         kiln::KLTexture2D* picture = a2->getTexture();
+                         useScript({1});
+                         probe.layer->scrollBackgrounds(0.5f);
+                         CHILD_CHECK(randScript().size() == 1 && a2->getTexture() == picture);
+                         setGameRandSource(nullptr);
+                         CHILD_CHECK(near(a2->getPositionY(), -1.5f * step - height + 2));
                          return 0;
                      });
     EXPECT_EQ(result.exitCode, 0) << result.output;
 }
+
+struct Window
+{
+    int width, height;
+};
+
+void PrintTo(const Window& window, std::ostream* out)
+{
+    *out << window.width << "x" << window.height;
+}
+
+class PlayBackgroundTest : public ::testing::TestWithParam<Window>
+{
+};
+
+// Under the real tick each background pair keeps the screen covered whichever way the hero's
+// jumps and falls move it: its pictures overlap at their seam. A game left to itself falls at
+// once, moving the pairs up, and lasts some nine seconds.
+TEST_P(PlayBackgroundTest, PairsKeepTheScreenCovered)
+{
+    const Window window = GetParam();
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(
+        folder, window.width, window.height,
+        [&](AppOrlune& app)
+        {
+            GameScene* scene = enterGame(app);
+            GameLayerProbe probe{scene->getGameLayer()};
+            CoverWatch watch{{probe.background(0), probe.background(1), probe.background(2), probe.background(3)}};
+            while (watch.frames < 3000 && probe.hero() != nullptr)
+            {
+                watch.runFrame();
+            }
+            watch.print();
+            CHILD_CHECK(watch.wraps[0] + watch.wraps[1] > 0);
+            CHILD_CHECK(watch.worst[0] <= 0.01f && watch.worst[1] <= 0.01f);
+            return 0;
+        });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PlayBackgroundTest,
+                         ::testing::Values(Window{640, 960}, Window{768, 1024}, Window{750, 1334}),
+                         [](const ::testing::TestParamInfo<Window>& info)
+                         { return std::to_string(info.param.width) + "x" + std::to_string(info.param.height); });
 
 TEST(PauseTest, PauseContinueAndAPauseWithinTheDelay)
 {

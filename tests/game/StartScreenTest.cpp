@@ -12,15 +12,21 @@
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLSet.h"
 #include "kiln/input/KLTouch.h"
+#include "kiln/labels/KLLabelTTF.h"
 #include "kiln/sprites/KLSprite.h"
 #include "kiln/textures/KLTextureCache.h"
 #include "proj.linux/IOSAdmob.h"
+#include "tests/game/BackgroundCover.h"
+#include "tests/game/CaptionCheck.h"
 #include "tests/game/GameLaunch.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -283,5 +289,157 @@ TEST(StartScreenTest, RatePromptFollowsTheRateRule)
         });
     EXPECT_EQ(result.exitCode, 0);
 }
+
+struct Window
+{
+    int width, height;
+};
+
+void PrintTo(const Window& window, std::ostream* out)
+{
+    *out << window.width << "x" << window.height;
+}
+
+class StartBackgroundTest : public ::testing::TestWithParam<Window>
+{
+};
+
+// The layer's four background pictures, the pictures at z 1 as added: A, A, B, B.
+int backgroundPictures(StartLayer* layer, kiln::KLSprite* (&pictures)[4])
+{
+    int count = 0;
+    kiln::KLArray* children = layer->getChildren();
+    for (unsigned i = 0; children != nullptr && i < children->count(); ++i)
+    {
+        auto* node = dynamic_cast<kiln::KLNode*>(children->objectAtIndex(i));
+        auto* picture = dynamic_cast<kiln::KLSprite*>(node);
+        if (picture != nullptr && node->getZOrder() == 1 && count < 4)
+        {
+            pictures[count++] = picture;
+        }
+    }
+    return count;
+}
+
+// Each background pair scrolls without end and keeps the whole screen covered at every frame,
+// but for the 2-point seam between its pictures, whatever the window: the pictures are 1.14 to
+// 1.52 screens tall on these three layouts. Long enough for the slow pair to bring back both of
+// its pictures.
+TEST_P(StartBackgroundTest, PairsKeepTheScreenCovered)
+{
+    const Window window = GetParam();
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(folder, window.width, window.height,
+                                        [&](AppOrlune& app)
+                                        {
+                                            runFrames(2);
+                                            StartLayer* layer = startLayer(app);
+                                            CHILD_CHECK(layer != nullptr);
+                                            CoverWatch watch{};
+                                            CHILD_CHECK(backgroundPictures(layer, watch.pictures) == 4);
+                                            // Frames of a fifth of a second, as a slow device runs them: bigger steps,
+                                            // and fewer frames to draw for the minute and a half of virtual time.
+                                            KLDirector::sharedDirector()->setAnimationInterval(0.2);
+                                            while (watch.frames < 90 * 5)
+                                            {
+                                                watch.runFrame();
+                                            }
+                                            watch.print();
+                                            CHILD_CHECK(watch.wraps[0] >= 2 && watch.wraps[1] >= 4);
+                                            CHILD_CHECK(watch.worst[0] <= 2.01f && watch.worst[1] <= 2.01f);
+                                            return 0;
+                                        });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StartBackgroundTest,
+                         ::testing::Values(Window{640, 960}, Window{768, 1024}, Window{750, 1334}),
+                         [](const ::testing::TestParamInfo<Window>& info)
+                         { return std::to_string(info.param.width) + "x" + std::to_string(info.param.height); });
+
+struct RateCase
+{
+    const char* language;
+    Window window;
+};
+
+void PrintTo(const RateCase& c, std::ostream* out)
+{
+    *out << c.language << " ";
+    PrintTo(c.window, out);
+}
+
+class RateMessageTest : public ::testing::TestWithParam<RateCase>
+{
+};
+
+// The rate dialog's message is a text box of fixed size: its text, wrapped in the box's width,
+// shows whole within the box's height in every language and layout. The font shrinks where it
+// must; English keeps the file's text and size.
+TEST_P(RateMessageTest, ShowsWholeInItsBox)
+{
+    const RateCase c = GetParam();
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(
+        folder, c.window.width, c.window.height,
+        [&](AppOrlune& app)
+        {
+            runFrames(2);
+            StartLayer* layer = startLayer(app);
+            CHILD_CHECK(layer != nullptr);
+            layer->showRateDialog();
+            runFrames(1);
+            auto* words = dynamic_cast<kiln::ui::Label*>(widget(layer->rateDialog(), "words"));
+            CHILD_CHECK(words != nullptr);
+            auto* message = dynamic_cast<kiln::KLLabelTTF*>(words->getVirtualRenderer());
+            CHILD_CHECK(message != nullptr && message->getString()[0] != '\0');
+            const kiln::KLSize box = words->getTextAreaSize();
+            // The same text wrapped in the same width with no height to cut it: all its lines,
+            // drawn where the message is.
+            kiln::KLLabelTTF* whole = kiln::KLLabelTTF::create();
+            CHILD_CHECK(whole->initWithString(message->getString(), message->getFontName(), message->getFontSize(),
+                                              kiln::KLSize(box.width, 0), message->getHorizontalAlignment(),
+                                              message->getVerticalAlignment()));
+            whole->setAnchorPoint(message->getAnchorPoint());
+            whole->setPosition(message->getPosition());
+            message->getParent()->addChild(whole);
+            const kiln::KLRect drawnBox = drawnRect(message);
+            const kiln::KLRect text = drawnRect(whole);
+            std::printf("%s: font size %.0f, text %.1f of %.1f points high\n", c.language, message->getFontSize(),
+                        whole->getContentSize().height, box.height);
+            CHILD_CHECK(whole->getContentSize().height <= box.height);
+            CHILD_CHECK(text.getMinY() >= drawnBox.getMinY() - 0.01f && text.getMaxY() <= drawnBox.getMaxY() + 0.01f);
+            CHILD_CHECK(fitsAcross(text, drawnBox));
+            if (Hero::getInstance()->returnCurLanguage() == 0)
+            {
+                CHILD_CHECK(message->getFontSize() == 60);
+                CHILD_CHECK(std::string(message->getString()) ==
+                            "Having fun on the way home? If you like it, give us five stars!");
+            }
+            return 0;
+        },
+        c.language);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+std::vector<RateCase> everyLanguageAndLayout()
+{
+    std::vector<RateCase> cases;
+    for (const char* language : {"en", "zh", "fr", "it", "de", "es", "nl", "ru", "ko", "ja", "hu", "pt", "ar"})
+    {
+        for (const Window& window : {Window{640, 960}, Window{750, 1334}, Window{768, 1024}})
+        {
+            cases.push_back({language, window});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndLayouts, RateMessageTest, ::testing::ValuesIn(everyLanguageAndLayout()),
+                         [](const ::testing::TestParamInfo<RateCase>& info)
+                         {
+                             return std::string(info.param.language) + "_" + std::to_string(info.param.window.width) +
+                                    "x" + std::to_string(info.param.window.height);
+                         });
 
 } // namespace
