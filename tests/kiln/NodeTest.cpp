@@ -1177,6 +1177,74 @@ std::vector<MoveCase> moveCases()
 class NodeMovedByALifecycleCall : public NodeFamily, public ::testing::WithParamInterface<MoveCase>
 {
 protected:
+    // Every node of the family, the parent P among them, with a timer and an action of its own.
+    void SetUp() override
+    {
+        NodeFamily::SetUp();
+        parent->schedule(schedule_selector(RecNode::tick));
+        watch(parent, "P");
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            watch(children[i], kChildNames[i]);
+        }
+    }
+
+    struct Named
+    {
+        RecNode* node;
+        std::string name;
+        CountingAction* action;
+    };
+
+    // Runs an action on the node, whose timer is already scheduled, and names it in the checks.
+    void watch(RecNode* n, const std::string& name)
+    {
+        CountingAction* action = new CountingAction();
+        n->runAction(action);
+        named.push_back({n, name, action});
+    }
+
+    // The names of the nodes whose timers fire in a frame of their scheduler, sorted.
+    std::vector<std::string> withTicks()
+    {
+        scheduler->update(0.1f);
+        log.clear();
+        scheduler->update(0.1f);
+        std::vector<std::string> names;
+        for (const Named& n : named)
+        {
+            if (std::find(log.begin(), log.end(), n.name + ".tick") != log.end())
+            {
+                names.push_back(n.name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The names of the nodes whose actions step in a frame of the director's scheduler, sorted.
+    std::vector<std::string> withSteps()
+    {
+        std::vector<int> before;
+        for (const Named& n : named)
+        {
+            before.push_back(n.action->steps);
+        }
+        tickScheduler();
+        std::vector<std::string> names;
+        for (size_t i = 0; i < named.size(); ++i)
+        {
+            if (named[i].action->steps != before[i])
+            {
+                names.push_back(named[i].name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::vector<Named> named;
+
     // Whether the node hangs, through its parents, from the running root.
     bool onStage(const KLNode* n) const
     {
@@ -1251,6 +1319,8 @@ TEST_P(NodeMovedByALifecycleCall, EveryNodeEntersAndLeavesInTurn)
                      : c.moved == Moved::TheOneBefore ? children[0]
                      : c.moved == Moved::TheOneAfter  ? children[2]
                                                       : parent;
+    q->schedule(schedule_selector(RecNode::tick));
+    watch(q, "Q");
     b->hookOn = c.call;
     b->hookFirst = c.first;
     b->hook = [moved, q]
@@ -1280,22 +1350,27 @@ TEST_P(NodeMovedByALifecycleCall, EveryNodeEntersAndLeavesInTurn)
     {
         expectAlternating(kChildNames[i], children[i], !entering);
     }
-    // The timers run exactly on stage.
+    // Every node's timers and actions run exactly while it is on stage.
     std::vector<std::string> expected;
-    for (size_t i = 0; i < children.size(); ++i)
+    for (const Named& n : named)
     {
-        if (onStage(children[i]))
+        if (onStage(n.node))
         {
-            expected.push_back(kChildNames[i]);
+            expected.push_back(n.name);
         }
     }
-    std::vector<std::string> ticking = tickingChildren();
-    std::sort(ticking.begin(), ticking.end());
-    EXPECT_EQ(ticking, expected);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(withTicks(), expected);
+    EXPECT_EQ(withSteps(), expected);
 
     b->hook = nullptr;
     root->removeChild(q, true);
     root->removeChild(parent, true);
+    for (const Named& n : named)
+    {
+        n.node->stopAllActions();
+        n.action->release();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NodeMovedByALifecycleCall, ::testing::ValuesIn(moveCases()),
