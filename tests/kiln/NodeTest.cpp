@@ -667,7 +667,8 @@ struct LifecycleCase
     const char* call;
     Removal removal;
     // Every such call the children A, B and C receive, in order. A running child that is removed
-    // gets its own exit calls from the removal, the exit-transition call only while P still runs.
+    // gets its own exit calls from the removal, the exit-transition call only while P still runs
+    // and only if it has not had it since it entered.
     std::vector<std::string> calls;
     // B removes someone at the start of its call, before the base call, instead of at its end.
     bool first = false;
@@ -687,10 +688,14 @@ const LifecycleCase kLifecycleCases[] = {
     {"EnterDoneRemovesTheOneBefore", "enterDone", Removal::TheOneBefore, {"A", "B", "C"}},
     {"EnterDoneRemovesTheOneAfter", "enterDone", Removal::TheOneAfter, {"A", "B"}},
     {"EnterDoneRemovesAll", "enterDone", Removal::AllOfThem, {"A", "B"}},
-    {"ExitStartRemovesItself", "exitStart", Removal::Itself, {"A", "B", "B", "C"}},
-    {"ExitStartRemovesTheOneBefore", "exitStart", Removal::TheOneBefore, {"A", "B", "A", "C"}},
+    {"ExitStartRemovesItself", "exitStart", Removal::Itself, {"A", "B", "C"}},
+    {"ExitStartRemovesTheOneBefore", "exitStart", Removal::TheOneBefore, {"A", "B", "C"}},
     {"ExitStartRemovesTheOneAfter", "exitStart", Removal::TheOneAfter, {"A", "B", "C"}},
-    {"ExitStartRemovesAll", "exitStart", Removal::AllOfThem, {"A", "B", "A", "B", "C"}},
+    {"ExitStartRemovesAll", "exitStart", Removal::AllOfThem, {"A", "B", "C"}},
+    {"ExitStartRemovesItselfFirst", "exitStart", Removal::Itself, {"A", "B", "C"}, true},
+    {"ExitStartRemovesTheOneBeforeFirst", "exitStart", Removal::TheOneBefore, {"A", "B", "C"}, true},
+    {"ExitStartRemovesTheOneAfterFirst", "exitStart", Removal::TheOneAfter, {"A", "B", "C"}, true},
+    {"ExitStartRemovesAllFirst", "exitStart", Removal::AllOfThem, {"A", "B", "C"}, true},
     {"ExitRemovesItself", "exit", Removal::Itself, {"A", "B", "C"}},
     {"ExitRemovesTheOneBefore", "exit", Removal::TheOneBefore, {"A", "B", "C"}},
     {"ExitRemovesTheOneAfter", "exit", Removal::TheOneAfter, {"A", "B", "C"}},
@@ -1259,12 +1264,13 @@ protected:
     }
 
     // Checks one node's calls against its state: onEnter and onExit alternate from where it started, each entering
-    // gives at most one onEnterTransitionDidFinish, and at the end the node runs, with that call had, exactly
-    // while it is on stage.
+    // gives at most one onEnterTransitionDidFinish and each stay on the stage at most one
+    // onExitTransitionDidStart, and at the end the node runs, with that call had, exactly while it is on stage.
     void expectAlternating(const std::string& name, const RecNode* n, bool startedIn) const
     {
         bool in = startedIn;
         bool done = startedIn;
+        bool leaving = false;
         std::string calls;
         for (const std::string& entry : log)
         {
@@ -1279,17 +1285,24 @@ protected:
                 EXPECT_FALSE(in) << name << " entered twice:" << calls;
                 in = true;
                 done = false;
+                leaving = false;
             }
             else if (call == "exit")
             {
                 EXPECT_TRUE(in) << name << " left twice:" << calls;
                 in = false;
                 done = false;
+                leaving = false;
             }
             else if (call == "enterDone")
             {
                 EXPECT_TRUE(in && !done) << name << " finished entering twice or outside:" << calls;
                 done = true;
+            }
+            else if (call == "exitStart")
+            {
+                EXPECT_TRUE(in && !leaving) << name << " started leaving twice or outside:" << calls;
+                leaving = true;
             }
         }
         EXPECT_EQ(in, onStage(n)) << name << calls;
@@ -1299,8 +1312,8 @@ protected:
 };
 
 // However a lifecycle call moves a node, it or its siblings or parent, into a parent on or off stage, every node
-// gets onEnter and onExit in turn, one onEnterTransitionDidFinish for each entering, and runs where it ends up
-// exactly when that is on stage.
+// gets onEnter and onExit in turn, one onEnterTransitionDidFinish for each entering and one
+// onExitTransitionDidStart for each leaving, and runs where it ends up exactly when that is on stage.
 TEST_P(NodeMovedByALifecycleCall, EveryNodeEntersAndLeavesInTurn)
 {
     const MoveCase& c = GetParam();
