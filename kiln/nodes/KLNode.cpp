@@ -84,6 +84,8 @@ KLNode::KLNode()
     m_bEnterDone = false;
     m_bEntering = false;
     m_bExiting = false;
+    m_bExitStarted = false;
+    m_bExitStarting = false;
     KLDirector* director = KLDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
     if (m_pActionManager != nullptr)
@@ -620,9 +622,9 @@ void KLNode::sendExitCalls(KLNode* child)
         return;
     }
     child->m_bLeaving = true;
-    if (m_bRunning)
+    if (m_bRunning && !child->m_bExitStarted)
     {
-        child->onExitTransitionDidStart();
+        startExitOf(child);
     }
     if (!movedAway(child))
     {
@@ -663,6 +665,24 @@ void KLNode::exitChild(KLNode* child)
     child->release();
 }
 
+void KLNode::startExitOf(KLNode* child)
+{
+    const KLNode* from = child->m_pParent;
+    child->retain();
+    child->m_bExitStarted = true;
+    child->m_bExitStarting = true;
+    child->onExitTransitionDidStart();
+    child->m_bExitStarting = false;
+    // A move, or its parent's onExit, waited for the call to end, so that its children started leaving from where
+    // they were: it leaves now, and enters where it went if that is on the stage.
+    const KLNode* parent = child->m_pParent;
+    if (child->m_bRunning && !child->awaitsItsBaseCall() && (parent != from || !parent->m_bRunning))
+    {
+        exitChild(child);
+    }
+    child->release();
+}
+
 void KLNode::settle(KLNode* node, const KLNode* from)
 {
     if (node->awaitsItsBaseCall() || (node->m_bLeaving && node->m_pParent == from))
@@ -691,7 +711,7 @@ void KLNode::settle(KLNode* node, const KLNode* from)
 
 bool KLNode::awaitsItsBaseCall() const
 {
-    return (m_bEntering && !m_bRunning) || (m_bExiting && m_bRunning);
+    return (m_bEntering && !m_bRunning) || ((m_bExiting || m_bExitStarting) && m_bRunning);
 }
 
 void KLNode::removeChildByTag(int tag)
@@ -913,6 +933,7 @@ void KLNode::onEnter()
 {
     m_bRunning = true;
     m_bEnterDone = false;
+    m_bExitStarted = false;
     sendScriptNodeEvent(kKLNodeOnEnter);
     // A child's onEnter may take this node off the stage again: the rest then stay out.
     forEachChild(this, m_pChildren,
@@ -956,7 +977,17 @@ void KLNode::onEnterTransitionDidFinish()
 
 void KLNode::onExitTransitionDidStart()
 {
-    forEachChild(this, m_pChildren, [](KLNode* child) { child->onExitTransitionDidStart(); });
+    forEachChild(this, m_pChildren,
+                 [](KLNode* child)
+                 {
+                     // One that has not entered (a call took this node off the stage while it entered) or has left
+                     // has no leaving to start; one whose own removal started it (that call moved this node) has
+                     // had it.
+                     if (child->m_bRunning && !child->m_bExitStarted)
+                     {
+                         startExitOf(child);
+                     }
+                 });
     sendScriptNodeEvent(kKLNodeOnExitTransitionDidStart);
 }
 
@@ -972,6 +1003,7 @@ void KLNode::onExit()
     }
     m_bRunning = false;
     m_bEnterDone = false;
+    m_bExitStarted = false;
     forEachChild(this, m_pChildren,
                  [this](KLNode* child)
                  {

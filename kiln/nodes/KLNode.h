@@ -245,13 +245,17 @@ protected:
     // the call left it.
     static void enterChild(KLNode* child);
     static void exitChild(KLNode* child);
+    // The engine's onExitTransitionDidStart of a node that is a child, marked the same way. A node that its call
+    // moved elsewhere leaves where it was when the call ends, and enters where it went if that is on the stage.
+    static void startExitOf(KLNode* child);
     // Gives a node whose lifecycle call has ended the calls it is owed where it is now: onEnter (and, having
     // moved there from `from`, onEnterTransitionDidFinish) under a running parent, onExit elsewhere. A node whose
     // call has not reached its base call is settled when that call ends; one still leaving `from` is left to
     // that removal.
     static void settle(KLNode* node, const KLNode* from);
     // The engine's onEnter or onExit of this node is under way and has not changed its running state yet (the
-    // override runs its own code before the base call): another lifecycle call now would be one too many.
+    // override runs its own code before the base call), or its onExitTransitionDidStart is under way: another
+    // lifecycle call now would be one too many.
     bool awaitsItsBaseCall() const;
     // Whether the child has another parent now, its own callbacks having moved it there.
     bool movedAway(const KLNode* child) const;
@@ -313,6 +317,12 @@ protected:
     // the base call yet): a move made meanwhile waits until the call ends.
     bool m_bEntering : 1;
     bool m_bExiting : 1;
+    // The node has had its onExitTransitionDidStart since it last entered: it gets one for each leaving, as it gets
+    // one onExit, and a removal or a walk meanwhile gives it none again.
+    bool m_bExitStarted : 1;
+    // The engine's onExitTransitionDidStart of this node is under way: a move made meanwhile waits until the call
+    // ends, so that its children start leaving from where they were.
+    bool m_bExitStarting : 1;
     bool m_bTransformDirty;
     bool m_bInverseDirty;
     // The additional transform is still to be concatenated.

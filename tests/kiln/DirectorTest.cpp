@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -241,6 +242,157 @@ TEST_F(DirectorTest, ReplaceSceneWithoutAnySceneStartsTheDirector)
     EXPECT_EQ(director->getRunningScene(), a);
     EXPECT_EQ(log, (std::vector<std::string>{"A:onEnter", "A:onEnterTransitionDidFinish", "A:visit"}));
 }
+
+// A node that logs its lifecycle calls as "name:event" and can run a hook once from its
+// onExitTransitionDidStart, before the base call or after it.
+class LeavingNode : public KLNode
+{
+public:
+    LeavingNode(std::string name, std::vector<std::string>* log) : m_name(std::move(name)), m_log(log) {}
+
+    void onEnter() override
+    {
+        record("onEnter");
+        KLNode::onEnter();
+    }
+    void onEnterTransitionDidFinish() override
+    {
+        record("onEnterTransitionDidFinish");
+        KLNode::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override
+    {
+        record("onExitTransitionDidStart");
+        runHook(true);
+        KLNode::onExitTransitionDidStart();
+        runHook(false);
+    }
+    void onExit() override
+    {
+        record("onExit");
+        KLNode::onExit();
+    }
+
+    std::function<void()> hook;
+    bool hookFirst = false;
+
+private:
+    void runHook(bool first)
+    {
+        if (hook && hookFirst == first)
+        {
+            // Taken out first: the hook may let go of this node.
+            std::function<void()> once = std::move(hook);
+            hook = nullptr;
+            once();
+        }
+    }
+    void record(const char* event) { m_log->push_back(m_name + ":" + event); }
+
+    std::string m_name;
+    std::vector<std::string>* m_log;
+};
+
+struct SceneSwitchCase
+{
+    const char* title;
+    // The node goes into the next scene rather than away.
+    bool carried;
+    // It goes at the start of its onExitTransitionDidStart, before the base call.
+    bool first;
+};
+
+std::ostream& operator<<(std::ostream& os, const SceneSwitchCase& c)
+{
+    return os << c.title;
+}
+
+const SceneSwitchCase kSceneSwitchCases[] = {
+    {"PopupRemovesItselfFirst", false, true},
+    {"PopupRemovesItself", false, false},
+    {"OverlayMovesIntoTheNextSceneFirst", true, true},
+    {"OverlayMovesIntoTheNextScene", true, false},
+};
+
+class NodeLeavingWithItsScene : public DirectorTest, public ::testing::WithParamInterface<SceneSwitchCase>
+{
+protected:
+    // The events of one node, in order.
+    std::vector<std::string> callsOf(const std::string& name) const
+    {
+        std::vector<std::string> calls;
+        for (const std::string& entry : log)
+        {
+            if (entry.compare(0, name.size() + 1, name + ":") == 0)
+            {
+                calls.push_back(entry.substr(name.size() + 1));
+            }
+        }
+        return calls;
+    }
+};
+
+// A node W whose own onExitTransitionDidStart takes it out of the scene being replaced (a popup
+// closing itself) or into the next scene (an overlay carried across) starts that leaving once,
+// as do its child K and its sibling S: game code there (a save, a sound) runs once per leaving.
+TEST_P(NodeLeavingWithItsScene, EachNodeStartsEachLeavingOnce)
+{
+    const SceneSwitchCase& c = GetParam();
+    KLScene* a = KLScene::create();
+    LeavingNode* w = new LeavingNode("W", &log);
+    LeavingNode* k = new LeavingNode("K", &log);
+    LeavingNode* s = new LeavingNode("S", &log);
+    w->addChild(k);
+    a->addChild(w);
+    a->addChild(s);
+    for (KLNode* n : {w, k, s})
+    {
+        n->release();
+    }
+    director->runWithScene(a);
+    tick();
+    log.clear();
+
+    KLScene* next = KLScene::create();
+    w->hookFirst = c.first;
+    if (c.carried)
+    {
+        w->hook = [w, next]
+        {
+            w->retain();
+            w->removeFromParentAndCleanup(false);
+            next->addChild(w);
+            w->release();
+        };
+    }
+    else
+    {
+        w->hook = [w] { w->removeFromParent(); };
+    }
+    director->replaceScene(next);
+    tick();
+
+    const std::vector<std::string> leaving = {"onExitTransitionDidStart", "onExit"};
+    const std::vector<std::string> carriedAcross = {"onExitTransitionDidStart", "onExit", "onEnter",
+                                                    "onEnterTransitionDidFinish"};
+    EXPECT_EQ(callsOf("W"), c.carried ? carriedAcross : leaving);
+    EXPECT_EQ(callsOf("K"), c.carried ? carriedAcross : leaving);
+    EXPECT_EQ(callsOf("S"), leaving);
+    if (c.carried)
+    {
+        ASSERT_EQ(w->getParent(), next);
+        EXPECT_TRUE(w->isRunning());
+        // Its next leaving starts once again.
+        log.clear();
+        director->replaceScene(KLScene::create());
+        tick();
+        EXPECT_EQ(callsOf("W"), leaving);
+        EXPECT_EQ(callsOf("K"), leaving);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NodeLeavingWithItsScene, ::testing::ValuesIn(kSceneSwitchCases),
+                         [](const ::testing::TestParamInfo<SceneSwitchCase>& info) { return info.param.title; });
 
 TEST_F(DirectorTest, PauseSlowsTheLoopAndResumeRestoresItWithAZeroDelta)
 {

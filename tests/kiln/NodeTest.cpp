@@ -667,7 +667,8 @@ struct LifecycleCase
     const char* call;
     Removal removal;
     // Every such call the children A, B and C receive, in order. A running child that is removed
-    // gets its own exit calls from the removal, the exit-transition call only while P still runs.
+    // gets its own exit calls from the removal, the exit-transition call only while P still runs
+    // and only if it has not had it since it entered.
     std::vector<std::string> calls;
     // B removes someone at the start of its call, before the base call, instead of at its end.
     bool first = false;
@@ -687,10 +688,14 @@ const LifecycleCase kLifecycleCases[] = {
     {"EnterDoneRemovesTheOneBefore", "enterDone", Removal::TheOneBefore, {"A", "B", "C"}},
     {"EnterDoneRemovesTheOneAfter", "enterDone", Removal::TheOneAfter, {"A", "B"}},
     {"EnterDoneRemovesAll", "enterDone", Removal::AllOfThem, {"A", "B"}},
-    {"ExitStartRemovesItself", "exitStart", Removal::Itself, {"A", "B", "B", "C"}},
-    {"ExitStartRemovesTheOneBefore", "exitStart", Removal::TheOneBefore, {"A", "B", "A", "C"}},
+    {"ExitStartRemovesItself", "exitStart", Removal::Itself, {"A", "B", "C"}},
+    {"ExitStartRemovesTheOneBefore", "exitStart", Removal::TheOneBefore, {"A", "B", "C"}},
     {"ExitStartRemovesTheOneAfter", "exitStart", Removal::TheOneAfter, {"A", "B", "C"}},
-    {"ExitStartRemovesAll", "exitStart", Removal::AllOfThem, {"A", "B", "A", "B", "C"}},
+    {"ExitStartRemovesAll", "exitStart", Removal::AllOfThem, {"A", "B", "C"}},
+    {"ExitStartRemovesItselfFirst", "exitStart", Removal::Itself, {"A", "B", "C"}, true},
+    {"ExitStartRemovesTheOneBeforeFirst", "exitStart", Removal::TheOneBefore, {"A", "B", "C"}, true},
+    {"ExitStartRemovesTheOneAfterFirst", "exitStart", Removal::TheOneAfter, {"A", "B", "C"}, true},
+    {"ExitStartRemovesAllFirst", "exitStart", Removal::AllOfThem, {"A", "B", "C"}, true},
     {"ExitRemovesItself", "exit", Removal::Itself, {"A", "B", "C"}},
     {"ExitRemovesTheOneBefore", "exit", Removal::TheOneBefore, {"A", "B", "C"}},
     {"ExitRemovesTheOneAfter", "exit", Removal::TheOneAfter, {"A", "B", "C"}},
@@ -1177,6 +1182,74 @@ std::vector<MoveCase> moveCases()
 class NodeMovedByALifecycleCall : public NodeFamily, public ::testing::WithParamInterface<MoveCase>
 {
 protected:
+    // Every node of the family, the parent P among them, with a timer and an action of its own.
+    void SetUp() override
+    {
+        NodeFamily::SetUp();
+        parent->schedule(schedule_selector(RecNode::tick));
+        watch(parent, "P");
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            watch(children[i], kChildNames[i]);
+        }
+    }
+
+    struct Named
+    {
+        RecNode* node;
+        std::string name;
+        CountingAction* action;
+    };
+
+    // Runs an action on the node, whose timer is already scheduled, and names it in the checks.
+    void watch(RecNode* n, const std::string& name)
+    {
+        CountingAction* action = new CountingAction();
+        n->runAction(action);
+        named.push_back({n, name, action});
+    }
+
+    // The names of the nodes whose timers fire in a frame of their scheduler, sorted.
+    std::vector<std::string> withTicks()
+    {
+        scheduler->update(0.1f);
+        log.clear();
+        scheduler->update(0.1f);
+        std::vector<std::string> names;
+        for (const Named& n : named)
+        {
+            if (std::find(log.begin(), log.end(), n.name + ".tick") != log.end())
+            {
+                names.push_back(n.name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The names of the nodes whose actions step in a frame of the director's scheduler, sorted.
+    std::vector<std::string> withSteps()
+    {
+        std::vector<int> before;
+        for (const Named& n : named)
+        {
+            before.push_back(n.action->steps);
+        }
+        tickScheduler();
+        std::vector<std::string> names;
+        for (size_t i = 0; i < named.size(); ++i)
+        {
+            if (named[i].action->steps != before[i])
+            {
+                names.push_back(named[i].name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::vector<Named> named;
+
     // Whether the node hangs, through its parents, from the running root.
     bool onStage(const KLNode* n) const
     {
@@ -1191,12 +1264,13 @@ protected:
     }
 
     // Checks one node's calls against its state: onEnter and onExit alternate from where it started, each entering
-    // gives at most one onEnterTransitionDidFinish, and at the end the node runs, with that call had, exactly
-    // while it is on stage.
+    // gives at most one onEnterTransitionDidFinish and each stay on the stage at most one
+    // onExitTransitionDidStart, and at the end the node runs, with that call had, exactly while it is on stage.
     void expectAlternating(const std::string& name, const RecNode* n, bool startedIn) const
     {
         bool in = startedIn;
         bool done = startedIn;
+        bool leaving = false;
         std::string calls;
         for (const std::string& entry : log)
         {
@@ -1211,17 +1285,24 @@ protected:
                 EXPECT_FALSE(in) << name << " entered twice:" << calls;
                 in = true;
                 done = false;
+                leaving = false;
             }
             else if (call == "exit")
             {
                 EXPECT_TRUE(in) << name << " left twice:" << calls;
                 in = false;
                 done = false;
+                leaving = false;
             }
             else if (call == "enterDone")
             {
                 EXPECT_TRUE(in && !done) << name << " finished entering twice or outside:" << calls;
                 done = true;
+            }
+            else if (call == "exitStart")
+            {
+                EXPECT_TRUE(in && !leaving) << name << " started leaving twice or outside:" << calls;
+                leaving = true;
             }
         }
         EXPECT_EQ(in, onStage(n)) << name << calls;
@@ -1231,8 +1312,8 @@ protected:
 };
 
 // However a lifecycle call moves a node, it or its siblings or parent, into a parent on or off stage, every node
-// gets onEnter and onExit in turn, one onEnterTransitionDidFinish for each entering, and runs where it ends up
-// exactly when that is on stage.
+// gets onEnter and onExit in turn, one onEnterTransitionDidFinish for each entering and one
+// onExitTransitionDidStart for each leaving, and runs where it ends up exactly when that is on stage.
 TEST_P(NodeMovedByALifecycleCall, EveryNodeEntersAndLeavesInTurn)
 {
     const MoveCase& c = GetParam();
@@ -1251,6 +1332,8 @@ TEST_P(NodeMovedByALifecycleCall, EveryNodeEntersAndLeavesInTurn)
                      : c.moved == Moved::TheOneBefore ? children[0]
                      : c.moved == Moved::TheOneAfter  ? children[2]
                                                       : parent;
+    q->schedule(schedule_selector(RecNode::tick));
+    watch(q, "Q");
     b->hookOn = c.call;
     b->hookFirst = c.first;
     b->hook = [moved, q]
@@ -1280,22 +1363,27 @@ TEST_P(NodeMovedByALifecycleCall, EveryNodeEntersAndLeavesInTurn)
     {
         expectAlternating(kChildNames[i], children[i], !entering);
     }
-    // The timers run exactly on stage.
+    // Every node's timers and actions run exactly while it is on stage.
     std::vector<std::string> expected;
-    for (size_t i = 0; i < children.size(); ++i)
+    for (const Named& n : named)
     {
-        if (onStage(children[i]))
+        if (onStage(n.node))
         {
-            expected.push_back(kChildNames[i]);
+            expected.push_back(n.name);
         }
     }
-    std::vector<std::string> ticking = tickingChildren();
-    std::sort(ticking.begin(), ticking.end());
-    EXPECT_EQ(ticking, expected);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(withTicks(), expected);
+    EXPECT_EQ(withSteps(), expected);
 
     b->hook = nullptr;
     root->removeChild(q, true);
     root->removeChild(parent, true);
+    for (const Named& n : named)
+    {
+        n.node->stopAllActions();
+        n.action->release();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NodeMovedByALifecycleCall, ::testing::ValuesIn(moveCases()),
