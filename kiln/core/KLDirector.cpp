@@ -125,6 +125,11 @@ KLDirector* KLDirector::sharedDirector()
     return s_SharedDirector;
 }
 
+KLDirector* KLDirector::sharedDirectorIfAny()
+{
+    return s_SharedDirector;
+}
+
 KLDirector::KLDirector()
     : m_pScheduler(nullptr), m_pActionManager(nullptr), m_pTouchDispatcher(nullptr), m_pKeypadDispatcher(nullptr),
       m_pAccelerometer(nullptr), m_fDeltaTime(0.0f), m_bPurgeDirectorInNextLoop(false), m_pobOpenGLView(nullptr),

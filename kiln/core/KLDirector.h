@@ -142,6 +142,9 @@ protected:
     // Sets the window size when the view's design resolution changes.
     friend struct KLDirectorCallsInstall;
 
+    // The shared director, or null while there is none; unlike sharedDirector it makes none.
+    static KLDirector* sharedDirectorIfAny();
+
     // Reads the start-up settings from the configuration.
     void setDefaultValues();
     void drawScene();

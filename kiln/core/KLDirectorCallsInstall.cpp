@@ -5,6 +5,7 @@
 
 #include "kiln/core/KLDirector.h"
 #include "kiln/platform/KLDirectorCalls.h"
+#include "kiln/platform/KLEGLViewProtocol.h"
 
 namespace kiln
 {
@@ -30,6 +31,18 @@ struct KLDirectorCallsInstall
         const KLDirector* director = KLDirector::sharedDirector();
         return director->getTotalFrames() * director->getAnimationInterval();
     }
+
+    // A text field that goes late (after the director's purge, or at exit) must not bring up a
+    // new director just to close a keyboard that went with the old one's view.
+    static void closeTextKeyboard()
+    {
+        KLDirector* director = KLDirector::sharedDirectorIfAny();
+        KLEGLViewProtocol* view = director != nullptr ? director->getOpenGLView() : nullptr;
+        if (view != nullptr)
+        {
+            view->setIMEKeyboardState(false);
+        }
+    }
 };
 
 namespace
@@ -37,7 +50,7 @@ namespace
 [[maybe_unused]] const bool s_installed =
     (klSetDirectorCalls({KLDirectorCallsInstall::mainLoop, KLDirectorCallsInstall::designResolutionChanged,
                          KLDirectorCallsInstall::convertToGL, KLDirectorCallsInstall::contentScaleFactor,
-                         KLDirectorCallsInstall::runningTime}),
+                         KLDirectorCallsInstall::runningTime, KLDirectorCallsInstall::closeTextKeyboard}),
      true);
 } // namespace
 

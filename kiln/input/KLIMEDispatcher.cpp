@@ -1,5 +1,7 @@
 #include "kiln/input/KLIMEDispatcher.h"
 
+#include "kiln/platform/KLDirectorCalls.h"
+
 #include <algorithm>
 #include <list>
 
@@ -13,6 +15,10 @@ struct KLIMEDispatcher::Impl
     KLIMEDelegate* attached = nullptr;
     // Notifications in progress, nested ones included.
     int notifying = 0;
+    // Attaches in progress, nested ones included, and whether the delegate that held the
+    // keyboard went during them: the keyboard may be passing to the delegate being attached.
+    int attaching = 0;
+    bool holderWentWhileAttaching = false;
 
     std::list<KLIMEDelegate*>::iterator find(KLIMEDelegate* pDelegate)
     {
@@ -33,6 +39,34 @@ struct KLIMEDispatcher::Impl
         if (--notifying == 0)
         {
             delegates.remove(nullptr);
+        }
+    }
+
+    // The delegate that held the keyboard went without letting it go. Nothing else will close
+    // the keyboard it opened, which would otherwise stay up and keep the touches from the game.
+    void holderWent()
+    {
+        if (attaching > 0)
+        {
+            holderWentWhileAttaching = true;
+        }
+        else
+        {
+            klDirectorCalls().closeTextKeyboard();
+        }
+    }
+
+    // After the outermost attach: the keyboard closes when its holder went and no delegate took it.
+    void attachEnded()
+    {
+        if (--attaching > 0 || !holderWentWhileAttaching)
+        {
+            return;
+        }
+        holderWentWhileAttaching = false;
+        if (attached == nullptr)
+        {
+            klDirectorCalls().closeTextKeyboard();
         }
     }
 };
@@ -66,7 +100,8 @@ void KLIMEDispatcher::removeDelegate(KLIMEDelegate* pDelegate)
     {
         return;
     }
-    if (m_pImpl->attached == pDelegate)
+    const bool heldTheKeyboard = m_pImpl->attached == pDelegate;
+    if (heldTheKeyboard)
     {
         m_pImpl->attached = nullptr;
     }
@@ -78,9 +113,22 @@ void KLIMEDispatcher::removeDelegate(KLIMEDelegate* pDelegate)
     {
         m_pImpl->delegates.erase(found);
     }
+    // Once it is off the list: the keyboard's hide notifications must not reach it.
+    if (heldTheKeyboard)
+    {
+        m_pImpl->holderWent();
+    }
 }
 
 bool KLIMEDispatcher::attachDelegateWithIME(KLIMEDelegate* pDelegate)
+{
+    ++m_pImpl->attaching;
+    const bool attached = attachAsking(pDelegate);
+    m_pImpl->attachEnded();
+    return attached;
+}
+
+bool KLIMEDispatcher::attachAsking(KLIMEDelegate* pDelegate)
 {
     // Each question may close what holds either delegate (a box closed when its field is asked
     // to let the keyboard go): one that went has left the list, and the attachment with it,

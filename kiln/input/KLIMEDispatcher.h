@@ -18,7 +18,8 @@ public:
     // At the front of the list; a null delegate or one already there is ignored.
     void addDelegate(KLIMEDelegate* pDelegate);
     // Takes the delegate out of the list. Removing the attached delegate clears the attachment
-    // without its detach callback.
+    // without its detach callback and closes the keyboard on the director's view; while an attach
+    // is in progress, only once that attach ends and no delegate took the keyboard.
     void removeDelegate(KLIMEDelegate* pDelegate);
 
     // Attaches a listed delegate when the attached one (possibly the same) agrees to detach and
@@ -40,6 +41,9 @@ public:
 
 private:
     struct Impl;
+
+    // The attach itself, between the bookkeeping of attaches in progress.
+    bool attachAsking(KLIMEDelegate* pDelegate);
 
     KLIMEDispatcher();
     KLIMEDispatcher(const KLIMEDispatcher&) = delete;

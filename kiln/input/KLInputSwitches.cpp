@@ -71,16 +71,31 @@ void KLInputSwitches::setAccelerometerEnabled(bool value)
     }
     m_bAccelerometerEnabled = value;
     const KLInputDispatchers dispatchers = inputDispatchers();
-    if (dispatchers.now && dispatchers.accelerometer != nullptr)
+    if (!dispatchers.now)
     {
-        dispatchers.accelerometer->setDelegate(value ? this : nullptr);
+        return;
+    }
+    if (!value)
+    {
+        releaseAccelerometer(dispatchers.accelerometer);
+    }
+    else if (dispatchers.accelerometer != nullptr)
+    {
+        dispatchers.accelerometer->setDelegate(this);
     }
 }
 
 void KLInputSwitches::leaveAccelerometer(KLAccelerometer* accelerometer)
 {
-    if (m_bAccelerometerEnabled && accelerometer != nullptr &&
-        accelerometer->getDelegate() == static_cast<KLAccelerometerDelegate*>(this))
+    if (m_bAccelerometerEnabled)
+    {
+        releaseAccelerometer(accelerometer);
+    }
+}
+
+void KLInputSwitches::releaseAccelerometer(KLAccelerometer* accelerometer)
+{
+    if (accelerometer != nullptr && accelerometer->getDelegate() == static_cast<KLAccelerometerDelegate*>(this))
     {
         accelerometer->setDelegate(nullptr);
     }

@@ -37,8 +37,8 @@ public:
     // On: registerTouches; off: removed from the touch dispatcher.
     virtual void setTouchEnabled(bool value);
     virtual bool isAccelerometerEnabled() const;
-    // On: this object becomes the accelerometer's single delegate. Off: the accelerometer has no
-    // delegate any more, whoever it was.
+    // On: this object becomes the accelerometer's single delegate. Off: the accelerometer loses
+    // its delegate only while that is still this object; one that took it since keeps it.
     virtual void setAccelerometerEnabled(bool value);
     virtual bool isKeypadEnabled() const;
     virtual void setKeypadEnabled(bool value);
@@ -71,6 +71,8 @@ protected:
 private:
     // Touch off, then on again, so the registration takes the new mode or priority.
     void reregisterTouches();
+    // Clears the accelerometer's delegate while it is this object.
+    void releaseAccelerometer(KLAccelerometer* accelerometer);
 };
 
 } // namespace kiln

@@ -24,7 +24,9 @@ double noRunningTime()
     return 0.0;
 }
 
-KLDirectorCalls s_calls = {noMainLoop, noDesignResolutionChange, noConversion, unitScale, noRunningTime};
+void noKeyboard() {}
+
+KLDirectorCalls s_calls = {noMainLoop, noDesignResolutionChange, noConversion, unitScale, noRunningTime, noKeyboard};
 } // namespace
 
 const KLDirectorCalls& klDirectorCalls()

@@ -22,6 +22,9 @@ struct KLDirectorCalls
     float (*contentScaleFactor)();
     // The running time in seconds: frames drawn so far times the animation interval.
     double (*runningTime)();
+    // Closes the text keyboard on the director's view; nothing while there is no director (this
+    // call makes none) or it has no view.
+    void (*closeTextKeyboard)();
 };
 
 const KLDirectorCalls& klDirectorCalls();

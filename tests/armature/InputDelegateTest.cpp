@@ -121,6 +121,29 @@ protected:
 
 using kiln::test::sendDatagram;
 
+// A controller that counts the samples it hears.
+class TiltController : public KLComController
+{
+public:
+    void didAccelerate(KLAcceleration*) override { ++samples; }
+    int samples = 0;
+};
+
+// One real sample through the simulator's socket, handed out on the main thread as a frame does.
+void deliverOneSample()
+{
+    AccelerometerSimulation* simulation = AccelerometerSimulation::getAccelerometer();
+    ASSERT_NE(simulation->boundPort(), 0);
+    sendDatagram(simulation->boundPort(), "x,7,1,2,3");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (simulation->pendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(simulation->pendingCount(), 1u);
+    AccelerometerSimulation::drainSharedPending();
+}
+
 } // namespace
 
 TEST_F(InputDelegateTest, ANewControllerHasEveryInputOffAndServesNothing)
@@ -205,20 +228,31 @@ TEST_F(InputDelegateTest, TouchAndKeypadRegistrationsKeepTheControllerAlive)
     EXPECT_TRUE(destroyed);
 }
 
-TEST_F(InputDelegateTest, AccelerometerDelegateIsSingleAndDisablingDropsAnyone)
+TEST_F(InputDelegateTest, AccelerometerDelegateIsSingleAndSwitchingOffDropsOnlyItself)
 {
+    AccelerometerSimulation::setDefaultPort(0);
     KLAccelerometer* accelerometer = director->getAccelerometer();
     ASSERT_NE(accelerometer, nullptr);
-    KLComController* other = KLComController::create();
-    controller->setAccelerometerEnabled(true);
-    EXPECT_EQ(accelerometer->getDelegate(), static_cast<KLAccelerometerDelegate*>(controller));
-    other->setAccelerometerEnabled(true);
-    EXPECT_EQ(accelerometer->getDelegate(), static_cast<KLAccelerometerDelegate*>(other));
-    // Switching off on one object drops whatever delegate was set.
-    controller->setAccelerometerEnabled(false);
+    auto* game = new TiltController();
+    auto* overlay = new TiltController();
+    game->setAccelerometerEnabled(true);
+    EXPECT_EQ(accelerometer->getDelegate(), static_cast<KLAccelerometerDelegate*>(game));
+    overlay->setAccelerometerEnabled(true);
+    EXPECT_EQ(accelerometer->getDelegate(), static_cast<KLAccelerometerDelegate*>(overlay));
+
+    // The one that lost the tilt switching off leaves it with the one that took it.
+    game->setAccelerometerEnabled(false);
+    deliverOneSample();
+    EXPECT_EQ(overlay->samples, 1);
+    EXPECT_EQ(game->samples, 0);
+
+    // The one that has it switching off drops it.
+    overlay->setAccelerometerEnabled(false);
     EXPECT_EQ(accelerometer->getDelegate(), nullptr);
-    EXPECT_TRUE(other->isAccelerometerEnabled());
-    other->setAccelerometerEnabled(false);
+    deliverOneSample();
+    EXPECT_EQ(overlay->samples, 1);
+    game->release();
+    overlay->release();
 }
 
 TEST_F(InputDelegateTest, ADestroyedControllerLeavesNoAccelerometerDelegateBehind)

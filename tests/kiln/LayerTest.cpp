@@ -255,7 +255,8 @@ const TiltCase kTiltCases[] = {
     {"RemoveTheOldOnly", LevelSwap::RemoveTheOldOnly, {}},
 };
 
-class LayerTiltTest : public LayerTest, public ::testing::WithParamInterface<TiltCase>
+// Real samples through the simulator's socket to the running layers.
+class TiltTest : public LayerTest
 {
 protected:
     void SetUp() override
@@ -301,6 +302,10 @@ protected:
     }
 };
 
+class LayerTiltTest : public TiltTest, public ::testing::WithParamInterface<TiltCase>
+{
+};
+
 // A level that leaves takes the tilt away only from itself: the level that took it meanwhile keeps it.
 TEST_P(LayerTiltTest, TheLevelThatHasTheTiltKeepsItWhenAnotherLeaves)
 {
@@ -342,6 +347,27 @@ TEST_P(LayerTiltTest, TheLevelThatHasTheTiltKeepsItWhenAnotherLeaves)
 
 INSTANTIATE_TEST_SUITE_P(Cases, LayerTiltTest, ::testing::ValuesIn(kTiltCases),
                          [](const ::testing::TestParamInfo<TiltCase>& info) { return info.param.title; });
+
+// A calibration overlay with the tilt on comes over the game layer and takes the tilt; the game
+// layer pausing its own tilt leaves the overlay's alone, and the overlay switching off drops it.
+TEST_F(TiltTest, SwitchingTheTiltOffTakesItOnlyFromTheLayerThatHasIt)
+{
+    KLScene* scene = enteredScene();
+    auto* game = new TiltLayer("game", &log);
+    auto* overlay = new TiltLayer("overlay", &log);
+    owned.push_back(game);
+    owned.push_back(overlay);
+    scene->addChild(game);
+    ASSERT_THAT(tilt(), ElementsAre("game"));
+    scene->addChild(overlay);
+    ASSERT_THAT(tilt(), ElementsAre("overlay"));
+
+    game->setAccelerometerEnabled(false);
+    EXPECT_THAT(tilt(), ElementsAre("overlay"));
+
+    overlay->setAccelerometerEnabled(false);
+    EXPECT_THAT(tilt(), IsEmpty());
+}
 
 TEST_F(LayerTest, LayerAndSceneDefaults)
 {

@@ -304,8 +304,8 @@ std::ostream& operator<<(std::ostream& os, const NameBoxCase& c)
 const NameBoxCase kNameBoxCases[] = {
     {"NameAndEnterTypedTogether", CloseOn::Enter, {"Bob\n"}, {"open", "close"}},
     {"EnterTypedAfterTheName", CloseOn::Enter, {"Bob", "\n"}, {"open", "close"}},
-    // The field goes while attached: the attachment is cleared silently.
-    {"DeleteThatClosesTheBox", CloseOn::Delete, {"Bobs", "\b"}, {"open"}},
+    // The field goes while attached: the attachment is cleared silently and the keyboard closes.
+    {"DeleteThatClosesTheBox", CloseOn::Delete, {"Bobs", "\b"}, {"open", "close"}},
     {"EditingEndedByTheGame", CloseOn::Detach, {"Bob", "<done>"}, {"open", "close"}},
 };
 
@@ -482,24 +482,60 @@ TEST_P(SelfDelegatingBoxTest, TheFieldForgetsTheBoxThatClosedAndEndsItsCallWitho
 INSTANTIATE_TEST_SUITE_P(Cases, SelfDelegatingBoxTest, ::testing::ValuesIn(kSelfDelegatingCases),
                          [](const ::testing::TestParamInfo<SelfDelegatingCase>& info) { return info.param.title; });
 
+// Whether the other field's delegate lets it take the keyboard, and the keyboard requests.
+struct TakerCase
+{
+    const char* title;
+    bool refuses;
+    std::vector<std::string> keyboard;
+};
+
+std::ostream& operator<<(std::ostream& os, const TakerCase& c)
+{
+    return os << c.title;
+}
+
+const TakerCase kTakerCases[] = {
+    // The keyboard passes from the field that went to the other one: it stays open.
+    {"TheOtherFieldTakesIt", false, {"open", "open"}},
+    // Nobody holds it once the attach has ended: it closes.
+    {"TheOtherFieldIsRefused", true, {"open", "close"}},
+};
+
+class AnotherFieldTakingTheKeyboardTest : public TextFieldTTFTest, public ::testing::WithParamInterface<TakerCase>
+{
+};
+
 // The player taps another field while the name box is up: the name box's delegate, asked
 // whether its field may let the keyboard go, closes the box. The field goes with it, and the
-// other field gets the keyboard.
-TEST_F(TextFieldTTFTest, AnotherFieldTakingTheKeyboardMayCloseTheBoxOfTheFirst)
+// other field gets the keyboard unless its own delegate refuses it.
+TEST_P(AnotherFieldTakingTheKeyboardTest, MayCloseTheBoxOfTheFirst)
 {
+    const TakerCase& c = GetParam();
     NameBoxScreen screen(CloseOn::Detach);
     KLTextFieldTTF* nameField = screen.nameField;
+    Veto veto;
+    if (c.refuses)
+    {
+        veto.refuse = {"attach"};
+    }
+    field->setDelegate(&veto);
 
     KLIMEDispatcher* dispatcher = KLIMEDispatcher::sharedDispatcher();
     ASSERT_TRUE(nameField->attachWithIME());
     dispatcher->dispatchInsertText("Bob", 3);
-    EXPECT_TRUE(field->attachWithIME());
+    EXPECT_EQ(field->attachWithIME(), !c.refuses);
     EXPECT_EQ(screen.delegate.text, "Bob");
     EXPECT_EQ(screen.fieldRef.get(), nullptr);
+    EXPECT_EQ(keyboard, c.keyboard);
     dispatcher->dispatchInsertText("x", 1);
-    EXPECT_STREQ(field->getString(), "x");
-    EXPECT_TRUE(field->detachWithIME());
+    EXPECT_STREQ(field->getString(), c.refuses ? "" : "x");
+    EXPECT_EQ(field->detachWithIME(), !c.refuses);
+    field->setDelegate(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnotherFieldTakingTheKeyboardTest, ::testing::ValuesIn(kTakerCases),
+                         [](const ::testing::TestParamInfo<TakerCase>& info) { return info.param.title; });
 
 // A login form of two fields: when the name field lets the keyboard go, the form moves the
 // focus to the password field. Asked again while it moves it, it lets the name field go.

@@ -1,0 +1,139 @@
+#pragma once
+// A game screen on the platform view with a form layer over the game: the director runs a scene
+// of a game layer, which counts the taps that reach it, and the form. Frames come from the frame
+// pump on a virtual clock and taps go through the platform view, as the player's do, so a
+// keyboard left up there swallows them. The form goes the way the test's row says.
+
+#include "kiln/core/KLDirector.h"
+#include "kiln/input/KLIMEDispatcher.h"
+#include "kiln/nodes/KLLayer.h"
+#include "kiln/nodes/KLScene.h"
+#include "kiln/platform/KLApplication.h"
+#include "kiln/platform/KLEGLView.h"
+#include "kiln/platform/linux/EAGLView.h"
+#include "kiln/platform/linux/KLDirectorCaller.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace kiln
+{
+namespace test
+{
+
+// Hears every touch of the screen that nothing over it claimed.
+class GameLayer : public KLLayer
+{
+public:
+    explicit GameLayer(int* taps) : m_taps(taps) {}
+    void klTouchesBegan(KLSet* /*pTouches*/, KLEvent* /*pEvent*/) override { ++*m_taps; }
+
+private:
+    int* m_taps;
+};
+
+class ScreenApplication : public KLApplication
+{
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+// How the form leaves while its field has the keyboard.
+enum class FormGoes
+{
+    RemovedFromParent, // the game closes it
+    SceneReplaced,     // the game moves on to another scene, which the next frame shows
+};
+
+inline std::ostream& operator<<(std::ostream& os, FormGoes goes)
+{
+    return os << (goes == FormGoes::RemovedFromParent ? "RemovedFromParent" : "SceneReplaced");
+}
+
+// A 320 × 480 screen; the form is a plain layer for the test to fill.
+class KeyboardScreenTest : public ::testing::TestWithParam<FormGoes>
+{
+protected:
+    void SetUp() override
+    {
+        // Whatever an earlier test left behind goes: the screen gets a new director.
+        KLDirector::sharedDirector()->purgeDirector();
+        director = KLDirector::sharedDirector();
+        platformView = new EAGLView();
+        ASSERT_TRUE(platformView->initWithFrame(KLRect(0, 0, 320, 480)));
+        delete KLEGLView::sharedOpenGLView();
+        director->setOpenGLView(KLEGLView::sharedOpenGLView());
+        KLDirectorCaller* caller = KLDirectorCaller::sharedDirectorCaller();
+        caller->setContextMaker(&EAGLView::makeSharedContextCurrent);
+        caller->setVirtualClock(true);
+        form = KLLayer::create();
+        KLScene* scene = gameScene();
+        scene->addChild(form);
+        director->runWithScene(scene);
+        frame();
+    }
+
+    void TearDown() override
+    {
+        KLDirectorCaller::sharedDirectorCaller()->setVirtualClock(false);
+        // The purge ends the view, which lets the frame pump go.
+        director->purgeDirector();
+        delete KLEGLView::sharedOpenGLView();
+        platformView->release();
+    }
+
+    static void frame() { ASSERT_EQ(KLDirectorCaller::sharedDirectorCaller()->runMainLoop(1), 1u); }
+
+    // The form goes as the row says, and a frame passes.
+    void formGoes()
+    {
+        if (GetParam() == FormGoes::RemovedFromParent)
+        {
+            form->removeFromParent();
+        }
+        else
+        {
+            director->replaceScene(gameScene());
+        }
+        form = nullptr;
+        frame();
+    }
+
+    // A tap of a new finger on the platform view, away from the form's field; true when the
+    // game heard it.
+    bool tapReachesTheGame()
+    {
+        const int before = taps;
+        const EAGLTouch finger{++m_lastFinger, 160, 40};
+        platformView->touchesBegan(&finger, 1);
+        platformView->touchesEnded(&finger, 1);
+        return taps == before + 1;
+    }
+
+    ScreenApplication application;
+    KLDirector* director = nullptr;
+    EAGLView* platformView = nullptr;
+    KLLayer* form = nullptr;
+    int taps = 0;
+
+private:
+    // Fingers 1 to 9 are the test's own.
+    int m_lastFinger = 9;
+
+    KLScene* gameScene()
+    {
+        KLScene* scene = KLScene::create();
+        auto* game = new GameLayer(&taps);
+        game->init();
+        game->setTouchEnabled(true);
+        scene->addChild(game);
+        game->release();
+        return scene;
+    }
+};
+
+} // namespace test
+} // namespace kiln

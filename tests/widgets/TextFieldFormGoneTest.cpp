@@ -1,0 +1,52 @@
+// A panel whose text field the player tapped goes while the keyboard is up: the keyboard closes
+// with the field, and the player's taps reach the game again.
+
+#include "extensions/widgets/TextField.h"
+#include "extensions/widgets/TouchGroup.h"
+#include "kiln/base/KLWeakRef.h"
+#include "tests/common/KeyboardScreenSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace kiln;
+using kiln::test::FormGoes;
+
+namespace
+{
+
+class TextFieldFormGoneTest : public kiln::test::KeyboardScreenTest
+{
+};
+
+TEST_P(TextFieldFormGoneTest, TheKeyboardClosesWithTheFieldAndTapsReachTheGameAgain)
+{
+    ui::TouchGroup* panel = ui::TouchGroup::create();
+    ui::TextField* field = ui::TextField::create();
+    ASSERT_NE(field, nullptr);
+    field->setPosition(KLPoint(160, 240));
+    panel->addWidget(field);
+    form->addChild(panel);
+    const KLWeakRef<ui::TextField> fieldRef(field);
+    frame();
+
+    // The player taps the field, in the middle of the 320 × 480 view.
+    const EAGLTouch finger{1, 160, 240};
+    platformView->touchesBegan(&finger, 1);
+    platformView->touchesEnded(&finger, 1);
+    ASSERT_TRUE(platformView->isKeyboardShown());
+    ASSERT_FALSE(tapReachesTheGame()) << "a keyboard that is up takes the taps";
+
+    formGoes();
+
+    ASSERT_EQ(fieldRef.get(), nullptr);
+    EXPECT_FALSE(platformView->isKeyboardShown());
+    EXPECT_FALSE(platformView->isFirstResponder());
+    EXPECT_TRUE(tapReachesTheGame());
+    EXPECT_EQ(taps, 1) << "the tap on the field was the panel's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextFieldFormGoneTest,
+                         ::testing::Values(FormGoes::RemovedFromParent, FormGoes::SceneReplaced),
+                         ::testing::PrintToStringParamName());
+
+} // namespace
