@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -47,7 +48,8 @@ std::string variableName(const std::string& entry)
     return entry.substr(entry[0] == '-' ? 1 : 0, entry.find('=') - (entry[0] == '-' ? 1 : 0));
 }
 
-// A program and its arguments that the game is started through ("setpriv ..."), or none.
+// The command line the game's arguments follow: a program and its arguments that start the
+// game program, given last ("setpriv ... /tmp/.../orlune"); none starts the built program.
 using Launcher = std::vector<std::string>;
 
 // Starts the game program with the arguments, its output in folder/out.txt and folder/err.txt.
@@ -93,8 +95,7 @@ pid_t startGame(const std::string& folder, const std::vector<std::string>& args,
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    std::vector<std::string> argvText = launcher;
-    argvText.push_back(ORLUNE_EXE);
+    std::vector<std::string> argvText = launcher.empty() ? Launcher{ORLUNE_EXE} : launcher;
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : argvText)
@@ -296,23 +297,43 @@ TEST(RunningTest, OptionErrorsNameTheValueAndWhatIsExpected)
     expectOptionErrors(cases);
 }
 
+// The game program where the user nobody can start it. A build in a folder nobody may enter
+// (a checkout in root's home) is out of nobody's reach, so a copy in a temporary folder open to
+// all is started instead; the runs that use it stop at their options, before any resource.
+std::string programForNobody()
+{
+    namespace fs = std::filesystem;
+    const std::string folder = makeTempFolder();
+    chmod(folder.c_str(), 0755);
+    const std::string copy = folder + "orlune";
+    // A second name for the same file costs nothing where both lie on one file system.
+    std::error_code error;
+    fs::create_hard_link(ORLUNE_EXE, copy, error);
+    if (error)
+    {
+        fs::copy_file(ORLUNE_EXE, copy, error);
+    }
+    return copy;
+}
+
 // Folders without write access. The administrator passes every permission check, so a suite
-// run as root starts the game as the unprivileged user "nobody" for these rows.
+// run as root starts the game as the unprivileged user "nobody" for these rows. Those rows once
+// skipped wherever the build lay in a folder nobody may enter, such as root's home.
 TEST(RunningTest, FoldersWithoutWriteAccessAreWrongFolders)
 {
     Launcher launcher;
     if (geteuid() == 0)
     {
-        launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", programForNobody()};
         std::string check;
-        for (const std::string& part : launcher)
+        for (std::size_t i = 0; i + 1 < launcher.size(); ++i)
         {
-            check += part + " ";
+            check += launcher[i] + " ";
         }
-        check += "/usr/bin/test -x '" + std::string(ORLUNE_EXE) + "'";
+        check += "/usr/bin/test -x '" + launcher.back() + "'";
         if (access(launcher[0].c_str(), X_OK) != 0 || std::system(check.c_str()) != 0)
         {
-            GTEST_SKIP() << "run as root, and the user nobody cannot start " ORLUNE_EXE;
+            GTEST_SKIP() << "run as root, and the user nobody cannot start " << launcher.back();
         }
     }
     const OptionCase cases[] = {
