@@ -434,36 +434,51 @@ TEST(RunningTest, HelpPrintsTheUsageOnStandardOutput)
     }
 }
 
-struct MissingFileCase
+struct BrokenFileCase
 {
     const char* file;
+    bool damaged; // a copy cut to its first third, else missing
     // Frames of the phone script's run until the file is needed: the start screen's, the play
     // screen's once tapped, the result screen's after the death about frame 250.
     const char* frames;
+    int exitCode;
     const char* message;
 };
 
-// A game folder without a file the run needs stops the run when it is needed with one line on
-// standard error naming the file (exit 1). A missing screen file once gave the UI reader's line
-// and the game's on standard output and nothing on standard error; a missing picture the game's
-// line on standard output, or for the start screen's ceiling a crash (signal 11).
-TEST(RunningTest, AMissingGameFileStopsTheRunWithOneLineNamingIt)
+// A game folder without a file the run needs, or with a damaged one, stops the run when it is
+// needed with one line on standard error naming the file (exit 1); without a sound the game
+// says so in one line and plays on. A missing screen file once gave the UI reader's line and the
+// game's on standard output and nothing on standard error; a missing picture the game's line on
+// standard output, or for the start screen's ceiling a crash (signal 11). A picture the result
+// screen's file names (its RETRY button), a start background, a button the play screen
+// animates and the bitmap font once let the run play on (exit 0) with a button missing or
+// blank, the font's line on standard output, and a missing sound went unsaid.
+TEST(RunningTest, AMissingOrDamagedGameFileIsNamedInOneLine)
 {
-    const MissingFileCase cases[] = {
-        {"layer/start1.json", "30", "orlune: missing UI file layer/start1.json"},
-        {"resource/image/game_celling.png", "30", "orlune: missing picture resource/image/game_celling.png"},
-        {"resource/image/img_play_platform.png", "60", "orlune: missing picture resource/image/img_play_platform.png"},
-        {"layer/end1.json", "400", "orlune: missing UI file layer/end1.json"},
+    const BrokenFileCase cases[] = {
+        {"layer/start1.json", false, "30", 1, "orlune: missing UI file layer/start1.json"},
+        {"resource/image/game_celling.png", false, "30", 1, "orlune: missing picture resource/image/game_celling.png"},
+        {"resource/image/img_play_platform.png", false, "60", 1,
+         "orlune: missing picture resource/image/img_play_platform.png"},
+        {"layer/end1.json", false, "400", 1, "orlune: missing UI file layer/end1.json"},
+        {"resource/image/ui_end_button_retry.png", false, "400", 1,
+         "orlune: missing picture resource/image/ui_end_button_retry.png"},
+        {"resource/image/ui_background_A1.png", true, "30", 1,
+         "orlune: unreadable picture resource/image/ui_background_A1.png"},
+        {"resource/image/ui_game_button_jump3.png", false, "60", 1,
+         "orlune: missing picture resource/image/ui_game_button_jump3.png"},
+        {"font/state_text_font.fnt", false, "60", 1, "orlune: missing font font/state_text_font.fnt"},
+        {"sound/SoundEffect_Play_Jump.mp3", false, "60", 0,
+         "orlune: missing sound sound/SoundEffect_Play_Jump.mp3: the game plays on without it"},
     };
-    for (const MissingFileCase& c : cases)
+    for (const BrokenFileCase& c : cases)
     {
         const std::string folder = makeTempFolder();
-        mirrorResources(ORLUNE_RESOURCES, folder + "res", c.file, false);
+        mirrorResources(ORLUNE_RESOURCES, folder + "res", c.file, c.damaged);
         writeFile(folder + "input.txt", kPhoneScoreThreeScript);
-        EXPECT_EQ(runGame(folder,
-                          {"--headless", "--seed", "1", "--window", "640x960", "--frames", c.frames, "--input",
-                           folder + "input.txt", "--resources", folder + "res", "--writable", folder + "w"}),
-                  1)
+        EXPECT_EQ(runGame(folder, {"--headless", "--seed", "1", "--window", "640x960", "--frames", c.frames, "--input",
+                                   folder + "input.txt", "--resources", folder + "res", "--writable", folder + "w"}),
+                  c.exitCode)
             << c.file;
         EXPECT_EQ(readWholeFile(folder + "err.txt"), std::string(c.message) + "\n") << c.file;
         EXPECT_EQ(readWholeFile(folder + "out.txt"), "") << c.file;
