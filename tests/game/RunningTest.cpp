@@ -485,6 +485,20 @@ TEST(RunningTest, AMissingOrDamagedGameFileIsNamedInOneLine)
     }
 }
 
+// Saved data that cannot be opened (here data.db is a folder) once let the game play on without
+// a word on standard error, only the engine's log line on standard output, and never save.
+TEST(RunningTest, SavedDataThatCannotBeOpenedIsSaidAndTheGamePlaysOn)
+{
+    const std::string folder = makeTempFolder();
+    std::filesystem::create_directories(folder + "w/data.db");
+    EXPECT_EQ(runGame(folder, {"--headless", "--frames", "30", "--writable", folder + "w"}), 0);
+    EXPECT_EQ(readWholeFile(folder + "err.txt"),
+              "orlune: cannot open the saved data " + folder + "w/data.db: the scores will not be kept\n");
+    EXPECT_EQ(readWholeFile(folder + "out.txt"), "");
+    // Not the player's file to move aside: it stays as it was.
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "w/data.db"));
+}
+
 // A language code is a person's typing: its case does not matter.
 TEST(RunningTest, LanguageCodesInAnyCaseAreTaken)
 {
