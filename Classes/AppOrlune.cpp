@@ -28,6 +28,8 @@ using KilnAudio::SimpleAudioEngine;
 namespace
 {
 
+const char* const kBackgroundMusic = "sound/Music_BG.mp3";
+
 KLDictionary* dictionaryOf(std::initializer_list<std::pair<const char*, std::string>> pairs)
 {
     KLDictionary* dictionary = KLDictionary::create();
@@ -102,6 +104,7 @@ void AppOrlune::configureSharePlatforms()
 bool AppOrlune::loadGameData()
 {
     m_soundEffect.preloadEffects();
+    SoundEffect::reportUnusableSound(kBackgroundMusic);
     m_gameDeploy.init();
     return m_hero.init();
 }
@@ -131,7 +134,7 @@ bool AppOrlune::switchScene(int index)
     }
     if (index == SCENE_START)
     {
-        SimpleAudioEngine::sharedEngine()->playBackgroundMusic("sound/Music_BG.mp3", true);
+        SimpleAudioEngine::sharedEngine()->playBackgroundMusic(kBackgroundMusic, true);
     }
     director->replaceScene(m_scenes[index]);
     m_currentIndex = index;

@@ -38,6 +38,24 @@ namespace
 const char* const kPlayLayouts[] = {"layer/play1.json", "layer/play2.json", "layer/play3.json"};
 const int kJumpHintActionTag = 100;
 
+const char* const kDownHintFrames[] = {
+    "resource/image/ui_game_button_down.png",  "resource/image/ui_game_button_down2.png",
+    "resource/image/ui_game_button_down3.png", "resource/image/ui_game_button_down4.png",
+    "resource/image/ui_game_button_down5.png", "resource/image/ui_game_button_down6.png",
+};
+const char* const kJumpHintFrames[] = {
+    "resource/image/ui_game_button_jump2.png", "resource/image/ui_game_button_jump3.png",
+    "resource/image/ui_game_button_jump4.png", "resource/image/ui_game_button_jump5.png",
+    "resource/image/ui_game_button_jump6.png",
+};
+// Pictures the play screen loads without a check of its own: the ceiling and the hints' looks.
+const char* const kPlayPictures[] = {
+    "resource/image/game_celling.png",
+    "resource/image/ui_game_button_background.png",
+    "resource/image/ui_game_button_jump1.png",
+    "resource/image/ui_game_button_stop.png",
+};
+
 const char* labelFont(int language)
 {
     return (language == 7 || language == 9) ? "MicrosoftYaHei" : "JLinXin regular";
@@ -134,6 +152,11 @@ bool GameLayer::init()
         uiLayer->addWidget(requiredScreen(kPlayLayouts[cxLayoutType - 1]));
     }
     addChild(uiLayer, 12);
+    // A hint's frame, the stop look or a background missing later would leave them blank.
+    requirePictures(kPlayPictures);
+    requirePictures(kDownHintFrames);
+    requirePictures(kJumpHintFrames);
+    requireBackgroundPictures();
 
     const int language = Hero::getInstance()->returnCurLanguage();
     scoreLabel = widgetAs<Label>(uiLayer, "25");
@@ -218,12 +241,7 @@ void GameLayer::showDownHint(int state)
     }
     if (state == 0)
     {
-        static const char* const frames[] = {
-            "resource/image/ui_game_button_down.png",  "resource/image/ui_game_button_down2.png",
-            "resource/image/ui_game_button_down3.png", "resource/image/ui_game_button_down4.png",
-            "resource/image/ui_game_button_down5.png", "resource/image/ui_game_button_down6.png",
-        };
-        downHint->runAction(loopedAnimation(frames, 6));
+        downHint->runAction(loopedAnimation(kDownHintFrames, 6));
     }
     else if (state == 1)
     {
@@ -241,12 +259,7 @@ void GameLayer::showJumpHint()
     {
         return;
     }
-    static const char* const frames[] = {
-        "resource/image/ui_game_button_jump2.png", "resource/image/ui_game_button_jump3.png",
-        "resource/image/ui_game_button_jump4.png", "resource/image/ui_game_button_jump5.png",
-        "resource/image/ui_game_button_jump6.png",
-    };
-    KLAnimate* animate = loopedAnimation(frames, 5);
+    KLAnimate* animate = loopedAnimation(kJumpHintFrames, 5);
     animate->setTag(kJumpHintActionTag);
     jumpHint->runAction(animate);
 }

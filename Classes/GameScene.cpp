@@ -2,6 +2,7 @@
 
 #include "Classes/GameLayer.h"
 #include "Classes/GameResultLayer.h"
+#include "Classes/GameUtils.h"
 #include "Classes/ScreenLayout.h"
 #include "kiln/gl/klGLStateCache.h"
 #include "kiln/labels/KLLabelBMFont.h"
@@ -111,8 +112,7 @@ KLLabelBMFont* cxStateLayer::makeLabel(const char* text)
     KLLabelBMFont* label = KLLabelBMFont::create(text, kStateFont);
     if (label == nullptr)
     {
-        KLLog("load %s faild", kStateFont);
-        return nullptr;
+        stopForUnusableFont(kStateFont);
     }
     label->setColor(klColor3B{255, 255, 255});
     label->setAnchorPoint(KLPoint(0, 0));

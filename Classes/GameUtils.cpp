@@ -5,8 +5,10 @@
 #include "extensions/widgets/Label.h"
 #include "kiln/base/KLArray.h"
 #include "kiln/core/KLDirector.h"
+#include "kiln/labels/KLBMFontConfiguration.h"
 #include "kiln/labels/KLLabelTTF.h"
 #include "kiln/platform/KLFileUtils.h"
+#include "kiln/textures/KLTextureCache.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iconv.h>
 #include <vector>
 
@@ -139,6 +142,46 @@ bool resourceExists(const char* fileName)
     std::_Exit(EXIT_FAILURE);
 }
 
+// The name, as the game names its files (relative to the resources), of a file that a resource
+// names by its own place: a UI file's pictures are named in full through its folder
+// ("<its folder>/../resource/image/x.png"); a name that is not in full is already relative to
+// the resources, as a font's page picture is.
+std::string nameBeside(const std::string& path, const char* resource)
+{
+    namespace fs = std::filesystem;
+    if (!fs::path(path).is_absolute())
+    {
+        return fs::path(path).lexically_normal().string();
+    }
+    const fs::path place = kiln::KLFileUtils::sharedFileUtils()->fullPathForFilename(resource);
+    const fs::path relative = fs::path(path).lexically_relative(place.parent_path());
+    return (fs::path(resource).parent_path() / relative).lexically_normal().string();
+}
+
+// A picture is usable once it is in the texture cache: a picture already shown is found there at
+// once, one that failed is tried again and fails again.
+bool pictureUsable(const std::string& fileName)
+{
+    return kiln::KLTextureCache::sharedTextureCache()->addImage(fileName.c_str()) != nullptr;
+}
+
+// The walk calls no code of the game's, so nothing changes the tree under it.
+void requireWidgetPictures(kiln::ui::Widget* widget, const char* screenFile)
+{
+    for (const std::string& file : widget->getTextureFiles())
+    {
+        if (!pictureUsable(file))
+        {
+            stopForUnusablePicture(nameBeside(file, screenFile).c_str());
+        }
+    }
+    kiln::KLArray* children = widget->getChildren();
+    for (unsigned i = 0; children != nullptr && i < children->count(); ++i)
+    {
+        requireWidgetPictures(static_cast<kiln::ui::Widget*>(children->objectAtIndex(i)), screenFile);
+    }
+}
+
 // The widget's rectangle in world points. A panel's own origin is its lower left corner, any
 // other widget's its anchor point; the node's anchor in points tells them apart.
 kiln::KLRect worldRect(kiln::ui::Widget* widget)
@@ -196,6 +239,41 @@ void stopForUnusablePicture(const char* fileName)
     stopForUnusableFile("picture", fileName);
 }
 
+void requirePictures(std::initializer_list<const char*> fileNames)
+{
+    for (const char* fileName : fileNames)
+    {
+        if (!pictureUsable(fileName))
+        {
+            stopForUnusablePicture(fileName);
+        }
+    }
+}
+
+void requireBackgroundPictures()
+{
+    for (const char layer : {'A', 'B'})
+    {
+        for (int n = 1; n <= 3; ++n)
+        {
+            const std::string fileName =
+                std::string("resource/image/ui_background_") + layer + std::to_string(n) + ".png";
+            requirePictures({fileName.c_str()});
+        }
+    }
+}
+
+void stopForUnusableFont(const char* fntFile)
+{
+    // A description that reads leaves its page picture as what cannot be used.
+    kiln::KLBMFontConfiguration* font = kiln::FNTConfigLoadFile(fntFile);
+    if (font != nullptr && !font->m_sAtlasName.empty())
+    {
+        stopForUnusablePicture(nameBeside(font->m_sAtlasName, fntFile).c_str());
+    }
+    stopForUnusableFile("font", fntFile);
+}
+
 kiln::ui::Widget* requiredScreen(const char* fileName)
 {
     // A missing file is the game's to report, in its one line: the reader would add a line of
@@ -209,6 +287,7 @@ kiln::ui::Widget* requiredScreen(const char* fileName)
     {
         stopForUnusableFile("UI file", fileName);
     }
+    requireWidgetPictures(root, fileName);
     return root;
 }
 

@@ -3,7 +3,9 @@
 // GBK, into the UTF-8 the labels need; the share sentence with the download link; and the
 // type-name table filled at launch.
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <strings.h>
@@ -50,9 +52,30 @@ class Widget;
 // <file>" when it does not decode.
 [[noreturn]] void stopForUnusablePicture(const char* fileName);
 
-// The root widget of a screen's UI file. A screen without its file has no buttons, so the
-// player would be stuck on it: the process ends instead, with "orlune: missing UI file <file>"
-// or "orlune: unreadable UI file <file>" on standard error.
+// Ends the process, as stopForUnusablePicture does, at the first of the pictures that cannot be
+// used. A screen checks when it is built every picture it may show later (a background drawn at
+// random as it scrolls, a button's other look, an animation's frames): a picture found missing
+// then would leave the screen blank or a button unseen halfway through a game.
+void requirePictures(std::initializer_list<const char*> fileNames);
+template <std::size_t N> void requirePictures(const char* const (&fileNames)[N])
+{
+    for (const char* fileName : fileNames)
+    {
+        requirePictures({fileName});
+    }
+}
+// The six background pictures the start and play screens draw from at random.
+void requireBackgroundPictures();
+
+// Ends the process when the bitmap font cannot be used, with one line on standard error: its
+// page picture named as stopForUnusablePicture does when the description reads, else
+// "orlune: missing font <file>" or "orlune: unreadable font <file>".
+[[noreturn]] void stopForUnusableFont(const char* fntFile);
+
+// The root widget of a screen's UI file. A screen without its file, or without a picture the
+// file names, has no buttons or a button unseen, so the player would be stuck on it: the process
+// ends instead, with "orlune: missing UI file <file>" or "orlune: unreadable UI file <file>" on
+// standard error, or for the picture the line of stopForUnusablePicture.
 kiln::ui::Widget* requiredScreen(const char* fileName);
 
 // Scales a one-line caption down, never up, until it fits its space, so that a translation

@@ -1,6 +1,14 @@
 #include "Classes/SoundEffect.h"
 
+#include "audio/SEAudioFileReader.h"
 #include "audio/SimpleAudioEngine.h"
+#include "kiln/platform/KLFileUtils.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -13,6 +21,23 @@ const char* const kEffectPaths[] = {
     "sound/SoundEffect_Play_Jump.mp3",
     "sound/SoundEffect_UI_Button.mp3",
 };
+
+// Whether the sound opens and its first frames decode, as the music player asks of a file
+// before it plays it: checked here because the audio engine says nothing of a file it cannot
+// use, and looks at no file at all without a sound device. The first frames only: the music
+// would take a while to decode whole.
+bool firstBlockDecodes(const std::string& path)
+{
+    const std::unique_ptr<KilnAudio::platform::SECompressedAudioFile> file(
+        KilnAudio::platform::SECompressedAudioFile::open(path));
+    if (file == nullptr)
+    {
+        return false;
+    }
+    std::vector<std::int16_t> frames(static_cast<std::size_t>(file->channels()) * 256);
+    return file->readFrames(frames.data(), 256) > 0;
+}
+
 } // namespace
 
 using KilnAudio::SimpleAudioEngine;
@@ -27,6 +52,19 @@ SoundEffect* SoundEffect::getInstance()
     return s_instance;
 }
 
+void SoundEffect::reportUnusableSound(const char* fileName)
+{
+    kiln::KLFileUtils* files = kiln::KLFileUtils::sharedFileUtils();
+    const std::string path = files->fullPathForFilename(fileName);
+    const bool exists = files->isFileExist(path);
+    if (exists && firstBlockDecodes(path))
+    {
+        return;
+    }
+    std::fprintf(stderr, "orlune: %s sound %s: the game plays on without it\n", exists ? "unreadable" : "missing",
+                 fileName);
+}
+
 bool SoundEffect::preloadEffects()
 {
     for (int i = 1; i < kEffectCount; ++i)
@@ -35,6 +73,7 @@ bool SoundEffect::preloadEffects()
     }
     for (int i = 1; i < kEffectCount; ++i)
     {
+        reportUnusableSound(m_effects[i]);
         SimpleAudioEngine::sharedEngine()->preloadEffect(m_effects[i]);
     }
     return true;

@@ -18,7 +18,13 @@ public:
 
     static SoundEffect* getInstance();
 
-    // Fills the table and preloads the four effects in index order. Always true.
+    // Says in one line on standard error when the sound file is missing or does not decode
+    // ("orlune: missing sound <file>: the game plays on without it", or "unreadable"): the game
+    // can do without a sound, so it plays on, silent where that sound would play.
+    static void reportUnusableSound(const char* fileName);
+
+    // Fills the table and preloads the four effects in index order, each checked first with
+    // reportUnusableSound. Always true.
     bool preloadEffects();
     void unloadEffects();
     // The audio engine's sound id; 0 (nothing played) for an index without an effect.

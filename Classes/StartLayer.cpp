@@ -273,6 +273,9 @@ bool StartLayer::init()
         setVolumes(0.0f);
     }
 
+    // The backgrounds drawn as they scroll and the sound button's other look are shown later.
+    requireBackgroundPictures();
+    requirePictures({kSoundOffImage});
     createBackgrounds();
     localizeTexts();
 

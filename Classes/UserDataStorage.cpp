@@ -107,9 +107,11 @@ void UserDataStorage::init(const char* fileName, const char* password)
             opened = localStorageInit(fullPath.c_str(), password, keyLength);
         }
     }
+    // The game plays on its defaults, which is better than not playing, but the player must
+    // know that nothing of this run is kept.
     if (!opened)
     {
-        kiln::KLLog("open db file error!");
+        fprintf(stderr, "orlune: cannot open the saved data %s: the scores will not be kept\n", fullPath.c_str());
     }
 }
 

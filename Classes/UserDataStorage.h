@@ -4,7 +4,8 @@
 // write does nothing, so the game runs on its defaults. Writes that would not change the
 // stored text are skipped, which makes saving an unchanged record free. A database file that
 // cannot be read (damaged, or enciphered with another password) is set aside beside itself and
-// a fresh one started, so the player's later saves are kept.
+// a fresh one started, so the player's later saves are kept. A store that cannot be opened at
+// all (the file a folder, the disk full) is said in one line on standard error.
 
 class UserDataStorage
 {

@@ -102,6 +102,15 @@ std::string Button::getDescription() const
     return "Button";
 }
 
+std::vector<std::string> Button::getTextureFiles() const
+{
+    std::vector<std::string> files;
+    addTextureFile(files, m_strNormalFileName, m_eNormalTexType);
+    addTextureFile(files, m_strClickedFileName, m_ePressedTexType);
+    addTextureFile(files, m_strDisabledFileName, m_eDisabledTexType);
+    return files;
+}
+
 // ---- Scale-9 mode ----------------------------------------------------------------------------
 
 void Button::setScale9Enabled(bool able)

@@ -39,6 +39,7 @@ public:
     KLNode* getVirtualRenderer() override;
     // "Button".
     std::string getDescription() const override;
+    std::vector<std::string> getTextureFiles() const override;
 
 protected:
     void onSizeChanged() override;

@@ -83,6 +83,17 @@ std::string CheckBox::getDescription() const
     return "CheckBox";
 }
 
+std::vector<std::string> CheckBox::getTextureFiles() const
+{
+    std::vector<std::string> files;
+    addTextureFile(files, m_strBackGroundFileName, m_eBackGroundTexType);
+    addTextureFile(files, m_strBackGroundSelectedFileName, m_eBackGroundSelectedTexType);
+    addTextureFile(files, m_strFrontCrossFileName, m_eFrontCrossTexType);
+    addTextureFile(files, m_strBackGroundDisabledFileName, m_eBackGroundDisabledTexType);
+    addTextureFile(files, m_strFrontCrossDisabledFileName, m_eFrontCrossDisabledTexType);
+    return files;
+}
+
 // ---- Textures --------------------------------------------------------------------------------
 
 void CheckBox::loadTextures(const char* backGround, const char* backGroundSelected, const char* cross,

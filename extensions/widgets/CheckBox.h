@@ -52,6 +52,7 @@ public:
     KLNode* getVirtualRenderer() override;
     // "CheckBox".
     std::string getDescription() const override;
+    std::vector<std::string> getTextureFiles() const override;
 
 protected:
     void onSizeChanged() override;

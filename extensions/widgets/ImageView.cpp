@@ -54,6 +54,13 @@ std::string ImageView::getDescription() const
     return "ImageView";
 }
 
+std::vector<std::string> ImageView::getTextureFiles() const
+{
+    std::vector<std::string> files;
+    addTextureFile(files, m_strTextureFile, m_eImageTexType);
+    return files;
+}
+
 void ImageView::loadTexture(const char* fileName, TextureResType texType)
 {
     if (fileName == nullptr || fileName[0] == '\0')

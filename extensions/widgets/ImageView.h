@@ -31,6 +31,7 @@ public:
     KLNode* getVirtualRenderer() override;
     // "ImageView".
     std::string getDescription() const override;
+    std::vector<std::string> getTextureFiles() const override;
 
 protected:
     void onSizeChanged() override;

@@ -86,6 +86,14 @@ std::string LabelAtlas::getDescription() const
     return "LabelAtlas";
 }
 
+std::vector<std::string> LabelAtlas::getTextureFiles() const
+{
+    // The character map is always an image file.
+    std::vector<std::string> files;
+    addTextureFile(files, m_strCharMapFileName, TEXTURE_RES_LOCAL);
+    return files;
+}
+
 void LabelAtlas::setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
                              int itemHeight, const std::string& startCharMap)
 {

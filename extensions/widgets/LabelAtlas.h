@@ -55,6 +55,7 @@ public:
     KLNode* getVirtualRenderer() override;
     // "LabelAtlas".
     std::string getDescription() const override;
+    std::vector<std::string> getTextureFiles() const override;
 
 protected:
     void onSizeChanged() override;

@@ -73,6 +73,13 @@ std::string Layout::getDescription() const
     return "Layout";
 }
 
+std::vector<std::string> Layout::getTextureFiles() const
+{
+    std::vector<std::string> files;
+    addTextureFile(files, m_strBackGroundImageFileName, m_eBGImageTexType);
+    return files;
+}
+
 // --- Children ----------------------------------------------------------------------------------
 
 void Layout::addChild(KLNode* child, int zOrder, int tag)

@@ -73,6 +73,7 @@ public:
     // Against (0, 0, width, height) in node space, edges included.
     bool hitTest(const KLPoint& pt) override;
     std::string getDescription() const override;
+    std::vector<std::string> getTextureFiles() const override;
 
 protected:
     void onSizeChanged() override;

@@ -60,6 +60,13 @@ std::string LoadingBar::getDescription() const
     return "LoadingBar";
 }
 
+std::vector<std::string> LoadingBar::getTextureFiles() const
+{
+    std::vector<std::string> files;
+    addTextureFile(files, m_strTextureFile, m_eRenderBarTexType);
+    return files;
+}
+
 // ---- Direction and texture -------------------------------------------------------------------
 
 bool LoadingBar::applyDirectionLook()

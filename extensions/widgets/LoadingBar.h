@@ -40,6 +40,7 @@ public:
     KLNode* getVirtualRenderer() override;
     // "LoadingBar".
     std::string getDescription() const override;
+    std::vector<std::string> getTextureFiles() const override;
 
 protected:
     void onSizeChanged() override;

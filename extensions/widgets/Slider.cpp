@@ -100,6 +100,17 @@ std::string Slider::getDescription() const
     return "Slider";
 }
 
+std::vector<std::string> Slider::getTextureFiles() const
+{
+    std::vector<std::string> files;
+    addTextureFile(files, m_strTextureFile, m_eBarTexType);
+    addTextureFile(files, m_strProgressBarTextureFile, m_eProgressBarTexType);
+    addTextureFile(files, m_strSlidBallNormalTextureFile, m_eBallNTexType);
+    addTextureFile(files, m_strSlidBallPressedTextureFile, m_eBallPTexType);
+    addTextureFile(files, m_strSlidBallDisabledTextureFile, m_eBallDTexType);
+    return files;
+}
+
 // ---- Textures --------------------------------------------------------------------------------
 
 void Slider::loadBarTexture(const char* fileName, TextureResType texType)

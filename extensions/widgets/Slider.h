@@ -57,6 +57,7 @@ public:
     KLNode* getVirtualRenderer() override;
     // "Slider".
     std::string getDescription() const override;
+    std::vector<std::string> getTextureFiles() const override;
 
 protected:
     void onSizeChanged() override;

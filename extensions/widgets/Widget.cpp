@@ -545,6 +545,19 @@ std::string Widget::getDescription() const
     return "Widget";
 }
 
+std::vector<std::string> Widget::getTextureFiles() const
+{
+    return {};
+}
+
+void Widget::addTextureFile(std::vector<std::string>& files, const std::string& name, int texType)
+{
+    if (texType == TEXTURE_RES_LOCAL && !name.empty())
+    {
+        files.push_back(name);
+    }
+}
+
 void Widget::initRenderer() {}
 
 void Widget::onPressStateChangedToNormal() {}

@@ -13,6 +13,9 @@
 #include "kiln/base/KLWeakRef.h"
 #include "kiln/nodes/KLNodeRGBA.h"
 
+#include <string>
+#include <vector>
+
 namespace kiln
 {
 
@@ -159,6 +162,10 @@ public:
     virtual KLNode* getVirtualRenderer();
     // The class name, as registered with the object factory.
     virtual std::string getDescription() const;
+    // The image files (texture type local) its loaders were given, as given, whether or not they
+    // loaded: a widget whose image does not load shows nothing in its place and says nothing,
+    // so a caller that needs its images checks these. None here.
+    virtual std::vector<std::string> getTextureFiles() const;
     virtual KLObject* getExtraObject();
     // Retained.
     virtual void setExtraObject(KLObject* object);
@@ -273,6 +280,8 @@ protected:
     // The parent size that setSize and setSizePercent read: the widget parent's size, else the
     // parent node's content size.
     KLSize parentSizeForSizing() const;
+    // Adds the name to the files when it names an image file.
+    static void addTextureFile(std::vector<std::string>& files, const std::string& name, int texType);
 
     bool m_bEnabled;
     bool m_bBright;

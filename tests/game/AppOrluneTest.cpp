@@ -215,8 +215,9 @@ TEST(AppOrluneTest, HeadlessGameRunWritesTheDatabaseAndScreenshots)
 }
 
 // A resource folder without the game's pictures (a wrong --resources) ends the run with a line
-// naming the first picture the start screen cannot do without, instead of a crash. (Its UI
-// files are there: without them the line names the start screen's file.)
+// naming the first picture the start screen cannot do without, instead of a crash; the missing
+// sounds, which the game can do without, are said before it. (Its UI files are there: without
+// them the line names the start screen's file.)
 TEST(AppOrluneTest, MissingStartPicturesStopTheRunNamingTheFile)
 {
     const std::string folder = makeTempFolder();
@@ -227,8 +228,9 @@ TEST(AppOrluneTest, MissingStartPicturesStopTheRunNamingTheFile)
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(readWholeFile(folder + "err.txt").rfind("orlune: missing picture resource/image/ui_background_A", 0),
-              0u);
+    const std::string err = readWholeFile(folder + "err.txt");
+    const std::string lastLine = err.substr(err.rfind('\n', err.size() - 2) + 1);
+    EXPECT_EQ(lastLine.rfind("orlune: missing picture resource/image/ui_background_A", 0), 0u) << err;
 }
 
 struct BrokenResource

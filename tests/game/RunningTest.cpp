@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -47,7 +48,8 @@ std::string variableName(const std::string& entry)
     return entry.substr(entry[0] == '-' ? 1 : 0, entry.find('=') - (entry[0] == '-' ? 1 : 0));
 }
 
-// A program and its arguments that the game is started through ("setpriv ..."), or none.
+// The command line the game's arguments follow: a program and its arguments that start the
+// game program, given last ("setpriv ... /tmp/.../orlune"); none starts the built program.
 using Launcher = std::vector<std::string>;
 
 // Starts the game program with the arguments, its output in folder/out.txt and folder/err.txt.
@@ -93,8 +95,7 @@ pid_t startGame(const std::string& folder, const std::vector<std::string>& args,
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    std::vector<std::string> argvText = launcher;
-    argvText.push_back(ORLUNE_EXE);
+    std::vector<std::string> argvText = launcher.empty() ? Launcher{ORLUNE_EXE} : launcher;
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : argvText)
@@ -296,23 +297,43 @@ TEST(RunningTest, OptionErrorsNameTheValueAndWhatIsExpected)
     expectOptionErrors(cases);
 }
 
+// The game program where the user nobody can start it. A build in a folder nobody may enter
+// (a checkout in root's home) is out of nobody's reach, so a copy in a temporary folder open to
+// all is started instead; the runs that use it stop at their options, before any resource.
+std::string programForNobody()
+{
+    namespace fs = std::filesystem;
+    const std::string folder = makeTempFolder();
+    chmod(folder.c_str(), 0755);
+    const std::string copy = folder + "orlune";
+    // A second name for the same file costs nothing where both lie on one file system.
+    std::error_code error;
+    fs::create_hard_link(ORLUNE_EXE, copy, error);
+    if (error)
+    {
+        fs::copy_file(ORLUNE_EXE, copy, error);
+    }
+    return copy;
+}
+
 // Folders without write access. The administrator passes every permission check, so a suite
-// run as root starts the game as the unprivileged user "nobody" for these rows.
+// run as root starts the game as the unprivileged user "nobody" for these rows. Those rows once
+// skipped wherever the build lay in a folder nobody may enter, such as root's home.
 TEST(RunningTest, FoldersWithoutWriteAccessAreWrongFolders)
 {
     Launcher launcher;
     if (geteuid() == 0)
     {
-        launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", programForNobody()};
         std::string check;
-        for (const std::string& part : launcher)
+        for (std::size_t i = 0; i + 1 < launcher.size(); ++i)
         {
-            check += part + " ";
+            check += launcher[i] + " ";
         }
-        check += "/usr/bin/test -x '" + std::string(ORLUNE_EXE) + "'";
+        check += "/usr/bin/test -x '" + launcher.back() + "'";
         if (access(launcher[0].c_str(), X_OK) != 0 || std::system(check.c_str()) != 0)
         {
-            GTEST_SKIP() << "run as root, and the user nobody cannot start " ORLUNE_EXE;
+            GTEST_SKIP() << "run as root, and the user nobody cannot start " << launcher.back();
         }
     }
     const OptionCase cases[] = {
@@ -413,40 +434,69 @@ TEST(RunningTest, HelpPrintsTheUsageOnStandardOutput)
     }
 }
 
-struct MissingFileCase
+struct BrokenFileCase
 {
     const char* file;
+    bool damaged; // a copy cut to its first third, else missing
     // Frames of the phone script's run until the file is needed: the start screen's, the play
     // screen's once tapped, the result screen's after the death about frame 250.
     const char* frames;
+    int exitCode;
     const char* message;
 };
 
-// A game folder without a file the run needs stops the run when it is needed with one line on
-// standard error naming the file (exit 1). A missing screen file once gave the UI reader's line
-// and the game's on standard output and nothing on standard error; a missing picture the game's
-// line on standard output, or for the start screen's ceiling a crash (signal 11).
-TEST(RunningTest, AMissingGameFileStopsTheRunWithOneLineNamingIt)
+// A game folder without a file the run needs, or with a damaged one, stops the run when it is
+// needed with one line on standard error naming the file (exit 1); without a sound the game
+// says so in one line and plays on. A missing screen file once gave the UI reader's line and the
+// game's on standard output and nothing on standard error; a missing picture the game's line on
+// standard output, or for the start screen's ceiling a crash (signal 11). A picture the result
+// screen's file names (its RETRY button), a start background, a button the play screen
+// animates and the bitmap font once let the run play on (exit 0) with a button missing or
+// blank, the font's line on standard output, and a missing sound went unsaid.
+TEST(RunningTest, AMissingOrDamagedGameFileIsNamedInOneLine)
 {
-    const MissingFileCase cases[] = {
-        {"layer/start1.json", "30", "orlune: missing UI file layer/start1.json"},
-        {"resource/image/game_celling.png", "30", "orlune: missing picture resource/image/game_celling.png"},
-        {"resource/image/img_play_platform.png", "60", "orlune: missing picture resource/image/img_play_platform.png"},
-        {"layer/end1.json", "400", "orlune: missing UI file layer/end1.json"},
+    const BrokenFileCase cases[] = {
+        {"layer/start1.json", false, "30", 1, "orlune: missing UI file layer/start1.json"},
+        {"resource/image/game_celling.png", false, "30", 1, "orlune: missing picture resource/image/game_celling.png"},
+        {"resource/image/img_play_platform.png", false, "60", 1,
+         "orlune: missing picture resource/image/img_play_platform.png"},
+        {"layer/end1.json", false, "400", 1, "orlune: missing UI file layer/end1.json"},
+        {"resource/image/ui_end_button_retry.png", false, "400", 1,
+         "orlune: missing picture resource/image/ui_end_button_retry.png"},
+        {"resource/image/ui_background_A1.png", true, "30", 1,
+         "orlune: unreadable picture resource/image/ui_background_A1.png"},
+        {"resource/image/ui_game_button_jump3.png", false, "60", 1,
+         "orlune: missing picture resource/image/ui_game_button_jump3.png"},
+        {"font/state_text_font.fnt", false, "60", 1, "orlune: missing font font/state_text_font.fnt"},
+        {"sound/SoundEffect_Play_Jump.mp3", false, "60", 0,
+         "orlune: missing sound sound/SoundEffect_Play_Jump.mp3: the game plays on without it"},
     };
-    for (const MissingFileCase& c : cases)
+    for (const BrokenFileCase& c : cases)
     {
         const std::string folder = makeTempFolder();
-        mirrorResources(ORLUNE_RESOURCES, folder + "res", c.file, false);
+        mirrorResources(ORLUNE_RESOURCES, folder + "res", c.file, c.damaged);
         writeFile(folder + "input.txt", kPhoneScoreThreeScript);
-        EXPECT_EQ(runGame(folder,
-                          {"--headless", "--seed", "1", "--window", "640x960", "--frames", c.frames, "--input",
-                           folder + "input.txt", "--resources", folder + "res", "--writable", folder + "w"}),
-                  1)
+        EXPECT_EQ(runGame(folder, {"--headless", "--seed", "1", "--window", "640x960", "--frames", c.frames, "--input",
+                                   folder + "input.txt", "--resources", folder + "res", "--writable", folder + "w"}),
+                  c.exitCode)
             << c.file;
         EXPECT_EQ(readWholeFile(folder + "err.txt"), std::string(c.message) + "\n") << c.file;
         EXPECT_EQ(readWholeFile(folder + "out.txt"), "") << c.file;
     }
+}
+
+// Saved data that cannot be opened (here data.db is a folder) once let the game play on without
+// a word on standard error, only the engine's log line on standard output, and never save.
+TEST(RunningTest, SavedDataThatCannotBeOpenedIsSaidAndTheGamePlaysOn)
+{
+    const std::string folder = makeTempFolder();
+    std::filesystem::create_directories(folder + "w/data.db");
+    EXPECT_EQ(runGame(folder, {"--headless", "--frames", "30", "--writable", folder + "w"}), 0);
+    EXPECT_EQ(readWholeFile(folder + "err.txt"),
+              "orlune: cannot open the saved data " + folder + "w/data.db: the scores will not be kept\n");
+    EXPECT_EQ(readWholeFile(folder + "out.txt"), "");
+    // Not the player's file to move aside: it stays as it was.
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "w/data.db"));
 }
 
 // A language code is a person's typing: its case does not matter.

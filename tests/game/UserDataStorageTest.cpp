@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -24,8 +26,23 @@ struct StoreCase
     const char* name;
     const char* fileName;
     const char* password;
+    // What the store says, on standard output and standard error together; "@/" stands for the
+    // test's folder.
     const char* message;
 };
+
+// The child's standard error joins its standard output, which the test reads.
+void joinStandardError()
+{
+    std::fflush(stderr);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+}
+
+std::string inFolder(const std::string& text, const std::string& folder)
+{
+    const std::size_t at = text.find("@/");
+    return at == std::string::npos ? text : text.substr(0, at) + folder + text.substr(at + 2);
+}
 
 TEST(UserDataStorageTest, BadArgumentsOrAnEmptyPasswordLeaveTheStoreClosed)
 {
@@ -46,13 +63,16 @@ TEST(UserDataStorageTest, BadArgumentsOrAnEmptyPasswordLeaveTheStoreClosed)
         {"null file name", nullptr, kPassword, "Kiln: error UserDataStorage init\n"},
         {"empty file name", "", kPassword, "Kiln: error UserDataStorage init\n"},
         {"null password", "data.db", nullptr, "Kiln: error UserDataStorage init\n"},
-        {"empty password", "data.db", "", "Kiln: open db file error!\n"},
+        // The engine's log line on standard output once said so, not the player's terminal.
+        {"empty password", "data.db", "",
+         "orlune: cannot open the saved data @/data.db: the scores will not be kept\n"},
     };
     for (const StoreCase& c : cases)
     {
         const ChildResult result = runInChild(folder,
                                               [&]
                                               {
+                                                  joinStandardError();
                                                   kiln::KLFileUtilsIOS::setWritablePath(folder);
                                                   UserDataStorage store;
                                                   CHILD_CHECK(UserDataStorage::getInstance() == &store);
@@ -64,7 +84,7 @@ TEST(UserDataStorageTest, BadArgumentsOrAnEmptyPasswordLeaveTheStoreClosed)
                                                   return 0;
                                               });
         EXPECT_EQ(result.exitCode, 0) << c.name;
-        EXPECT_EQ(result.output, c.message) << c.name;
+        EXPECT_EQ(result.output, inFolder(c.message, folder)) << c.name;
     }
 }
 
@@ -283,6 +303,7 @@ TEST(UserDataStorageTest, ALockedFileIsLeftWhereItIs)
     const ChildResult result = runInChild(folder,
                                           [&]
                                           {
+                                              joinStandardError();
                                               kiln::KLFileUtilsIOS::setWritablePath(folder);
                                               UserDataStorage store;
                                               store.init("data.db", kPassword);
@@ -290,7 +311,7 @@ TEST(UserDataStorageTest, ALockedFileIsLeftWhereItIs)
                                               return 0;
                                           });
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.output, "Kiln: open db file error!\n");
+    EXPECT_EQ(result.output, "orlune: cannot open the saved data " + folder + "data.db: the scores will not be kept\n");
     EXPECT_TRUE(filesSetAside(folder).empty());
     sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
     sqlite3_close(holder);

@@ -1,6 +1,12 @@
 #include "extensions/widgets/Widget.h"
+#include "extensions/widgets/Button.h"
+#include "extensions/widgets/CheckBox.h"
+#include "extensions/widgets/ImageView.h"
+#include "extensions/widgets/LabelAtlas.h"
 #include "extensions/widgets/Layout.h"
 #include "extensions/widgets/LayoutParameter.h"
+#include "extensions/widgets/LoadingBar.h"
+#include "extensions/widgets/Slider.h"
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLAutoreleasePool.h"
 #include "kiln/base/KLString.h"
@@ -517,4 +523,39 @@ TEST_F(WidgetTest, AWidgetEnteringWithoutAParentKeepsItsGeometry)
     EXPECT_TRUE(widget->getSize().equals(KLSize(30.0f, 20.0f)));
     EXPECT_TRUE(widget->getPosition().equals(KLPoint(5.0f, 6.0f)));
     widget->onExit();
+}
+
+// What a caller that needs a widget's images checks: every image file its loaders were given,
+// loaded or not (none of these exists), and no sprite-frame name, which names no file.
+TEST_F(WidgetTest, TextureFilesAreTheImageFilesTheLoadersWereGiven)
+{
+    const TextureResType frame = TEXTURE_RES_SPRITE_FRAME;
+    Button* button = Button::create();
+    button->loadTextures("n.png", "p.png", "frame", frame);
+    button->loadTextureNormal("n.png");
+    button->loadTexturePressed("p.png");
+    CheckBox* box = CheckBox::create();
+    box->loadTextures("b.png", "bs.png", "c.png", "bd.png", "cd.png");
+    box->loadTextureFrontCross("frame", frame);
+    Slider* slider = Slider::create();
+    slider->loadBarTexture("bar.png");
+    slider->loadProgressBarTexture("frame", frame);
+    slider->loadSlidBallTextures("bn.png", "bp.png", "bd.png");
+    ImageView* image = ImageView::create();
+    image->loadTexture("i.png");
+    Layout* layout = Layout::create();
+    layout->setBackGroundImage("bg.png");
+    LoadingBar* bar = LoadingBar::create();
+    bar->loadTexture("frame", frame);
+    LabelAtlas* atlas = LabelAtlas::create();
+    atlas->setProperty("12", "digits.png", 8, 12, "0");
+
+    EXPECT_THAT(Widget::create()->getTextureFiles(), IsEmpty());
+    EXPECT_THAT(button->getTextureFiles(), ElementsAre("n.png", "p.png"));
+    EXPECT_THAT(box->getTextureFiles(), ElementsAre("b.png", "bs.png", "bd.png", "cd.png"));
+    EXPECT_THAT(slider->getTextureFiles(), ElementsAre("bar.png", "bn.png", "bp.png", "bd.png"));
+    EXPECT_THAT(image->getTextureFiles(), ElementsAre("i.png"));
+    EXPECT_THAT(layout->getTextureFiles(), ElementsAre("bg.png"));
+    EXPECT_THAT(bar->getTextureFiles(), IsEmpty());
+    EXPECT_THAT(atlas->getTextureFiles(), ElementsAre("digits.png"));
 }
