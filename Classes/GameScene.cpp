@@ -112,7 +112,9 @@ KLLabelBMFont* cxStateLayer::makeLabel(const char* text)
     KLLabelBMFont* label = KLLabelBMFont::create(text, kStateFont);
     if (label == nullptr)
     {
-        stopForUnusableFont(kStateFont);
+        // The statistics are never shown in play: the scene runs on without them.
+        reportUnusableFont(kStateFont);
+        return nullptr;
     }
     label->setColor(klColor3B{255, 255, 255});
     label->setAnchorPoint(KLPoint(0, 0));

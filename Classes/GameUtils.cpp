@@ -134,9 +134,15 @@ bool resourceExists(const char* fileName)
 
 // The line goes to standard error, as the program's other reasons for stopping do; standard
 // output keeps only what the engine itself says.
+void sayUnusableFile(const char* kind, const char* fileName, const char* consequence)
+{
+    std::fprintf(stderr, "orlune: %s %s %s%s\n", resourceExists(fileName) ? "unreadable" : "missing", kind, fileName,
+                 consequence);
+}
+
 [[noreturn]] void stopForUnusableFile(const char* kind, const char* fileName)
 {
-    std::fprintf(stderr, "orlune: %s %s %s\n", resourceExists(fileName) ? "unreadable" : "missing", kind, fileName);
+    sayUnusableFile(kind, fileName, "");
     std::fflush(stdout);
     // _Exit: static destructors must not run while the audio and frame threads still do.
     std::_Exit(EXIT_FAILURE);
@@ -263,15 +269,21 @@ void requireBackgroundPictures()
     }
 }
 
-void stopForUnusableFont(const char* fntFile)
+void reportUnusableFile(const char* kind, const char* fileName)
+{
+    sayUnusableFile(kind, fileName, ": the game plays on without it");
+}
+
+void reportUnusableFont(const char* fntFile)
 {
     // A description that reads leaves its page picture as what cannot be used.
     kiln::KLBMFontConfiguration* font = kiln::FNTConfigLoadFile(fntFile);
     if (font != nullptr && !font->m_sAtlasName.empty())
     {
-        stopForUnusablePicture(nameBeside(font->m_sAtlasName, fntFile).c_str());
+        reportUnusableFile("picture", nameBeside(font->m_sAtlasName, fntFile).c_str());
+        return;
     }
-    stopForUnusableFile("font", fntFile);
+    reportUnusableFile("font", fntFile);
 }
 
 kiln::ui::Widget* requiredScreen(const char* fileName)

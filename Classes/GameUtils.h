@@ -67,10 +67,13 @@ template <std::size_t N> void requirePictures(const char* const (&fileNames)[N])
 // The six background pictures the start and play screens draw from at random.
 void requireBackgroundPictures();
 
-// Ends the process when the bitmap font cannot be used, with one line on standard error: its
-// page picture named as stopForUnusablePicture does when the description reads, else
-// "orlune: missing font <file>" or "orlune: unreadable font <file>".
-[[noreturn]] void stopForUnusableFont(const char* fntFile);
+// For a file the game can do without (a sound, the statistics' font): one line on standard
+// error, "orlune: missing <kind> <file>: the game plays on without it", or "unreadable" for a
+// file that is there.
+void reportUnusableFile(const char* kind, const char* fileName);
+// reportUnusableFile for the bitmap font: its page picture when the description reads, else
+// the description.
+void reportUnusableFont(const char* fntFile);
 
 // The root widget of a screen's UI file. A screen without its file, or without a picture the
 // file names, has no buttons or a button unseen, so the player would be stuck on it: the process

@@ -1,11 +1,11 @@
 #include "Classes/SoundEffect.h"
 
+#include "Classes/GameUtils.h"
 #include "audio/SEAudioFileReader.h"
 #include "audio/SimpleAudioEngine.h"
 #include "kiln/platform/KLFileUtils.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,15 +54,10 @@ SoundEffect* SoundEffect::getInstance()
 
 void SoundEffect::reportUnusableSound(const char* fileName)
 {
-    kiln::KLFileUtils* files = kiln::KLFileUtils::sharedFileUtils();
-    const std::string path = files->fullPathForFilename(fileName);
-    const bool exists = files->isFileExist(path);
-    if (exists && firstBlockDecodes(path))
+    if (!firstBlockDecodes(kiln::KLFileUtils::sharedFileUtils()->fullPathForFilename(fileName)))
     {
-        return;
+        reportUnusableFile("sound", fileName);
     }
-    std::fprintf(stderr, "orlune: %s sound %s: the game plays on without it\n", exists ? "unreadable" : "missing",
-                 fileName);
 }
 
 bool SoundEffect::preloadEffects()

@@ -446,8 +446,8 @@ struct BrokenFileCase
 };
 
 // A game folder without a file the run needs, or with a damaged one, stops the run when it is
-// needed with one line on standard error naming the file (exit 1); without a sound the game
-// says so in one line and plays on. A missing screen file once gave the UI reader's line and the
+// needed with one line on standard error naming the file (exit 1); without a sound or the
+// statistics' font the game says so in one line and plays on. A missing screen file once gave the UI reader's line and the
 // game's on standard output and nothing on standard error; a missing picture the game's line on
 // standard output, or for the start screen's ceiling a crash (signal 11). A picture the result
 // screen's file names (its RETRY button), a start background, a button the play screen
@@ -467,7 +467,8 @@ TEST(RunningTest, AMissingOrDamagedGameFileIsNamedInOneLine)
          "orlune: unreadable picture resource/image/ui_background_A1.png"},
         {"resource/image/ui_game_button_jump3.png", false, "60", 1,
          "orlune: missing picture resource/image/ui_game_button_jump3.png"},
-        {"font/state_text_font.fnt", false, "60", 1, "orlune: missing font font/state_text_font.fnt"},
+        {"font/state_text_font.fnt", false, "60", 0,
+         "orlune: missing font font/state_text_font.fnt: the game plays on without it"},
         {"sound/SoundEffect_Play_Jump.mp3", false, "60", 0,
          "orlune: missing sound sound/SoundEffect_Play_Jump.mp3: the game plays on without it"},
     };
