@@ -17,9 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 using namespace kiln;
 using namespace kiln::extension;
@@ -119,7 +117,7 @@ protected:
     KLTouch* touch = nullptr;
 };
 
-using kiln::test::sendDatagram;
+using kiln::test::sendSimulatorSample;
 
 // A controller that counts the samples it hears.
 class TiltController : public KLComController
@@ -132,15 +130,7 @@ public:
 // One real sample through the simulator's socket, handed out on the main thread as a frame does.
 void deliverOneSample()
 {
-    AccelerometerSimulation* simulation = AccelerometerSimulation::getAccelerometer();
-    ASSERT_NE(simulation->boundPort(), 0);
-    sendDatagram(simulation->boundPort(), "x,7,1,2,3");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (simulation->pendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_EQ(simulation->pendingCount(), 1u);
+    sendSimulatorSample("x,7,1,2,3");
     AccelerometerSimulation::drainSharedPending();
 }
 
@@ -272,16 +262,7 @@ TEST_F(InputDelegateTest, ADestroyedControllerLeavesNoAccelerometerDelegateBehin
     // afterwards reaches nobody.
     receiver->release();
     EXPECT_EQ(accelerometer->getDelegate(), nullptr);
-    const unsigned short port = AccelerometerSimulation::getAccelerometer()->boundPort();
-    ASSERT_NE(port, 0);
-    sendDatagram(port, "x,7,1,2,3");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (AccelerometerSimulation::getAccelerometer()->pendingCount() == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_EQ(AccelerometerSimulation::getAccelerometer()->pendingCount(), 1u);
+    sendSimulatorSample("x,7,1,2,3");
     AccelerometerSimulation::drainSharedPending();
     EXPECT_EQ(AccelerometerSimulation::getAccelerometer()->pendingCount(), 0u);
 }

@@ -18,10 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ostream>
 #include <string>
-#include <thread>
 
 using namespace kiln;
 
@@ -62,7 +60,7 @@ public:
     void swapBuffers() override {}
 };
 
-using kiln::test::sendDatagram;
+using kiln::test::sendSimulatorSample;
 
 // One holder: gives it the delegate, makes the engine call its delegate from a real event,
 // and leaves the holder as it found it.
@@ -93,15 +91,7 @@ const GoneCase kGoneCases[] = {
      },
      []
      {
-         AccelerometerSimulation* simulation = AccelerometerSimulation::getAccelerometer();
-         ASSERT_NE(simulation->boundPort(), 0);
-         sendDatagram(simulation->boundPort(), "x,7,1,2,3");
-         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         while (simulation->pendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
-         {
-             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-         }
-         ASSERT_EQ(simulation->pendingCount(), 1u);
+         sendSimulatorSample("x,7,1,2,3");
          AccelerometerSimulation::drainSharedPending();
      },
      [] { s_accelerometer.setDelegate(nullptr); }},

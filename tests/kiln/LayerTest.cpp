@@ -15,10 +15,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -288,15 +286,7 @@ protected:
     Log tilt()
     {
         log.clear();
-        AccelerometerSimulation* simulation = AccelerometerSimulation::getAccelerometer();
-        EXPECT_NE(simulation->boundPort(), 0);
-        kiln::test::sendDatagram(simulation->boundPort(), "x,7,0.5,0,0");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (simulation->pendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        EXPECT_EQ(simulation->pendingCount(), 1u);
+        kiln::test::sendSimulatorSample("x,7,0.5,0,0");
         AccelerometerSimulation::drainSharedPending();
         return log;
     }
