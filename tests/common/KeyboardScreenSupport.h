@@ -2,7 +2,7 @@
 // A game screen on the platform view with a form layer over the game: the director runs a scene
 // of a game layer, which counts the taps that reach it, and the form. Frames come from the frame
 // pump on a virtual clock and taps go through the platform view, as the player's do, so a
-// keyboard left up there swallows them. The form goes the way the test's row says.
+// keyboard left up there swallows them. In KeyboardScreenTest the form goes the way the row says.
 
 #include "kiln/core/KLDirector.h"
 #include "kiln/input/KLIMEDispatcher.h"
@@ -53,8 +53,8 @@ inline std::ostream& operator<<(std::ostream& os, FormGoes goes)
     return os << (goes == FormGoes::RemovedFromParent ? "RemovedFromParent" : "SceneReplaced");
 }
 
-// A 320 × 480 screen; the form is a plain layer for the test to fill.
-class KeyboardScreenTest : public ::testing::TestWithParam<FormGoes>
+// A 320 × 480 screen; the form is a plain layer for the test to fill. The rows are the test's.
+template <typename Row> class KeyboardScreen : public ::testing::TestWithParam<Row>
 {
 protected:
     void SetUp() override
@@ -87,21 +87,6 @@ protected:
 
     static void frame() { ASSERT_EQ(KLDirectorCaller::sharedDirectorCaller()->runMainLoop(1), 1u); }
 
-    // The form goes as the row says, and a frame passes.
-    void formGoes()
-    {
-        if (GetParam() == FormGoes::RemovedFromParent)
-        {
-            form->removeFromParent();
-        }
-        else
-        {
-            director->replaceScene(gameScene());
-        }
-        form = nullptr;
-        frame();
-    }
-
     // A tap of a new finger on the platform view, away from the form's field; true when the
     // game heard it.
     bool tapReachesTheGame()
@@ -119,10 +104,6 @@ protected:
     KLLayer* form = nullptr;
     int taps = 0;
 
-private:
-    // Fingers 1 to 9 are the test's own.
-    int m_lastFinger = 9;
-
     KLScene* gameScene()
     {
         KLScene* scene = KLScene::create();
@@ -132,6 +113,30 @@ private:
         scene->addChild(game);
         game->release();
         return scene;
+    }
+
+private:
+    // Fingers 1 to 9 are the test's own.
+    int m_lastFinger = 9;
+};
+
+// The rows say how the form goes.
+class KeyboardScreenTest : public KeyboardScreen<FormGoes>
+{
+protected:
+    // The form goes as the row says, and a frame passes.
+    void formGoes()
+    {
+        if (GetParam() == FormGoes::RemovedFromParent)
+        {
+            form->removeFromParent();
+        }
+        else
+        {
+            director->replaceScene(gameScene());
+        }
+        form = nullptr;
+        frame();
     }
 };
 

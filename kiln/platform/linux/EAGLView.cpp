@@ -449,6 +449,8 @@ void EAGLView::touchesBegan(const EAGLTouch* touches, int count, std::int64_t ma
     }
     if (isKeyboardShown())
     {
+        // The cover knows which touches the engine heard begin: it drops this one's end, not theirs.
+        m_cover.heldBack(touches, num);
         handleTouchesAfterKeyboardShow();
         return;
     }
@@ -486,7 +488,7 @@ void EAGLView::touchesMoved(const EAGLTouch* touches, int count, std::int64_t ma
 
 void EAGLView::touchesEnded(const EAGLTouch* touches, int count, std::int64_t madeAt)
 {
-    if (isKeyboardShown() || touches == nullptr || count < 0)
+    if (touches == nullptr || count < 0)
     {
         return;
     }
@@ -495,7 +497,7 @@ void EAGLView::touchesEnded(const EAGLTouch* touches, int count, std::int64_t ma
 
 void EAGLView::touchesCancelled(const EAGLTouch* touches, int count, std::int64_t madeAt)
 {
-    if (isKeyboardShown() || touches == nullptr || count < 0)
+    if (touches == nullptr || count < 0)
     {
         return;
     }

@@ -172,7 +172,9 @@ public:
     // Platform touches, at most ten per call, made at `madeAt` on the run's clock
     // (`runClockMicroseconds`): the window system's event time, or the time of the frame an
     // input script names. The short forms are touches made now. While the keyboard is shown, a
-    // began touch only dismisses a text field's keyboard and other phases are dropped.
+    // began touch only dismisses a text field's keyboard, and its later phases are dropped; moves
+    // are dropped, but a touch the engine heard begin still gets its end or cancel (the tap that
+    // opened the keyboard finishes as any tap).
     void touchesBegan(const EAGLTouch* touches, int count, std::int64_t madeAt);
     void touchesMoved(const EAGLTouch* touches, int count, std::int64_t madeAt);
     void touchesEnded(const EAGLTouch* touches, int count, std::int64_t madeAt);

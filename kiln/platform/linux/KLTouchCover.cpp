@@ -79,11 +79,16 @@ bool KLTouchCover::admitBegan(const EAGLTouch* touches, int count, std::int64_t 
     {
         return true;
     }
+    heldBack(touches, count);
+    return false;
+}
+
+void KLTouchCover::heldBack(const EAGLTouch* touches, int count)
+{
     for (int i = 0; i < count; ++i)
     {
         rememberBounded(m_heldBackTouches, touches[i].id);
     }
-    return false;
 }
 
 void KLTouchCover::delivered(const EAGLTouch* touches, int count, std::int64_t madeAt)

@@ -39,6 +39,8 @@ public:
     // covered or with interaction off (`reachable` false); their later phases are then dropped.
     // A began id is a new touch: whatever an earlier touch of that id left is gone.
     bool admitBegan(const EAGLTouch* touches, int count, std::int64_t madeAt, bool reachable);
+    // These touches began and reach nothing: their later phases are dropped.
+    void heldBack(const EAGLTouch* touches, int count);
     // The engine heard these touches begin.
     void delivered(const EAGLTouch* touches, int count, std::int64_t madeAt);
     // A later phase (moved; an end or a cancel when `finishes`) of touches made at `madeAt`,
