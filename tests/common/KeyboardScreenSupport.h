@@ -4,6 +4,7 @@
 // pump on a virtual clock and taps go through the platform view, as the player's do, so a
 // keyboard left up there swallows them. In KeyboardScreenTest the form goes the way the row says.
 
+#include "kiln/base/KLWeakRef.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/input/KLIMEDispatcher.h"
 #include "kiln/nodes/KLLayer.h"
@@ -137,6 +138,21 @@ protected:
         }
         form = nullptr;
         frame();
+    }
+
+    // With the keyboard up for a field of the form, which takes the taps, the form goes: the
+    // field goes with it, and so does the keyboard, so taps reach the game again.
+    template <typename Field> void formGoesWithTheKeyboardUp(const KLWeakRef<Field>& field)
+    {
+        ASSERT_TRUE(platformView->isKeyboardShown());
+        ASSERT_FALSE(tapReachesTheGame()) << "a keyboard that is up takes the taps";
+
+        formGoes();
+
+        ASSERT_EQ(field.get(), nullptr);
+        EXPECT_FALSE(platformView->isKeyboardShown());
+        EXPECT_FALSE(platformView->isFirstResponder());
+        EXPECT_TRUE(tapReachesTheGame());
     }
 };
 

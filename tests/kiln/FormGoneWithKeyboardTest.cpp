@@ -1,7 +1,6 @@
 // A form whose name field has the keyboard goes without the field letting it go: the keyboard
 // closes with the field, and the player's taps reach the game again.
 
-#include "kiln/base/KLWeakRef.h"
 #include "kiln/input/KLIMEDispatcher.h"
 #include "kiln/labels/KLTextFieldTTF.h"
 #include "tests/common/KeyboardScreenSupport.h"
@@ -26,15 +25,7 @@ TEST_P(FormGoneWithKeyboardTest, TheKeyboardClosesWithTheFieldAndTapsReachTheGam
     const KLWeakRef<KLTextFieldTTF> fieldRef(field);
     field->release();
     ASSERT_TRUE(field->attachWithIME());
-    ASSERT_TRUE(platformView->isKeyboardShown());
-    ASSERT_FALSE(tapReachesTheGame()) << "a keyboard that is up takes the taps";
-
-    formGoes();
-
-    ASSERT_EQ(fieldRef.get(), nullptr);
-    EXPECT_FALSE(platformView->isKeyboardShown());
-    EXPECT_FALSE(platformView->isFirstResponder());
-    EXPECT_TRUE(tapReachesTheGame());
+    formGoesWithTheKeyboardUp(fieldRef);
     // Nothing holds the keyboard: typing reaches no one.
     KLIMEDispatcher::sharedDispatcher()->dispatchInsertText("x", 1);
 }

@@ -3,7 +3,6 @@
 
 #include "extensions/widgets/TextField.h"
 #include "extensions/widgets/TouchGroup.h"
-#include "kiln/base/KLWeakRef.h"
 #include "tests/common/KeyboardScreenSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +32,7 @@ TEST_P(TextFieldFormGoneTest, TheKeyboardClosesWithTheFieldAndTapsReachTheGameAg
     const EAGLTouch finger{1, 160, 240};
     platformView->touchesBegan(&finger, 1);
     platformView->touchesEnded(&finger, 1);
-    ASSERT_TRUE(platformView->isKeyboardShown());
-    ASSERT_FALSE(tapReachesTheGame()) << "a keyboard that is up takes the taps";
-
-    formGoes();
-
-    ASSERT_EQ(fieldRef.get(), nullptr);
-    EXPECT_FALSE(platformView->isKeyboardShown());
-    EXPECT_FALSE(platformView->isFirstResponder());
-    EXPECT_TRUE(tapReachesTheGame());
+    formGoesWithTheKeyboardUp(fieldRef);
     EXPECT_EQ(taps, 1) << "the tap on the field was the panel's";
 }
 
