@@ -447,12 +447,12 @@ struct BrokenFileCase
 
 // A game folder without a file the run needs, or with a damaged one, stops the run when it is
 // needed with one line on standard error naming the file (exit 1); without a sound or the
-// statistics' font the game says so in one line and plays on. A missing screen file once gave the UI reader's line and the
-// game's on standard output and nothing on standard error; a missing picture the game's line on
-// standard output, or for the start screen's ceiling a crash (signal 11). A picture the result
-// screen's file names (its RETRY button), a start background, a button the play screen
-// animates and the bitmap font once let the run play on (exit 0) with a button missing or
-// blank, the font's line on standard output, and a missing sound went unsaid.
+// statistics' font the game says so in one line and plays on. A missing screen file once gave
+// the UI reader's line and the game's on standard output and nothing on standard error; a
+// missing picture the game's line on standard output, or for the start screen's ceiling a crash
+// (signal 11). A picture the result screen's file names (its RETRY button), a start background
+// and a button the play screen animates once let the run play on (exit 0) with a button missing
+// or blank; the font was said only on standard output, and a missing sound not at all.
 TEST(RunningTest, AMissingOrDamagedGameFileIsNamedInOneLine)
 {
     const BrokenFileCase cases[] = {
