@@ -6,9 +6,35 @@
 #include "tests/game/CaptionCheck.h"
 #include "tests/game/GameLaunch.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
+#include <string>
+
+// A window size in pixels, one per screen layout in the cover tests' rows.
+struct Window
+{
+    int width, height;
+};
+
+inline void PrintTo(const Window& window, std::ostream* out)
+{
+    *out << window.width << "x" << window.height;
+}
+
+// The rows of a test run once on each screen layout, named by their window.
+inline auto eachLayoutWindow()
+{
+    return ::testing::Values(Window{640, 960}, Window{768, 1024}, Window{750, 1334});
+}
+
+inline std::string windowName(const ::testing::TestParamInfo<Window>& info)
+{
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
 
 // The height of the visible rows that neither picture covers from the screen's left edge to
 // its right edge, in points.

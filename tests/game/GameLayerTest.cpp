@@ -381,16 +381,6 @@ TEST(BackgroundTest, DriftFollowsTheHeroAndPicturesWrap)
     EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
-struct Window
-{
-    int width, height;
-};
-
-void PrintTo(const Window& window, std::ostream* out)
-{
-    *out << window.width << "x" << window.height;
-}
-
 class PlayBackgroundTest : public ::testing::TestWithParam<Window>
 {
 };
@@ -421,10 +411,7 @@ TEST_P(PlayBackgroundTest, PairsKeepTheScreenCovered)
     EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, PlayBackgroundTest,
-                         ::testing::Values(Window{640, 960}, Window{768, 1024}, Window{750, 1334}),
-                         [](const ::testing::TestParamInfo<Window>& info)
-                         { return std::to_string(info.param.width) + "x" + std::to_string(info.param.height); });
+INSTANTIATE_TEST_SUITE_P(Layouts, PlayBackgroundTest, eachLayoutWindow(), windowName);
 
 TEST(PauseTest, PauseContinueAndAPauseWithinTheDelay)
 {

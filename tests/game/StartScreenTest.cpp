@@ -290,16 +290,6 @@ TEST(StartScreenTest, RatePromptFollowsTheRateRule)
     EXPECT_EQ(result.exitCode, 0);
 }
 
-struct Window
-{
-    int width, height;
-};
-
-void PrintTo(const Window& window, std::ostream* out)
-{
-    *out << window.width << "x" << window.height;
-}
-
 class StartBackgroundTest : public ::testing::TestWithParam<Window>
 {
 };
@@ -352,10 +342,7 @@ TEST_P(StartBackgroundTest, PairsKeepTheScreenCovered)
     EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, StartBackgroundTest,
-                         ::testing::Values(Window{640, 960}, Window{768, 1024}, Window{750, 1334}),
-                         [](const ::testing::TestParamInfo<Window>& info)
-                         { return std::to_string(info.param.width) + "x" + std::to_string(info.param.height); });
+INSTANTIATE_TEST_SUITE_P(Layouts, StartBackgroundTest, eachLayoutWindow(), windowName);
 
 struct RateCase
 {
