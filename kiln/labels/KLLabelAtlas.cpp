@@ -71,18 +71,28 @@ void KLLabelAtlas::updateAtlasValues()
             row = cell / m_uItemsPerRow;
         }
 
+        klV3F_C4B_T2F_Quad& quad = quads[i];
+        const float x0 = static_cast<float>(i * m_uItemWidth);
+        // A character the map has no cell for would sample past the texture's edge and draw
+        // a block of its border pixels; it keeps its place and draws nothing.
+        const bool inMap = m_uItemsPerRow != 0 && row < m_uItemsPerColumn;
+        if (!inMap)
+        {
+            quad.tl = quad.tr = quad.bl = quad.br =
+                klV3F_C4B_T2F{klVertex3F{x0, 0.0f, 0.0f}, color, klTex2F{0.0f, 0.0f}};
+            continue;
+        }
+
         const float left = static_cast<float>(column) * itemWidthInPixels / textureWide;
         const float right = left + itemWidthInPixels / textureWide;
         const float top = static_cast<float>(row) * itemHeightInPixels / textureHigh;
         const float bottom = top + itemHeightInPixels / textureHigh;
 
-        klV3F_C4B_T2F_Quad& quad = quads[i];
         quad.tl.texCoords = klTex2F{left, top};
         quad.tr.texCoords = klTex2F{right, top};
         quad.bl.texCoords = klTex2F{left, bottom};
         quad.br.texCoords = klTex2F{right, bottom};
 
-        const float x0 = static_cast<float>(i * m_uItemWidth);
         const float x1 = static_cast<float>(i * m_uItemWidth + m_uItemWidth);
         const float y1 = static_cast<float>(m_uItemHeight);
         quad.bl.vertices = klVertex3F{x0, 0.0f, 0.0f};

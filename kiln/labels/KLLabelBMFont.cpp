@@ -43,6 +43,30 @@ float rightEdge(KLNode* glyph, float scaleX)
     return glyph->getPosition().x * scaleX + glyph->getContentSize().width * scaleX * glyph->getAnchorPoint().x;
 }
 
+// The glyph laid out for the character at that index of the displayed string; none for a line
+// feed or a character the font lacks, whose sprite (if an earlier text left one) is hidden.
+KLNode* glyphAt(KLNode* label, size_t index)
+{
+    KLNode* glyph = label->getChildByTag(static_cast<int>(index));
+    return glyph != nullptr && glyph->isVisible() ? glyph : nullptr;
+}
+
+// Removes the white space at the end of the text but not its line feeds, so that the lines
+// before it, blank ones too, stay.
+void trimBlanksOfLastLine(std::vector<unsigned short>& text)
+{
+    while (!text.empty() && text.back() != '\n' && isspace_unicode(text.back()))
+    {
+        text.pop_back();
+    }
+}
+
+void append(std::vector<unsigned short>& text, std::vector<unsigned short>& word)
+{
+    text.insert(text.end(), word.begin(), word.end());
+    word.clear();
+}
+
 } // namespace
 
 void KLLabelBMFont::purgeCachedData()
@@ -195,6 +219,9 @@ void KLLabelBMFont::createFontChars()
         {
             nextFontPositionX = 0;
             nextFontPositionY -= commonHeight;
+            // A kerning pair is two glyphs side by side; the first glyph of a line has none
+            // before it.
+            prev = 0xFFFF;
             continue;
         }
         if (m_pConfiguration->m_pCharacterSet == nullptr || m_pConfiguration->m_pCharacterSet->count(c) == 0)
@@ -337,7 +364,8 @@ void KLLabelBMFont::updateLabel()
 
 void KLLabelBMFont::breakLines()
 {
-    // Read only until the loop ends; updateString replaces it after.
+    // Read only until the loop ends; updateString replaces it after. The string is the one
+    // just laid out, so the glyph of character i is the sprite with tag i.
     const std::u16string& str = m_sString;
     const size_t stringLength = str.size();
     const float scaleX = getScaleX();
@@ -345,47 +373,44 @@ void KLLabelBMFont::breakLines()
     std::vector<unsigned short> lastWord;
     bool startWord = false;
     bool startLine = false;
+    // Whether the line being filled holds a glyph, in result or word (any-character breaking).
+    bool lineHoldsGlyph = false;
     float startOfWord = -1.0f;
     float startOfLine = -1.0f;
-    size_t i = 0;
-    int skip = 0;
-    // No glyph sits beyond the string's last index.
-    const int lastTag = static_cast<int>(stringLength);
 
-    for (int j = 0; j < static_cast<int>(getChildrenCount()); ++j)
+    size_t i = 0;
+    while (i < stringLength)
     {
-        // The glyph of the next character: tags without a sprite ('\n', characters the font
-        // lacks) are passed over. A hidden sprite is one left from an earlier, longer text at
-        // an index that now has no glyph; it is passed over like a missing one, so that the
-        // string and the glyphs stay in step.
-        int justSkipped = 0;
-        KLNode* glyph = nullptr;
-        while (true)
+        const unsigned short c = static_cast<unsigned short>(str[i]);
+        if (c == '\n')
         {
-            const int tag = j + skip + justSkipped;
-            if (tag >= lastTag)
-            {
-                break;
-            }
-            glyph = getChildByTag(tag);
-            if (glyph != nullptr && glyph->isVisible())
-            {
-                break;
-            }
-            glyph = nullptr;
-            ++justSkipped;
+            kl_utf8_trim_ws(lastWord);
+            lastWord.push_back('\n');
+            append(multiline, lastWord);
+            startWord = false;
+            startLine = false;
+            lineHoldsGlyph = false;
+            startOfWord = -1.0f;
+            startOfLine = -1.0f;
+            ++i;
+            continue;
         }
+
+        KLNode* glyph = glyphAt(this, i);
         if (glyph == nullptr)
         {
-            break;
+            // A character the font lacks takes no space: it stays in the text, next to the
+            // characters around it, and white space still ends a word.
+            lastWord.push_back(c);
+            if (isspace_unicode(c))
+            {
+                append(multiline, lastWord);
+                startWord = false;
+                startOfWord = -1.0f;
+            }
+            ++i;
+            continue;
         }
-        skip += justSkipped;
-
-        if (i >= stringLength)
-        {
-            break;
-        }
-        unsigned short c = static_cast<unsigned short>(str[i]);
 
         if (!startWord)
         {
@@ -398,29 +423,11 @@ void KLLabelBMFont::breakLines()
             startLine = true;
         }
 
-        if (c == '\n')
-        {
-            kl_utf8_trim_ws(lastWord);
-            lastWord.push_back('\n');
-            multiline.insert(multiline.end(), lastWord.begin(), lastWord.end());
-            lastWord.clear();
-            startWord = false;
-            startLine = false;
-            startOfWord = -1.0f;
-            startOfLine = -1.0f;
-            i += static_cast<size_t>(justSkipped);
-            if (i >= stringLength)
-            {
-                break;
-            }
-            c = static_cast<unsigned short>(str[i]);
-        }
-
         if (isspace_unicode(c))
         {
             lastWord.push_back(c);
-            multiline.insert(multiline.end(), lastWord.begin(), lastWord.end());
-            lastWord.clear();
+            append(multiline, lastWord);
+            lineHoldsGlyph = true;
             startWord = false;
             startOfWord = -1.0f;
             ++i;
@@ -431,16 +438,10 @@ void KLLabelBMFont::breakLines()
         {
             if (!m_bLineBreakWithoutSpaces)
             {
+                // The word moves to the next line with the characters collected so far.
                 lastWord.push_back(c);
-                if (kl_utf16_find_last_not_char(multiline, ' ') != -1)
-                {
-                    kl_utf8_trim_ws(multiline);
-                }
-                else
-                {
-                    multiline.clear();
-                }
-                if (!multiline.empty())
+                trimBlanksOfLastLine(multiline);
+                if (!multiline.empty() && multiline.back() != '\n')
                 {
                     multiline.push_back('\n');
                 }
@@ -451,32 +452,27 @@ void KLLabelBMFont::breakLines()
             }
             // A glyph wider than the width on an otherwise empty line stands alone on it;
             // breaking before it again would never end.
-            const bool lineEmpty = lastWord.empty() && (multiline.empty() || multiline.back() == '\n');
-            if (!lineEmpty)
+            if (lineHoldsGlyph)
             {
                 kl_utf8_trim_ws(lastWord);
                 lastWord.push_back('\n');
-                multiline.insert(multiline.end(), lastWord.begin(), lastWord.end());
-                lastWord.clear();
+                append(multiline, lastWord);
                 startWord = false;
                 startLine = false;
+                lineHoldsGlyph = false;
                 startOfWord = -1.0f;
                 startOfLine = -1.0f;
-                if (i >= stringLength)
-                {
-                    break;
-                }
-                // The same glyph is examined again in the next round.
-                --j;
+                // The same glyph is examined again, on the new line.
                 continue;
             }
         }
 
         lastWord.push_back(c);
+        lineHoldsGlyph = true;
         ++i;
     }
 
-    multiline.insert(multiline.end(), lastWord.begin(), lastWord.end());
+    append(multiline, lastWord);
     multiline.push_back(0);
     updateString(multiline.data(), false);
 }
@@ -486,52 +482,42 @@ void KLLabelBMFont::alignLines()
     const std::u16string& str = m_sString;
     const size_t length = str.size();
     const float contentWidth = getContentSize().width;
-    int lineNumber = 0;
-    int charsBefore = 0;
-    int collected = 0;
+    size_t lineStart = 0;
 
-    for (size_t p = 0; p <= length; ++p)
+    for (size_t end = 0; end <= length; ++end)
     {
-        const char16_t c = p < length ? str[p] : u'\0';
-        if (c != u'\n' && c != u'\0')
-        {
-            ++collected;
-            continue;
-        }
-        if (collected == 0)
-        {
-            ++lineNumber;
-            continue;
-        }
-        KLNode* lastGlyph = getChildByTag(charsBefore + collected - 1 + lineNumber);
-        if (lastGlyph == nullptr)
+        if (end < length && str[end] != u'\n')
         {
             continue;
         }
-        const float lineWidth = lastGlyph->getPosition().x + lastGlyph->getContentSize().width * 0.5f;
-        float shift = 0.0f;
-        if (m_pAlignment == 1)
+        // A line ends where its last glyph ends; characters the font lacks after it take no
+        // space. A line without any glyph has nothing to move.
+        KLNode* lastGlyph = nullptr;
+        for (size_t i = end; i > lineStart && lastGlyph == nullptr; --i)
         {
-            shift = contentWidth * 0.5f - lineWidth * 0.5f;
+            lastGlyph = glyphAt(this, i - 1);
         }
-        else if (m_pAlignment == 2)
+        if (lastGlyph != nullptr)
         {
-            shift = contentWidth - lineWidth;
-        }
-        if (shift != 0.0f)
-        {
-            for (int k = 0; k < collected; ++k)
+            const float lineWidth = lastGlyph->getPosition().x + lastGlyph->getContentSize().width * 0.5f;
+            float shift = 0.0f;
+            if (m_pAlignment == 1)
             {
-                KLNode* glyph = getChildByTag(charsBefore + k + lineNumber);
-                if (glyph != nullptr)
+                shift = contentWidth * 0.5f - lineWidth * 0.5f;
+            }
+            else if (m_pAlignment == 2)
+            {
+                shift = contentWidth - lineWidth;
+            }
+            for (size_t i = lineStart; i < end && shift != 0.0f; ++i)
+            {
+                if (KLNode* glyph = glyphAt(this, i))
                 {
                     glyph->setPosition(KLPoint(glyph->getPosition().x + shift, glyph->getPosition().y));
                 }
             }
         }
-        charsBefore += collected;
-        ++lineNumber;
-        collected = 0;
+        lineStart = end + 1;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "kiln/core/KLDirector.h"
 #include "kiln/gl/KLGLProgram.h"
 #include "kiln/gl/KLShaderCache.h"
+#include "kiln/platform/KLCommon.h"
 #include "kiln/sprites/KLSprite.h"
 #include "kiln/textures/KLTexture2D.h"
 #include "kiln/textures/KLTextureAtlas.h"
@@ -191,14 +192,28 @@ void KLTMXLayer::setupTiles()
     const unsigned int width = static_cast<unsigned int>(m_tLayerSize.width);
     const unsigned int cells = cellCount();
     KLTextureAtlas* atlas = getTextureAtlas();
+    bool mixesTilesets = false;
     // Once one atlas holds all the quads it can address, the remaining tiles cannot be added.
     for (unsigned int i = 0; i < cells && atlas->getTotalQuads() < kKLTextureAtlasMaxQuads; ++i)
     {
         const unsigned int gid = m_pTiles[i];
-        if (gid != 0)
+        if (gid == 0)
         {
-            appendTileForGID(gid, i % width, i / width);
+            continue;
         }
+        // A layer draws from one tileset, the last one its tiles reach; a tile of an earlier
+        // tileset has no place in this one's image.
+        if ((gid & kKLFlippedMask) < m_pTileSet->m_uFirstGid)
+        {
+            mixesTilesets = true;
+            continue;
+        }
+        appendTileForGID(gid, i % width, i / width);
+    }
+    if (mixesTilesets)
+    {
+        KLLog("TMX layer \"%s\" mixes tilesets: only its tiles of \"%s\" are drawn", m_sLayerName.c_str(),
+              m_pTileSet->m_sName.c_str());
     }
 }
 

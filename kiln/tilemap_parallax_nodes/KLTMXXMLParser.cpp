@@ -241,7 +241,7 @@ KLTMXMapInfo::KLTMXMapInfo()
     : m_nOrientation(KLTMXOrientationOrtho), m_pLayers(nullptr), m_pTilesets(nullptr), m_pObjectGroups(nullptr),
       m_nParentElement(TMXPropertyNone), m_uParentGID(0), m_nLayerAttribs(TMXLayerAttribNone),
       m_bStoringCharacters(false), m_pProperties(nullptr), m_pTileProperties(nullptr), m_uCurrentFirstGID(0),
-      m_bInExternalTileset(false), m_nDataDepth(0), m_bDataInChunks(false)
+      m_bInExternalTileset(false), m_nDataDepth(0), m_bDataInChunks(false), m_nTilesetDepth(0), m_nTileShapesDepth(0)
 {
 }
 
@@ -299,6 +299,8 @@ void KLTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_nDataDepth = 0;
     m_bDataInChunks = false;
     m_sUnreadDataForm.clear();
+    m_nTilesetDepth = 0;
+    m_nTileShapesDepth = 0;
 }
 
 bool KLTMXMapInfo::initWithTMXFile(const char* tmxFile)
@@ -377,6 +379,18 @@ std::string KLTMXMapInfo::mapDirectory(bool slashAfterEmptyResources) const
 
 void KLTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts)
 {
+    // The shapes a tile collides with are the tile's own: they make no object group of the
+    // map, and their properties are no tile properties.
+    if (m_nTileShapesDepth > 0)
+    {
+        ++m_nTileShapesDepth;
+        return;
+    }
+    if (m_nTilesetDepth > 0 && std::strcmp(name, "objectgroup") == 0)
+    {
+        m_nTileShapesDepth = 1;
+        return;
+    }
     if (m_bInExternalTileset && !isTilesetElement(name))
     {
         return;
@@ -392,6 +406,7 @@ void KLTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
     }
     else if (std::strcmp(name, "tileset") == 0)
     {
+        ++m_nTilesetDepth;
         const char* source = attribute(atts, "source");
         if (source[0] != '\0')
         {
@@ -563,7 +578,7 @@ void KLTMXMapInfo::startObjectGroup(const char** atts)
 void KLTMXMapInfo::startImage(const char** atts)
 {
     KLTMXTilesetInfo* tileset = lastOf<KLTMXTilesetInfo>(m_pTilesets);
-    if (tileset == nullptr)
+    if (tileset == nullptr || m_nTilesetDepth == 0)
     {
         return;
     }
@@ -746,8 +761,18 @@ void KLTMXMapInfo::startPolygon(const char** atts)
 
 void KLTMXMapInfo::endElement(void* /*ctx*/, const char* name)
 {
+    if (m_nTileShapesDepth > 0)
+    {
+        --m_nTileShapesDepth;
+        return;
+    }
     if (m_bInExternalTileset && !isTilesetElement(name))
     {
+        return;
+    }
+    if (std::strcmp(name, "tileset") == 0 && m_nTilesetDepth > 0)
+    {
+        --m_nTilesetDepth;
         return;
     }
     if (m_nDataDepth > 0)

@@ -208,6 +208,12 @@ private:
     bool m_bDataInChunks;
     // How the current data is kept when that form is not read; empty when it is.
     std::string m_sUnreadDataForm;
+    // "tileset" elements open, in the map and in the tileset file it names: an "image" counts
+    // only inside one (an image layer has its own).
+    int m_nTilesetDepth;
+    // Elements open inside an object group within a tileset (a tile's collision shapes), the
+    // group itself included; 0 outside one. Nothing in there belongs to the map.
+    int m_nTileShapesDepth;
 };
 
 } // namespace kiln

@@ -115,9 +115,9 @@ TEST_F(LabelAtlasTest, CellsAreCountedRowByRowFromTheFirstCharacter)
         float left;
         float top;
     };
-    // '0' cell 0; ':' cell 10 = first of row two; '9' cell 9; '/' wraps to cell 255 = column 5 of row 25.
-    const Case cases[] = {{0.0f, 0.0f}, {0.0f, 0.5f}, {0.9f, 0.0f}, {0.5f, 12.5f}};
-    for (int i = 0; i < 4; ++i)
+    // '0' cell 0; ':' cell 10 = first of row two; '9' cell 9.
+    const Case cases[] = {{0.0f, 0.0f}, {0.0f, 0.5f}, {0.9f, 0.0f}};
+    for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
         EXPECT_FLOAT_EQ(quads[i].tl.texCoords.u, cases[i].left);
@@ -129,6 +129,11 @@ TEST_F(LabelAtlasTest, CellsAreCountedRowByRowFromTheFirstCharacter)
         EXPECT_EQ(quads[i].tr.vertices.y, 16.0f);
         EXPECT_EQ(quads[i].bl.vertices.y, 0.0f);
     }
+    // '/' wraps to cell 255, far below the map's two rows: its quad covers nothing, and the
+    // text keeps its width.
+    EXPECT_EQ(quads[3].bl.vertices.x, quads[3].tr.vertices.x);
+    EXPECT_EQ(quads[3].bl.vertices.y, quads[3].tr.vertices.y);
+    EXPECT_EQ(label->getContentSize().width, 32.0f);
     label->release();
 }
 
@@ -166,6 +171,23 @@ TEST_F(LabelAtlasTest, DrawsTheCellsOfItsText)
     EXPECT_TRUE(pixelNear(21, 18, klColor4B{255, 60, 0, 255}));
     EXPECT_TRUE(pixelNear(27, 18, klColor4B{0, 0, 255, 255}));
     EXPECT_TRUE(pixelNear(13, 27, klColor4B{0, 0, 255, 255}));
+    label->release();
+}
+
+// Characters the map has no cell for (a space, '-', '.', '/' on a map of digits and capitals)
+// keep their place in the text and draw nothing.
+TEST_F(LabelAtlasTest, CharactersOutsideTheMapDrawNothing)
+{
+    KLLabelAtlas* label = makeLabel("0 -./5");
+    label->setPosition(KLPoint(10.0f, 10.0f));
+    clear(klColor4B{0, 0, 255, 255});
+    label->visit();
+    EXPECT_TRUE(pixelNear(13, 18, klColor4B{255, 0, 0, 255}));
+    for (int i = 1; i < 5; ++i)
+    {
+        EXPECT_TRUE(pixelNear(13 + 8 * i, 18, klColor4B{0, 0, 255, 255})) << "character " << i;
+    }
+    EXPECT_TRUE(pixelNear(13 + 8 * 5, 18, klColor4B{255, 60, 0, 255}));
     label->release();
 }
 

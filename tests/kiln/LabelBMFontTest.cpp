@@ -38,10 +38,17 @@ protected:
 
     static KLSprite* glyph(KLLabelBMFont* label, int tag) { return static_cast<KLSprite*>(label->getChildByTag(tag)); }
 
+    // The glyph drawn for the character at that index of the displayed text, if any.
+    static KLSprite* shownGlyph(KLLabelBMFont* label, size_t index)
+    {
+        KLSprite* sprite = glyph(label, static_cast<int>(index));
+        return sprite != nullptr && sprite->isVisible() ? sprite : nullptr;
+    }
+
     static std::u16string displayed(KLLabelBMFont* label) { return label->getDisplayedString(); }
 };
 
-TEST_F(LabelBMFontTest, TwoLinesWithKerningAcrossTheLineBreak)
+TEST_F(LabelBMFontTest, TwoLinesAndNoKerningAcrossTheLineBreak)
 {
     KLLabelBMFont* label = make("AB\nCD");
     ASSERT_NE(label, nullptr);
@@ -51,13 +58,21 @@ TEST_F(LabelBMFontTest, TwoLinesWithKerningAcrossTheLineBreak)
     EXPECT_EQ(glyph(label, 0)->getPosition().y, 52.0f);
     EXPECT_EQ(glyph(label, 1)->getPosition().x, 12.0f + 5.0f);
     EXPECT_EQ(glyph(label, 2), nullptr);
-    // C follows B (the previous character is not reset at the line break): kerning -3.
-    EXPECT_EQ(glyph(label, 3)->getPosition().x, 0.0f + 5.0f - 3.0f);
+    // B and C stand on different lines: no kerning pair joins them.
+    EXPECT_EQ(glyph(label, 3)->getPosition().x, 0.0f + 5.0f);
     EXPECT_EQ(glyph(label, 3)->getPosition().y, 20.0f);
-    EXPECT_EQ(glyph(label, 4)->getPosition().x, 12.0f - 3.0f + 5.0f);
+    EXPECT_EQ(glyph(label, 4)->getPosition().x, 12.0f + 5.0f);
     EXPECT_EQ(label->getContentSize().width, 24.0f);
     EXPECT_STREQ(label->getString(), "AB\nCD");
     EXPECT_EQ(label->kerningAmountForFirst('B', 'C'), -3);
+
+    // Within a line the pair counts; a line break made by wrapping parts it like a typed one.
+    label->setString("ABC");
+    EXPECT_EQ(glyph(label, 2)->getPosition().x, 24.0f - 3.0f + 5.0f);
+    label->setLineBreakWithoutSpace(true);
+    label->setWidth(22.0f);
+    ASSERT_EQ(displayed(label), u"AB\nC");
+    EXPECT_EQ(glyph(label, 3)->getPosition().x, 0.0f + 5.0f);
 }
 
 TEST_F(LabelBMFontTest, SizeRulesForTrailingLineFeedWideLastGlyphAndMissingCharacters)
@@ -138,7 +153,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, LabelBMFontWrapTest,
                                            WrapCase{"WideGlyphAlone", "AWB", 30.0f, true, u"A\nW\nB"},
                                            WrapCase{"WideGlyphFirst", "WW", 30.0f, true, u"W\nW"},
                                            WrapCase{"LineFeedThenWrap", "AB\nCD AB", 40.0f, false, u"AB\nCD\nAB"},
-                                           WrapCase{"LineFeedAnyCharacter", "A\nABCD", 30.0f, true, u"A\nABC\nD"}),
+                                           WrapCase{"LineFeedAnyCharacter", "A\nABCD", 30.0f, true, u"A\nABC\nD"},
+                                           // Characters the font lacks stay in the text, taking no space; a
+                                           // CRLF is one line break and a blank line stays.
+                                           WrapCase{"MissingGlyphKept", "A?BC", 100.0f, false, u"A?BC"},
+                                           WrapCase{"MissingGlyphLast", "AB?", 100.0f, false, u"AB?"},
+                                           WrapCase{"MissingGlyphMovesWithItsWord", "AB C?D", 40.0f, false, u"AB\nC?D"},
+                                           WrapCase{"MissingGlyphAnyCharacter", "A?BCD", 30.0f, true, u"A?BC\nD"},
+                                           WrapCase{"CrLf", "AB\r\nCD", 100.0f, false, u"AB\r\nCD"},
+                                           WrapCase{"BlankLine", "AB\n\nCD", 100.0f, false, u"AB\n\nCD"},
+                                           WrapCase{"BlankLineBeforeLongWord", "AB\n\nABCDABCD", 30.0f, false,
+                                                    u"AB\n\nABCDABCD"}),
                          [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LabelBMFontTest, WrappedLinesStackDownwards)
@@ -148,22 +173,72 @@ TEST_F(LabelBMFontTest, WrappedLinesStackDownwards)
     EXPECT_EQ(displayed(label), u"AB\nCD");
     EXPECT_EQ(label->getContentSize().height, 64.0f);
     EXPECT_EQ(glyph(label, 3)->getPosition().y, 20.0f);
-    EXPECT_EQ(glyph(label, 3)->getPosition().x, 2.0f);
-    EXPECT_EQ(glyph(label, 4)->getPosition().x, 14.0f);
+    // C opens its line: B, now on the line above, does not kern it.
+    EXPECT_EQ(glyph(label, 3)->getPosition().x, 5.0f);
+    EXPECT_EQ(glyph(label, 4)->getPosition().x, 17.0f);
 }
 
 TEST_F(LabelBMFontTest, RightAndCentreAlignmentShiftEachLine)
 {
-    // Content width 24 (line "AB"); the lower line "C" ends at 5 + 5 = 10 (C kerned by B).
+    // Content width 24 (line "AB"); the lower line "C" ends at 5 + 5 = 10.
     KLLabelBMFont* right = make("AB\nC", -1.0f, 2);
-    const float rightEdgeOfC = 2.0f + 5.0f;
-    EXPECT_EQ(glyph(right, 3)->getPosition().x, 2.0f + (24.0f - rightEdgeOfC));
+    const float rightEdgeOfC = 5.0f + 5.0f;
+    EXPECT_EQ(glyph(right, 3)->getPosition().x, 5.0f + (24.0f - rightEdgeOfC));
     // The upper line ends at 17 + 5 = 22: shifted by 2.
     EXPECT_EQ(glyph(right, 0)->getPosition().x, 6.0f + 2.0f);
 
     KLLabelBMFont* centre = make("AB\nC", -1.0f, 1);
-    EXPECT_EQ(glyph(centre, 3)->getPosition().x, 2.0f + (12.0f - rightEdgeOfC * 0.5f));
+    EXPECT_EQ(glyph(centre, 3)->getPosition().x, 5.0f + (12.0f - rightEdgeOfC * 0.5f));
     EXPECT_EQ(glyph(centre, 0)->getPosition().x, 6.0f + 1.0f);
+}
+
+// Each line moves as a whole by what its last glyph leaves free at the right, also when the
+// line ends in characters the font lacks; its glyphs keep their spacing.
+TEST_F(LabelBMFontTest, LinesEndingInMissingGlyphsAlignByTheirLastGlyph)
+{
+    const struct
+    {
+        const char* text;
+        float width;
+    } cases[] = {{"AB?\nC", -1.0f}, {"AB\r\nCD?", -1.0f}, {"A?\n?\nCD", -1.0f}, {"AB C?D?", 40.0f}};
+    for (const auto& c : cases)
+    {
+        KLLabelBMFont* left = make(c.text, c.width, 0);
+        const std::u16string shown = displayed(left);
+        const float contentWidth = left->getContentSize().width;
+        for (int alignment : {1, 2})
+        {
+            SCOPED_TRACE(testing::Message() << c.text << " alignment " << alignment);
+            KLLabelBMFont* aligned = make(c.text, c.width, alignment);
+            ASSERT_EQ(displayed(aligned), shown);
+            size_t lineStart = 0;
+            for (size_t end = 0; end <= shown.size(); ++end)
+            {
+                if (end < shown.size() && shown[end] != u'\n')
+                {
+                    continue;
+                }
+                float lineRight = 0.0f;
+                for (size_t i = lineStart; i < end; ++i)
+                {
+                    if (KLSprite* g = shownGlyph(left, i))
+                    {
+                        lineRight = g->getPosition().x + g->getContentSize().width * 0.5f;
+                    }
+                }
+                const float shift = (contentWidth - lineRight) * (alignment == 2 ? 1.0f : 0.5f);
+                for (size_t i = lineStart; i < end; ++i)
+                {
+                    if (KLSprite* g = shownGlyph(left, i))
+                    {
+                        EXPECT_EQ(glyph(aligned, static_cast<int>(i))->getPosition().x, g->getPosition().x + shift)
+                            << "glyph " << i;
+                    }
+                }
+                lineStart = end + 1;
+            }
+        }
+    }
 }
 
 TEST_F(LabelBMFontTest, MissingFontOrPageFailsCleanly)

@@ -1,8 +1,10 @@
 #include "kiln/base/KLArray.h"
+#include "kiln/base/KLDictionary.h"
 #include "kiln/gl/KLShaderCache.h"
 #include "kiln/sprites/KLSprite.h"
 #include "kiln/textures/KLTextureAtlas.h"
 #include "kiln/tilemap_parallax_nodes/KLTMXLayer.h"
+#include "kiln/tilemap_parallax_nodes/KLTMXObjectGroup.h"
 #include "kiln/tilemap_parallax_nodes/KLTMXTiledMap.h"
 #include "kiln/tilemap_parallax_nodes/KLTMXXMLParser.h"
 #include "tests/common/TextureTestSupport.h"
@@ -245,6 +247,51 @@ TEST_F(TMXTiledMapTest, LayersWhoseDataIsNotReadAreEmpty)
         }
         EXPECT_EQ(quadCount(layerAt(map, c.emptyLayers)), 4u) << c.file;
     }
+}
+
+// Maps as a current editor saves them: an image layer's picture is no tileset's image, and the
+// collision shapes on a tileset's tiles are neither object groups of the map nor tile
+// properties.
+TEST_F(TMXTiledMapTest, ImageLayersAndTileShapesLeaveTilesetsAndObjectGroupsAlone)
+{
+    KLTMXTiledMap* withImage = load("imagelayer.tmx");
+    ASSERT_NE(withImage, nullptr);
+    ASSERT_EQ(withImage->getChildrenCount(), 1u);
+    clear({0, 0, 0, 255});
+    layerAt(withImage, 0)->visit();
+    EXPECT_TRUE(pixelNear(4, 4, {255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(12, 4, {0, 255, 0, 255}));
+
+    KLTMXTiledMap* withShapes = load("tileshapes.tmx");
+    ASSERT_NE(withShapes, nullptr);
+    EXPECT_EQ(quadCount(layerAt(withShapes, 0)), 2u);
+    ASSERT_EQ(withShapes->getObjectGroups()->count(), 1u);
+    KLTMXObjectGroup* things = static_cast<KLTMXObjectGroup*>(withShapes->getObjectGroups()->objectAtIndex(0));
+    EXPECT_STREQ(things->getGroupName(), "things");
+    EXPECT_EQ(things->getObjects()->count(), 1u);
+    KLDictionary* firstTile = static_cast<KLDictionary*>(withShapes->getTileProperties()->objectForKey(1));
+    ASSERT_NE(firstTile, nullptr);
+    EXPECT_EQ(firstTile->objectForKey("solid"), nullptr);
+}
+
+// A layer drawing from two tilesets draws the tiles of the one it was given and leaves the
+// others' cells empty, saying so once.
+TEST_F(TMXTiledMapTest, CellsOfAnotherTilesetThanTheLayersStayEmpty)
+{
+    testing::internal::CaptureStdout();
+    KLTMXTiledMap* map = load("mixedsets.tmx");
+    const std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(output, "Kiln: TMX layer \"mixed\" mixes tilesets: only its tiles of \"ground\" are drawn\n");
+
+    KLTMXLayer* mixed = layerAt(map, 0);
+    EXPECT_EQ(mixed->getAtlasIndexArray(), (std::vector<intptr_t>{1}));
+    clear({0, 0, 0, 255});
+    mixed->visit();
+    EXPECT_TRUE(pixelNear(4, 4, {0, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(12, 4, {0, 255, 255, 255}));
+    EXPECT_TRUE(pixelNear(20, 4, {0, 0, 0, 255}));
+    EXPECT_EQ(quadCount(layerAt(map, 1)), 2u);
 }
 
 TEST_F(TMXTiledMapTest, VertexZIsFixedOrAutomaticByRow)
