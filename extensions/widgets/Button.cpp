@@ -444,11 +444,13 @@ void Button::updateTextureColor()
     updateColorToRenderer(m_pButtonDisableRenderer);
 }
 
+// The title keeps its own colour but fades with the button.
 void Button::updateTextureOpacity()
 {
     updateOpacityToRenderer(m_pButtonNormalRenderer);
     updateOpacityToRenderer(m_pButtonClickedRenderer);
     updateOpacityToRenderer(m_pButtonDisableRenderer);
+    updateOpacityToRenderer(m_pTitleRenderer);
 }
 
 void Button::updateTextureRGBA()
@@ -456,6 +458,7 @@ void Button::updateTextureRGBA()
     updateRGBAToRenderer(m_pButtonNormalRenderer);
     updateRGBAToRenderer(m_pButtonClickedRenderer);
     updateRGBAToRenderer(m_pButtonDisableRenderer);
+    updateOpacityToRenderer(m_pTitleRenderer);
 }
 
 void Button::updateFlippedX()

@@ -2,7 +2,8 @@
 // The push button: one of three images (normal, pressed, disabled), each drawn by a plain sprite
 // or, in scale-9 mode, a nine-slice sprite, under a TrueType title centred on the button. The
 // image shown follows the widget's bright flag and press state; an optional press zoom animates
-// the images. The touch events come from the widget base. Main thread only.
+// the images. The widget's colour tints the images only; its opacity reaches the title too. The
+// touch events come from the widget base. Main thread only.
 
 #include "extensions/widgets/Widget.h"
 

@@ -185,7 +185,15 @@ void CheckBox::setSelectedState(bool selected)
         return;
     }
     m_bIsSelected = selected;
-    m_pFrontCrossRenderer->setVisible(m_bIsSelected);
+    // A greyed box shows the disabled cross; the bright one stays hidden until it is bright.
+    if (m_bBright)
+    {
+        m_pFrontCrossRenderer->setVisible(m_bIsSelected);
+    }
+    else
+    {
+        m_pFrontCrossDisabledRenderer->setVisible(m_bIsSelected);
+    }
 }
 
 void CheckBox::addEventListenerCheckBox(KLObject* target, SEL_SelectedStateEvent selector)

@@ -81,7 +81,8 @@ public:
     void loadTextureBackGroundDisabled(const char* backGroundDisabled, TextureResType texType = TEXTURE_RES_LOCAL);
     void loadTextureFrontCrossDisabled(const char* frontCrossDisabled, TextureResType texType = TEXTURE_RES_LOCAL);
 
-    // Shows the cross exactly when selected; sends no event.
+    // Shows the cross of the look (the disabled one while greyed) exactly when selected; sends
+    // no event.
     void setSelectedState(bool selected);
 
     // Replaces the check-box listener. The target is not retained: once it has gone it is never called.

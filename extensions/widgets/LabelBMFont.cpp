@@ -69,6 +69,8 @@ void LabelBMFont::setFntFile(const char* fileName)
         initRenderer();
     }
     m_pLabelBMFontRenderer->initWithString("", m_strFntFileName.c_str(), kNoWidth, kAlignLeft, KLPointZero);
+    // Initialising resets the renderer to white and opaque.
+    updateRGBAToRenderer(m_pLabelBMFontRenderer);
     updateAnchorPoint();
     labelBMFontScaleChangedWithSize();
     m_bFntFileHasInit = true;

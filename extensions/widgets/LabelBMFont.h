@@ -1,8 +1,8 @@
 #pragma once
 // A text widget drawn with a bitmap font. Text set before the font file is only recorded and
-// shows once a font is set; each font file replaces the renderer with a fresh one, which gets
-// the widget's colour and opacity only with their next change. Touch stays off and there is no
-// press look. Main thread only.
+// shows once a font is set; each font file replaces the renderer with a fresh one, which draws
+// in the widget's colour and opacity. Touch stays off and there is no press look. Main thread
+// only.
 
 #include "extensions/widgets/Widget.h"
 
@@ -45,8 +45,9 @@ protected:
     void copySpecialProperties(Widget* model) override;
 
 public:
-    // Ignores a null or empty name. A fresh renderer takes the font, then the recorded text. A
-    // font that cannot be read leaves the fresh renderer empty; the font still counts as set.
+    // Ignores a null or empty name. A fresh renderer takes the font, the widget's colour and
+    // opacity, then the recorded text. A font that cannot be read leaves the fresh renderer
+    // empty; the font still counts as set.
     void setFntFile(const char* fileName);
     // Ignores null; recorded always, shown once a font file is set.
     void setText(const char* value);

@@ -106,11 +106,15 @@ void LoadingBar::loadTexture(const char* texture, TextureResType texType)
     }
     m_eRenderBarTexType = texType;
     m_strTextureFile = texture;
-    renderer::loadTexture(m_pBarRenderer, texture, texType, m_capInsets);
+    if (renderer::loadTexture(m_pBarRenderer, texture, texType, m_capInsets))
+    {
+        m_barImage = renderer::wholeImageOf(m_pBarRenderer);
+    }
     updateRGBAToRenderer(m_pBarRenderer);
     m_barRendererTextureSize = m_pBarRenderer->getContentSize();
     applyDirectionLook();
     barRendererScaleChangedWithSize();
+    showPercent();
 }
 
 void LoadingBar::setScale9Enabled(bool enabled)
@@ -122,6 +126,7 @@ void LoadingBar::setScale9Enabled(bool enabled)
     m_bScale9Enabled = enabled;
     KLNode::removeChild(m_pBarRenderer, true);
     m_pBarRenderer = renderer::create(enabled);
+    m_barImage = renderer::WholeImage();
     loadTexture(m_strTextureFile.c_str(), m_eRenderBarTexType);
     KLNode::addChild(m_pBarRenderer, kBarRendererZ, kRendererTag);
     switchScale9IgnoreSize(m_bScale9Enabled, m_bPrevIgnoreSize);
@@ -161,22 +166,23 @@ void LoadingBar::setPercent(int percent)
     {
         return;
     }
+    m_nPercent = percent;
+    showPercent();
+}
+
+void LoadingBar::showPercent()
+{
     // Without a length there is nothing to cut yet.
     if (m_fTotalLength <= 0.0f)
     {
         return;
     }
-    m_nPercent = percent;
     if (m_bScale9Enabled)
     {
         setScale9Scale();
         return;
     }
-    auto* sprite = static_cast<KLSprite*>(m_pBarRenderer);
-    const float fraction = static_cast<float>(percent) / 100.0f;
-    KLRect rect = sprite->getTextureRect();
-    rect.size.width = m_barRendererTextureSize.width * fraction;
-    sprite->setTextureRect(rect, sprite->isTextureRectRotated(), rect.size);
+    renderer::showShareOf(m_pBarRenderer, m_barImage, static_cast<float>(m_nPercent) / 100.0f);
 }
 
 void LoadingBar::setScale9Scale()

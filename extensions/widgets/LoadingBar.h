@@ -5,6 +5,7 @@
 // centred on the widget's origin. Main thread only.
 
 #include "extensions/widgets/Widget.h"
+#include "extensions/widgets/WidgetRenderer.h"
 
 #include <string>
 
@@ -55,8 +56,7 @@ public:
     // 0 keeps the left end fixed, 1 the right end (a plain sprite is then mirrored); other
     // values are stored and change nothing else.
     void setDirection(int dir);
-    // Ignores a null or empty name. A plain sprite shows the whole new image until the next
-    // setPercent.
+    // Ignores a null or empty name. The new image shows the stored percent.
     void loadTexture(const char* texture, TextureResType texType = TEXTURE_RES_LOCAL);
     // Rebuilds the bar as a nine-slice or plain sprite from the stored name, type and insets;
     // scale-9 turns ignoring the size off, switching back restores it.
@@ -64,7 +64,8 @@ public:
     bool isScale9Enabled() const;
     // Reaches the bar only in scale-9 mode.
     void setCapInsets(const KLRect& capInsets);
-    // 0 to 100; other values, and any value while the bar has no length, are ignored.
+    // 0 to 100; other values are ignored. A percent set before the bar has a length (no image
+    // loaded, no size given) shows once it has one.
     void setPercent(int percent);
 
 protected:
@@ -83,6 +84,8 @@ protected:
     bool m_bPrevIgnoreSize;
     KLRect m_capInsets;
     std::string m_strTextureFile;
+    // The plain sprite's whole image, which the percent cuts.
+    renderer::WholeImage m_barImage;
 
 private:
     LoadingBar(const LoadingBar&) = delete;
@@ -90,6 +93,8 @@ private:
 
     // The anchor and, for a plain sprite, the mirror of the direction; false for other values.
     bool applyDirectionLook();
+    // Cuts the bar to the stored percent once it has a length.
+    void showPercent();
 };
 
 } // namespace ui

@@ -137,7 +137,10 @@ void Slider::loadProgressBarTexture(const char* fileName, TextureResType texType
     }
     m_strProgressBarTextureFile = fileName;
     m_eProgressBarTexType = texType;
-    renderer::loadTexture(m_pProgressBarRenderer, fileName, texType, KLRect());
+    if (renderer::loadTexture(m_pProgressBarRenderer, fileName, texType, KLRect()))
+    {
+        m_progressBarImage = renderer::wholeImageOf(m_pProgressBarRenderer);
+    }
     updateRGBAToRenderer(m_pProgressBarRenderer);
     m_pProgressBarRenderer->setAnchorPoint(kProgressAnchor);
     m_progressBarTextureSize = m_pProgressBarRenderer->getContentSize();
@@ -192,6 +195,7 @@ void Slider::setScale9Enabled(bool able)
     KLNode::removeChild(m_pProgressBarRenderer, true);
     m_pBarRenderer = renderer::create(able);
     m_pProgressBarRenderer = renderer::create(able);
+    m_progressBarImage = renderer::WholeImage();
     loadBarTexture(m_strTextureFile.c_str(), m_eBarTexType);
     loadProgressBarTexture(m_strProgressBarTextureFile.c_str(), m_eProgressBarTexType);
     addBarRenderers();
@@ -254,10 +258,7 @@ void Slider::setPercent(int percent)
         renderer::setPreferredSize(m_pProgressBarRenderer, KLSize(distance, m_progressBarTextureSize.height));
         return;
     }
-    auto* sprite = static_cast<KLSprite*>(m_pProgressBarRenderer);
-    KLRect rect = sprite->getTextureRect();
-    rect.size.width = m_progressBarTextureSize.width * fraction;
-    sprite->setTextureRect(rect, sprite->isTextureRectRotated(), rect.size);
+    renderer::showShareOf(m_pProgressBarRenderer, m_progressBarImage, fraction);
 }
 
 int Slider::getPercent() const

@@ -8,6 +8,7 @@
 // renderers stay centred on the widget's origin whatever its anchor. Main thread only.
 
 #include "extensions/widgets/Widget.h"
+#include "extensions/widgets/WidgetRenderer.h"
 
 #include <string>
 
@@ -111,6 +112,8 @@ protected:
     KLNode* m_pBarRenderer;
     KLNode* m_pProgressBarRenderer;
     KLSize m_progressBarTextureSize;
+    // The plain progress sprite's whole image, which the percent cuts.
+    renderer::WholeImage m_progressBarImage;
     KLSprite* m_pSlidBallNormalRenderer;
     KLSprite* m_pSlidBallPressedRenderer;
     KLSprite* m_pSlidBallDisabledRenderer;

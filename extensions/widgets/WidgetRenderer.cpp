@@ -4,6 +4,8 @@
 #include "extensions/widgets/Widget.h"
 #include "kiln/sprites/KLSprite.h"
 
+#include <algorithm>
+
 namespace kiln
 {
 namespace ui
@@ -22,36 +24,24 @@ KLNode* create(bool scale9)
     return KLSprite::create();
 }
 
-void loadTexture(KLNode* renderer, const char* name, int texType, const KLRect& capInsets)
+bool loadTexture(KLNode* renderer, const char* name, int texType, const KLRect& capInsets)
 {
     if (texType != TEXTURE_RES_LOCAL && texType != TEXTURE_RES_SPRITE_FRAME)
     {
-        return;
+        return false;
     }
     const bool local = texType == TEXTURE_RES_LOCAL;
     if (KLScale9Sprite* nine = dynamic_cast<KLScale9Sprite*>(renderer))
     {
-        if (local)
-        {
-            nine->initWithFile(name);
-        }
-        else
-        {
-            nine->initWithSpriteFrameName(name);
-        }
+        const bool loaded = local ? nine->initWithFile(name) : nine->initWithSpriteFrameName(name);
         nine->setCapInsets(capInsets);
+        return loaded;
     }
-    else if (KLSprite* sprite = dynamic_cast<KLSprite*>(renderer))
+    if (KLSprite* sprite = dynamic_cast<KLSprite*>(renderer))
     {
-        if (local)
-        {
-            sprite->initWithFile(name);
-        }
-        else
-        {
-            sprite->initWithSpriteFrameName(name);
-        }
+        return local ? sprite->initWithFile(name) : sprite->initWithSpriteFrameName(name);
     }
+    return false;
 }
 
 void setFlippedX(KLNode* renderer, bool flipped)
@@ -113,6 +103,35 @@ void scaleToSize(KLNode* renderer, const KLSize& textureSize, const KLSize& size
     {
         *scaleY = sy;
     }
+}
+
+WholeImage wholeImageOf(KLNode* renderer)
+{
+    WholeImage image;
+    if (KLSprite* sprite = dynamic_cast<KLSprite*>(renderer))
+    {
+        image.rect = sprite->getTextureRect();
+        image.untrimmedSize = sprite->getContentSize();
+        // A fresh load is not flipped, so the quad starts where the frame lies in its image.
+        image.left = sprite->getOffsetPosition().x;
+    }
+    return image;
+}
+
+void showShareOf(KLNode* renderer, const WholeImage& image, float share)
+{
+    KLSprite* sprite = dynamic_cast<KLSprite*>(renderer);
+    if (sprite == nullptr)
+    {
+        return;
+    }
+    const float end = image.untrimmedSize.width * share;
+    KLRect rect = image.rect;
+    rect.size.width = std::min(std::max(end - image.left, 0.0f), image.rect.size.width);
+    // The untrimmed box keeps the trimmed margins, which places the cut frame where it lies in the
+    // whole image, also mirrored; an untrimmed image's box is the cut rectangle itself.
+    const KLSize box(image.untrimmedSize.width - image.rect.size.width + rect.size.width, image.untrimmedSize.height);
+    sprite->setTextureRect(rect, sprite->isTextureRectRotated(), box);
 }
 
 } // namespace renderer

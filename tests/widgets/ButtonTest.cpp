@@ -1,8 +1,11 @@
 #include "extensions/widgets/Button.h"
 #include "extensions/widgets/KLScale9Sprite.h"
 #include "extensions/widgets/TouchGroup.h"
+#include "kiln/actions/KLActionInterval.h"
 #include "kiln/actions/KLActionManager.h"
 #include "kiln/base/KLArray.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/core/KLScheduler.h"
 #include "kiln/labels/KLLabelTTF.h"
 #include "kiln/sprites/KLSprite.h"
 #include "kiln/sprites/KLSpriteFrameCache.h"
@@ -12,8 +15,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <GLES2/gl2.h>
+
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace kiln;
 using kiln::extension::KLScale9Sprite;
@@ -534,5 +540,76 @@ TEST_P(ButtonLook, NineSliceButtonShowsTheStateImage)
 
 INSTANTIATE_TEST_SUITE_P(States, ButtonLook, ::testing::ValuesIn(kLooks),
                          [](const ::testing::TestParamInfo<LookCase>& info) { return info.param.name; });
+
+struct FadeCase
+{
+    const char* name;
+    void (*fade)(Button* button);
+};
+
+std::ostream& operator<<(std::ostream& out, const FadeCase& c)
+{
+    return out << c.name;
+}
+
+const FadeCase kFades[] = {
+    {"SetOpacity", [](Button* button) { button->setOpacity(128); }},
+    {"FadeAction",
+     [](Button* button)
+     {
+         button->runAction(KLFadeTo::create(0.1f, 128));
+         for (int frame = 0; frame < 4; ++frame)
+         {
+             KLDirector::sharedDirector()->getScheduler()->update(0.05f);
+         }
+     }},
+};
+
+class ButtonFade : public ButtonTest, public ::testing::WithParamInterface<FadeCase>
+{
+protected:
+    // The brightest pixel of the rectangle (origin bottom left).
+    static klColor4B brightest(int x, int y, int width, int height)
+    {
+        std::vector<GLubyte> pixels(static_cast<size_t>(width) * height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        klColor4B best{0, 0, 0, 255};
+        for (size_t i = 0; i < pixels.size(); i += 4)
+        {
+            if (pixels[i] + pixels[i + 1] + pixels[i + 2] > best.r + best.g + best.b)
+            {
+                best = klColor4B{pixels[i], pixels[i + 1], pixels[i + 2], 255};
+            }
+        }
+        return best;
+    }
+};
+
+// A red title on a button without images, centred at (32, 32): half faded, it is half red, in
+// its own colour whatever the button's.
+TEST_P(ButtonFade, TheTitleFadesWithTheButtonInItsOwnColour)
+{
+    Button* button = Button::create();
+    button->setTitleText("II");
+    button->setTitleFontName("DejaVu Sans");
+    button->setTitleFontSize(40);
+    button->setTitleColor(klColor3B{255, 0, 0});
+    button->setColor(klColor3B{0, 255, 0});
+    button->setPosition(KLPoint(32, 32));
+    button->onEnter();
+    GetParam().fade(button);
+    EXPECT_EQ(button->getOpacity(), 128);
+
+    button->visit();
+    const klColor4B title = brightest(16, 16, 32, 32);
+    EXPECT_NEAR(title.r, 128, 8);
+    EXPECT_EQ(title.g, 0);
+    EXPECT_EQ(title.b, 0);
+    button->onExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fades, ButtonFade, ::testing::ValuesIn(kFades),
+                         [](const ::testing::TestParamInfo<FadeCase>& info) { return info.param.name; });
 
 } // namespace

@@ -112,6 +112,33 @@ TEST_F(CheckBoxTest, LooksFollowPressAndDisabledStates)
     EXPECT_EQ(visible(box), "00010");
 }
 
+// A greyed box whose state is set in code, or cloned, shows the disabled cross of its state and
+// never the bright one.
+TEST_F(CheckBoxTest, AGreyedBoxShowsTheDisabledCrossOfItsState)
+{
+    const struct
+    {
+        bool before;
+        bool after;
+        const char* look;
+    } cases[] = {{false, true, "00011"}, {true, false, "00010"}};
+    for (const auto& c : cases)
+    {
+        CheckBox* box = CheckBox::create();
+        box->setSelectedState(c.before);
+        box->setBright(false);
+        box->setSelectedState(c.after);
+        EXPECT_EQ(visible(box), c.look) << c.before << " to " << c.after;
+
+        auto* copy = dynamic_cast<CheckBox*>(box->clone());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(visible(copy), c.look) << "clone of " << c.after;
+
+        box->setBright(true);
+        EXPECT_EQ(visible(box), c.after ? "10100" : "10000") << c.after;
+    }
+}
+
 TEST_F(CheckBoxTest, TheBackgroundImageGivesTheSizeAndEverySpriteIsStretchedToACustomSize)
 {
     CheckBox* box = CheckBox::create();

@@ -80,14 +80,28 @@ TEST_F(LabelBMFontTest, EachFontFileMakesAFreshRenderer)
     EXPECT_NE(fresh, first);
     EXPECT_STREQ(fresh->getString(), "AB");
     EXPECT_EQ(label->KLNode::getChildrenCount(), 1u);
-    EXPECT_EQ(fresh->getColor().g, 255); // the colour comes with its next change
-    label->setColor(klColor3B{255, 0, 0});
-    EXPECT_EQ(fresh->getColor().g, 0);
+    EXPECT_EQ(fresh->getColor().g, 0); // the widget's colour comes along
 
     auto* copy = dynamic_cast<LabelBMFont*>(label->clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(dynamic_cast<KLLabelBMFont*>(copy->getVirtualRenderer())->getString(), "AB");
     EXPECT_FLOAT_EQ(copy->getSize().width, label->getSize().width);
+}
+
+// A colour and an opacity set before the font reach the glyphs the font draws.
+TEST_F(LabelBMFontTest, TheFontDrawsInTheColourAndOpacitySetBefore)
+{
+    LabelBMFont* label = LabelBMFont::create();
+    label->setColor(klColor3B{255, 0, 0});
+    label->setOpacity(128);
+    label->setText("AB");
+    label->setFntFile(kFont.c_str());
+    EXPECT_EQ(label->getColor().g, 0);
+    EXPECT_EQ(label->getOpacity(), 128);
+    label->setPosition(KLPoint(32, 32));
+    label->visit();
+    const int left = static_cast<int>(32 - label->getSize().width / 2);
+    EXPECT_TRUE(pixelNear(left + 6, 32 + 16 - 12, klColor4B{128, 0, 0, 255}));
 }
 
 TEST_F(LabelBMFontTest, AnUnreadableFontCountsAsSetAndShowsNothing)

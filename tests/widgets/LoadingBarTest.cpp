@@ -47,22 +47,23 @@ public:
 
 using LoadingBarTest = TextureGLTest;
 
-TEST_F(LoadingBarTest, PercentsOutsideTheRangeOrBeforeTheBarHasALengthAreIgnored)
+TEST_F(LoadingBarTest, PercentsOutsideTheRangeAreIgnoredAndOneSetBeforeTheImageIsKept)
 {
     TestBar* bar = TestBar::create();
     EXPECT_EQ(bar->getDescription(), "LoadingBar");
     EXPECT_FALSE(bar->isTouchEnabled());
-    bar->setPercent(50); // no texture: no length
-    EXPECT_EQ(bar->percent(), 100);
+    bar->setPercent(50); // no texture yet: kept for it
+    EXPECT_EQ(bar->percent(), 50);
 
     bar->loadTexture(kBar.c_str());
     EXPECT_FLOAT_EQ(bar->totalLength(), 30);
     EXPECT_FLOAT_EQ(bar->getSize().width, 30);
+    EXPECT_FLOAT_EQ(bar->sprite()->getTextureRect().size.width, 15);
     for (int percent : {101, -1})
     {
         bar->setPercent(percent);
-        EXPECT_EQ(bar->percent(), 100) << percent;
-        EXPECT_FLOAT_EQ(bar->sprite()->getTextureRect().size.width, 30) << percent;
+        EXPECT_EQ(bar->percent(), 50) << percent;
+        EXPECT_FLOAT_EQ(bar->sprite()->getTextureRect().size.width, 15) << percent;
     }
     bar->setPercent(0);
     EXPECT_EQ(bar->percent(), 0);
@@ -103,17 +104,17 @@ TEST_F(LoadingBarTest, EachDirectionFixesOneEndOfTheBar)
     EXPECT_TRUE(sprite->getPosition().equals(KLPoint(-30, 0)));
 }
 
-TEST_F(LoadingBarTest, ANewTextureShowsWholeUntilTheNextPercent)
+// A bar whose image is swapped (a health bar turned red when low) keeps showing its percent.
+TEST_F(LoadingBarTest, TheStoredPercentAppliesAfterEveryLoad)
 {
     TestBar* bar = TestBar::create();
     bar->loadTexture(kBar.c_str());
     bar->setPercent(30);
     EXPECT_FLOAT_EQ(bar->sprite()->getTextureRect().size.width, 9);
     bar->loadTexture(kSmall.c_str());
-    EXPECT_FLOAT_EQ(bar->sprite()->getTextureRect().size.width, 12);
-    EXPECT_FLOAT_EQ(bar->getSize().width, 12);
-    bar->setPercent(30);
     EXPECT_FLOAT_EQ(bar->sprite()->getTextureRect().size.width, 3.6f);
+    EXPECT_FLOAT_EQ(bar->getSize().width, 12);
+    EXPECT_EQ(bar->percent(), 30);
 }
 
 TEST_F(LoadingBarTest, Scale9LaysTheShownShareOutAtTheWidgetHeight)
@@ -210,9 +211,15 @@ INSTANTIATE_TEST_SUITE_P(Directions, LoadingBarFill, ::testing::ValuesIn(kFills)
 // A sheet frame cut in half shows the left half of its picture, also when the sheet stores it
 // turned. The 24 × 12 picture (cells of 8 × 4: red, green, blue over yellow, cyan, magenta)
 // centred at (32, 32) covers x 20..44, y 26..38; half of it ends at x 32.
-class LoadingBarFrame : public LoadingBarTest, public ::testing::WithParamInterface<const char*>
+class LoadingBarSheetTest : public LoadingBarTest
 {
 protected:
+    void SetUp() override
+    {
+        LoadingBarTest::SetUp();
+        KLSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(fixture("sheet.plist").c_str());
+    }
+
     void TearDown() override
     {
         KLSpriteFrameCache::purgeSharedSpriteFrameCache();
@@ -220,9 +227,12 @@ protected:
     }
 };
 
+class LoadingBarFrame : public LoadingBarSheetTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
 TEST_P(LoadingBarFrame, HalfAFrameShowsTheLeftHalfOfItsPicture)
 {
-    KLSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(fixture("sheet.plist").c_str());
     LoadingBar* bar = LoadingBar::create();
     bar->loadTexture(GetParam(), ui::TEXTURE_RES_SPRITE_FRAME);
     EXPECT_FLOAT_EQ(bar->getSize().width, 24);
@@ -240,5 +250,59 @@ TEST_P(LoadingBarFrame, HalfAFrameShowsTheLeftHalfOfItsPicture)
 INSTANTIATE_TEST_SUITE_P(Frames, LoadingBarFrame, ::testing::Values("wide.png", "wide_rot.png"),
                          [](const ::testing::TestParamInfo<const char*>& info)
                          { return std::string(info.index == 0 ? "Upright" : "Turned"); });
+
+struct TrimCase
+{
+    const char* name;
+    int direction;
+    int percent;
+    // Probes on the middle row (y 32) of the 16 × 8 bar centred at (32, 32): x 24..40.
+    int redX;
+    int blueX; // -1: none
+    int emptyX;
+};
+
+std::ostream& operator<<(std::ostream& out, const TrimCase& c)
+{
+    return out << c.name;
+}
+
+// The trimmed frame's picture is opaque on its columns 4..14 only (red 4..9, blue 9..14), so the
+// whole bar shows red on x 28..33 and blue on 33..38, or that mirrored from the right; the sheet's
+// magenta beside the frame never shows.
+const TrimCase kTrims[] = {
+    {"LeftWhole", ui::LoadingBarTypeLeft, 100, 30, 36, 39},
+    {"LeftHalf", ui::LoadingBarTypeLeft, 50, 30, -1, 34},
+    {"RightWhole", ui::LoadingBarTypeRight, 100, 34, 28, 25},
+    {"RightHalf", ui::LoadingBarTypeRight, 50, 34, -1, 29},
+};
+
+class LoadingBarTrim : public LoadingBarSheetTest, public ::testing::WithParamInterface<TrimCase>
+{
+};
+
+TEST_P(LoadingBarTrim, ATrimmedFrameIsCutInsideItsOwnRectangle)
+{
+    const TrimCase& c = GetParam();
+    TestBar* bar = TestBar::create();
+    bar->loadTexture("trimmed.png", ui::TEXTURE_RES_SPRITE_FRAME);
+    EXPECT_FLOAT_EQ(bar->getSize().width, 16);
+    bar->setDirection(c.direction);
+    bar->setPercent(c.percent);
+    const KLRect& rect = bar->sprite()->getTextureRect();
+    EXPECT_LE(rect.origin.x + rect.size.width, 10); // the frame's rectangle is (0, 16, 10, 8)
+    bar->setPosition(KLPoint(32, 32));
+
+    bar->visit();
+    EXPECT_TRUE(pixelNear(c.redX, 32, klColor4B{255, 0, 0, 255}));
+    if (c.blueX >= 0)
+    {
+        EXPECT_TRUE(pixelNear(c.blueX, 32, klColor4B{0, 0, 255, 255}));
+    }
+    EXPECT_TRUE(pixelNear(c.emptyX, 32, klColor4B{0, 0, 0, 255}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, LoadingBarTrim, ::testing::ValuesIn(kTrims),
+                         [](const ::testing::TestParamInfo<TrimCase>& info) { return info.param.name; });
 
 } // namespace

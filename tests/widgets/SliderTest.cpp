@@ -5,6 +5,7 @@
 #include "extensions/widgets/TouchGroup.h"
 #include "kiln/base/KLArray.h"
 #include "kiln/sprites/KLSprite.h"
+#include "kiln/sprites/KLSpriteFrameCache.h"
 #include "tests/common/TextureTestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
 
@@ -165,6 +166,47 @@ TEST_F(SliderTest, Scale9LaysTheProgressOutAtTheShownLength)
     EXPECT_FLOAT_EQ(slider->getSize().width, 30);
     EXPECT_NE(dynamic_cast<KLSprite*>(slider->getVirtualRenderer()), nullptr);
     EXPECT_FLOAT_EQ(thumb(slider)->getPosition().x, -12);
+}
+
+class SliderSheetTest : public SliderTest
+{
+protected:
+    void TearDown() override
+    {
+        KLSpriteFrameCache::purgeSharedSpriteFrameCache();
+        SliderTest::TearDown();
+    }
+};
+
+// A progress image from a trimmed sheet frame: its picture is opaque on the columns 4..14 of 16
+// only (red 4..9, blue 9..14), with the sheet's magenta right of the frame. On a 16 × 8 slider
+// centred at (32, 32) the whole progress shows red on x 28..33 and blue on 33..38, and no more.
+TEST_F(SliderSheetTest, ATrimmedProgressFrameIsCutInsideItsOwnRectangle)
+{
+    KLSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(fixture("sheet.plist").c_str());
+    Slider* slider = Slider::create();
+    slider->setIgnoreSize(false);
+    slider->setSize(KLSize(16, 8));
+    slider->loadProgressBarTexture("trimmed.png", ui::TEXTURE_RES_SPRITE_FRAME);
+    slider->setPosition(KLPoint(32, 32));
+    auto* progress = static_cast<KLSprite*>(progressBar(slider));
+    const struct
+    {
+        int percent;
+        bool blue;
+        int emptyX;
+    } cases[] = {{100, true, 39}, {50, false, 34}};
+    for (const auto& c : cases)
+    {
+        slider->setPercent(c.percent);
+        const KLRect& rect = progress->getTextureRect();
+        EXPECT_LE(rect.origin.x + rect.size.width, 10) << c.percent; // the frame is (0, 16, 10, 8)
+        clear(klColor4B{0, 0, 0, 255});
+        slider->visit();
+        EXPECT_TRUE(pixelNear(30, 32, klColor4B{255, 0, 0, 255})) << c.percent;
+        EXPECT_TRUE(pixelNear(36, 32, c.blue ? klColor4B{0, 0, 255, 255} : klColor4B{0, 0, 0, 255})) << c.percent;
+        EXPECT_TRUE(pixelNear(c.emptyX, 32, klColor4B{0, 0, 0, 255})) << c.percent;
+    }
 }
 
 // ---- Touches ---------------------------------------------------------------------------------
