@@ -591,7 +591,9 @@ bool KLArmature::drawChild(KLNode* child)
         return true;
     }
     KLNode* node = bone->getDisplayRenderNode();
-    if (node == nullptr)
+    // A hidden bone hides its display, as a hidden node hides what it holds; a child armature
+    // is drawn here rather than visited, so its own flag is read here too.
+    if (node == nullptr || !bone->isVisible() || !node->isVisible())
     {
         return true;
     }
