@@ -80,6 +80,19 @@ TEST_F(ArmaturePlaybackTest, OncePlayedMovementCompletesAndBonesWithoutTrackHide
     EXPECT_EQ(3, armature->getBone("ghost")->getDisplayRenderNodeType());
 }
 
+// A hitch: the first step after a blend-in of two frames lasts ten, past the whole six-frame
+// movement. It starts and completes in that step, in that order.
+TEST_F(ArmaturePlaybackTest, AStepPastABlendInAndTheWholeMovementStartsAndCompletesIt)
+{
+    player()->play("once", 2);
+    EXPECT_TRUE(recorder.events.empty());
+    armature->update(10.0f / 60.0f);
+    EXPECT_EQ(Events({"land@5/5", "START:once", "COMPLETE:once"}), recorder.events);
+    EXPECT_TRUE(player()->isComplete());
+    step(armature, 5);
+    EXPECT_EQ(3u, recorder.events.size());
+}
+
 TEST_F(ArmaturePlaybackTest, ZeroDurationMovementNeverRaisesAnEvent)
 {
     player()->play("zero");
