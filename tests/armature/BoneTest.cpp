@@ -248,14 +248,45 @@ TEST_F(BoneTest, RemovedBoneLeavesTheUpdatesAndThePlayer)
     KLPoolManager::sharedPoolManager()->pop();
     armature = KLArmature::create("runner");
     armature->getAnimation()->play("loop");
-    // The bone leaves the lists the update walks; the armature keeps playing.
+    // Given no parent, the bone leaves its parent bone for the top bones; the armature keeps playing.
     KLBone* body = armature->getBone("body");
     KLBone* other = armature->getBone("arm");
     armature->changeBoneParent(other, nullptr);
-    EXPECT_FALSE(armature->getTopBoneList()->containsObject(other));
+    EXPECT_TRUE(armature->getTopBoneList()->containsObject(other));
     EXPECT_FALSE(body->getChildren()->containsObject(other));
     EXPECT_EQ(nullptr, other->getParentBone());
     step(armature, 12);
+}
+
+// A bone given no parent, or a parent name the armature lacks, becomes a top bone: listed once,
+// and updated with the others.
+TEST_F(BoneTest, ABoneGivenNoParentOrAnUnknownOneBecomesATopBone)
+{
+    const struct
+    {
+        const char* bone;
+        const char* parent;
+    } rows[] = {{"arm", nullptr}, {"arm", "nosuch"}, {"ghost", "nosuch"}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.bone) + " to " + (row.parent != nullptr ? row.parent : "null"));
+        KLArmature* armature = KLArmature::create("runner");
+        KLBone* bone = armature->getBone(row.bone);
+        armature->changeBoneParent(bone, row.parent);
+        EXPECT_EQ(nullptr, bone->getParentBone());
+        EXPECT_FALSE(armature->getBone("body")->getChildren()->containsObject(bone));
+        unsigned int listed = 0;
+        KLObject* object = nullptr;
+        KLARRAY_FOREACH(armature->getTopBoneList(), object)
+        {
+            listed += object == bone ? 1 : 0;
+        }
+        EXPECT_EQ(1u, listed);
+        bone->setPosition(KLPoint(0.0f, 20.0f));
+        bone->setTransformDirty(true);
+        armature->update(1.0f / 60.0f);
+        EXPECT_FLOAT_EQ(20.0f, bone->nodeToArmatureTransform().ty);
+    }
 }
 
 // A bone a caller keeps after its armature is gone forgets the armature, the player and a parent

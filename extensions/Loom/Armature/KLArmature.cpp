@@ -353,11 +353,7 @@ void KLArmature::changeBoneParent(KLBone* bone, const char* parentName)
         }
         bone->setParentBone(nullptr);
     }
-    if (parentName == nullptr || parentName[0] == '\0')
-    {
-        return;
-    }
-    KLBone* parent = getBone(parentName);
+    KLBone* parent = parentName != nullptr && parentName[0] != '\0' ? getBone(parentName) : nullptr;
     if (parent != nullptr)
     {
         parent->addChildBone(bone);
@@ -366,7 +362,8 @@ void KLArmature::changeBoneParent(KLBone* bone, const char* parentName)
             topBoneList->removeObject(bone);
         }
     }
-    else
+    // Without a parent the bone is a top bone, listed once so that it is updated once a frame.
+    else if (!topBoneList->containsObject(bone))
     {
         topBoneList->addObject(bone);
     }
