@@ -103,6 +103,20 @@ TEST_F(ArmaturePlaybackTest, ZeroDurationMovementNeverRaisesAnEvent)
     EXPECT_FLOAT_EQ(1.0f, armature->getBone("body")->getTweenData()->x);
 }
 
+// Played with a blend of four frames, a movement of no duration blends into its pose (body x 1)
+// and holds it, as a one-frame movement does; it still raises no event.
+TEST_F(ArmaturePlaybackTest, ZeroDurationMovementPlayedWithABlendShowsItsPose)
+{
+    KLFrameData* pose = armature->getBone("body")->getTweenData();
+    ASSERT_FLOAT_EQ(0.0f, pose->x);
+    player()->play("zero", 4);
+    step(armature, 2);
+    EXPECT_NEAR(std::sin(0.5 * 1.5707963267948966), pose->x, 1e-4f);
+    step(armature, 10);
+    EXPECT_FLOAT_EQ(1.0f, pose->x);
+    EXPECT_TRUE(recorder.events.empty());
+}
+
 TEST_F(ArmaturePlaybackTest, ListPlayDeliversEachCompleteInsideTheNextPlay)
 {
     player()->playWithNames(std::vector<std::string>{"once", "loop"}, -1, false);

@@ -80,6 +80,12 @@ void KLTween::play(KLMovementBoneData* data, int durationTo, int durationTweenFr
     if (rawDuration == 0 || data->frameList.count() == 1)
     {
         loopType = LOOP_SINGLE_FRAME;
+        // A track of no duration still blends into its pose: its clock runs over the blend-in as
+        // a one-frame track's does (a clock of no duration never runs).
+        if (rawDuration == 0)
+        {
+            rawDuration = 1;
+        }
         setBetween(durationTo == 0 ? first : tweenData, first, true);
         frameTweenEasing = 0;
     }
