@@ -691,6 +691,32 @@ TEST_F(TweenTableTest, LoopingTrackWithDelayStartsAtThreeQuarters)
     EXPECT_NEAR(7.5f, x(), 1e-4f);
 }
 
+// A looping track with a delay of a half starts at frame 5 of 0..10: the event of frame 2 comes
+// when the next pass plays it, not at the start, and the one of frame 8 when it is reached. Also
+// after a blend-in, which starts the track there again.
+TEST_F(TweenTableTest, ALoopingTrackWithADelayRaisesOnlyTheFramesItPlays)
+{
+    for (const int durationTo : {0, 3})
+    {
+        SCOPED_TRACE(durationTo);
+        armatureName = "delayed" + std::to_string(durationTo);
+        build(armatureName.c_str(), 11, true);
+        track->delay = 0.5f;
+        ArmatureBuilder::addFrame(track, 0, 0.0f);
+        ArmatureBuilder::addFrame(track, 2, 2.0f, 0, 0, "early");
+        ArmatureBuilder::addFrame(track, 8, 8.0f, 0, 0, "late");
+        ArmatureBuilder::addFrame(track, 10, 10.0f);
+        armature = KLArmature::create(armatureName.c_str());
+        EventRecorder recorder;
+        recorder.listenTo(armature->getAnimation());
+        armature->getAnimation()->play("m", durationTo);
+        step(armature, durationTo);
+        EXPECT_NEAR(5.0f, x(), 1e-4f);
+        step(armature, 8);
+        EXPECT_EQ(std::vector<std::string>({"START:m", "late@8/8", "early@2/2"}), recorder.events);
+    }
+}
+
 TEST_F(TweenTableTest, SingleKeyFrameBlendsInSineEasedAndStays)
 {
     armatureName = "blend";
