@@ -111,8 +111,8 @@ TEST_F(ActionManagerExTest, ObjectsTakeTheirKeysAndDefaults)
     EXPECT_TRUE(intro->getLoop());
     EXPECT_FLOAT_EQ(intro->getUnitTime(), 0.1f);
     ASSERT_EQ(intro->getActionNodes()->count(), 2u);
-    // Spans 0..20 and 5..35: the longer one, 30 frames, sets the total time.
-    EXPECT_NEAR(intro->getTotalTime(), 3.0f, 1e-5f);
+    // Tracks 0..20 and 5..35: the second waits for frame 5, so the list plays until frame 35.
+    EXPECT_NEAR(intro->getTotalTime(), 3.5f, 1e-5f);
     EXPECT_EQ(nodeAt(intro, 0)->getTarget(), mover);
     EXPECT_EQ(nodeAt(intro, 1)->getTarget(), spinner);
     EXPECT_FLOAT_EQ(nodeAt(intro, 1)->getUnitTime(), 0.1f);
