@@ -768,6 +768,62 @@ TEST_F(ArmatureDrawTest, ANodeDrawnAmongTheBonesMayRemoveOrMoveItsNeighbours)
     }
 }
 
+// A hidden bone, and a display hidden through its bone's display manager, are not drawn: also
+// when the manager was hidden while the bone showed nothing and the display came later, and when
+// the display is a child armature. The other bones draw on.
+TEST_F(ArmatureDrawTest, HiddenBonesAndDisplaysAreNotDrawn)
+{
+    struct Row
+    {
+        const char* label;
+        bool carried;
+        std::function<void(KLArmature*)> hide;
+    };
+    const Row rows[] = {
+        {"the bone hidden", false, [](KLArmature* runner) { runner->getBone("ghost")->setVisible(false); }},
+        {"its display manager hidden while it shows nothing", false,
+         [](KLArmature* runner)
+         {
+             KLBone* ghost = runner->getBone("ghost");
+             ghost->changeDisplayWithIndex(-1, false);
+             ghost->getDisplayManager()->setVisible(false);
+             ghost->changeDisplayWithIndex(0, false);
+         }},
+        {"the display manager of the bone carrying it hidden", true,
+         [](KLArmature* runner) { runner->getParentBone()->getDisplayManager()->setVisible(false); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        KLArmature* armature = row.carried ? makeCarrier({"runner"}) : KLArmature::create("runner");
+        KLArmature* runner = row.carried ? armature->getBone("mount")->getChildArmature() : armature;
+        ASSERT_NE(nullptr, runner);
+        armature->setPosition(KLPoint(32.0f, 32.0f));
+        armature->setScale(2.0f);
+        // The centre of a bone's skin on the framebuffer, and whether it is drawn there.
+        auto drawn = [&](const char* bone)
+        {
+            armature->update(0.0f);
+            clear(klColor4B{0, 0, 0, 255});
+            armature->visit();
+            KLSkin* skin = dynamic_cast<KLSkin*>(runner->getBone(bone)->getDisplayRenderNode());
+            EXPECT_NE(nullptr, skin) << bone;
+            if (skin == nullptr)
+            {
+                return false;
+            }
+            const KLSize size = skin->getTextureRect().size;
+            const KLPoint centre = skin->convertToWorldSpace(KLPoint(size.width / 2.0f, size.height / 2.0f));
+            return !static_cast<bool>(
+                pixelNear(static_cast<int>(centre.x), static_cast<int>(centre.y), klColor4B{0, 0, 0, 255}));
+        };
+        EXPECT_TRUE(drawn("ghost"));
+        row.hide(runner);
+        EXPECT_FALSE(drawn("ghost"));
+        EXPECT_EQ(row.carried, !drawn("body"));
+    }
+}
+
 // The expected image is tests/fixtures/armature/runner_snapshot.png (64 x 64). Setting
 // ORLUNE_WRITE_SNAPSHOT=path writes the pixels read back as raw RGBA there instead of comparing.
 TEST_F(ArmatureDrawTest, SnapshotMatchesTheStoredImage)

@@ -80,6 +80,19 @@ TEST_F(ArmaturePlaybackTest, OncePlayedMovementCompletesAndBonesWithoutTrackHide
     EXPECT_EQ(3, armature->getBone("ghost")->getDisplayRenderNodeType());
 }
 
+// A hitch: the first step after a blend-in of two frames lasts ten, past the whole six-frame
+// movement. It starts and completes in that step, in that order.
+TEST_F(ArmaturePlaybackTest, AStepPastABlendInAndTheWholeMovementStartsAndCompletesIt)
+{
+    player()->play("once", 2);
+    EXPECT_TRUE(recorder.events.empty());
+    armature->update(10.0f / 60.0f);
+    EXPECT_EQ(Events({"land@5/5", "START:once", "COMPLETE:once"}), recorder.events);
+    EXPECT_TRUE(player()->isComplete());
+    step(armature, 5);
+    EXPECT_EQ(3u, recorder.events.size());
+}
+
 TEST_F(ArmaturePlaybackTest, ZeroDurationMovementNeverRaisesAnEvent)
 {
     player()->play("zero");
@@ -88,6 +101,20 @@ TEST_F(ArmaturePlaybackTest, ZeroDurationMovementNeverRaisesAnEvent)
     EXPECT_EQ(LOOP_SINGLE_FRAME, player()->getLoopType());
     EXPECT_TRUE(player()->isPlaying());
     EXPECT_FLOAT_EQ(1.0f, armature->getBone("body")->getTweenData()->x);
+}
+
+// Played with a blend of four frames, a movement of no duration blends into its pose (body x 1)
+// and holds it, as a one-frame movement does; it still raises no event.
+TEST_F(ArmaturePlaybackTest, ZeroDurationMovementPlayedWithABlendShowsItsPose)
+{
+    KLFrameData* pose = armature->getBone("body")->getTweenData();
+    ASSERT_FLOAT_EQ(0.0f, pose->x);
+    player()->play("zero", 4);
+    step(armature, 2);
+    EXPECT_NEAR(std::sin(0.5 * 1.5707963267948966), pose->x, 1e-4f);
+    step(armature, 10);
+    EXPECT_FLOAT_EQ(1.0f, pose->x);
+    EXPECT_TRUE(recorder.events.empty());
 }
 
 TEST_F(ArmaturePlaybackTest, ListPlayDeliversEachCompleteInsideTheNextPlay)

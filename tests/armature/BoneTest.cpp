@@ -248,14 +248,45 @@ TEST_F(BoneTest, RemovedBoneLeavesTheUpdatesAndThePlayer)
     KLPoolManager::sharedPoolManager()->pop();
     armature = KLArmature::create("runner");
     armature->getAnimation()->play("loop");
-    // The bone leaves the lists the update walks; the armature keeps playing.
+    // Given no parent, the bone leaves its parent bone for the top bones; the armature keeps playing.
     KLBone* body = armature->getBone("body");
     KLBone* other = armature->getBone("arm");
     armature->changeBoneParent(other, nullptr);
-    EXPECT_FALSE(armature->getTopBoneList()->containsObject(other));
+    EXPECT_TRUE(armature->getTopBoneList()->containsObject(other));
     EXPECT_FALSE(body->getChildren()->containsObject(other));
     EXPECT_EQ(nullptr, other->getParentBone());
     step(armature, 12);
+}
+
+// A bone given no parent, or a parent name the armature lacks, becomes a top bone: listed once,
+// and updated with the others.
+TEST_F(BoneTest, ABoneGivenNoParentOrAnUnknownOneBecomesATopBone)
+{
+    const struct
+    {
+        const char* bone;
+        const char* parent;
+    } rows[] = {{"arm", nullptr}, {"arm", "nosuch"}, {"ghost", "nosuch"}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.bone) + " to " + (row.parent != nullptr ? row.parent : "null"));
+        KLArmature* armature = KLArmature::create("runner");
+        KLBone* bone = armature->getBone(row.bone);
+        armature->changeBoneParent(bone, row.parent);
+        EXPECT_EQ(nullptr, bone->getParentBone());
+        EXPECT_FALSE(armature->getBone("body")->getChildren()->containsObject(bone));
+        unsigned int listed = 0;
+        KLObject* object = nullptr;
+        KLARRAY_FOREACH(armature->getTopBoneList(), object)
+        {
+            listed += object == bone ? 1 : 0;
+        }
+        EXPECT_EQ(1u, listed);
+        bone->setPosition(KLPoint(0.0f, 20.0f));
+        bone->setTransformDirty(true);
+        armature->update(1.0f / 60.0f);
+        EXPECT_FLOAT_EQ(20.0f, bone->nodeToArmatureTransform().ty);
+    }
 }
 
 // A bone a caller keeps after its armature is gone forgets the armature, the player and a parent
@@ -658,6 +689,32 @@ TEST_F(TweenTableTest, LoopingTrackWithDelayStartsAtThreeQuarters)
     ArmatureBuilder::addFrame(track, 10, 10.0f);
     start();
     EXPECT_NEAR(7.5f, x(), 1e-4f);
+}
+
+// A looping track with a delay of a half starts at frame 5 of 0..10: the event of frame 2 comes
+// when the next pass plays it, not at the start, and the one of frame 8 when it is reached. Also
+// after a blend-in, which starts the track there again.
+TEST_F(TweenTableTest, ALoopingTrackWithADelayRaisesOnlyTheFramesItPlays)
+{
+    for (const int durationTo : {0, 3})
+    {
+        SCOPED_TRACE(durationTo);
+        armatureName = "delayed" + std::to_string(durationTo);
+        build(armatureName.c_str(), 11, true);
+        track->delay = 0.5f;
+        ArmatureBuilder::addFrame(track, 0, 0.0f);
+        ArmatureBuilder::addFrame(track, 2, 2.0f, 0, 0, "early");
+        ArmatureBuilder::addFrame(track, 8, 8.0f, 0, 0, "late");
+        ArmatureBuilder::addFrame(track, 10, 10.0f);
+        armature = KLArmature::create(armatureName.c_str());
+        EventRecorder recorder;
+        recorder.listenTo(armature->getAnimation());
+        armature->getAnimation()->play("m", durationTo);
+        step(armature, durationTo);
+        EXPECT_NEAR(5.0f, x(), 1e-4f);
+        step(armature, 8);
+        EXPECT_EQ(std::vector<std::string>({"START:m", "late@8/8", "early@2/2"}), recorder.events);
+    }
 }
 
 TEST_F(TweenTableTest, SingleKeyFrameBlendsInSineEasedAndStays)

@@ -111,8 +111,8 @@ TEST_F(ActionManagerExTest, ObjectsTakeTheirKeysAndDefaults)
     EXPECT_TRUE(intro->getLoop());
     EXPECT_FLOAT_EQ(intro->getUnitTime(), 0.1f);
     ASSERT_EQ(intro->getActionNodes()->count(), 2u);
-    // Spans 0..20 and 5..35: the longer one, 30 frames, sets the total time.
-    EXPECT_NEAR(intro->getTotalTime(), 3.0f, 1e-5f);
+    // Tracks 0..20 and 5..35: the second waits for frame 5, so the list plays until frame 35.
+    EXPECT_NEAR(intro->getTotalTime(), 3.5f, 1e-5f);
     EXPECT_EQ(nodeAt(intro, 0)->getTarget(), mover);
     EXPECT_EQ(nodeAt(intro, 1)->getTarget(), spinner);
     EXPECT_FLOAT_EQ(nodeAt(intro, 1)->getUnitTime(), 0.1f);
@@ -181,15 +181,17 @@ TEST_F(ActionManagerExTest, PlayedListReachesItsKeyFramesOnTime)
         int r, g, b;
     };
     // Mover: linear (0, 0) -> (100, 200) and opacity 255 -> 0 over 1 s, then a quadratic-in
-    // move to (100, 0). Spinner: a Bezier (0, 0.3, 0.7, 1) turn to 90 deg and scale to
-    // (2, 0.5) over 1 s, then a linear turn by 360 deg over 2 s; a 3 s tint to (0, 128, 44).
+    // move to (100, 0). Spinner, keyed from frame 5: still until 0.5 s, then a Bezier
+    // (0, 0.3, 0.7, 1) turn to 90 deg and scale to (2, 0.5) over 1 s, then a linear turn by
+    // 360 deg over 2 s; a 3 s tint to (0, 128, 44) from 0.5 s.
     const Expect expected[] = {
         {0.0f, 0.0f, 0.0f, 255, 0.0f, 1.0f, 1.0f, 255, 255, 255},
-        {0.5f, 50.0f, 100.0f, 127, 45.0f, 1.5f, 0.75f, 212, 233, 219},
-        {1.0f, 100.0f, 200.0f, 0, 90.0f, 2.0f, 0.5f, 170, 212, 184},
-        {1.5f, 100.0f, 150.0f, 0, 180.0f, 2.0f, 0.5f, 127, 191, 149},
-        {2.0f, 100.0f, 0.0f, 0, 270.0f, 2.0f, 0.5f, 85, 170, 114},
-        {3.0f, 100.0f, 0.0f, 0, 450.0f, 2.0f, 0.5f, 0, 128, 44},
+        {0.5f, 50.0f, 100.0f, 127, 0.0f, 1.0f, 1.0f, 255, 255, 255},
+        {1.0f, 100.0f, 200.0f, 0, 45.0f, 1.5f, 0.75f, 212, 233, 219},
+        {1.5f, 100.0f, 150.0f, 0, 90.0f, 2.0f, 0.5f, 170, 212, 184},
+        {2.0f, 100.0f, 0.0f, 0, 180.0f, 2.0f, 0.5f, 127, 191, 149},
+        {2.5f, 100.0f, 0.0f, 0, 270.0f, 2.0f, 0.5f, 85, 170, 114},
+        {3.5f, 100.0f, 0.0f, 0, 450.0f, 2.0f, 0.5f, 0, 128, 44},
     };
     startClock();
     for (const Expect& row : expected)
@@ -213,7 +215,7 @@ TEST_F(ActionManagerExTest, PlayedListReachesItsKeyFramesOnTime)
         }
     }
     EXPECT_TRUE(nodeAt(intro, 0)->isActionDone());
-    advanceTo(3.25f);
+    advanceTo(3.75f);
     EXPECT_TRUE(nodeAt(intro, 0)->isActionDone());
     EXPECT_TRUE(nodeAt(intro, 1)->isActionDone());
 
@@ -234,7 +236,7 @@ TEST_F(ActionManagerExTest, ReloadingWhilePlayingFreesTheOldNodesSafely)
     // The reload replaces the objects; the running actions belong to the action manager now.
     load("layer/actions.json", R"({"animation": {"actionlist": []}})");
     KLPoolManager::sharedPoolManager()->pop();
-    advanceTo(3.25f);
+    advanceTo(3.75f);
     EXPECT_NEAR(mover->getPosition().y, 0.0f, 0.05f);
     EXPECT_NEAR(spinner->getRotation(), 450.0f, 0.05f);
 }

@@ -113,12 +113,16 @@ TEST_F(ActionNodeTest, SegmentsLastTheirIndexDifferenceInUnitTimes)
     EXPECT_EQ(node->getLastFrameIndex(), 30);
 
     // 0 -> 90 -> 450 turns a full extra circle: the later segments rotate by the difference.
+    // The turn is keyed from frame 5, so it waits until 0.5 s.
     node->playAction();
     startClock();
     advanceTo(0.25f);
     EXPECT_EQ(decoy->getPosition().x, 0.0f);
-    EXPECT_NEAR(mover->getRotation(), 360.0f, 0.5f);
+    EXPECT_EQ(mover->getRotation(), 0.0f);
     EXPECT_NEAR(mover->getPosition().x, 2.5f, 0.01f);
+    advanceTo(0.75f);
+    EXPECT_NEAR(mover->getRotation(), 360.0f, 0.5f);
+    EXPECT_NEAR(mover->getPosition().x, 7.5f, 0.01f);
     advanceTo(2.0f);
     EXPECT_NEAR(mover->getRotation(), 450.0f, 1e-3f);
     EXPECT_NEAR(mover->getPosition().x, 20.0f, 0.01f);
@@ -152,10 +156,75 @@ TEST_F(ActionNodeTest, UpdateToTimeSetsTheStateAtATime)
         EXPECT_EQ(node->updateToTime(row.time), row.result) << row.time;
         EXPECT_NEAR(mover->getPosition().x, row.x, 1e-3f) << row.time;
     }
-    // After every frame the list changes nothing.
+    // After every frame the list holds its last frame; the result is left as no list decided.
     mover->setPosition(KLPoint(-100.0f, -100.0f));
     EXPECT_FALSE(node->updateToTime(5.0f));
-    EXPECT_EQ(mover->getPosition().x, -100.0f);
+    EXPECT_EQ(mover->getPosition().x, 30.0f);
+}
+
+// A widget stepped once per tick reaches the end of each track, also when no tick lands on its
+// last frame: here the fade ends at 0.5 s and the move at 1 s, the ticks fall every 0.4 s.
+TEST_F(ActionNodeTest, SteppingPastATracksEndLeavesItsLastFrame)
+{
+    ActionNode* node = read(R"({"ActionTag": 11, "actionframelist": [
+        {"frameid": 0, "positionx": 0, "opacity": 0}, {"frameid": 5, "opacity": 255},
+        {"frameid": 10, "positionx": 100}]})");
+    node->setUnitTime(0.1f);
+    const struct
+    {
+        float time;
+        float x;
+        int opacity;
+    } ticks[] = {{0.4f, 40.0f, 204}, {0.8f, 80.0f, 255}, {1.2f, 100.0f, 255}};
+    for (const auto& tick : ticks)
+    {
+        node->updateToTime(tick.time);
+        EXPECT_NEAR(mover->getPosition().x, tick.x, 1e-3f) << tick.time;
+        EXPECT_EQ(mover->getOpacity(), tick.opacity) << tick.time;
+    }
+}
+
+// A track keyed later than frame 0 holds its first frame's value until that frame's time, as
+// stepping to a time reads it: a move keyed after a fade runs after it, and a staggered widget
+// starts and ends late.
+TEST_F(ActionNodeTest, PlayedTracksStartAtTheirFirstFrame)
+{
+    ActionNode* node = read(R"({"ActionTag": 11, "actionframelist": [
+        {"frameid": 0, "opacity": 0}, {"frameid": 10, "opacity": 255, "positionx": 0},
+        {"frameid": 20, "positionx": 100}]})");
+    node->setUnitTime(0.1f);
+    ActionNode* staggered = read(R"({"ActionTag": 12, "actionframelist": [
+        {"frameid": 20, "scalex": 1, "scaley": 1}, {"frameid": 30, "scalex": 3, "scaley": 3}]})");
+    staggered->setUnitTime(0.1f);
+    mover->setPosition(KLPoint(-50.0f, 0.0f));
+    spinner->setScale(5.0f);
+    node->playAction();
+    staggered->playAction();
+    const struct
+    {
+        float time;
+        float x;
+        int opacity;
+        float scale;
+        bool moverDone;
+        bool spinnerDone;
+    } rows[] = {
+        {0.5f, 0.0f, 127, 1.0f, false, false},
+        {1.5f, 50.0f, 255, 1.0f, false, false},
+        {2.5f, 100.0f, 255, 2.0f, true, false},
+        {3.25f, 100.0f, 255, 3.0f, true, true},
+    };
+    startClock();
+    for (const auto& row : rows)
+    {
+        advanceTo(row.time);
+        SCOPED_TRACE(row.time);
+        EXPECT_NEAR(mover->getPosition().x, row.x, 0.01f);
+        EXPECT_NEAR(mover->getOpacity(), row.opacity, 1);
+        EXPECT_NEAR(spinner->getScaleX(), row.scale, 1e-3f);
+        EXPECT_EQ(node->isActionDone(), row.moverDone);
+        EXPECT_EQ(staggered->isActionDone(), row.spinnerDone);
+    }
 }
 
 TEST_F(ActionNodeTest, AnUnboundNodeBuildsAndPlaysNothing)

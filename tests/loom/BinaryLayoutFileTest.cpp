@@ -686,6 +686,44 @@ TEST_F(BinaryLayoutFileTest, AWidgetKeepsItsOwnSizeWhereItsKeysAreAbsent)
     expectPoint(second->getPositionPercent(), 0.0f, 0.0f);
 }
 
+// A nine-slice button sized by the common keys keeps that size in both forms when the file has
+// no nine-slice size; a nine-slice size takes both of its keys.
+TEST_F(BinaryLayoutFileTest, ANineSliceButtonHasTheSameSizeInBothForms)
+{
+    const struct
+    {
+        const char* name;
+        const char* keys;
+        float width, height;
+    } cases[] = {
+        {"nosize", "", 120.0f, 60.0f},
+        {"widthonly", R"(,"scale9Width":90)", 120.0f, 60.0f},
+        {"heightonly", R"(,"scale9Height":40)", 120.0f, 60.0f},
+        {"bothkeys", R"(,"scale9Width":90,"scale9Height":40)", 90.0f, 40.0f},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string text =
+            layoutText(std::string(kVersion) + R"("designWidth":480,"designHeight":320,)",
+                       std::string(R"({"classname":"Layout","options":{"width":300,"height":200},"children":[
+            {"classname":"Button","options":{"name":"nine","width":120,"height":60,"scale9Enable":true,
+             "normalData":{"resourceType":0,"path":"../widgets/nine.png"})") +
+                           row.keys + "}}]}");
+        const std::string jsonPath = (binaryFolder() / (std::string(row.name) + ".json")).string();
+        std::ofstream(jsonPath) << text;
+        for (ui::Widget* root : {GUIReader::sharedReader()->widgetFromJsonFile(jsonPath.c_str()),
+                                 loadBinaryText(row.name, withJsonDefaults(text))})
+        {
+            ASSERT_NE(root, nullptr);
+            auto* button = find<ui::Button>(root, "nine");
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isScale9Enabled());
+            expectSize(button->getSize(), row.width, row.height);
+        }
+    }
+}
+
 TEST_F(BinaryLayoutFileTest, BinaryValuesAreTextsWithTheirOwnRules)
 {
     ui::Widget* root = loadBinaryText(

@@ -353,11 +353,7 @@ void KLArmature::changeBoneParent(KLBone* bone, const char* parentName)
         }
         bone->setParentBone(nullptr);
     }
-    if (parentName == nullptr || parentName[0] == '\0')
-    {
-        return;
-    }
-    KLBone* parent = getBone(parentName);
+    KLBone* parent = parentName != nullptr && parentName[0] != '\0' ? getBone(parentName) : nullptr;
     if (parent != nullptr)
     {
         parent->addChildBone(bone);
@@ -366,7 +362,8 @@ void KLArmature::changeBoneParent(KLBone* bone, const char* parentName)
             topBoneList->removeObject(bone);
         }
     }
-    else
+    // Without a parent the bone is a top bone, listed once so that it is updated once a frame.
+    else if (!topBoneList->containsObject(bone))
     {
         topBoneList->addObject(bone);
     }
@@ -591,7 +588,9 @@ bool KLArmature::drawChild(KLNode* child)
         return true;
     }
     KLNode* node = bone->getDisplayRenderNode();
-    if (node == nullptr)
+    // A hidden bone hides its display, as a hidden node hides what it holds; a child armature
+    // is drawn here rather than visited, so its own flag is read here too.
+    if (node == nullptr || !bone->isVisible() || !node->isVisible())
     {
         return true;
     }

@@ -40,6 +40,8 @@ public:
     virtual bool init(const char* name, KLBone* parentBone);
     virtual void addBone(KLBone* bone, const char* parentName);
     virtual KLBone* getBone(const char* name) const;
+    // The bone leaves its parent bone for the named one; without a name, or with one the armature
+    // lacks, it becomes a top bone.
     virtual void changeBoneParent(KLBone* bone, const char* parentName);
     // Without recursion the bone's child bones stay in the armature as top bones; with it they
     // leave the armature with it, hidden, as fully as it does.

@@ -325,8 +325,9 @@ int ActionNode::getLastFrameIndex()
     return any ? last : 0;
 }
 
-// The first frame puts the widget at its value at once; each later one adds the segment from
-// the frame before it, shaped by its own easing.
+// The first frame puts the widget at its value at once and holds it there until that frame's
+// time, as stepping to a time before it does; each later one adds the segment from the frame
+// before it, shaped by its own easing.
 KLAction* ActionNode::buildKindSequence(KLArray* frames)
 {
     KLArray* actions = KLArray::create();
@@ -337,6 +338,12 @@ KLAction* ActionNode::buildKindSequence(KLArray* frames)
         if (j == 0)
         {
             action = frame->getAction(0.0f);
+            const float wait = secondsAt(frame, m_fUnitTime);
+            if (action != nullptr && wait > 0.0f)
+            {
+                actions->addObject(action);
+                action = KLDelayTime::create(wait);
+            }
         }
         else
         {
@@ -468,6 +475,13 @@ bool ActionNode::updateToTime(float time)
             applyFrame(previous, frame, duration, (time - secondsAt(previous, m_fUnitTime)) / duration);
             result = true;
             break;
+        }
+        // A time past the list's last frame leaves the widget at that frame, so a widget
+        // stepped in ticks ends where the track ends.
+        const unsigned int count = frames->count();
+        if (count > 0 && secondsAt(frameAt(frames, count - 1), m_fUnitTime) < time)
+        {
+            applyFrame(nullptr, frameAt(frames, count - 1), 1.0f, 1.0f);
         }
     }
     return result;

@@ -56,27 +56,28 @@ void ActionObject::loadFromJson(const rapidjson::Value& dic, KLObject* root)
     setLoop(json->getBoolValue(dic, "loop", false));
     setUnitTime(json->getFloatValue(dic, "unittime", 0.0f));
 
-    // Spans are taken in 64 bits: the indices come from the file.
-    std::int64_t longestSpan = 0;
+    // Frame indices come from the file; the latest is kept in 64 bits.
+    std::int64_t lastFrame = 0;
     const int count = json->getArrayCount(dic, "actionnodelist", 0);
     for (int i = 0; i < count; ++i)
     {
         auto* node = new ActionNode();
         node->autorelease();
         node->loadFromJson(json->getArrayItem(dic, "actionnodelist", i), root);
-        appendNode(node, &longestSpan);
+        appendNode(node, &lastFrame);
     }
-    m_fTotalTime = static_cast<float>(longestSpan) * m_fUnitTime;
+    m_fTotalTime = static_cast<float>(lastFrame) * m_fUnitTime;
 }
 
-void ActionObject::appendNode(ActionNode* node, std::int64_t* longestSpan)
+void ActionObject::appendNode(ActionNode* node, std::int64_t* lastFrame)
 {
     node->setUnitTime(getUnitTime());
     m_pActionNodes->addObject(node);
-    const std::int64_t span = static_cast<std::int64_t>(node->getLastFrameIndex()) - node->getFirstFrameIndex();
-    if (span > *longestSpan)
+    // Every track waits for its first key frame, so the object plays until the latest last frame.
+    const std::int64_t last = node->getLastFrameIndex();
+    if (last > *lastFrame)
     {
-        *longestSpan = span;
+        *lastFrame = last;
     }
 }
 
@@ -109,15 +110,15 @@ void ActionObject::loadFromBinary(LoomLoader* loader, LoomNode* node, KLObject* 
     {
         return;
     }
-    std::int64_t longestSpan = 0;
+    std::int64_t lastFrame = 0;
     for (int i = 0; i < nodeList->GetChildCount(); ++i)
     {
         auto* actionNode = new ActionNode();
         actionNode->autorelease();
         actionNode->loadFromBinary(loader, nodeList->GetChildArray(loader) + i, root);
-        appendNode(actionNode, &longestSpan);
+        appendNode(actionNode, &lastFrame);
     }
-    m_fTotalTime = static_cast<float>(longestSpan) * m_fUnitTime;
+    m_fTotalTime = static_cast<float>(lastFrame) * m_fUnitTime;
 }
 
 } // namespace extension

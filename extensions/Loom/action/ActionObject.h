@@ -52,8 +52,8 @@ public:
     KLArray* getActionNodes() const { return m_pActionNodes; }
 
 private:
-    // Reads, times and appends one node; raises the longest span seen.
-    void appendNode(ActionNode* node, std::int64_t* longestSpan);
+    // Reads, times and appends one node; raises the latest last frame seen.
+    void appendNode(ActionNode* node, std::int64_t* lastFrame);
 
     ActionObject(const ActionObject&) = delete;
     ActionObject& operator=(const ActionObject&) = delete;

@@ -88,6 +88,10 @@ void ButtonReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loade
     beginBinaryProperties(widget);
     KLRect capInsets;
     KLSize scale9Size;
+    // The nine-slice size replaces the common size only when the file gives both of its keys, as
+    // in the JSON form; otherwise the button keeps the size the common keys set.
+    bool hasScale9Width = false;
+    bool hasScale9Height = false;
     klColor3B titleColor{255, 255, 255};
     using Loader = void (ui::Button::*)(const char*, ui::TextureResType);
     auto loadImage = [&](Loader load, LoomNode* resource)
@@ -117,9 +121,15 @@ void ButtonReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loade
                             else if (key == "text")
                                 button->setTitleText(value);
                             else if (key == "scale9Width")
+                            {
                                 scale9Size.width = valueToFloat(value);
+                                hasScale9Width = true;
+                            }
                             else if (key == "scale9Height")
+                            {
                                 scale9Size.height = valueToFloat(value);
+                                hasScale9Height = true;
+                            }
                             else if (key == "textColorR")
                                 titleColor.r = byteFromText(value);
                             else if (key == "textColorG")
@@ -135,7 +145,10 @@ void ButtonReader::setPropertiesFromBinary(ui::Widget* widget, LoomLoader* loade
     if (button->isScale9Enabled())
     {
         button->setCapInsets(capInsets);
-        button->setSize(scale9Size);
+        if (hasScale9Width && hasScale9Height)
+        {
+            button->setSize(scale9Size);
+        }
     }
     button->setTitleColor(titleColor);
 }

@@ -424,22 +424,19 @@ void KLArmatureAnimation::updateHandler()
     {
     case LOOP_ONCE:
     case LOOP_SINGLE_FRAME:
-        currentPercent = 1.0f;
-        m_isComplete = true;
-        m_isPlaying = false;
-        movementEvent(armature, COMPLETE, movementID.c_str());
-        updateMovementList();
+        complete();
         break;
     case LOOP_BLEND_ONCE:
         loopType = LOOP_ONCE;
         currentFrame = (currentPercent - 1.0f) * static_cast<float>(passDuration);
         currentPercent = currentFrame / static_cast<float>(durationTween);
-        if (currentPercent >= 1.0f)
-        {
-            break;
-        }
         passDuration = durationTween;
         movementEvent(armature, START, movementID.c_str());
+        // A step long enough to pass the whole movement as well (a hitch) ends it here.
+        if (currentPercent >= 1.0f)
+        {
+            complete();
+        }
         break;
     case LOOP_BLEND_LOOP:
         loopType = LOOP_REPEAT;
@@ -454,6 +451,15 @@ void KLArmatureAnimation::updateHandler()
         movementEvent(armature, LOOP_COMPLETE, movementID.c_str());
         break;
     }
+}
+
+void KLArmatureAnimation::complete()
+{
+    currentPercent = 1.0f;
+    m_isComplete = true;
+    m_isPlaying = false;
+    movementEvent(armature, COMPLETE, movementID.c_str());
+    updateMovementList();
 }
 
 void KLArmatureAnimation::updateMovementList()

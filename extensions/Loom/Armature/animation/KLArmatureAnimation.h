@@ -118,6 +118,8 @@ public:
 
 private:
     void drainEvents();
+    // The movement has played its pass: COMPLETE, then the next movement of a list.
+    void complete();
     // Starts the bone's track of the current movement, or hides the bone when it has none.
     void playBone(KLBone* bone, int durationTo, int durationTween, int loop, int tweenEasing);
     void applyToTweens(void (KLTween::*operation)());

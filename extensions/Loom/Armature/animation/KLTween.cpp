@@ -80,6 +80,12 @@ void KLTween::play(KLMovementBoneData* data, int durationTo, int durationTweenFr
     if (rawDuration == 0 || data->frameList.count() == 1)
     {
         loopType = LOOP_SINGLE_FRAME;
+        // A track of no duration still blends into its pose: its clock runs over the blend-in as
+        // a one-frame track's does (a clock of no duration never runs).
+        if (rawDuration == 0)
+        {
+            rawDuration = 1;
+        }
         setBetween(durationTo == 0 ? first : tweenData, first, true);
         frameTweenEasing = 0;
     }
@@ -92,7 +98,8 @@ void KLTween::play(KLMovementBoneData* data, int durationTo, int durationTweenFr
         }
         else
         {
-            const float percent = updateFrameData(1.0f - data->delay);
+            // Only the pose at the start is wanted here; the blend-in's end starts the track there.
+            const float percent = updateFrameDataSkipping(1.0f - data->delay, Unplayed::All);
             tweenNodeTo(percent, between);
             setBetween(tweenData, between, true);
         }
@@ -126,6 +133,7 @@ void KLTween::updateHandler()
     {
         return;
     }
+    bool startsMidway = false;
     if (currentPercent >= 1.0f)
     {
         switch (loopType)
@@ -157,6 +165,7 @@ void KLTween::updateHandler()
             {
                 currentFrame = (1.0f - movementBoneData->delay) * static_cast<float>(passDuration);
                 currentPercent = currentFrame / static_cast<float>(passDuration);
+                startsMidway = true;
             }
             else
             {
@@ -187,7 +196,8 @@ void KLTween::updateHandler()
     if (loopType >= 0)
     {
         const unsigned int played = playCount;
-        percent = updateFrameData(currentPercent);
+        // A track that starts partway has not played the key frames before its start.
+        percent = updateFrameDataSkipping(currentPercent, startsMidway ? Unplayed::BeforePlayedTime : Unplayed::None);
         // A key frame's child armature callback played the armature anew, this tween with it.
         if (playCount != played)
         {
@@ -200,8 +210,22 @@ void KLTween::updateHandler()
     }
 }
 
+float KLTween::updateFrameDataSkipping(float percent, Unplayed skipped)
+{
+    const Unplayed before = unplayed;
+    unplayed = skipped;
+    const float result = updateFrameData(percent);
+    unplayed = before;
+    return result;
+}
+
 void KLTween::raiseFrameEvent(KLFrameData* keyFrame, float playedTime)
 {
+    if (unplayed == Unplayed::All ||
+        (unplayed == Unplayed::BeforePlayedTime && static_cast<float>(keyFrame->frameID) < playedTime))
+    {
+        return;
+    }
     if (!keyFrame->eventName.empty() && animation != nullptr && !animation->isIgnoreFrameEvent())
     {
         animation->frameEvent(bone, keyFrame->eventName.c_str(), keyFrame->frameID, klArmatureToInt(playedTime));

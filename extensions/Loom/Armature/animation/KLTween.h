@@ -55,10 +55,21 @@ public:
     }
 
 private:
+    // Which key frames a search steps over without playing them: a delayed looping track starts
+    // partway, and the frames before its start are not played there.
+    enum class Unplayed
+    {
+        None,
+        BeforePlayedTime,
+        All,
+    };
+
     void resetSegment();
     // Steps the key-frame indexes until the segment holds the played frame; false when the
     // played frame lies before the first or after the last key frame and the pose was set.
     bool findSegment(float playedTime);
+    // updateFrameData with the key frames that `skipped` names raising no event.
+    float updateFrameDataSkipping(float percent, Unplayed skipped);
     void raiseFrameEvent(KLFrameData* keyFrame, float playedTime);
 
     KLMovementBoneData* movementBoneData = nullptr;
@@ -73,6 +84,8 @@ private:
     int toIndex = 0;
     KLArmatureAnimation* animation = nullptr;
     bool pastLastFrame = false;
+    // Key frames whose events the search under way does not raise.
+    Unplayed unplayed = Unplayed::None;
     // Counts the plays started, so that a step during which a key frame's callback played the
     // armature anew writes no pose over the one that play wrote.
     unsigned int playCount = 0;

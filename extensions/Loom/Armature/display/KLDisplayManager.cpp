@@ -226,12 +226,12 @@ KLDecorativeDisplay* KLDisplayManager::getDecorativeDisplayByIndex(int index)
 
 void KLDisplayManager::setVisible(bool value)
 {
-    if (displayRenderNode == nullptr)
-    {
-        return;
-    }
+    // Kept without a display too: the next display shown takes it.
     visible = value;
-    displayRenderNode->setVisible(value);
+    if (displayRenderNode != nullptr)
+    {
+        displayRenderNode->setVisible(value);
+    }
 }
 
 KLRect KLDisplayManager::getBoundingBox()
