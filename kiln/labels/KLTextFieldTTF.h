@@ -3,9 +3,9 @@
 // its construction on; while attached to the keyboard it takes typed text and deletions, and
 // attaching and detaching open and close the soft keyboard through the director's GL view.
 // While the input is empty it shows a placeholder in the placeholder colour; in secure-entry
-// mode it shows one bullet per byte of the input. The input is counted and deleted in whole
-// UTF-8 characters. A delegate can veto every step. The creator initialises it through the
-// label's initialisers. Main thread only.
+// mode it shows one bullet per character of the input. The input is counted and deleted in
+// whole UTF-8 characters. A delegate can veto every step. The creator initialises it through
+// the label's initialisers. Main thread only.
 
 #include "kiln/base/KLDelegateRef.h"
 #include "kiln/input/KLIMEDelegate.h"

@@ -1,7 +1,7 @@
-// The text-field label: input against display (placeholder, bullets), typed text up to a
-// newline, deletion of whole UTF-8 characters, the delegate's vetoes, the keyboard it opens
-// and closes, the placeholder drawn in its own colour, and a field whose delegate closes the
-// box it lives in.
+// The text-field label: input against display (placeholder, one bullet per character), typed
+// text up to a newline, deletion of whole UTF-8 characters, the delegate's vetoes, the keyboard
+// it opens and closes, the placeholder drawn in its own colour, and a field whose delegate
+// closes the box it lives in.
 
 #include "kiln/base/KLWeakRef.h"
 #include "kiln/core/KLDirector.h"
@@ -98,7 +98,7 @@ protected:
     std::vector<std::string> keyboard;
 };
 
-TEST_F(TextFieldTTFTest, DisplayShowsPlaceholderInputOrOneBulletPerByte)
+TEST_F(TextFieldTTFTest, DisplayShowsPlaceholderInputOrOneBulletPerCharacter)
 {
     EXPECT_STREQ(field->getString(), "");
     EXPECT_EQ(field->getCharCount(), 0);
@@ -118,13 +118,17 @@ TEST_F(TextFieldTTFTest, DisplayShowsPlaceholderInputOrOneBulletPerByte)
     field->setSecureTextEntry(true);
     EXPECT_EQ(displayed(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
 
-    // U+65E5 is one character of three bytes: three bullets.
-    field->setString("\xE6\x97\xA5");
-    EXPECT_EQ(field->getCharCount(), 1);
+    // U+00E9 and U+65E5 are characters of two and three bytes: one bullet each.
+    field->setString("\xC3\xA9\xE6\x97\xA5"
+                     "a");
+    EXPECT_EQ(field->getCharCount(), 3);
     EXPECT_EQ(displayed(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    field->deleteBackward();
+    field->deleteBackward();
+    EXPECT_EQ(displayed(), "\xE2\x80\xA2");
 
     field->setSecureTextEntry(false);
-    EXPECT_EQ(displayed(), "\xE6\x97\xA5");
+    EXPECT_EQ(displayed(), "\xC3\xA9");
     field->setString(nullptr);
     EXPECT_EQ(displayed(), "Other");
     EXPECT_EQ(field->getCharCount(), 0);
