@@ -2,6 +2,7 @@
 
 #include "kiln/base/KLObjectHold.h"
 #include "kiln/core/KLDirector.h"
+#include "kiln/input/KLIMEDispatcher.h"
 #include "kiln/platform/KLEGLViewProtocol.h"
 
 #include <cstring>
@@ -92,6 +93,14 @@ bool KLTextFieldTTF::detachWithIME()
         setKeyboardState(false);
     }
     return detached;
+}
+
+void KLTextFieldTTF::onExit()
+{
+    KLLabelTTF::onExit();
+    // Held while the delegate is asked: it may close what holds the field.
+    const KLObjectHold hold(this);
+    KLIMEDispatcher::sharedDispatcher()->delegateLeaves(this);
 }
 
 bool KLTextFieldTTF::canAttachWithIME()
