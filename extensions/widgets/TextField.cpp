@@ -57,7 +57,8 @@ static extension::ObjectFactory::TInfo s_textFieldType("TextField", &TextField::
 
 UIKLTextField::UIKLTextField()
     : m_bMaxLengthEnabled(false), m_nMaxLength(0), m_bPasswordEnabled(false), m_strPasswordStyleText("*"),
-      m_bAttachWithIME(false), m_bDetachWithIME(false), m_bInsertText(false), m_bDeleteBackward(false)
+      m_bAttachWithIME(false), m_bDetachWithIME(false), m_bAttachRaisedLast(false), m_bInsertText(false),
+      m_bDeleteBackward(false)
 {
 }
 
@@ -199,6 +200,10 @@ int UIKLTextField::calcCharCount(const char* text) const
 void UIKLTextField::setAttachWithIME(bool attach)
 {
     m_bAttachWithIME = attach;
+    if (attach)
+    {
+        m_bAttachRaisedLast = true;
+    }
 }
 
 bool UIKLTextField::getAttachWithIME() const
@@ -209,11 +214,20 @@ bool UIKLTextField::getAttachWithIME() const
 void UIKLTextField::setDetachWithIME(bool detach)
 {
     m_bDetachWithIME = detach;
+    if (detach)
+    {
+        m_bAttachRaisedLast = false;
+    }
 }
 
 bool UIKLTextField::getDetachWithIME() const
 {
     return m_bDetachWithIME;
+}
+
+bool UIKLTextField::isAttachRaisedLast() const
+{
+    return m_bAttachRaisedLast;
 }
 
 void UIKLTextField::setInsertText(bool insert)
@@ -332,15 +346,15 @@ void TextField::onEnter()
 void TextField::update(float)
 {
     const EventHold hold(this);
-    if (getAttachWithIME())
+    if (m_pTextFieldRenderer->isAttachRaisedLast())
     {
-        attachWithIMEEvent();
-        setAttachWithIME(false);
+        reportDetach();
+        reportAttach();
     }
-    if (getDetachWithIME())
+    else
     {
-        detachWithIMEEvent();
-        setDetachWithIME(false);
+        reportAttach();
+        reportDetach();
     }
     if (getInsertText())
     {
@@ -414,6 +428,24 @@ void TextField::addEventListenerTextField(KLObject* target, SEL_TextFieldEvent s
 void TextField::sendEvent(TextFieldEventType event)
 {
     m_pTextFieldEventListener.call(m_pfnTextFieldEventSelector, this, event);
+}
+
+void TextField::reportAttach()
+{
+    if (getAttachWithIME())
+    {
+        attachWithIMEEvent();
+        setAttachWithIME(false);
+    }
+}
+
+void TextField::reportDetach()
+{
+    if (getDetachWithIME())
+    {
+        detachWithIMEEvent();
+        setDetachWithIME(false);
+    }
 }
 
 void TextField::attachWithIMEEvent()

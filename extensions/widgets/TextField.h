@@ -56,6 +56,9 @@ public:
     bool getAttachWithIME() const;
     void setDetachWithIME(bool detach);
     bool getDetachWithIME() const;
+    // Whether the attach flag was raised after the detach flag, as when the field lets the
+    // keyboard go and takes it again.
+    bool isAttachRaisedLast() const;
     void setInsertText(bool insert);
     bool getInsertText() const;
     void setDeleteBackward(bool deleteBackward);
@@ -75,6 +78,7 @@ protected:
     std::string m_strPasswordStyleText;
     bool m_bAttachWithIME;
     bool m_bDetachWithIME;
+    bool m_bAttachRaisedLast;
     bool m_bInsertText;
     bool m_bDeleteBackward;
 
@@ -108,7 +112,9 @@ public:
     // The object factory's creation function: create().
     static KLObject* createInstance();
 
-    // Reports the keyboard flags raised since the last frame, attach, detach, insert, delete.
+    // Reports the keyboard flags raised since the last frame, attach and detach in the order
+    // they were raised (so the last says whether the field has the keyboard), then insert and
+    // delete.
     void update(float dt) override;
     // The widget's init, then touch on; false when the input label cannot be made.
     bool init() override;
@@ -200,6 +206,9 @@ private:
     TextField& operator=(const TextField&) = delete;
 
     void sendEvent(TextFieldEventType event);
+    // The event of a raised flag, which is cleared.
+    void reportAttach();
+    void reportDetach();
 };
 
 } // namespace ui

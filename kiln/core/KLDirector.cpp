@@ -8,6 +8,7 @@
 #include "kiln/draw_nodes/klDrawingPrimitives.h"
 #include "kiln/gl/KLShaderCache.h"
 #include "kiln/gl/klGLStateCache.h"
+#include "kiln/input/KLIMEDispatcher.h"
 #include "kiln/input/KLKeypadDispatcher.h"
 #include "kiln/input/KLTouchDispatcher.h"
 #include "kiln/kazmath/kmGLMatrix.h"
@@ -753,6 +754,8 @@ void KLDisplayLinkDirector::mainLoop()
         drawScene();
         // Everything autoreleased during the frame goes now.
         KLPoolManager::sharedPoolManager()->pop();
+        // Outside any destructor: a keyboard whose holder was destroyed with it up closes now.
+        KLIMEDispatcher::sharedDispatcher()->closeKeyboardLeftBehind();
     }
 }
 

@@ -19,6 +19,8 @@ struct KLIMEDispatcher::Impl
     // keyboard went during them: the keyboard may be passing to the delegate being attached.
     int attaching = 0;
     bool holderWentWhileAttaching = false;
+    // The holder was destroyed, outside any attach, without letting the keyboard go.
+    bool keyboardLeftBehind = false;
 
     std::list<KLIMEDelegate*>::iterator find(KLIMEDelegate* pDelegate)
     {
@@ -44,11 +46,16 @@ struct KLIMEDispatcher::Impl
 
     // The delegate that held the keyboard went without letting it go. Nothing else will close
     // the keyboard it opened, which would otherwise stay up and keep the touches from the game.
-    void holderWent()
+    // A destroyed holder calls no one: the next frame closes the keyboard.
+    void holderWent(bool destroyed)
     {
         if (attaching > 0)
         {
             holderWentWhileAttaching = true;
+        }
+        else if (destroyed)
+        {
+            keyboardLeftBehind = true;
         }
         else
         {
@@ -113,10 +120,41 @@ void KLIMEDispatcher::removeDelegate(KLIMEDelegate* pDelegate)
     {
         m_pImpl->delegates.erase(found);
     }
-    // Once it is off the list: the keyboard's hide notifications must not reach it.
     if (heldTheKeyboard)
     {
-        m_pImpl->holderWent();
+        m_pImpl->holderWent(true);
+    }
+}
+
+bool KLIMEDispatcher::delegateLeaves(KLIMEDelegate* pDelegate)
+{
+    if (pDelegate == nullptr || m_pImpl->attached != pDelegate)
+    {
+        return false;
+    }
+    // Its answer cannot keep the keyboard on what the player no longer reaches. The question may
+    // move the keyboard on (a form focusing its next field) or close the delegate.
+    pDelegate->canDetachWithIME();
+    if (m_pImpl->attached != pDelegate)
+    {
+        return false;
+    }
+    m_pImpl->attached = nullptr;
+    pDelegate->didDetachWithIME();
+    m_pImpl->holderWent(false);
+    return true;
+}
+
+void KLIMEDispatcher::closeKeyboardLeftBehind()
+{
+    if (!m_pImpl->keyboardLeftBehind)
+    {
+        return;
+    }
+    m_pImpl->keyboardLeftBehind = false;
+    if (m_pImpl->attached == nullptr)
+    {
+        klDirectorCalls().closeTextKeyboard();
     }
 }
 

@@ -18,9 +18,20 @@ public:
     // At the front of the list; a null delegate or one already there is ignored.
     void addDelegate(KLIMEDelegate* pDelegate);
     // Takes the delegate out of the list. Removing the attached delegate clears the attachment
-    // without its detach callback and closes the keyboard on the director's view; while an attach
-    // is in progress, only once that attach ends and no delegate took the keyboard.
+    // without its detach callback and calls no one: it is what a destroyed delegate does. The
+    // keyboard it held closes on the director's view once the attach in progress ends, else on
+    // the next frame (`closeKeyboardLeftBehind`), unless a delegate took it meanwhile.
     void removeDelegate(KLIMEDelegate* pDelegate);
+
+    // The delegate leaves the player's reach (a text field leaving the stage). When it holds the
+    // keyboard it is asked as for any detach, so that it hears its editing end, but cannot
+    // refuse; it is detached and the keyboard closes on the director's view, at once or, while an
+    // attach is in progress, once that attach ends and no delegate took the keyboard. False when
+    // it did not hold the keyboard, or its answer gave the keyboard to another delegate.
+    bool delegateLeaves(KLIMEDelegate* pDelegate);
+    // Called by the director once a frame, outside any destructor: closes the keyboard whose
+    // holder was destroyed without letting it go, when no delegate has taken it since.
+    void closeKeyboardLeftBehind();
 
     // Attaches a listed delegate when the attached one (possibly the same) agrees to detach and
     // the new one agrees to attach. The attachment changes before each callback runs.

@@ -2,6 +2,7 @@
 
 #include "kiln/base/KLObjectHold.h"
 #include "kiln/core/KLDirector.h"
+#include "kiln/input/KLIMEDispatcher.h"
 #include "kiln/platform/KLEGLViewProtocol.h"
 
 #include <cstring>
@@ -12,7 +13,7 @@ namespace kiln
 namespace
 {
 
-// U+2022, shown for each byte of a secure input.
+// U+2022, shown for each character of a secure input.
 const char kBullet[] = "\xE2\x80\xA2";
 
 bool isContinuationByte(char byte)
@@ -94,6 +95,14 @@ bool KLTextFieldTTF::detachWithIME()
     return detached;
 }
 
+void KLTextFieldTTF::onExit()
+{
+    KLLabelTTF::onExit();
+    // Held while the delegate is asked: it may close what holds the field.
+    const KLObjectHold hold(this);
+    KLIMEDispatcher::sharedDispatcher()->delegateLeaves(this);
+}
+
 bool KLTextFieldTTF::canAttachWithIME()
 {
     return !askedToStop(&KLTextFieldDelegate::onTextFieldAttachWithIME);
@@ -171,6 +180,7 @@ void KLTextFieldTTF::setString(const char* text)
     // Copied first: the field's own characters may be passed in.
     std::string input = text != nullptr ? text : "";
     m_inputText.swap(input);
+    m_nCharCount = utf8CharCount(m_inputText);
     if (m_inputText.empty())
     {
         KLLabelTTF::setString(m_placeHolder.c_str());
@@ -178,8 +188,8 @@ void KLTextFieldTTF::setString(const char* text)
     else if (m_bSecureTextEntry)
     {
         std::string bullets;
-        bullets.reserve(m_inputText.size() * (sizeof(kBullet) - 1));
-        for (std::size_t i = 0; i < m_inputText.size(); ++i)
+        bullets.reserve(static_cast<std::size_t>(m_nCharCount) * (sizeof(kBullet) - 1));
+        for (int i = 0; i < m_nCharCount; ++i)
         {
             bullets += kBullet;
         }
@@ -189,7 +199,6 @@ void KLTextFieldTTF::setString(const char* text)
     {
         KLLabelTTF::setString(m_inputText.c_str());
     }
-    m_nCharCount = utf8CharCount(m_inputText);
 }
 
 const char* KLTextFieldTTF::getString() const

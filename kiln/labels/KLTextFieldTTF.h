@@ -1,11 +1,12 @@
 #pragma once
 // A TrueType label that edits its own text from the keyboard. It is a text-input object from
 // its construction on; while attached to the keyboard it takes typed text and deletions, and
-// attaching and detaching open and close the soft keyboard through the director's GL view.
-// While the input is empty it shows a placeholder in the placeholder colour; in secure-entry
-// mode it shows one bullet per byte of the input. The input is counted and deleted in whole
-// UTF-8 characters. A delegate can veto every step. The creator initialises it through the
-// label's initialisers. Main thread only.
+// attaching and detaching open and close the soft keyboard through the director's GL view. A
+// field that leaves the stage lets the keyboard go. While the input is empty it shows a
+// placeholder in the placeholder colour; in secure-entry mode it shows one bullet per character
+// of the input. The input is counted and deleted in whole UTF-8 characters. A delegate can veto
+// every step but letting the keyboard go on leaving the stage. The creator initialises it
+// through the label's initialisers. Main thread only.
 
 #include "kiln/base/KLDelegateRef.h"
 #include "kiln/input/KLIMEDelegate.h"
@@ -41,6 +42,9 @@ public:
     ~KLTextFieldTTF() override;
 
     void draw() override;
+    // Off the stage nothing can be typed into it: holding the keyboard, it detaches (its
+    // delegate hears so but cannot refuse) and the keyboard closes.
+    void onExit() override;
     // Sets the input; the display shows it, its bullets or, when empty, the placeholder.
     void setString(const char* text) override;
     // The input, not what is displayed.

@@ -45,14 +45,34 @@ public:
 // How the form leaves while its field has the keyboard.
 enum class FormGoes
 {
-    RemovedFromParent, // the game closes it
-    SceneReplaced,     // the game moves on to another scene, which the next frame shows
+    RemovedFromParent,    // the game closes it
+    SceneReplaced,        // the game moves on to another scene, which the next frame shows
+    RemovedAndKept,       // the game takes it off the screen and keeps it for later
+    SceneReplacedAndKept, // the game moves on and keeps the scene for its return
 };
 
 inline std::ostream& operator<<(std::ostream& os, FormGoes goes)
 {
-    return os << (goes == FormGoes::RemovedFromParent ? "RemovedFromParent" : "SceneReplaced");
+    switch (goes)
+    {
+    case FormGoes::RemovedFromParent:
+        return os << "RemovedFromParent";
+    case FormGoes::SceneReplaced:
+        return os << "SceneReplaced";
+    case FormGoes::RemovedAndKept:
+        return os << "RemovedAndKept";
+    default:
+        return os << "SceneReplacedAndKept";
+    }
 }
+
+inline bool keepsTheForm(FormGoes goes)
+{
+    return goes == FormGoes::RemovedAndKept || goes == FormGoes::SceneReplacedAndKept;
+}
+
+inline constexpr FormGoes kEveryWayTheFormGoes[] = {FormGoes::RemovedFromParent, FormGoes::SceneReplaced,
+                                                    FormGoes::RemovedAndKept, FormGoes::SceneReplacedAndKept};
 
 // A 320 × 480 screen; the form is a plain layer for the test to fill. The rows are the test's.
 template <typename Row> class KeyboardScreen : public ::testing::TestWithParam<Row>
@@ -125,10 +145,25 @@ private:
 class KeyboardScreenTest : public KeyboardScreen<FormGoes>
 {
 protected:
+    void TearDown() override
+    {
+        KeyboardScreen::TearDown();
+        if (m_pKept != nullptr)
+        {
+            m_pKept->release();
+        }
+    }
+
     // The form goes as the row says, and a frame passes.
     void formGoes()
     {
-        if (GetParam() == FormGoes::RemovedFromParent)
+        const FormGoes goes = GetParam();
+        if (keepsTheForm(goes))
+        {
+            m_pKept = goes == FormGoes::RemovedAndKept ? static_cast<KLNode*>(form) : director->getRunningScene();
+            m_pKept->retain();
+        }
+        if (goes == FormGoes::RemovedFromParent || goes == FormGoes::RemovedAndKept)
         {
             form->removeFromParent();
         }
@@ -141,7 +176,8 @@ protected:
     }
 
     // With the keyboard up for a field of the form, which takes the taps, the form goes: the
-    // field goes with it, and so does the keyboard, so taps reach the game again.
+    // field goes with it unless the game keeps the form, and the keyboard goes either way, so
+    // taps reach the game again.
     template <typename Field> void formGoesWithTheKeyboardUp(const KLWeakRef<Field>& field)
     {
         ASSERT_TRUE(platformView->isKeyboardShown());
@@ -149,11 +185,15 @@ protected:
 
         formGoes();
 
-        ASSERT_EQ(field.get(), nullptr);
+        ASSERT_EQ(field.get() != nullptr, keepsTheForm(GetParam()));
         EXPECT_FALSE(platformView->isKeyboardShown());
         EXPECT_FALSE(platformView->isFirstResponder());
         EXPECT_TRUE(tapReachesTheGame());
     }
+
+private:
+    // The form or scene the game keeps.
+    KLNode* m_pKept = nullptr;
 };
 
 } // namespace test

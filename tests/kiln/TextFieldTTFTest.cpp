@@ -1,7 +1,7 @@
-// The text-field label: input against display (placeholder, bullets), typed text up to a
-// newline, deletion of whole UTF-8 characters, the delegate's vetoes, the keyboard it opens
-// and closes, the placeholder drawn in its own colour, and a field whose delegate closes the
-// box it lives in.
+// The text-field label: input against display (placeholder, one bullet per character), typed
+// text up to a newline, deletion of whole UTF-8 characters, the delegate's vetoes, the keyboard
+// it opens and closes, the placeholder drawn in its own colour, and a field whose delegate
+// closes the box it lives in.
 
 #include "kiln/base/KLWeakRef.h"
 #include "kiln/core/KLDirector.h"
@@ -98,7 +98,7 @@ protected:
     std::vector<std::string> keyboard;
 };
 
-TEST_F(TextFieldTTFTest, DisplayShowsPlaceholderInputOrOneBulletPerByte)
+TEST_F(TextFieldTTFTest, DisplayShowsPlaceholderInputOrOneBulletPerCharacter)
 {
     EXPECT_STREQ(field->getString(), "");
     EXPECT_EQ(field->getCharCount(), 0);
@@ -118,13 +118,17 @@ TEST_F(TextFieldTTFTest, DisplayShowsPlaceholderInputOrOneBulletPerByte)
     field->setSecureTextEntry(true);
     EXPECT_EQ(displayed(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
 
-    // U+65E5 is one character of three bytes: three bullets.
-    field->setString("\xE6\x97\xA5");
-    EXPECT_EQ(field->getCharCount(), 1);
+    // U+00E9 and U+65E5 are characters of two and three bytes: one bullet each.
+    field->setString("\xC3\xA9\xE6\x97\xA5"
+                     "a");
+    EXPECT_EQ(field->getCharCount(), 3);
     EXPECT_EQ(displayed(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    field->deleteBackward();
+    field->deleteBackward();
+    EXPECT_EQ(displayed(), "\xE2\x80\xA2");
 
     field->setSecureTextEntry(false);
-    EXPECT_EQ(displayed(), "\xE6\x97\xA5");
+    EXPECT_EQ(displayed(), "\xC3\xA9");
     field->setString(nullptr);
     EXPECT_EQ(displayed(), "Other");
     EXPECT_EQ(field->getCharCount(), 0);
@@ -304,7 +308,8 @@ std::ostream& operator<<(std::ostream& os, const NameBoxCase& c)
 const NameBoxCase kNameBoxCases[] = {
     {"NameAndEnterTypedTogether", CloseOn::Enter, {"Bob\n"}, {"open", "close"}},
     {"EnterTypedAfterTheName", CloseOn::Enter, {"Bob", "\n"}, {"open", "close"}},
-    // The field goes while attached: the attachment is cleared silently and the keyboard closes.
+    // The field, never on the stage, goes while attached: the attachment is cleared silently and
+    // the next frame closes the keyboard.
     {"DeleteThatClosesTheBox", CloseOn::Delete, {"Bobs", "\b"}, {"open", "close"}},
     {"EditingEndedByTheGame", CloseOn::Detach, {"Bob", "<done>"}, {"open", "close"}},
 };
@@ -340,6 +345,7 @@ TEST_P(NameBoxTest, BoxClosedFromTheDelegateLetsTheFieldGoWhenItsCallEnds)
     EXPECT_EQ(screen.delegate.text, c.when == CloseOn::Delete ? "Bobs" : "Bob");
     EXPECT_EQ(screen.fieldRef.get(), nullptr) << "the field went when its own call ended";
     EXPECT_EQ(screen.screen->getChildrenCount(), 0u);
+    KLDirector::sharedDirector()->mainLoop();
     EXPECT_EQ(keyboard, c.keyboard);
     // Nothing is attached any more: typing goes nowhere.
     dispatcher->dispatchInsertText("x", 1);
@@ -482,11 +488,13 @@ TEST_P(SelfDelegatingBoxTest, TheFieldForgetsTheBoxThatClosedAndEndsItsCallWitho
 INSTANTIATE_TEST_SUITE_P(Cases, SelfDelegatingBoxTest, ::testing::ValuesIn(kSelfDelegatingCases),
                          [](const ::testing::TestParamInfo<SelfDelegatingCase>& info) { return info.param.title; });
 
-// Whether the other field's delegate lets it take the keyboard, and the keyboard requests.
+// Whether the other field's delegate lets it take the keyboard, whether the name box is on the
+// stage (so that its field leaves the stage as the box closes), and the keyboard requests.
 struct TakerCase
 {
     const char* title;
     bool refuses;
+    bool onStage;
     std::vector<std::string> keyboard;
 };
 
@@ -497,9 +505,11 @@ std::ostream& operator<<(std::ostream& os, const TakerCase& c)
 
 const TakerCase kTakerCases[] = {
     // The keyboard passes from the field that went to the other one: it stays open.
-    {"TheOtherFieldTakesIt", false, {"open", "open"}},
+    {"TheOtherFieldTakesIt", false, false, {"open", "open"}},
+    {"TheOtherFieldTakesItFromTheStage", false, true, {"open", "open"}},
     // Nobody holds it once the attach has ended: it closes.
-    {"TheOtherFieldIsRefused", true, {"open", "close"}},
+    {"TheOtherFieldIsRefused", true, false, {"open", "close"}},
+    {"TheOtherFieldIsRefusedOnTheStage", true, true, {"open", "close"}},
 };
 
 class AnotherFieldTakingTheKeyboardTest : public TextFieldTTFTest, public ::testing::WithParamInterface<TakerCase>
@@ -513,6 +523,10 @@ TEST_P(AnotherFieldTakingTheKeyboardTest, MayCloseTheBoxOfTheFirst)
 {
     const TakerCase& c = GetParam();
     NameBoxScreen screen(CloseOn::Detach);
+    if (c.onStage)
+    {
+        screen.screen->onEnter();
+    }
     KLTextFieldTTF* nameField = screen.nameField;
     Veto veto;
     if (c.refuses)
@@ -532,6 +546,10 @@ TEST_P(AnotherFieldTakingTheKeyboardTest, MayCloseTheBoxOfTheFirst)
     EXPECT_STREQ(field->getString(), c.refuses ? "" : "x");
     EXPECT_EQ(field->detachWithIME(), !c.refuses);
     field->setDelegate(nullptr);
+    if (c.onStage)
+    {
+        screen.screen->onExit();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnotherFieldTakingTheKeyboardTest, ::testing::ValuesIn(kTakerCases),

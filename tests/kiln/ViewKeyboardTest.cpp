@@ -336,4 +336,78 @@ TEST_F(ViewKeyboardTest, TextFieldsTakeTheKeyboardOverAndATouchDismissesIt)
     EXPECT_TRUE(listener.detachWithIME());
 }
 
+// Turns the keyboard the other way, once, from inside the named notification.
+class Turner : public KLIMEDelegate
+{
+public:
+    Turner(std::string when, bool open) : m_when(std::move(when)), m_open(open) {}
+
+    void keyboardWillShow(KLIMEKeyboardNotificationInfo&) override { heard("willShow"); }
+    void keyboardDidShow(KLIMEKeyboardNotificationInfo&) override { heard("didShow"); }
+    void keyboardWillHide(KLIMEKeyboardNotificationInfo&) override { heard("willHide"); }
+    void keyboardDidHide(KLIMEKeyboardNotificationInfo&) override { heard("didHide"); }
+
+private:
+    void heard(const std::string& what)
+    {
+        if (what == m_when)
+        {
+            m_when.clear();
+            KLEGLView::sharedOpenGLView()->setIMEKeyboardState(m_open);
+        }
+    }
+
+    std::string m_when;
+    bool m_open;
+};
+
+struct TurnCase
+{
+    const char* title;
+    // The keyboard is asked to go this way, and turned back in this notification.
+    bool open;
+    const char* turnedIn;
+    std::vector<std::string> heard;
+};
+
+std::ostream& operator<<(std::ostream& os, const TurnCase& c)
+{
+    return os << c.title;
+}
+
+const TurnCase kTurnCases[] = {
+    {"HiddenInWillShow", true, "willShow", {"willShow", "willHide", "didHide"}},
+    {"HiddenInDidShow", true, "didShow", {"willShow", "didShow", "willHide", "didHide"}},
+    {"ShownAgainInWillHide", false, "willHide", {"willHide", "willShow", "didShow"}},
+    {"ShownAgainInDidHide", false, "didHide", {"willHide", "didHide", "willShow", "didShow"}},
+};
+
+class KeyboardTurnedBackTest : public ViewKeyboardTest, public ::testing::WithParamInterface<TurnCase>
+{
+};
+
+// A keyboard turned back from inside its own notifications ends as it was turned last: the
+// view counts it that way and the last notification says so.
+TEST_P(KeyboardTurnedBackTest, TheLastTurnWins)
+{
+    const TurnCase& c = GetParam();
+    if (!c.open)
+    {
+        glView->setIMEKeyboardState(true);
+    }
+    Turner turner(c.turnedIn, !c.open);
+    // Made last, it hears each notification first, before the turner turns the keyboard.
+    Listener first;
+
+    glView->setIMEKeyboardState(c.open);
+
+    EXPECT_EQ(first.log, c.heard);
+    EXPECT_EQ(view->isKeyboardShown(), !c.open);
+    EXPECT_EQ(view->isFirstResponder(), !c.open);
+    glView->setIMEKeyboardState(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyboardTurnedBackTest, ::testing::ValuesIn(kTurnCases),
+                         [](const ::testing::TestParamInfo<TurnCase>& info) { return info.param.title; });
+
 } // namespace

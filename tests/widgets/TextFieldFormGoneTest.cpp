@@ -1,5 +1,6 @@
-// A panel whose text field the player tapped goes while the keyboard is up: the keyboard closes
-// with the field, and the player's taps reach the game again.
+// A panel whose text field the player tapped leaves the screen while the keyboard is up, for
+// good or kept by the game: the keyboard closes as the field leaves, and the player's taps reach
+// the game again.
 
 #include "extensions/widgets/TextField.h"
 #include "extensions/widgets/TouchGroup.h"
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 using namespace kiln;
-using kiln::test::FormGoes;
 
 namespace
 {
@@ -36,8 +36,7 @@ TEST_P(TextFieldFormGoneTest, TheKeyboardClosesWithTheFieldAndTapsReachTheGameAg
     EXPECT_EQ(taps, 1) << "the tap on the field was the panel's";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextFieldFormGoneTest,
-                         ::testing::Values(FormGoes::RemovedFromParent, FormGoes::SceneReplaced),
+INSTANTIATE_TEST_SUITE_P(Cases, TextFieldFormGoneTest, ::testing::ValuesIn(kiln::test::kEveryWayTheFormGoes),
                          ::testing::PrintToStringParamName());
 
 } // namespace

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <vector>
 
 using namespace kiln;
 using kiln::test::TextureGLTest;
@@ -248,10 +250,11 @@ TEST_F(TextFieldTest, ATouchOpensTheKeyboardAndATouchOnAnOpenFieldReattachesIt)
     frame();
     EXPECT_THAT(log, ElementsAre("f:0", "f:2", "f:e0"));
 
+    // The field lets the keyboard go and takes it again: the last event says it has it.
     log.clear();
     tap(160, 240);
     frame();
-    EXPECT_THAT(log, ElementsAre("f:0", "f:2", "f:e0", "f:e1"));
+    EXPECT_THAT(log, ElementsAre("f:0", "f:2", "f:e1", "f:e0"));
     type("k");
     EXPECT_STREQ(field->getStringValue(), "k");
     frame();
@@ -262,6 +265,60 @@ TEST_F(TextFieldTest, ATouchOpensTheKeyboardAndATouchOnAnOpenFieldReattachesIt)
     frame();
     EXPECT_THAT(log, ElementsAre("f:e1"));
 }
+
+// What the player does within one frame, and the events the next frame reports: the last one
+// says whether the field has the keyboard, as for a second tap on an open field.
+struct OneFrameCase
+{
+    const char* title;
+    bool attachedBefore;
+    std::vector<std::string> steps;
+    std::vector<std::string> events;
+};
+
+std::ostream& operator<<(std::ostream& os, const OneFrameCase& c)
+{
+    return os << c.title;
+}
+
+const OneFrameCase kOneFrameCases[] = {
+    {"EnterThenTap", true, {"enter", "tap"}, {"f:e1", "f:e0"}},
+    {"TapThenEnter", false, {"tap", "enter"}, {"f:e0", "f:e1"}},
+};
+
+class TextFieldOneFrameTest : public TextFieldTest, public ::testing::WithParamInterface<OneFrameCase>
+{
+};
+
+TEST_P(TextFieldOneFrameTest, TheLastEventSaysWhetherTheFieldHasTheKeyboard)
+{
+    const OneFrameCase& c = GetParam();
+    if (c.attachedBefore)
+    {
+        attach();
+    }
+    for (const std::string& step : c.steps)
+    {
+        if (step == "tap")
+        {
+            tap(160, 240);
+        }
+        else
+        {
+            type("\n");
+        }
+    }
+    log.clear();
+    frame();
+    EXPECT_EQ(log, c.events);
+    // Typing reaches the field only while it has the keyboard.
+    type("k");
+    EXPECT_STREQ(field->getStringValue(), c.events.back() == "f:e0" ? "k" : "");
+    field->detachWithIME();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextFieldOneFrameTest, ::testing::ValuesIn(kOneFrameCases),
+                         [](const ::testing::TestParamInfo<OneFrameCase>& info) { return info.param.title; });
 
 TEST_F(TextFieldTest, TheTouchAreaReplacesTheSizeForHits)
 {

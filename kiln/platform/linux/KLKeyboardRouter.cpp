@@ -211,7 +211,11 @@ void KLKeyboardRouter::showSoftKeyboard()
         SDL_StartTextInput();
     }
     postKeyboardNotification(KLKeyboardNotificationName::WillShow, true);
-    postKeyboardNotification(KLKeyboardNotificationName::DidShow, true);
+    // Hidden again by the will-show's listeners: the hide had the last word.
+    if (m_bSoftKeyboardUp)
+    {
+        postKeyboardNotification(KLKeyboardNotificationName::DidShow, true);
+    }
 }
 
 void KLKeyboardRouter::hideSoftKeyboard()
@@ -226,7 +230,11 @@ void KLKeyboardRouter::hideSoftKeyboard()
         SDL_StopTextInput();
     }
     postKeyboardNotification(KLKeyboardNotificationName::WillHide, false);
-    postKeyboardNotification(KLKeyboardNotificationName::DidHide, false);
+    // Shown again by the will-hide's listeners: the show had the last word.
+    if (!m_bSoftKeyboardUp)
+    {
+        postKeyboardNotification(KLKeyboardNotificationName::DidHide, false);
+    }
 }
 
 void KLKeyboardRouter::windowOpened()
@@ -304,6 +312,8 @@ void KLKeyboardRouter::onUIKeyboardNotification(const KLKeyboardNotification& no
     KLIMEKeyboardNotificationInfo info{scaleRect(begin, sx, sy), scaleRect(end, sx, sy),
                                        static_cast<float>(notification.duration)};
 
+    // The view's state changes before the text-input objects hear of it: a keyboard they hide or
+    // show again from their callbacks has the last word.
     KLIMEDispatcher* pDispatcher = KLIMEDispatcher::sharedDispatcher();
     switch (notification.name)
     {
@@ -312,19 +322,19 @@ void KLKeyboardRouter::onUIKeyboardNotification(const KLKeyboardNotification& no
         pDispatcher->dispatchKeyboardWillShow(info);
         break;
     case KLKeyboardNotificationName::DidShow:
-        pDispatcher->dispatchKeyboardDidShow(info);
         m_caretRect =
             KLRect(info.end.origin.x, viewHeight - (info.end.origin.y + info.end.size.height + kSmallSystemFontSize),
                    info.end.size.width, 0.0f);
         m_bKeyboardShown = true;
+        pDispatcher->dispatchKeyboardDidShow(info);
         break;
     case KLKeyboardNotificationName::WillHide:
         pDispatcher->dispatchKeyboardWillHide(info);
         break;
     case KLKeyboardNotificationName::DidHide:
         m_caretRect = KLRectZero;
-        pDispatcher->dispatchKeyboardDidHide(info);
         m_bKeyboardShown = false;
+        pDispatcher->dispatchKeyboardDidHide(info);
         break;
     }
 }
