@@ -240,6 +240,10 @@ protected:
     // only while this node runs, as its own exit walk gave it already. A child that its exit
     // calls remove again gets them once; one that they move to another parent gets no more.
     void sendExitCalls(KLNode* child);
+    // The cleanup of a removed child: at once, or, while the child's own exit calls are under way, once they have
+    // ended (cleanupIfOwed).
+    static void cleanupWhenLeft(KLNode* child);
+    static void cleanupIfOwed(KLNode* node);
     // The engine's onEnter and onExit of a node that is a child. Each marks the call as under way, so that a
     // move the call makes gives the node no other lifecycle call meanwhile, and afterwards settles the node where
     // the call left it.
@@ -323,6 +327,8 @@ protected:
     // The engine's onExitTransitionDidStart of this node is under way: a move made meanwhile waits until the call
     // ends, so that its children start leaving from where they were.
     bool m_bExitStarting : 1;
+    // The node was removed with cleanup from within its own exit calls: the cleanup comes when they end.
+    bool m_bCleanupOwed : 1;
     bool m_bTransformDirty;
     bool m_bInverseDirty;
     // The additional transform is still to be concatenated.

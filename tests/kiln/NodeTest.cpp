@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -919,6 +920,56 @@ TEST_F(NodeFamily, AChildRemovedAgainFromItsOwnExitCallsGetsThemOnce)
             parent->addChild(b);
             b->release();
         }
+    }
+}
+
+// P takes itself out of R, with cleanup, at the start of one of its exit calls, before its base call (alone, or
+// emptying R): as P is removed by R, or as R leaves the stage. The cleanup comes after the whole subtree's onExit,
+// as on a scene change, so that what a child starts as it leaves (a move, a timer) goes with it instead of staying
+// paused.
+TEST_F(NodeFamily, ANodeRemovedWithCleanupFromItsOwnExitCallsIsCleanedUpAfterItsSubtreeLeft)
+{
+    const std::vector<std::string> expected = {"P.exitStart", "A.exitStart", "B.exitStart", "C.exitStart",
+                                               "P.exit",      "A.exit",      "B.exit",      "C.exit",
+                                               "P.cleanup",   "A.cleanup",   "B.cleanup",   "C.cleanup"};
+    for (int round = 0; round < 8; ++round)
+    {
+        const char* call = round < 4 ? "exitStart" : "exit";
+        const bool rootLeaves = (round & 2) != 0;
+        const bool emptiesR = (round & 1) != 0;
+        if (!root->isRunning())
+        {
+            root->onEnter();
+        }
+        root->addChild(parent);
+        log.clear();
+        parent->hookOn = call;
+        parent->hookFirst = true;
+        if (emptiesR)
+        {
+            parent->hook = [this] { root->removeAllChildrenWithCleanup(true); };
+        }
+        else
+        {
+            parent->hook = [this] { parent->removeFromParentAndCleanup(true); };
+        }
+
+        if (rootLeaves)
+        {
+            root->onExitTransitionDidStart();
+            root->onExit();
+        }
+        else
+        {
+            root->removeChild(parent, false);
+        }
+
+        Log calls;
+        std::copy_if(log.begin(), log.end(), std::back_inserter(calls),
+                     [](const std::string& entry) { return entry.compare(0, 2, "R.") != 0; });
+        EXPECT_EQ(calls, expected) << call << (rootLeaves ? " as R leaves" : " as R removes P")
+                                   << (emptiesR ? ", emptying R" : "");
+        EXPECT_EQ(parent->getParent(), nullptr);
     }
 }
 
