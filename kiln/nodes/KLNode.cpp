@@ -1380,10 +1380,10 @@ KLAffineTransform KLNode::nodeToParentTransform()
         }
     }
 
+    // Part of every recomputation, so that a flip or a skew set once survives the node's next move.
     if (m_bAdditionalTransformDirty)
     {
         m_sTransform = KLAffineTransformConcat(m_sTransform, m_sAdditionalTransform);
-        m_bAdditionalTransformDirty = false;
     }
 
     m_bTransformDirty = false;

@@ -202,7 +202,7 @@ public:
     KLPoint convertToNodeSpace(const KLPoint& worldPoint);
     KLPoint convertToWorldSpace(const KLPoint& nodePoint);
 
-    // Concatenated after the node's own transform at its next recomputation only.
+    // Concatenated after the node's own transform at every recomputation, until another one is set.
     void setAdditionalTransform(const KLAffineTransform& additionalTransform);
 
     // Multiplies the node's transform onto the current matrix, then applies its camera.
@@ -331,7 +331,7 @@ protected:
     bool m_bCleanupOwed : 1;
     bool m_bTransformDirty;
     bool m_bInverseDirty;
-    // The additional transform is still to be concatenated.
+    // An additional transform has been set, to be concatenated at every recomputation.
     bool m_bAdditionalTransformDirty;
     bool m_bVisible;
     bool m_bIgnoreAnchorPointForPosition;
