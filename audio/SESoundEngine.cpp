@@ -148,6 +148,7 @@ void SESoundEngine::_generateSources()
     {
         _sourceInfo& info = m_sources[m_sourceTotal];
         info.attachedBuffer = 0;
+        info.playOrder = 0;
         m_device->generateSource(&info.alSourceName);
         if (m_device->getError() != kSENoDeviceError)
         {
@@ -301,6 +302,28 @@ bool SESoundEngine::validGroup(int sourceGroupId) const
     return sourceGroupId >= 0 && static_cast<std::uint64_t>(sourceGroupId) < m_sourceGroupTotal;
 }
 
+bool SESoundEngine::sourceIsFree(const _sourceGroup& group, int sourceIndex)
+{
+    const SESourceState state = sourceState(m_device, m_sources[sourceIndex].alSourceName);
+    // A paused sound waits for its resume: it is cut only as a busy one is.
+    return state != SESourceState::Playing && (group.nonInterruptible || state != SESourceState::Paused);
+}
+
+int SESoundEngine::oldestSourceOf(_sourceGroup& group)
+{
+    int oldest = -1;
+    for (int i = 0; i < group.sourceCount; ++i)
+    {
+        const int slot = group.slots[i];
+        if ((slot & 1) == 0 && (oldest < 0 || m_sources[slot >> 1].playOrder < m_sources[oldest].playOrder))
+        {
+            oldest = slot >> 1;
+            group.searchStart = i + 1;
+        }
+    }
+    return oldest;
+}
+
 int SESoundEngine::_getSourceIndexForSourceGroup(int sourceGroupId)
 {
     if (!validGroup(sourceGroupId))
@@ -317,19 +340,11 @@ int SESoundEngine::_getSourceIndexForSourceGroup(int sourceGroupId)
     for (;;)
     {
         const int slot = group.slots[group.searchCursor];
-        if ((slot & 1) == 0)
+        if ((slot & 1) == 0 && sourceIsFree(group, slot >> 1))
         {
             found = slot >> 1;
-            if (group.nonInterruptible &&
-                sourceState(m_device, m_sources[found].alSourceName) == SESourceState::Playing)
-            {
-                found = -1;
-            }
-            else
-            {
-                group.searchStart = group.searchCursor + 1;
-                break;
-            }
+            group.searchStart = group.searchCursor + 1;
+            break;
         }
         ++group.searchCursor;
         if (group.searchCursor >= group.sourceCount)
@@ -340,6 +355,10 @@ int SESoundEngine::_getSourceIndexForSourceGroup(int sourceGroupId)
         {
             break;
         }
+    }
+    if (found < 0 && !group.nonInterruptible)
+    {
+        found = oldestSourceOf(group);
     }
     if (group.searchStart >= group.sourceCount)
     {
@@ -622,6 +641,7 @@ std::uint32_t SESoundEngine::playSound(int soundId, int sourceGroupId, float pit
         return kSENoFreeSource;
     }
     m_sources[sourceIndex].attachedBuffer = bufferName;
+    m_sources[sourceIndex].playOrder = ++m_playCount;
     return source;
 }
 

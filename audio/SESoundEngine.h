@@ -51,6 +51,7 @@ struct _sourceInfo
     bool available;
     std::uint32_t alSourceName;
     std::uint32_t attachedBuffer; // the buffer this engine last attached, 0 for none
+    std::uint64_t playOrder;      // which play of the engine started its sound, counted from 1; 0 for none
 };
 
 struct _sourceGroup
@@ -158,6 +159,9 @@ public:
     bool _setUpSourceGroups(const int* sourceGroupCounts, std::uint64_t total);
     bool _redefineSourceGroups(const int* sourceGroupCounts, std::uint64_t total);
     void _freeSourceGroups();
+    // A source of the group that no SESoundSource holds and that is free: not playing (nor, in an interruptible
+    // group, paused), round robin from the one after the source used last. When an interruptible group has none,
+    // the one whose sound started first: a new sound cuts the oldest only once every source is busy.
     int _getSourceIndexForSourceGroup(int sourceGroupId);
     void _lockSource(int sourceIndex, bool lock);
     bool _soundSourceAttachToBuffer(SESoundSource* soundSource, int soundId);
@@ -170,6 +174,9 @@ protected:
 private:
     bool bufferIsLoaded(int soundId) const;
     bool validGroup(int sourceGroupId) const;
+    bool sourceIsFree(const _sourceGroup& group, int sourceIndex);
+    // The unheld source of the group whose sound started first, or -1; the round robin goes on after it.
+    int oldestSourceOf(_sourceGroup& group);
     // Stops a source that is playing or paused, so that a new buffer can be attached and a
     // following play starts the new sound instead of resuming the old one.
     void stopIfActive(std::uint32_t sourceName);
@@ -191,6 +198,8 @@ private:
     bool m_mute = false;
     bool m_enabled = true;
     int m_lastErrorCode = 0;
+    // Plays so far, for the sources' play order.
+    std::uint64_t m_playCount = 0;
     bool m_functioning = false;
     std::atomic<float> m_asynchLoadProgress{0.0f};
     bool m_getGainWorks = false;

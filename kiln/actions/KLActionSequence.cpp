@@ -259,28 +259,16 @@ bool KLRepeat::initWithAction(KLFiniteTimeAction* action, unsigned int times)
     m_uTimes = times;
     assign(m_pInnerAction, action);
 
-    // An instant action already runs at the step that reaches a repetition's start, so one
-    // run fewer completes the count. Zero times stays zero: done at once, nothing run.
     m_bActionInstant = dynamic_cast<KLActionInstant*>(action) != nullptr;
-    if (m_bActionInstant && m_uTimes > 0)
-    {
-        --m_uTimes;
-    }
     m_uTotal = 0;
     return true;
-}
-
-unsigned int KLRepeat::askedTimes() const
-{
-    return m_bActionInstant ? m_uTimes + 1 : m_uTimes;
 }
 
 KLObject* KLRepeat::copyWithZone(KLZone* pZone)
 {
     KLActionCopySlot<KLRepeat> slot(pZone);
     KLActionInterval::copyWithZone(slot.zone());
-    // The asked count, not the stored one, or every copy of an instant repeat would lose a run.
-    slot.object()->initWithAction(autoreleasedCopy(m_pInnerAction), askedTimes());
+    slot.object()->initWithAction(autoreleasedCopy(m_pInnerAction), m_uTimes);
     return slot.object();
 }
 
@@ -349,7 +337,7 @@ void KLRepeat::update(float t)
 KLActionInterval* KLRepeat::reverse()
 {
     KLFiniteTimeAction* reversed = m_pInnerAction->reverse();
-    return KLRepeat::create(reversed, askedTimes());
+    return KLRepeat::create(reversed, m_uTimes);
 }
 
 // ---- KLSpawn -------------------------------------------------------------------------------

@@ -59,9 +59,8 @@ protected:
     int m_nLast;
 };
 
-// Runs the inner action `times` times over times x its duration. With an instant inner action
-// the count after which the repeat is done is one less than asked (asking for 0 or 1 runs
-// nothing).
+// Runs the inner action `times` times over times x its duration; an instant inner action runs
+// `times` times at the step that reaches the end.
 class KLRepeat : public KLActionInterval
 {
 public:
@@ -82,9 +81,6 @@ public:
     KLActionInterval* reverse() override;
 
 protected:
-    // The count asked for when the repeat was made.
-    unsigned int askedTimes() const;
-
     unsigned int m_uTimes;
     unsigned int m_uTotal;
     // The progress at which the current repetition ends.

@@ -86,6 +86,7 @@ KLNode::KLNode()
     m_bExiting = false;
     m_bExitStarted = false;
     m_bExitStarting = false;
+    m_bCleanupOwed = false;
     KLDirector* director = KLDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
     if (m_pActionManager != nullptr)
@@ -601,12 +602,33 @@ void KLNode::detachChild(KLNode* child, bool doCleanup)
     {
         if (doCleanup)
         {
-            child->cleanup();
+            cleanupWhenLeft(child);
         }
         child->setParent(nullptr);
         m_pChildren->removeObject(child);
     }
     child->release();
+}
+
+void KLNode::cleanupWhenLeft(KLNode* child)
+{
+    // Removed from its own exit calls, before the rest of its subtree has left: what a child starts as it leaves
+    // would outlive a cleanup made now, so it comes when the node's onExit has ended, as on a scene change.
+    if (child->m_bRunning && (child->m_bExitStarting || child->m_bExiting))
+    {
+        child->m_bCleanupOwed = true;
+        return;
+    }
+    child->cleanup();
+}
+
+void KLNode::cleanupIfOwed(KLNode* node)
+{
+    if (node->m_bCleanupOwed && !node->awaitsItsBaseCall())
+    {
+        node->m_bCleanupOwed = false;
+        node->cleanup();
+    }
 }
 
 bool KLNode::movedAway(const KLNode* child) const
@@ -661,6 +683,8 @@ void KLNode::exitChild(KLNode* child)
     child->m_bExiting = true;
     child->onExit();
     child->m_bExiting = false;
+    // Before it enters wherever its call moved it.
+    cleanupIfOwed(child);
     settle(child, from);
     child->release();
 }
@@ -680,6 +704,8 @@ void KLNode::startExitOf(KLNode* child)
     {
         exitChild(child);
     }
+    // Still on the stage: taken out and put back by its call, it stays, cleaned up as a node removed and added again.
+    cleanupIfOwed(child);
     child->release();
 }
 
@@ -752,7 +778,7 @@ void KLNode::removeAllChildrenWithCleanup(bool cleanup)
                          }
                          if (cleanup)
                          {
-                             child->cleanup();
+                             cleanupWhenLeft(child);
                          }
                          child->setParent(nullptr);
                      });
@@ -1354,10 +1380,10 @@ KLAffineTransform KLNode::nodeToParentTransform()
         }
     }
 
+    // Part of every recomputation, so that a flip or a skew set once survives the node's next move.
     if (m_bAdditionalTransformDirty)
     {
         m_sTransform = KLAffineTransformConcat(m_sTransform, m_sAdditionalTransform);
-        m_bAdditionalTransformDirty = false;
     }
 
     m_bTransformDirty = false;

@@ -202,7 +202,7 @@ public:
     KLPoint convertToNodeSpace(const KLPoint& worldPoint);
     KLPoint convertToWorldSpace(const KLPoint& nodePoint);
 
-    // Concatenated after the node's own transform at its next recomputation only.
+    // Concatenated after the node's own transform at every recomputation, until another one is set.
     void setAdditionalTransform(const KLAffineTransform& additionalTransform);
 
     // Multiplies the node's transform onto the current matrix, then applies its camera.
@@ -240,6 +240,10 @@ protected:
     // only while this node runs, as its own exit walk gave it already. A child that its exit
     // calls remove again gets them once; one that they move to another parent gets no more.
     void sendExitCalls(KLNode* child);
+    // The cleanup of a removed child: at once, or, while the child's own exit calls are under way, once they have
+    // ended (cleanupIfOwed).
+    static void cleanupWhenLeft(KLNode* child);
+    static void cleanupIfOwed(KLNode* node);
     // The engine's onEnter and onExit of a node that is a child. Each marks the call as under way, so that a
     // move the call makes gives the node no other lifecycle call meanwhile, and afterwards settles the node where
     // the call left it.
@@ -323,9 +327,11 @@ protected:
     // The engine's onExitTransitionDidStart of this node is under way: a move made meanwhile waits until the call
     // ends, so that its children start leaving from where they were.
     bool m_bExitStarting : 1;
+    // The node was removed with cleanup from within its own exit calls: the cleanup comes when they end.
+    bool m_bCleanupOwed : 1;
     bool m_bTransformDirty;
     bool m_bInverseDirty;
-    // The additional transform is still to be concatenated.
+    // An additional transform has been set, to be concatenated at every recomputation.
     bool m_bAdditionalTransformDirty;
     bool m_bVisible;
     bool m_bIgnoreAnchorPointForPosition;

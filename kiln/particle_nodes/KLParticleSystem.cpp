@@ -421,10 +421,23 @@ void KLParticleSystem::update(float dt)
 {
     leaveBatchNodeIfGone();
     emit(dt);
+    // Its emission has just ended with no particle left: no death is to come that would remove it.
+    if (m_bIsAutoRemoveOnFinish && m_uParticleCount == 0 && m_fEmissionRate != 0 && !m_bIsActive)
+    {
+        removeOnFinish();
+        return;
+    }
     if (updateParticles(dt) && m_batchNode.get() == nullptr)
     {
         postStep();
     }
+}
+
+void KLParticleSystem::removeOnFinish()
+{
+    unscheduleUpdate();
+    // This usually destroys the system: nothing may touch it afterwards.
+    removeFromParentAndCleanup(true);
 }
 
 void KLParticleSystem::leaveBatchNodeIfGone()
@@ -510,11 +523,10 @@ bool KLParticleSystem::updateParticles(float dt)
             m_pParticles[m_uParticleCount - 1].atlasIndex = currentIndex;
         }
         --m_uParticleCount;
-        if (m_uParticleCount == 0 && m_bIsAutoRemoveOnFinish)
+        // An emitting system whose count touches 0 between births stays; one fed by hand goes with its last particle.
+        if (m_uParticleCount == 0 && m_bIsAutoRemoveOnFinish && (!m_bIsActive || m_fEmissionRate == 0))
         {
-            unscheduleUpdate();
-            // This usually destroys the system: nothing may touch it afterwards.
-            removeFromParentAndCleanup(true);
+            removeOnFinish();
             return false;
         }
     }

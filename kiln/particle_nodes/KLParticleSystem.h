@@ -200,6 +200,8 @@ public:
     virtual void setOpacityModifyRGB(bool value) { m_bOpacityModifyRGB = value; }
     virtual tKLPositionType getPositionType() { return m_ePositionType; }
     virtual void setPositionType(tKLPositionType type) { m_ePositionType = type; }
+    // An auto-removing system leaves its parent once no particle is left and its emission has ended; one fed by hand
+    // (emission rate 0) when its last particle dies.
     virtual bool isAutoRemoveOnFinish() { return m_bIsAutoRemoveOnFinish; }
     virtual void setAutoRemoveOnFinish(bool value) { m_bIsAutoRemoveOnFinish = value; }
     virtual int getEmitterMode() { return m_nEmitterMode; }
@@ -222,6 +224,8 @@ protected:
     void emit(float dt);
     // Advances the live particles; false when the system removed itself.
     bool updateParticles(float dt);
+    // The auto-removal: stops updating and leaves its parent with cleanup, which usually destroys it.
+    void removeOnFinish();
     void moveParticle(tKLParticle* p, float dt);
 
     std::string m_sPlistFile;

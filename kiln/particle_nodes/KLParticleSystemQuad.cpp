@@ -44,7 +44,8 @@ void setCorner(klV3F_C4B_T2F& vertex, float x, float y)
 } // namespace
 
 KLParticleSystemQuad::KLParticleSystemQuad()
-    : m_pQuads(nullptr), m_pIndices(nullptr), m_uVAOname(0), m_pBuffersVBO{0, 0}, m_pBatchTexture(nullptr)
+    : m_pQuads(nullptr), m_pIndices(nullptr), m_uVAOname(0), m_pBuffersVBO{0, 0}, m_pBatchTexture(nullptr),
+      m_obTextureRect(KLRectZero)
 {
 }
 
@@ -217,6 +218,7 @@ klV3F_C4B_T2F_Quad* KLParticleSystemQuad::quadRange(unsigned int* count)
 
 void KLParticleSystemQuad::initTexCoordsWithRect(const KLRect& pointRect)
 {
+    m_obTextureRect = pointRect;
     const float scale = KLDirector::sharedDirector()->getContentScaleFactor();
     const KLRect rect(pointRect.origin.x * scale, pointRect.origin.y * scale, pointRect.size.width * scale,
                       pointRect.size.height * scale);
@@ -364,6 +366,11 @@ void KLParticleSystemQuad::setTotalParticles(unsigned int total)
             }
         }
         initIndices();
+        // The new quads show the texture as the old ones did (a batch's atlas kept its own).
+        if (m_pTexture != nullptr && m_batchNode.get() == nullptr)
+        {
+            initTexCoordsWithRect(m_obTextureRect);
+        }
         setupVBOandVAO();
     }
     else

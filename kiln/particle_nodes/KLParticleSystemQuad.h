@@ -37,7 +37,7 @@ public:
     void setTexture(KLTexture2D* texture) override;
     // A texture with the current one's GL name only recomputes the texture coordinates.
     void setTextureWithRect(KLTexture2D* texture, const KLRect& rect);
-    // The rect in points.
+    // The rect in points; kept, so that quads added later show it too.
     void initTexCoordsWithRect(const KLRect& rect);
 
     void updateQuadWithParticle(tKLParticle* particle, const KLPoint& newPosition) override;
@@ -72,6 +72,8 @@ private:
     // The batch node's texture, kept while batched: a batch node that goes unannounced can no
     // longer be asked for it, and the system then draws with it on its own.
     KLTexture2D* m_pBatchTexture;
+    // The texture rectangle, in points, that the quads show.
+    KLRect m_obTextureRect;
 };
 
 } // namespace kiln

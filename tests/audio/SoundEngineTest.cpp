@@ -210,6 +210,8 @@ TEST_F(SoundEngineTest, PausedSoundsResumeOnlyWhenPaused)
     engine->stopSound(kSEPlayRefused); // a result code passed back in is harmless
 }
 
+// Once every source is busy, a new sound cuts the one that started first; a source that has fallen free meanwhile
+// is taken before any is cut.
 TEST_F(SoundEngineTest, FullInterruptibleGroupCutsTheOldestSound)
 {
     ASSERT_TRUE(loadSine(engine, 0, 1000));
@@ -221,6 +223,34 @@ TEST_F(SoundEngineTest, FullInterruptibleGroupCutsTheOldestSound)
     EXPECT_EQ(std::set<ALuint>(sources.begin(), sources.end()).size(), 32u);
     EXPECT_EQ(playLooping(0), sources[0]);
     EXPECT_EQ(playLooping(0), sources[1]);
+    engine->stopSound(sources[10]);
+    EXPECT_EQ(playLooping(0), sources[10]);
+    EXPECT_EQ(playLooping(0), sources[2]);
+    EXPECT_EQ(playLooping(0), sources[3]);
+}
+
+// A looping hum goes on under any number of short effects, each played to its end: each takes a source that is
+// not playing.
+TEST_F(SoundEngineTest, InterruptibleGroupTakesASourceThatIsNotPlayingFirst)
+{
+    ASSERT_TRUE(loadSine(engine, 0, 1000)); // 2000 bytes
+    ASSERT_TRUE(loadSine(engine, 1, 100));
+    const ALuint hum = playLooping(0);
+    ALCdevice* device = alcGetContextsDevice(engine->openALContext());
+    std::vector<std::int16_t> out(2048 * 2);
+    for (int i = 0; i < 64; ++i)
+    {
+        const ALuint effect = engine->playSound(1, 0, 1.0f, 0.0f, 1.0f, false);
+        ASSERT_NE(effect, kSENoFreeSource);
+        EXPECT_NE(effect, hum) << "effect " << i;
+        for (int render = 0; render < 8 && sourceState(effect) != AL_STOPPED; ++render)
+        {
+            ASSERT_TRUE(SEOpenALDevice::renderSamples(device, out.data(), 2048));
+        }
+        ASSERT_EQ(sourceState(effect), AL_STOPPED) << "effect " << i;
+    }
+    EXPECT_EQ(sourceState(hum), AL_PLAYING);
+    EXPECT_EQ(attachedBufferSize(hum), 2000);
 }
 
 TEST_F(SoundEngineTest, FullNonInterruptibleGroupRefusesWithNoFreeSource)

@@ -4,6 +4,8 @@
 #include "kiln/actions/KLActionSequence.h"
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLAutoreleasePool.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/core/KLScheduler.h"
 #include "kiln/nodes/KLNodeRGBA.h"
 
 #include <gmock/gmock.h>
@@ -326,8 +328,7 @@ TEST_F(ActionSequenceTest, RepeatedRunsRestartTheInnerActionAtEachBoundary)
 struct InstantRepeatCase
 {
     unsigned int asked;
-    int stepsToFinish;
-    int calls;
+    int framesToFinish;
 };
 
 void PrintTo(const InstantRepeatCase& c, std::ostream* os)
@@ -337,30 +338,47 @@ void PrintTo(const InstantRepeatCase& c, std::ostream* os)
 
 class InstantRepeatTest : public ActionSequenceTest, public ::testing::WithParamInterface<InstantRepeatCase>
 {
+protected:
+    // Runs `action` on the running node through the director's action manager, frame by frame, until the manager
+    // lets go of it; returns the number of frames.
+    int framesToFinish(KLAction* action)
+    {
+        node->onEnter();
+        action->retain();
+        node->runAction(action);
+        int frames = 0;
+        while (action->getTarget() != nullptr && frames < 100)
+        {
+            KLDirector::sharedDirector()->getScheduler()->update(0.1f);
+            ++frames;
+        }
+        action->release();
+        node->onExit();
+        return frames;
+    }
 };
 
-// An instant action repeated n times runs n - 1 times (never below 0), in the second step.
-TEST_P(InstantRepeatTest, RunsOneTimeFewerThanAsked)
+// An instant action repeated n times runs n times, all in the frame in which the repeat's progress reaches its end.
+TEST_P(InstantRepeatTest, RunsAsOftenAsAsked)
 {
     const InstantRepeatCase c = GetParam();
     KLRepeat* repeat = KLRepeat::create(call(), c.asked);
     EXPECT_EQ(repeat->getDuration(), 1.1920929e-7f);
-    EXPECT_EQ(runToEnd(repeat, 0.1f), c.stepsToFinish);
-    EXPECT_EQ(receiver->calls, c.calls);
+    EXPECT_EQ(framesToFinish(repeat), c.framesToFinish);
+    EXPECT_EQ(receiver->calls, static_cast<int>(c.asked));
 
     // A copy and a reverse repeat as often as the original.
     receiver->calls = 0;
-    KLRepeat* copy = static_cast<KLRepeat*>(repeat->copy()->autorelease());
-    EXPECT_EQ(runToEnd(copy, 0.1f), c.stepsToFinish);
-    EXPECT_EQ(receiver->calls, c.calls);
+    EXPECT_EQ(framesToFinish(static_cast<KLRepeat*>(repeat->copy()->autorelease())), c.framesToFinish);
+    EXPECT_EQ(receiver->calls, static_cast<int>(c.asked));
     receiver->calls = 0;
-    EXPECT_EQ(runToEnd(repeat->reverse(), 0.1f), c.stepsToFinish);
-    EXPECT_EQ(receiver->calls, c.calls);
+    EXPECT_EQ(framesToFinish(repeat->reverse()), c.framesToFinish);
+    EXPECT_EQ(receiver->calls, static_cast<int>(c.asked));
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, InstantRepeatTest,
-                         ::testing::Values(InstantRepeatCase{0, 1, 0}, InstantRepeatCase{1, 1, 0},
-                                           InstantRepeatCase{2, 2, 1}, InstantRepeatCase{3, 2, 2}),
+                         ::testing::Values(InstantRepeatCase{0, 1}, InstantRepeatCase{1, 2}, InstantRepeatCase{2, 2},
+                                           InstantRepeatCase{3, 2}),
                          [](const ::testing::TestParamInfo<InstantRepeatCase>& info)
                          { return "Asked" + std::to_string(info.param.asked); });
 

@@ -1,5 +1,6 @@
 #include "kiln/core/KLDirector.h"
 
+#include "kiln/actions/KLActionInterval.h"
 #include "kiln/core/KLScheduler.h"
 #include "kiln/input/KLTouchDispatcher.h"
 #include "kiln/kazmath/kmGLMatrix.h"
@@ -243,12 +244,13 @@ TEST_F(DirectorTest, ReplaceSceneWithoutAnySceneStartsTheDirector)
     EXPECT_EQ(log, (std::vector<std::string>{"A:onEnter", "A:onEnterTransitionDidFinish", "A:visit"}));
 }
 
-// A node that logs its lifecycle calls as "name:event" and can run a hook once from its
+// A node that logs its lifecycle calls and its end as "name:event" and can run a hook once from its
 // onExitTransitionDidStart, before the base call or after it.
 class LeavingNode : public KLNode
 {
 public:
     LeavingNode(std::string name, std::vector<std::string>* log) : m_name(std::move(name)), m_log(log) {}
+    ~LeavingNode() override { record("dealloc"); }
 
     void onEnter() override
     {
@@ -271,6 +273,11 @@ public:
     {
         record("onExit");
         KLNode::onExit();
+    }
+    void cleanup() override
+    {
+        record("cleanup");
+        KLNode::cleanup();
     }
 
     std::function<void()> hook;
@@ -335,6 +342,9 @@ protected:
 // A node W whose own onExitTransitionDidStart takes it out of the scene being replaced (a popup
 // closing itself) or into the next scene (an overlay carried across) starts that leaving once,
 // as do its child K and its sibling S: game code there (a save, a sound) runs once per leaving.
+// K starts a move as it starts leaving: a popup's cleanup, which comes after the onExit of its
+// whole subtree as on any scene change, stops it, and K goes with the popup; carried across,
+// K moves on in the next scene.
 TEST_P(NodeLeavingWithItsScene, EachNodeStartsEachLeavingOnce)
 {
     const SceneSwitchCase& c = GetParam();
@@ -369,25 +379,29 @@ TEST_P(NodeLeavingWithItsScene, EachNodeStartsEachLeavingOnce)
     {
         w->hook = [w] { w->removeFromParent(); };
     }
+    k->hook = [k] { k->runAction(KLMoveBy::create(1.0f, KLPoint(10.0f, 0.0f))); };
     director->replaceScene(next);
     tick();
 
-    const std::vector<std::string> leaving = {"onExitTransitionDidStart", "onExit"};
+    const std::vector<std::string> gone = {"onExitTransitionDidStart", "onExit", "cleanup", "dealloc"};
     const std::vector<std::string> carriedAcross = {"onExitTransitionDidStart", "onExit", "onEnter",
                                                     "onEnterTransitionDidFinish"};
-    EXPECT_EQ(callsOf("W"), c.carried ? carriedAcross : leaving);
-    EXPECT_EQ(callsOf("K"), c.carried ? carriedAcross : leaving);
-    EXPECT_EQ(callsOf("S"), leaving);
+    EXPECT_EQ(callsOf("W"), c.carried ? carriedAcross : gone);
+    EXPECT_EQ(callsOf("K"), c.carried ? carriedAcross : gone);
+    EXPECT_EQ(callsOf("S"), gone);
     if (c.carried)
     {
         ASSERT_EQ(w->getParent(), next);
         EXPECT_TRUE(w->isRunning());
+        // The move started after the switch's frame stepped the actions; its first step takes no time.
+        tick(2);
+        EXPECT_GT(k->getPositionX(), 0.0f);
         // Its next leaving starts once again.
         log.clear();
         director->replaceScene(KLScene::create());
         tick();
-        EXPECT_EQ(callsOf("W"), leaving);
-        EXPECT_EQ(callsOf("K"), leaving);
+        EXPECT_EQ(callsOf("W"), gone);
+        EXPECT_EQ(callsOf("K"), gone);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -922,6 +923,56 @@ TEST_F(NodeFamily, AChildRemovedAgainFromItsOwnExitCallsGetsThemOnce)
     }
 }
 
+// P takes itself out of R, with cleanup, at the start of one of its exit calls, before its base call (alone, or
+// emptying R): as P is removed by R, or as R leaves the stage. The cleanup comes after the whole subtree's onExit,
+// as on a scene change, so that what a child starts as it leaves (a move, a timer) goes with it instead of staying
+// paused.
+TEST_F(NodeFamily, ANodeRemovedWithCleanupFromItsOwnExitCallsIsCleanedUpAfterItsSubtreeLeft)
+{
+    const std::vector<std::string> expected = {"P.exitStart", "A.exitStart", "B.exitStart", "C.exitStart",
+                                               "P.exit",      "A.exit",      "B.exit",      "C.exit",
+                                               "P.cleanup",   "A.cleanup",   "B.cleanup",   "C.cleanup"};
+    for (int round = 0; round < 8; ++round)
+    {
+        const char* call = round < 4 ? "exitStart" : "exit";
+        const bool rootLeaves = (round & 2) != 0;
+        const bool emptiesR = (round & 1) != 0;
+        if (!root->isRunning())
+        {
+            root->onEnter();
+        }
+        root->addChild(parent);
+        log.clear();
+        parent->hookOn = call;
+        parent->hookFirst = true;
+        if (emptiesR)
+        {
+            parent->hook = [this] { root->removeAllChildrenWithCleanup(true); };
+        }
+        else
+        {
+            parent->hook = [this] { parent->removeFromParentAndCleanup(true); };
+        }
+
+        if (rootLeaves)
+        {
+            root->onExitTransitionDidStart();
+            root->onExit();
+        }
+        else
+        {
+            root->removeChild(parent, false);
+        }
+
+        Log calls;
+        std::copy_if(log.begin(), log.end(), std::back_inserter(calls),
+                     [](const std::string& entry) { return entry.compare(0, 2, "R.") != 0; });
+        EXPECT_EQ(calls, expected) << call << (rootLeaves ? " as R leaves" : " as R removes P")
+                                   << (emptiesR ? ", emptying R" : "");
+        EXPECT_EQ(parent->getParent(), nullptr);
+    }
+}
+
 struct MovedByItsExitCase
 {
     const char* title;
@@ -1603,20 +1654,40 @@ TEST_P(NodeTransform, MatchesTheHandComputedMatrix)
 INSTANTIATE_TEST_SUITE_P(Cases, NodeTransform, ::testing::ValuesIn(kTransformCases),
                          [](const ::testing::TestParamInfo<TransformCase>& info) { return info.param.title; });
 
-TEST_F(NodeTest, AdditionalTransformIsPartOfOneRecomputationOnly)
+// A flip with a skew set as the node's additional transform is drawn with the node, and stays through a move and
+// the visits after it, until another one replaces it.
+TEST_F(NodeTest, AdditionalTransformStaysUntilItIsSetAgain)
 {
+    RecNode* parent = node("P");
     RecNode* n = node("N");
+    parent->addChild(n);
     EXPECT_EQ(n->parentToNodeTransform().tx, 0.0f);
 
-    n->setAdditionalTransform(KLAffineTransformMake(1, 0, 0, 1, 10, 0));
-    EXPECT_EQ(n->nodeToParentTransform().tx, 10.0f);
-    EXPECT_EQ(n->nodeToParentTransform().tx, 10.0f); // cached, still included
-    // The inverse follows the transform that now includes the additional one.
-    EXPECT_EQ(n->parentToNodeTransform().tx, -10.0f);
+    n->setAdditionalTransform(KLAffineTransformMake(-1, 0, 0.5f, 1, 10, 0));
+    parent->visit();
+    EXPECT_EQ(n->drawMatrix.mat[0], -1.0f);
+    EXPECT_EQ(n->drawMatrix.mat[4], 0.5f);
+    EXPECT_EQ(n->drawMatrix.mat[12], 10.0f);
+    // The inverse follows the transform that includes the additional one.
+    EXPECT_EQ(n->parentToNodeTransform().tx, 10.0f);
 
-    n->setPosition(5, 0);
-    EXPECT_EQ(n->nodeToParentTransform().tx, 5.0f);
-    EXPECT_EQ(n->parentToNodeTransform().tx, -5.0f);
+    // The additional transform applies after the node's own: (x, y) -> (-x + 0.5 y + 10, y).
+    n->setPosition(5, 4);
+    parent->visit();
+    parent->visit();
+    EXPECT_EQ(n->drawMatrix.mat[0], -1.0f);
+    EXPECT_EQ(n->drawMatrix.mat[4], 0.5f);
+    EXPECT_EQ(n->drawMatrix.mat[12], 7.0f);
+    EXPECT_EQ(n->drawMatrix.mat[13], 4.0f);
+    const KLPoint world = n->convertToWorldSpace(KLPoint(1, 2));
+    EXPECT_EQ(world.x, 7.0f);
+    EXPECT_EQ(world.y, 6.0f);
+
+    n->setAdditionalTransform(KLAffineTransformMakeIdentity());
+    parent->visit();
+    EXPECT_EQ(n->drawMatrix.mat[0], 1.0f);
+    EXPECT_EQ(n->drawMatrix.mat[4], 0.0f);
+    EXPECT_EQ(n->drawMatrix.mat[12], 5.0f);
 }
 
 TEST_F(NodeTest, SettersMarkTheCacheDirtyButEqualAnchorAndSizeDoNot)

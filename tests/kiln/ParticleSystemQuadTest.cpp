@@ -4,6 +4,7 @@
 #include "kiln/core/KLScheduler.h"
 #include "kiln/particle_nodes/KLParticleBatchNode.h"
 #include "kiln/particle_nodes/KLParticleSystemQuad.h"
+#include "kiln/platform/KLImage.h"
 #include "kiln/textures/KLTexture2D.h"
 #include "kiln/textures/KLTextureAtlas.h"
 #include "tests/common/TextureTestSupport.h"
@@ -133,6 +134,47 @@ TEST_F(ParticleSystemQuadTest, SameTextureNameOnlyRecomputesTexCoords)
     EXPECT_EQ(system->getQuads()[1].tl.texCoords.u, 0.5f);
     EXPECT_EQ(system->getQuads()[1].tr.texCoords.u, 1.0f);
     EXPECT_TRUE(system->isBlendAdditive()) << "the blend was not recomputed";
+}
+
+// A budget raised after the texture was set keeps the texture on every quad: the fixture's particles, 16 points wide
+// at the emitter (32, 32), show a texture red on its left half and white on its right, and a texture rectangle
+// given by hand stays too.
+TEST_F(ParticleSystemQuadTest, AGrownBudgetKeepsItsTextureCoordinates)
+{
+    unsigned char halves[] = {255, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 255, 255, 255, 255, 255};
+    KLImage* image = new KLImage();
+    ASSERT_TRUE(image->initWithRawData(halves, sizeof halves, 2, 2, 8));
+    KLTexture2D* texture = KLTextureCache::sharedTextureCache()->addUIImage(image, "particle-halves");
+    image->release();
+    KLParticleSystemQuad* system = KLParticleSystemQuad::create(fixture("gravity.plist").c_str());
+    ASSERT_NE(system, nullptr);
+    system->setTexture(texture);
+    system->setStartSize(16);
+    system->setEndSize(16);
+    system->setTotalParticles(20);
+    KLNode* stage = new KLNode();
+    stage->onEnter();
+    stage->addChild(system);
+    srand(3);
+    KLDirector::sharedDirector()->getScheduler()->update(1.0f);
+    ASSERT_EQ(system->getParticleCount(), 5u);
+    clear({0, 0, 0, 255});
+    stage->visit();
+    EXPECT_TRUE(pixelNear(26, 32, {255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(38, 32, {255, 255, 255, 255}));
+
+    system->setTextureWithRect(texture, KLRect(1, 0, 1, 2));
+    system->setTotalParticles(30);
+    for (unsigned int i = 0; i < 30; ++i)
+    {
+        const klV3F_C4B_T2F_Quad& q = system->getQuads()[i];
+        EXPECT_EQ(q.tl.texCoords.u, 0.5f) << i;
+        EXPECT_EQ(q.br.texCoords.u, 1.0f) << i;
+        EXPECT_EQ(q.br.texCoords.v, 1.0f) << i;
+    }
+    stage->onExit();
+    stage->cleanup();
+    stage->release();
 }
 
 // A seeded run from the fixture draws its particles where the emitter is.

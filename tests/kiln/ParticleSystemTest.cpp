@@ -713,46 +713,116 @@ TEST_P(ParticleLetGoTest, EffectOffTheStageGoesWhenLetGo)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, ParticleLetGoTest,
-    ::testing::Values(
-        LetGoCase{"MadeAndNeverShown", [](KLNode*, RisingSystem*, void (*)(float)) {}},
-        LetGoCase{"PreparedInALevelNeverShown",
-                  [](KLNode*, RisingSystem* effect, void (*)(float)) { KLNode::create()->addChild(effect); }},
-        LetGoCase{"TakenOffWithoutCleanup",
-                  [](KLNode* stage, RisingSystem* effect, void (*frame)(float))
-                  {
-                      stage->addChild(effect);
-                      frame(0.5f);
-                      effect->removeFromParentAndCleanup(false);
-                  }},
-        LetGoCase{"TakenOffWithCleanup",
-                  [](KLNode* stage, RisingSystem* effect, void (*frame)(float))
-                  {
-                      stage->addChild(effect);
-                      frame(0.5f);
-                      effect->removeFromParentAndCleanup(true);
-                  }},
-        LetGoCase{"ItsLevelTakenOffWithoutCleanup",
-                  [](KLNode* stage, RisingSystem* effect, void (*frame)(float))
-                  {
-                      KLNode* level = KLNode::create();
-                      level->addChild(effect);
-                      stage->addChild(level);
-                      frame(0.5f);
-                      level->removeFromParentAndCleanup(false);
-                  }},
-        LetGoCase{"FinishedAndRemovedItself",
-                  [](KLNode* stage, RisingSystem* effect, void (*frame)(float))
-                  {
-                      // One particle, born in the first frame, dies in the second.
-                      effect->setDuration(0.25f);
-                      effect->setLife(1.0f);
-                      effect->setAutoRemoveOnFinish(true);
-                      stage->addChild(effect);
-                      frame(0.5f);
-                      ASSERT_EQ(effect->getParticleCount(), 1u);
-                      ASSERT_FALSE(effect->isActive());
-                  }}),
+    ::testing::Values(LetGoCase{"MadeAndNeverShown", [](KLNode*, RisingSystem*, void (*)(float)) {}},
+                      LetGoCase{"PreparedInALevelNeverShown", [](KLNode*, RisingSystem* effect, void (*)(float))
+                                { KLNode::create()->addChild(effect); }},
+                      LetGoCase{"TakenOffWithoutCleanup",
+                                [](KLNode* stage, RisingSystem* effect, void (*frame)(float))
+                                {
+                                    stage->addChild(effect);
+                                    frame(0.5f);
+                                    effect->removeFromParentAndCleanup(false);
+                                }},
+                      LetGoCase{"TakenOffWithCleanup",
+                                [](KLNode* stage, RisingSystem* effect, void (*frame)(float))
+                                {
+                                    stage->addChild(effect);
+                                    frame(0.5f);
+                                    effect->removeFromParentAndCleanup(true);
+                                }},
+                      LetGoCase{"ItsLevelTakenOffWithoutCleanup",
+                                [](KLNode* stage, RisingSystem* effect, void (*frame)(float))
+                                {
+                                    KLNode* level = KLNode::create();
+                                    level->addChild(effect);
+                                    stage->addChild(level);
+                                    frame(0.5f);
+                                    level->removeFromParentAndCleanup(false);
+                                }},
+                      LetGoCase{"FinishedAndRemovedItself",
+                                [](KLNode* stage, RisingSystem* effect, void (*frame)(float))
+                                {
+                                    // One particle, born in the first frame, dies in the second.
+                                    effect->setDuration(0.25f);
+                                    effect->setLife(1.0f);
+                                    effect->setAutoRemoveOnFinish(true);
+                                    stage->addChild(effect);
+                                    frame(0.5f);
+                                    ASSERT_EQ(effect->getParticleCount(), 1u);
+                                    ASSERT_FALSE(effect->isActive());
+                                }}),
     [](const ::testing::TestParamInfo<LetGoCase>& info) { return std::string(info.param.name); });
+
+// An auto-removing effect, run frame by frame (a quarter of a second each) on the stage.
+struct AutoRemoveCase
+{
+    const char* name;
+    float duration;
+    float life;
+    float emissionRate;
+    // Particles fed by hand before the first frame.
+    int handFed;
+    // resetSystem() after this frame (0: never).
+    int resetAfter;
+    // The frame in which it leaves the stage.
+    int leavesIn;
+};
+
+void PrintTo(const AutoRemoveCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ParticleAutoRemoveTest : public ParticleStageTest, public ::testing::WithParamInterface<AutoRemoveCase>
+{
+};
+
+// An emitting effect goes once no particle is left and its emission has ended, not whenever its live count touches
+// 0 on the way; a burst fed by hand (emission rate 0) goes when its last particle dies. With a rate of 2 and frames
+// of 0.25 s, a particle is born in every second frame from the third on.
+TEST_P(ParticleAutoRemoveTest, LeavesOnceTheEmissionHasEndedAndNoParticleIsLeft)
+{
+    const AutoRemoveCase& c = GetParam();
+    RisingSystem* effect = RisingSystem::create(&log);
+    const KLWeakRef<RisingSystem> ref(effect);
+    effect->setDuration(c.duration);
+    effect->setLife(c.life);
+    effect->setEmissionRate(c.emissionRate);
+    effect->setAutoRemoveOnFinish(true);
+    srand(1);
+    for (int i = 0; i < c.handFed; ++i)
+    {
+        ASSERT_TRUE(effect->addParticle());
+    }
+    stage->addChild(effect);
+    int frames = 0;
+    while (!ref.expired() && frames < 40)
+    {
+        frame(0.25f);
+        ++frames;
+        if (frames == c.resetAfter)
+        {
+            ASSERT_EQ(effect->getParticleCount(), 1u);
+            effect->resetSystem();
+        }
+    }
+    EXPECT_EQ(frames, c.leavesIn);
+    EXPECT_EQ(stage->getChildrenCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParticleAutoRemoveTest,
+    ::testing::Values(
+        // Each particle lives a frame and a bit: the count touches 0 between births (frames 3, 5, 7, 9); the
+        // emission ends in frame 9.
+        AutoRemoveCase{"ShortLivesWhileEmitting", 2.0f, 0.3f, 2.0f, 0, 0, 10},
+        // Each particle dies in the frame of its birth; the emission ends in frame 6, which has none.
+        AutoRemoveCase{"EmissionEndsWithNothingLeft", 1.25f, 0.2f, 2.0f, 0, 0, 6},
+        // Restarted after its first particle (frame 3), which the next frame retires; it emits for another second
+        // (frames 5 and 7), and the last particle dies in frame 9.
+        AutoRemoveCase{"RestartedDuringItsBurst", 1.0f, 0.6f, 2.0f, 0, 3, 9},
+        AutoRemoveCase{"HandFedBurst", kKLParticleDurationInfinity, 0.6f, 0.0f, 2, 0, 3}),
+    [](const ::testing::TestParamInfo<AutoRemoveCase>& info) { return std::string(info.param.name); });
 
 // What leaves the stage and comes back: the effect itself or the level holding it, with or
 // without cleanup (a level unloaded and loaded again).
