@@ -166,4 +166,19 @@ INSTANTIATE_TEST_SUITE_P(
         // The anchor in points is added to the position first: 100 + 11 + 8 - 11, 50 + 5.5 - 2 - 5.5.
         TransformCase{"ignoreAnchor", kAnchor, 1, 1, 0, 0, 0, true, {1, 0, 0, 1, 108, 48}, KLRect(100, 50, 22, 22)}));
 
+// A flip set once on the armature itself is part of its transform through later moves.
+TEST_F(ArmatureGeometryTest, AnAdditionalTransformStaysThroughAMove)
+{
+    KLArmature* armature = makeArmature();
+    armature->setAdditionalTransform(KLAffineTransformMake(-1, 0, 0, 1, 0, 0));
+    armature->setPosition(KLPoint(100.0f, 50.0f));
+    EXPECT_NEAR(armature->nodeToParentTransform().a, -1.0f, kTolerance);
+
+    armature->setPosition(KLPoint(120.0f, 50.0f));
+    const KLAffineTransform t = armature->nodeToParentTransform();
+    EXPECT_NEAR(t.a, -1.0f, kTolerance);
+    // The flip applies after the node's own transform.
+    EXPECT_NEAR(t.tx, -120.0f, kTolerance);
+}
+
 } // namespace

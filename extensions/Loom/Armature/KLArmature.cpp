@@ -764,10 +764,10 @@ KLAffineTransform KLArmature::nodeToParentTransform()
             m_sTransform = KLAffineTransformTranslate(m_sTransform, -ax, -ay);
         }
     }
+    // As for any node, an additional transform stays part of every recomputation until replaced.
     if (m_bAdditionalTransformDirty)
     {
         m_sTransform = KLAffineTransformConcat(m_sTransform, m_sAdditionalTransform);
-        m_bAdditionalTransformDirty = false;
     }
     m_bTransformDirty = false;
     return m_sTransform;
