@@ -236,7 +236,9 @@ void PageView::updateChildrenPosition()
     const int count = static_cast<int>(m_pPages->count());
     if (count <= 0)
     {
+        // With the pages gone there is no page to turn to, and none to report.
         m_nCurPageIdx = 0;
+        m_bIsAutoScrolling = false;
         return;
     }
     if (m_nCurPageIdx >= count)

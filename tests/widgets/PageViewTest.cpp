@@ -521,6 +521,7 @@ enum PageChange
     RemoveAPageBeforeTheCurrent,
     RemoveAPageBeforeTheOneATurnHeadsFor,
     EmptyAndRefillOnTheLastPage,
+    EmptyAndRefillMidTurn,
     AddAPageMidDrag,
     AddAPageMidTurn,
 };
@@ -583,6 +584,14 @@ protected:
             break;
         case EmptyAndRefillOnTheLastPage:
             restOnTheLastPage();
+            view->removeAllChildren();
+            view->addPage(page("d"));
+            view->addPage(page("e"));
+            break;
+        case EmptyAndRefillMidTurn:
+            dragTowardsB();
+            ended(1, 30.0f, 50.0f);
+            frames(1);
             view->removeAllChildren();
             view->addPage(page("d"));
             view->addPage(page("e"));
@@ -659,9 +668,25 @@ INSTANTIATE_TEST_SUITE_P(
         PageChangeCase{
             "RemoveAPageBeforeTheOneATurnHeadsFor", RemoveAPageBeforeTheOneATurnHeadsFor, {"b", "c"}, 1, {1}},
         PageChangeCase{"EmptyAndRefillOnTheLastPage", EmptyAndRefillOnTheLastPage, {"d", "e"}, 0, {}},
+        // The turn went with the pages it was turning: the new row rests, and no turn is reported.
+        PageChangeCase{"EmptyAndRefillMidTurn", EmptyAndRefillMidTurn, {"d", "e"}, 0, {}},
         PageChangeCase{"AddAPageMidDrag", AddAPageMidDrag, {"a", "b", "c", "d"}, 1, {1}},
         PageChangeCase{"AddAPageMidTurn", AddAPageMidTurn, {"a", "b", "c", "d"}, 1, {1}}),
     [](const ::testing::TestParamInfo<PageChangeCase>& info) { return std::string(info.param.name); });
+
+// A listener looks up the page at the index it is told about: a view emptied mid-turn has no
+// page to show, and reports no turn.
+TEST_F(HudPageViewTest, EmptiedMidTurnItReportsNoTurn)
+{
+    began(1, 150.0f, 50.0f);
+    moved(1, 30.0f, 50.0f);
+    ended(1, 30.0f, 50.0f);
+    frames(1);
+    view->removeAllChildren();
+    frames(10);
+    EXPECT_THAT(log.pages, ElementsAre());
+    EXPECT_FALSE(view->turning());
+}
 
 // A 32 × 32 view at (16, 16) with a red page and a green one, half turned.
 class PageViewPixelTest : public kiln::test::TextureGLTest
