@@ -447,6 +447,8 @@ void PageView::interceptTouchEvent(int handleState, Widget* sender, const KLPoin
         }
         break;
     case WIDGET_TOUCH_ENDED:
+    case WIDGET_TOUCH_CANCELLED:
+        // A cancelled drag settles on a page as a release does.
         handleReleaseLogic(touchPoint);
         break;
     default:

@@ -549,6 +549,21 @@ TEST_F(ScrollChildTouchTest, ATouchBesideTheContentsWidgetsDragsTheViewItself)
     EXPECT_TRUE(log.empty());
 }
 
+// A drag from the button that pulls the bouncing content down past its top, then is cancelled:
+// the view ends the drag as on a release, and the content springs back to its top.
+TEST_F(ScrollChildTouchTest, ACancelledDragFromTheButtonSpringsBack)
+{
+    view->setBounceEnabled(true);
+    began(1, 50.0f, 50.0f);
+    moved(1, 50.0f, 10.0f);
+    ASSERT_NEAR(view->top(), 100.0f - 100.0f / 3.0f, 1e-4);
+    cancelled(1, 50.0f, 10.0f);
+    EXPECT_THAT(log, ElementsAre("button:pressed", "button:0", "button:normal", "button:1", "button:3"));
+    frames(10);
+    EXPECT_NEAR(view->top(), 100.0f, 1e-4);
+    EXPECT_FALSE(view->bouncing());
+}
+
 namespace
 {
 
