@@ -57,10 +57,10 @@ ScrollView::ScrollView()
       m_fRightBoundary(0.0f), m_fBounceTopBoundary(0.0f), m_fBounceBottomBoundary(0.0f), m_fBounceLeftBoundary(0.0f),
       m_fBounceRightBoundary(0.0f), m_bAutoScroll(false), m_fAutoScrollAddUpTime(0.0f),
       m_fAutoScrollOriginalSpeed(0.0f), m_fAutoScrollAcceleration(kAutoScrollAcceleration),
-      m_bIsAutoScrollSpeedAttenuated(false), m_bBePressed(false), m_fSlidTime(0.0f), m_moveChildPoint(KLPointZero),
-      m_fChildFocusCancelOffset(5.0f), m_bLeftBounceNeeded(false), m_bTopBounceNeeded(false),
-      m_bRightBounceNeeded(false), m_bBottomBounceNeeded(false), m_bBounceEnabled(false), m_bBouncing(false),
-      m_bounceDir(KLPointZero), m_fBounceOriginalSpeed(0.0f), m_bInertiaScrollEnabled(true),
+      m_bIsAutoScrollSpeedAttenuated(false), m_bBePressed(false), m_fSlidTime(0.0f), m_bDragFollowed(false),
+      m_moveChildPoint(KLPointZero), m_fChildFocusCancelOffset(5.0f), m_bLeftBounceNeeded(false),
+      m_bTopBounceNeeded(false), m_bRightBounceNeeded(false), m_bBottomBounceNeeded(false), m_bBounceEnabled(false),
+      m_bBouncing(false), m_bounceDir(KLPointZero), m_fBounceOriginalSpeed(0.0f), m_bInertiaScrollEnabled(true),
       m_pScrollViewEventListener(nullptr), m_pfnScrollViewEventSelector(nullptr)
 {
 }
@@ -643,7 +643,7 @@ void ScrollView::endRecordSlidAction()
     {
         return;
     }
-    if (!m_bInertiaScrollEnabled || m_fSlidTime <= kMinSlidTime)
+    if (!m_bInertiaScrollEnabled || !m_bDragFollowed || m_fSlidTime <= kMinSlidTime)
     {
         return;
     }
@@ -680,6 +680,7 @@ void ScrollView::handlePressLogic(const KLPoint& touchPoint)
     m_touchMovingPoint = m_touchBeganPoint;
     startRecordSlidAction();
     m_bBePressed = true;
+    m_bDragFollowed = false;
 }
 
 void ScrollView::handleMoveLogic(const KLPoint& touchPoint)
@@ -687,6 +688,7 @@ void ScrollView::handleMoveLogic(const KLPoint& touchPoint)
     m_touchMovedPoint = convertToNodeSpace(touchPoint);
     const KLPoint delta = m_touchMovedPoint - m_touchMovingPoint;
     m_touchMovingPoint = m_touchMovedPoint;
+    m_bDragFollowed = true;
     switch (m_eDirection)
     {
     case SCROLLVIEW_DIR_VERTICAL:

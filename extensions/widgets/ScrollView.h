@@ -107,7 +107,7 @@ public:
     // enabled); false when a boundary cut the move.
     virtual bool scrollChildren(float dx, float dy);
     // On release: a spring-back when an edge is past its boundary, else inertia after a drag
-    // longer than 0.016 s.
+    // that the view followed, longer than 0.016 s.
     virtual void endRecordSlidAction();
     void handlePressLogic(const KLPoint& touchPoint) override;
     void handleMoveLogic(const KLPoint& touchPoint) override;
@@ -163,6 +163,9 @@ protected:
     bool m_bIsAutoScrollSpeedAttenuated;
     bool m_bBePressed;
     float m_fSlidTime;
+    // The view followed a move of the current drag. A drag that a child keeps to itself (a
+    // slider's thumb) ends unfollowed, and its release starts no inertia.
+    bool m_bDragFollowed;
     KLPoint m_moveChildPoint;
     float m_fChildFocusCancelOffset;
     bool m_bLeftBounceNeeded;
