@@ -48,6 +48,26 @@ const KLSize& ScrollInnerContainer::getLayoutSize()
     return m_size;
 }
 
+void ScrollInnerContainer::removeChild(KLNode* child, bool cleanup)
+{
+    Layout::removeChild(child, cleanup);
+    tellTheView();
+}
+
+void ScrollInnerContainer::removeAllChildrenWithCleanup(bool cleanup)
+{
+    Layout::removeAllChildrenWithCleanup(cleanup);
+    tellTheView();
+}
+
+void ScrollInnerContainer::tellTheView()
+{
+    if (auto* view = dynamic_cast<ScrollView*>(getParent()))
+    {
+        view->onContentChildrenRemoved();
+    }
+}
+
 // --- Construction ------------------------------------------------------------------------------
 
 ScrollView::ScrollView()
@@ -123,6 +143,8 @@ std::string ScrollView::getDescription() const
 }
 
 // --- Children, forwarded to the inner container ------------------------------------------------
+
+void ScrollView::onContentChildrenRemoved() {}
 
 void ScrollView::addChild(KLNode* child, int zOrder, int tag)
 {

@@ -22,6 +22,15 @@ public:
     static ScrollInnerContainer* create();
     // The widget parent's size; its own size without one.
     const KLSize& getLayoutSize() override;
+    // However a child leaves (removed by the view, by the content, or from itself), the view
+    // hears of it once the child is out.
+    using Layout::removeAllChildren;
+    using Layout::removeChild;
+    void removeChild(KLNode* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+
+private:
+    void tellTheView();
 };
 
 enum ScrollViewDir
@@ -126,6 +135,10 @@ protected:
     void initRenderer() override;
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
+
+    friend class ScrollInnerContainer;
+    // One or more children have just left the content; nothing in the plain view.
+    virtual void onContentChildrenRemoved();
 
     void moveChildren(float dx, float dy);
     void autoScrollChildren(float dt);
