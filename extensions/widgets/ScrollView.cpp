@@ -50,18 +50,22 @@ const KLSize& ScrollInnerContainer::getLayoutSize()
 
 void ScrollInnerContainer::removeChild(KLNode* child, bool cleanup)
 {
+    // Held: a child leaving the stage may close the view, and the content with it.
+    const EventHold hold(this);
     Layout::removeChild(child, cleanup);
     tellTheView();
 }
 
 void ScrollInnerContainer::removeAllChildrenWithCleanup(bool cleanup)
 {
+    const EventHold hold(this);
     Layout::removeAllChildrenWithCleanup(cleanup);
     tellTheView();
 }
 
 void ScrollInnerContainer::tellTheView()
 {
+    // A view that went meanwhile has cleared this content's parent.
     if (auto* view = dynamic_cast<ScrollView*>(getParent()))
     {
         view->onContentChildrenRemoved();

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -162,6 +163,58 @@ TEST_F(ListViewTest, ARemovedChildLeavesTheItemsAndTheRestCloseUp)
     EXPECT_EQ(list->getItems()->count(), 0u);
     list->visit();
     EXPECT_TRUE(list->getInnerContainerSize().equals(KLSize(200.0f, 100.0f)));
+}
+
+namespace
+{
+
+// A row whose leaving the stage runs the action once.
+class ClosingRow : public Layout
+{
+public:
+    static ClosingRow* create(std::function<void()> action)
+    {
+        auto* row = new ClosingRow();
+        row->init();
+        row->m_action = std::move(action);
+        row->autorelease();
+        return row;
+    }
+
+    void onExit() override
+    {
+        Layout::onExit();
+        std::function<void()> action;
+        action.swap(m_action);
+        if (action)
+        {
+            action();
+        }
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+// The row's leaving closes the dialog that holds the list, the list's last owner: the list and
+// its content go once the removal is over.
+TEST_F(ListViewTest, ARowWhoseLeavingClosesTheListGoesWithIt)
+{
+    Layout* screen = Layout::create();
+    screen->retain();
+    Layout* dialog = Layout::create();
+    screen->addChild(dialog);
+    dialog->addChild(list);
+    Widget* row = ClosingRow::create([dialog] { dialog->removeFromParent(); });
+    list->pushBackCustomItem(row);
+    KLPoolManager::sharedPoolManager()->pop();
+    screen->onEnter();
+    row->removeFromParent();
+    EXPECT_EQ(screen->getChildrenCount(), 0u);
+    screen->onExit();
+    screen->release();
 }
 
 TEST_F(ListViewTest, HorizontalListStacksFromTheLeft)
