@@ -25,7 +25,7 @@ Layout::Layout()
       m_gEndColor(klColor3BMake(255, 255, 255)), m_AlongVector(KLPoint(0.0f, -1.0f)), m_nCOpacity(255),
       m_backGroundImageTextureSize(KLSizeZero), m_eLayoutType(LAYOUT_ABSOLUTE),
       m_eClippingType(LAYOUT_CLIPPING_STENCIL), m_pClippingStencil(nullptr), m_bHandleScissor(false),
-      m_clippingRect(KLRectZero), m_pClippingParent(nullptr), m_bDoLayoutDirty(true), m_bClippingRectDirty(true),
+      m_clippingRect(KLRectZero), m_pClippingParent(nullptr), m_bDoLayoutDirty(true),
       m_backGroundImageColor(klColor3BMake(255, 255, 255)), m_backGroundImageOpacity(255)
 {
     m_nWidgetType = WIDGET_TYPE_CONTAINER;
@@ -180,7 +180,6 @@ void Layout::onEnter()
         m_pClippingStencil->onEnter();
     }
     m_bDoLayoutDirty = true;
-    m_bClippingRectDirty = true;
 }
 
 void Layout::onExit()
@@ -204,7 +203,6 @@ void Layout::onSizeChanged()
     KLNodeRGBA::setContentSize(m_size);
     setStencilClippingSize();
     m_bDoLayoutDirty = true;
-    m_bClippingRectDirty = true;
     if (m_pBackGroundImage != nullptr)
     {
         m_pBackGroundImage->setPosition(KLPoint(m_size.width / 2.0f, m_size.height / 2.0f));

@@ -93,8 +93,8 @@ public:
 
     // Switches clipping off and on again around the change, so the stencil follows the type.
     void setClippingType(int type);
-    // The world-space rectangle the scissor box takes: this layout's, cut to the nearest
-    // clipping ancestor's. Recomputed only after entering the stage or a size change.
+    // The world-space rectangle the scissor box takes: this layout's box where it is now, cut to
+    // the nearest clipping ancestor's.
     KLRect getClippingRect();
 
     // Nothing for null; a child of a linear or relative layout without a parameter of that
@@ -151,7 +151,6 @@ protected:
     KLRect m_clippingRect;
     Layout* m_pClippingParent;
     bool m_bDoLayoutDirty;
-    bool m_bClippingRectDirty;
     klColor3B m_backGroundImageColor;
     GLubyte m_backGroundImageOpacity;
 

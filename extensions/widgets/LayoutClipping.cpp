@@ -1,16 +1,19 @@
 // Layout clipping. Stencil clipping gives each nested clipping layout one bit of the stencil
 // buffer: the layout clears its bit, writes its shape into it and draws its content where all
 // bits up to its own are set, so nested layouts clip to the intersection under any transform.
-// Scissor clipping sets the GL scissor box to the layout's world rectangle cut to the nearest
-// clipping ancestor's; only the outermost scissor layout switches the scissor test.
+// Scissor clipping sets the GL scissor box, each frame, to the layout's box on the screen cut to
+// the nearest clipping ancestor's; only the outermost scissor layout switches the scissor test.
 
 #include "extensions/widgets/Layout.h"
+#include "kiln/base/KLAffineTransform.h"
 #include "kiln/draw_nodes/KLDrawNode.h"
 #include "kiln/draw_nodes/klDrawingPrimitives.h"
 #include "kiln/kazmath/kmGLMatrix.h"
 #include "kiln/platform/KLEGLView.h"
 
 #include <GLES2/gl2.h>
+
+#include <algorithm>
 
 namespace kiln
 {
@@ -242,15 +245,11 @@ void Layout::scissorClippingVisit()
 
 KLRect Layout::getClippingRect()
 {
-    if (!m_bClippingRectDirty)
-    {
-        return m_clippingRect;
-    }
+    // Worked out afresh every frame: the layout or an ancestor may have moved since the last.
+    // A layout's node-space origin is its lower-left corner whatever its anchor, so its box on
+    // the screen is its size carried to the world.
     m_bHandleScissor = true;
-    const KLPoint worldPos = convertToWorldSpace(KLPointZero);
-    const KLAffineTransform t = nodeToWorldTransform();
-    const float scissorWidth = m_size.width * t.a;
-    const float scissorHeight = m_size.height * t.d;
+    KLRect box = KLRectApplyAffineTransform(KLRect(0.0f, 0.0f, m_size.width, m_size.height), nodeToWorldTransform());
 
     Layout* clippingParent = nullptr;
     for (Layout* parent = dynamic_cast<Layout*>(getParent()); parent != nullptr;
@@ -272,40 +271,16 @@ KLRect Layout::getClippingRect()
     }
     m_pClippingParent = clippingParent;
 
-    float x = worldPos.x - scissorWidth * m_obAnchorPoint.x;
-    float y = worldPos.y - scissorHeight * m_obAnchorPoint.y;
-    float w = scissorWidth;
-    float h = scissorHeight;
     if (clippingParent != nullptr)
     {
-        const KLRect parentRect = clippingParent->getClippingRect();
-        const float left = worldPos.x - parentRect.origin.x;
-        if (left < 0.0f)
-        {
-            x = parentRect.origin.x;
-            w += left;
-        }
-        const float right = (worldPos.x + scissorWidth) - (parentRect.origin.x + parentRect.size.width);
-        if (right > 0.0f)
-        {
-            w -= right;
-        }
-        const float top = (worldPos.y + scissorHeight) - (parentRect.origin.y + parentRect.size.height);
-        if (top > 0.0f)
-        {
-            h -= top;
-        }
-        const float bottom = worldPos.y - parentRect.origin.y;
-        if (bottom < 0.0f)
-        {
-            y = parentRect.origin.y;
-            h += bottom;
-        }
-        w = w < 0.0f ? 0.0f : w;
-        h = h < 0.0f ? 0.0f : h;
+        const KLRect outer = clippingParent->getClippingRect();
+        const float left = std::max(box.getMinX(), outer.getMinX());
+        const float bottom = std::max(box.getMinY(), outer.getMinY());
+        const float right = std::min(box.getMaxX(), outer.getMaxX());
+        const float top = std::min(box.getMaxY(), outer.getMaxY());
+        box = KLRect(left, bottom, std::max(right - left, 0.0f), std::max(top - bottom, 0.0f));
     }
-    m_clippingRect = KLRect(x, y, w, h);
-    m_bClippingRectDirty = false;
+    m_clippingRect = box;
     return m_clippingRect;
 }
 

@@ -237,6 +237,30 @@ void ListView::remedyLayoutParameter(Widget* item)
     }
 }
 
+void ListView::onContentChildrenRemoved()
+{
+    // Backwards, so the indexes still to look at stay put. Letting go of an item may free it;
+    // its destructor calls out to no one.
+    for (unsigned int i = m_pItems->count(); i-- > 0;)
+    {
+        if (static_cast<Widget*>(m_pItems->objectAtIndex(i))->getParent() == m_pInnerContainer)
+        {
+            continue;
+        }
+        const int index = static_cast<int>(i);
+        if (index == m_nCurSelectedIndex)
+        {
+            m_nCurSelectedIndex = -1;
+        }
+        else if (index < m_nCurSelectedIndex)
+        {
+            --m_nCurSelectedIndex;
+        }
+        m_pItems->removeObjectAtIndex(i);
+        m_bRefreshViewDirty = true;
+    }
+}
+
 void ListView::updateInnerContainerSize()
 {
     const unsigned int count = m_pItems->count();

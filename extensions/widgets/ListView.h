@@ -4,8 +4,8 @@
 // its own ordered items, gives each a linear layout parameter from the gravity and the gap,
 // sizes the inner container to hold them all, and lets the container's linear layout place
 // them in the next visit. It remembers the item a touch started or ended on. Items join only
-// through pushBackCustomItem; removing a child leaves it among the items, where it still counts
-// in the content size. Main thread only.
+// through pushBackCustomItem; an item that leaves the content, however it is removed, leaves the
+// items, and the rest close up. Main thread only.
 
 #include "extensions/widgets/ScrollView.h"
 
@@ -79,6 +79,9 @@ protected:
     void remedyLayoutParameter(Widget* item);
     void updateInnerContainerSize();
     void selectedItemEvent(int event);
+    // Drops the items that are no longer in the content; the selected index follows its item,
+    // and is -1 once that item has gone.
+    void onContentChildrenRemoved() override;
 
     Widget* m_pModel;
     int m_eGravity;

@@ -236,7 +236,9 @@ void PageView::updateChildrenPosition()
     const int count = static_cast<int>(m_pPages->count());
     if (count <= 0)
     {
+        // With the pages gone there is no page to turn to, and none to report.
         m_nCurPageIdx = 0;
+        m_bIsAutoScrolling = false;
         return;
     }
     if (m_nCurPageIdx >= count)
@@ -445,6 +447,8 @@ void PageView::interceptTouchEvent(int handleState, Widget* sender, const KLPoin
         }
         break;
     case WIDGET_TOUCH_ENDED:
+    case WIDGET_TOUCH_CANCELLED:
+        // A cancelled drag settles on a page as a release does.
         handleReleaseLogic(touchPoint);
         break;
     default:

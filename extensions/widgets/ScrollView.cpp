@@ -48,6 +48,30 @@ const KLSize& ScrollInnerContainer::getLayoutSize()
     return m_size;
 }
 
+void ScrollInnerContainer::removeChild(KLNode* child, bool cleanup)
+{
+    // Held: a child leaving the stage may close the view, and the content with it.
+    const EventHold hold(this);
+    Layout::removeChild(child, cleanup);
+    tellTheView();
+}
+
+void ScrollInnerContainer::removeAllChildrenWithCleanup(bool cleanup)
+{
+    const EventHold hold(this);
+    Layout::removeAllChildrenWithCleanup(cleanup);
+    tellTheView();
+}
+
+void ScrollInnerContainer::tellTheView()
+{
+    // A view that went meanwhile has cleared this content's parent.
+    if (auto* view = dynamic_cast<ScrollView*>(getParent()))
+    {
+        view->onContentChildrenRemoved();
+    }
+}
+
 // --- Construction ------------------------------------------------------------------------------
 
 ScrollView::ScrollView()
@@ -57,10 +81,10 @@ ScrollView::ScrollView()
       m_fRightBoundary(0.0f), m_fBounceTopBoundary(0.0f), m_fBounceBottomBoundary(0.0f), m_fBounceLeftBoundary(0.0f),
       m_fBounceRightBoundary(0.0f), m_bAutoScroll(false), m_fAutoScrollAddUpTime(0.0f),
       m_fAutoScrollOriginalSpeed(0.0f), m_fAutoScrollAcceleration(kAutoScrollAcceleration),
-      m_bIsAutoScrollSpeedAttenuated(false), m_bBePressed(false), m_fSlidTime(0.0f), m_moveChildPoint(KLPointZero),
-      m_fChildFocusCancelOffset(5.0f), m_bLeftBounceNeeded(false), m_bTopBounceNeeded(false),
-      m_bRightBounceNeeded(false), m_bBottomBounceNeeded(false), m_bBounceEnabled(false), m_bBouncing(false),
-      m_bounceDir(KLPointZero), m_fBounceOriginalSpeed(0.0f), m_bInertiaScrollEnabled(true),
+      m_bIsAutoScrollSpeedAttenuated(false), m_bBePressed(false), m_fSlidTime(0.0f), m_bDragFollowed(false),
+      m_moveChildPoint(KLPointZero), m_fChildFocusCancelOffset(5.0f), m_bLeftBounceNeeded(false),
+      m_bTopBounceNeeded(false), m_bRightBounceNeeded(false), m_bBottomBounceNeeded(false), m_bBounceEnabled(false),
+      m_bBouncing(false), m_bounceDir(KLPointZero), m_fBounceOriginalSpeed(0.0f), m_bInertiaScrollEnabled(true),
       m_pScrollViewEventListener(nullptr), m_pfnScrollViewEventSelector(nullptr)
 {
 }
@@ -123,6 +147,8 @@ std::string ScrollView::getDescription() const
 }
 
 // --- Children, forwarded to the inner container ------------------------------------------------
+
+void ScrollView::onContentChildrenRemoved() {}
 
 void ScrollView::addChild(KLNode* child, int zOrder, int tag)
 {
@@ -643,7 +669,7 @@ void ScrollView::endRecordSlidAction()
     {
         return;
     }
-    if (!m_bInertiaScrollEnabled || m_fSlidTime <= kMinSlidTime)
+    if (!m_bInertiaScrollEnabled || !m_bDragFollowed || m_fSlidTime <= kMinSlidTime)
     {
         return;
     }
@@ -680,6 +706,7 @@ void ScrollView::handlePressLogic(const KLPoint& touchPoint)
     m_touchMovingPoint = m_touchBeganPoint;
     startRecordSlidAction();
     m_bBePressed = true;
+    m_bDragFollowed = false;
 }
 
 void ScrollView::handleMoveLogic(const KLPoint& touchPoint)
@@ -687,6 +714,7 @@ void ScrollView::handleMoveLogic(const KLPoint& touchPoint)
     m_touchMovedPoint = convertToNodeSpace(touchPoint);
     const KLPoint delta = m_touchMovedPoint - m_touchMovingPoint;
     m_touchMovingPoint = m_touchMovedPoint;
+    m_bDragFollowed = true;
     switch (m_eDirection)
     {
     case SCROLLVIEW_DIR_VERTICAL:

@@ -22,6 +22,15 @@ public:
     static ScrollInnerContainer* create();
     // The widget parent's size; its own size without one.
     const KLSize& getLayoutSize() override;
+    // However a child leaves (removed by the view, by the content, or from itself), the view
+    // hears of it once the child is out.
+    using Layout::removeAllChildren;
+    using Layout::removeChild;
+    void removeChild(KLNode* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+
+private:
+    void tellTheView();
 };
 
 enum ScrollViewDir
@@ -107,7 +116,7 @@ public:
     // enabled); false when a boundary cut the move.
     virtual bool scrollChildren(float dx, float dy);
     // On release: a spring-back when an edge is past its boundary, else inertia after a drag
-    // longer than 0.016 s.
+    // that the view followed, longer than 0.016 s.
     virtual void endRecordSlidAction();
     void handlePressLogic(const KLPoint& touchPoint) override;
     void handleMoveLogic(const KLPoint& touchPoint) override;
@@ -126,6 +135,10 @@ protected:
     void initRenderer() override;
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
+
+    friend class ScrollInnerContainer;
+    // One or more children have just left the content; nothing in the plain view.
+    virtual void onContentChildrenRemoved();
 
     void moveChildren(float dx, float dy);
     void autoScrollChildren(float dt);
@@ -163,6 +176,9 @@ protected:
     bool m_bIsAutoScrollSpeedAttenuated;
     bool m_bBePressed;
     float m_fSlidTime;
+    // The view followed a move of the current drag. A drag that a child keeps to itself (a
+    // slider's thumb) ends unfollowed, and its release starts no inertia.
+    bool m_bDragFollowed;
     KLPoint m_moveChildPoint;
     float m_fChildFocusCancelOffset;
     bool m_bLeftBounceNeeded;

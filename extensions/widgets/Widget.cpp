@@ -1038,9 +1038,15 @@ void Widget::onTouchEnded(KLTouch* touch, KLEvent*)
     }
 }
 
-void Widget::onTouchCancelled(KLTouch*, KLEvent*)
+void Widget::onTouchCancelled(KLTouch* touch, KLEvent*)
 {
+    const EventHold hold(this);
     setFocused(false);
+    // A scroll or page view that took over a drag begun on this widget ends it, as on a release.
+    if (Widget* widgetParent = getWidgetParent())
+    {
+        widgetParent->onChildTouchEvent(WIDGET_TOUCH_CANCELLED, this, touch->getLocation());
+    }
     cancelUpEvent();
 }
 

@@ -565,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"first:list0", "~second", "first:back", "~first", "~dialog"}},
         ClosingCase{&kListItemPress,
                     FirstListenerStep::TakeTheTouchGroupOff,
-                    {"first:list0", "first:back", "second:touch0", "second:touch3", "~dialog"}},
+                    {"first:list0", "first:back", "second:touch0", "first:list1", "second:touch3", "~dialog"}},
         ClosingCase{&kScrollChild,
                     FirstListenerStep::CloseTheDialog,
                     {"first:scroll4", "~dialog", "first:back", "first:scroll0", "second:touch1"}},

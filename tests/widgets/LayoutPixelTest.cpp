@@ -10,6 +10,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,87 @@ TEST_F(LayoutPixelTest, NestedScissorClipsToTheIntersectionOnlyForItsOwnSubtree)
     EXPECT_TRUE(pixelNear(60, 60, kBlack));
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
 }
+
+namespace
+{
+
+struct BoxCase
+{
+    const char* name;
+    int type;
+    KLPoint anchor;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ClippingBoxTest : public LayoutPixelTest, public ::testing::WithParamInterface<BoxCase>
+{
+protected:
+    // Red inside the box 16..48 (both axes) right up to its edges, black around it.
+    void expectRedOnlyInTheBox()
+    {
+        for (const KLPoint& inside : {KLPoint(18, 18), KLPoint(46, 18), KLPoint(18, 46), KLPoint(46, 46)})
+        {
+            EXPECT_TRUE(pixelNear(static_cast<int>(inside.x), static_cast<int>(inside.y), kRed))
+                << inside.x << ", " << inside.y;
+        }
+        for (const KLPoint& outside : {KLPoint(12, 32), KLPoint(52, 32), KLPoint(32, 12), KLPoint(32, 52)})
+        {
+            EXPECT_TRUE(pixelNear(static_cast<int>(outside.x), static_cast<int>(outside.y), kBlack))
+                << outside.x << ", " << outside.y;
+        }
+    }
+};
+
+} // namespace
+
+// A 32 × 32 clipping layout placed by its anchor so that its box covers 16..48, with a red child
+// twice its size over it: whatever the anchor, the red shows exactly in the box.
+TEST_P(ClippingBoxTest, ClipsToTheLayoutsBoxWhateverItsAnchor)
+{
+    const BoxCase& c = GetParam();
+    Layout* layout = clipping(16.0f + 32.0f * c.anchor.x, 16.0f + 32.0f * c.anchor.y, 32, 32, c.type);
+    layout->setAnchorPoint(c.anchor);
+    fill(layout, -16, -16, 64, 64, kRed);
+    layout->visit();
+    expectRedOnlyInTheBox();
+}
+
+// The box follows the layout from frame to frame: drawn first elsewhere, then moved by itself or
+// by its parent so that its box covers 16..48.
+TEST_P(ClippingBoxTest, ClipsWhereTheLayoutIsNowAfterAMove)
+{
+    const BoxCase& c = GetParam();
+    Layout* parent = panel(0, 0, 64, 64);
+    Layout* layout = clipping(4.0f + 32.0f * c.anchor.x, 4.0f + 32.0f * c.anchor.y, 32, 32, c.type);
+    layout->setAnchorPoint(c.anchor);
+    fill(layout, -16, -16, 64, 64, kRed);
+    parent->addChild(layout);
+    parent->visit();
+    ASSERT_TRUE(pixelNear(6, 6, kRed));
+
+    layout->setPosition(KLPoint(16.0f + 32.0f * c.anchor.x, 16.0f + 32.0f * c.anchor.y));
+    clear(kBlack);
+    parent->visit();
+    expectRedOnlyInTheBox();
+
+    layout->setPosition(KLPoint(4.0f + 32.0f * c.anchor.x, 4.0f + 32.0f * c.anchor.y));
+    parent->setPosition(KLPoint(12.0f, 12.0f));
+    clear(kBlack);
+    parent->visit();
+    expectRedOnlyInTheBox();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClippingBoxTest,
+                         ::testing::Values(BoxCase{"ScissorAtTheCorner", LAYOUT_CLIPPING_SCISSOR, KLPoint(0.0f, 0.0f)},
+                                           BoxCase{"ScissorAtTheCentre", LAYOUT_CLIPPING_SCISSOR, KLPoint(0.5f, 0.5f)},
+                                           BoxCase{"ScissorTopRight", LAYOUT_CLIPPING_SCISSOR, KLPoint(1.0f, 1.0f)},
+                                           BoxCase{"StencilAtTheCentre", LAYOUT_CLIPPING_STENCIL, KLPoint(0.5f, 0.5f)},
+                                           BoxCase{"StencilTopRight", LAYOUT_CLIPPING_STENCIL, KLPoint(1.0f, 1.0f)}),
+                         [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LayoutPixelTest, UnknownClippingTypeDrawsNothing)
 {

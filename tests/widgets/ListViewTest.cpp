@@ -1,19 +1,25 @@
 // The list view: item parameters and content size after the visit that refreshes and arranges
-// them (on the headless context), the gravity table, removed items that still count, the item
-// under a touch, and cloning.
+// them (on the headless context), the gravity table, rows removed (by the list or by themselves)
+// after a tap selected one, the item under a touch, and cloning.
 #include "extensions/widgets/ListView.h"
+#include "extensions/widgets/TouchGroup.h"
 #include "kiln/base/KLArray.h"
 #include "tests/common/TextureTestSupport.h"
+#include "tests/widgets/WidgetTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
+#include <set>
+#include <string>
 #include <vector>
 
 using namespace kiln;
 using namespace kiln::ui;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 namespace
 {
@@ -132,29 +138,83 @@ TEST_F(ListViewTest, ThreeItemsStackFromTheTopWithTheMarginBetween)
     EXPECT_EQ(list->getIndex(item(1, 1)), -1);
 }
 
-TEST_F(ListViewTest, ARemovedChildStaysAnItemAndStillCountsInTheContentSize)
+TEST_F(ListViewTest, ARemovedChildLeavesTheItemsAndTheRestCloseUp)
 {
     fillThree(10.0f);
     list->visit();
     Widget* middle = itemAt(list, 1);
+    Widget* last = itemAt(list, 2);
     list->removeChild(middle);
     EXPECT_EQ(middle->getParent(), nullptr);
     EXPECT_EQ(list->getChildrenCount(), 2u);
-    ASSERT_EQ(list->getItems()->count(), 3u);
-    EXPECT_EQ(list->getIndex(middle), 1);
+    ASSERT_EQ(list->getItems()->count(), 2u);
+    EXPECT_EQ(list->getIndex(middle), -1);
+    EXPECT_EQ(list->getIndex(last), 1);
 
-    list->setItemsMargin(12.0f); // the next refresh still sums three items
+    list->setItemsMargin(12.0f);
     list->visit();
-    EXPECT_TRUE(list->getInnerContainerSize().equals(KLSize(200.0f, 144.0f)));
-    // The remaining children close up; only the sums still hold the removed one.
-    EXPECT_FLOAT_EQ(itemAt(list, 0)->getBottomInParent(), 104.0f);
-    EXPECT_FLOAT_EQ(itemAt(list, 2)->getBottomInParent(), 52.0f);
+    // Two items and one gap fit the view: the content keeps the view's size.
+    EXPECT_TRUE(list->getInnerContainerSize().equals(KLSize(200.0f, 100.0f)));
+    EXPECT_FLOAT_EQ(itemAt(list, 0)->getBottomInParent(), 60.0f);
+    EXPECT_FLOAT_EQ(last->getBottomInParent(), 8.0f);
+    EXPECT_FLOAT_EQ(linearOf(last)->getMargin().top, 12.0f);
 
     list->removeAllChildren();
-    list->setItemsMargin(0.0f);
+    EXPECT_EQ(list->getItems()->count(), 0u);
     list->visit();
-    EXPECT_EQ(list->getItems()->count(), 3u);
-    EXPECT_TRUE(list->getInnerContainerSize().equals(KLSize(200.0f, 120.0f)));
+    EXPECT_TRUE(list->getInnerContainerSize().equals(KLSize(200.0f, 100.0f)));
+}
+
+namespace
+{
+
+// A row whose leaving the stage runs the action once.
+class ClosingRow : public Layout
+{
+public:
+    static ClosingRow* create(std::function<void()> action)
+    {
+        auto* row = new ClosingRow();
+        row->init();
+        row->m_action = std::move(action);
+        row->autorelease();
+        return row;
+    }
+
+    void onExit() override
+    {
+        Layout::onExit();
+        std::function<void()> action;
+        action.swap(m_action);
+        if (action)
+        {
+            action();
+        }
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+// The row's leaving closes the dialog that holds the list, the list's last owner: the list and
+// its content go once the removal is over.
+TEST_F(ListViewTest, ARowWhoseLeavingClosesTheListGoesWithIt)
+{
+    Layout* screen = Layout::create();
+    screen->retain();
+    Layout* dialog = Layout::create();
+    screen->addChild(dialog);
+    dialog->addChild(list);
+    Widget* row = ClosingRow::create([dialog] { dialog->removeFromParent(); });
+    list->pushBackCustomItem(row);
+    KLPoolManager::sharedPoolManager()->pop();
+    screen->onEnter();
+    row->removeFromParent();
+    EXPECT_EQ(screen->getChildrenCount(), 0u);
+    screen->onExit();
+    screen->release();
 }
 
 TEST_F(ListViewTest, HorizontalListStacksFromTheLeft)
@@ -278,6 +338,158 @@ TEST_F(ListViewTest, ATouchSelectsTheItemItStartedAndEndedOn)
     EXPECT_THAT(log.events, ElementsAre(LISTVIEW_ONSELECTEDITEM_START, LISTVIEW_ONSELECTEDITEM_START,
                                         LISTVIEW_ONSELECTEDITEM_END, LISTVIEW_ONSELECTEDITEM_END));
 }
+
+namespace
+{
+
+// A row 200 × 40 that touches select; it notes when it is freed.
+class Row : public Layout
+{
+public:
+    static Row* create(const char* name, std::set<std::string>* alive)
+    {
+        auto* row = new Row();
+        row->init();
+        row->setName(name);
+        row->setSize(KLSize(200.0f, 40.0f));
+        row->setTouchEnabled(true);
+        row->m_alive = alive;
+        alive->insert(name);
+        row->autorelease();
+        return row;
+    }
+
+    ~Row() override { m_alive->erase(getName()); }
+
+private:
+    std::set<std::string>* m_alive = nullptr;
+};
+
+enum Removal
+{
+    TheListRemovesIt,
+    ItRemovesItself,
+};
+
+struct RemovalCase
+{
+    const char* name;
+    Removal removal;
+    const char* row;
+    std::vector<std::string> rows; // the items afterwards
+    int selected;                  // the selected index afterwards; c was selected
+    const char* third;             // the row shown third afterwards
+};
+
+void PrintTo(const RemovalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A shop list on a 320 × 480 touch screen: group ── list 200 × 100 at the origin ── rows a to e,
+// one under the other; a, b and the top half of c show.
+class ListRowRemovalTest : public ListViewTest, public ::testing::WithParamInterface<RemovalCase>
+{
+protected:
+    void SetUp() override
+    {
+        ListViewTest::SetUp();
+        if (HasFatalFailure())
+        {
+            return;
+        }
+        screen = test::makeTouchScreen(kScreenHeight);
+        group = TouchGroup::create();
+        group->retain();
+        for (const char* name : {"a", "b", "c", "d", "e"})
+        {
+            list->pushBackCustomItem(Row::create(name, &alive));
+        }
+        group->addWidget(list);
+        KLPoolManager::sharedPoolManager()->pop();
+        group->onEnter();
+        group->onEnterTransitionDidFinish();
+        list->visit();
+    }
+
+    void TearDown() override
+    {
+        if (group != nullptr)
+        {
+            group->onExit();
+            group->release();
+            KLDirector::sharedDirector()->purgeDirector();
+            delete screen;
+        }
+        ListViewTest::TearDown();
+    }
+
+    void tap(float x, float y)
+    {
+        int ids[] = {1};
+        float xs[] = {x};
+        float ys[] = {kScreenHeight - y};
+        screen->handleTouchesBegin(1, ids, xs, ys);
+        screen->handleTouchesEnd(1, ids, xs, ys);
+    }
+
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> result;
+        KLObject* object = nullptr;
+        KLARRAY_FOREACH(list->getItems(), object)
+        {
+            result.emplace_back(static_cast<Widget*>(object)->getName());
+        }
+        return result;
+    }
+
+    static constexpr float kScreenHeight = 480.0f;
+    std::set<std::string> alive;
+    test::TouchView* screen = nullptr;
+    TouchGroup* group = nullptr;
+};
+
+} // namespace
+
+// The player taps the third row, c, then the game removes a row. The row goes, freed with the
+// list's hold on it; the rest close up, the content shrinks by a row, and the indexes and the
+// selection follow the rows shown: a tap on the row now shown third answers index 2.
+TEST_P(ListRowRemovalTest, TheRowLeavesTheListAndTheIndexesFollowTheRowsShown)
+{
+    const RemovalCase& c = GetParam();
+    tap(100.0f, 10.0f);
+    ASSERT_EQ(list->selected(), 2);
+
+    Widget* row = list->getChildByName(c.row);
+    ASSERT_NE(row, nullptr);
+    if (c.removal == TheListRemovesIt)
+    {
+        list->removeChild(row);
+    }
+    else
+    {
+        row->removeFromParent();
+    }
+    EXPECT_EQ(alive.count(c.row), 0u);
+    EXPECT_THAT(names(), ElementsAreArray(c.rows));
+    EXPECT_EQ(list->selected(), c.selected);
+    EXPECT_EQ(list->getIndex(list->getChildByName(c.third)), 2);
+
+    list->visit();
+    EXPECT_TRUE(list->getInnerContainerSize().equals(KLSize(200.0f, 160.0f))) << list->getInnerContainerSize().height;
+    EXPECT_FLOAT_EQ(list->getChildByName(c.third)->getBottomInParent(), 40.0f);
+    tap(100.0f, 10.0f);
+    EXPECT_EQ(list->selected(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListRowRemovalTest,
+    ::testing::Values(RemovalCase{"TheListRemovesARowAbove", TheListRemovesIt, "b", {"a", "c", "d", "e"}, 1, "d"},
+                      RemovalCase{"ARowAboveRemovesItself", ItRemovesItself, "b", {"a", "c", "d", "e"}, 1, "d"},
+                      RemovalCase{"TheListRemovesTheSelectedRow", TheListRemovesIt, "c", {"a", "b", "d", "e"}, -1, "d"},
+                      RemovalCase{"ARowBelowRemovesItself", ItRemovesItself, "e", {"a", "b", "c", "d"}, 2, "c"}),
+    [](const ::testing::TestParamInfo<RemovalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ListViewTest, CloneHasClonesOfEveryItemInOrderWithTheSameSettings)
 {

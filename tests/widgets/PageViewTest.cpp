@@ -521,6 +521,7 @@ enum PageChange
     RemoveAPageBeforeTheCurrent,
     RemoveAPageBeforeTheOneATurnHeadsFor,
     EmptyAndRefillOnTheLastPage,
+    EmptyAndRefillMidTurn,
     AddAPageMidDrag,
     AddAPageMidTurn,
 };
@@ -583,6 +584,14 @@ protected:
             break;
         case EmptyAndRefillOnTheLastPage:
             restOnTheLastPage();
+            view->removeAllChildren();
+            view->addPage(page("d"));
+            view->addPage(page("e"));
+            break;
+        case EmptyAndRefillMidTurn:
+            dragTowardsB();
+            ended(1, 30.0f, 50.0f);
+            frames(1);
             view->removeAllChildren();
             view->addPage(page("d"));
             view->addPage(page("e"));
@@ -659,9 +668,94 @@ INSTANTIATE_TEST_SUITE_P(
         PageChangeCase{
             "RemoveAPageBeforeTheOneATurnHeadsFor", RemoveAPageBeforeTheOneATurnHeadsFor, {"b", "c"}, 1, {1}},
         PageChangeCase{"EmptyAndRefillOnTheLastPage", EmptyAndRefillOnTheLastPage, {"d", "e"}, 0, {}},
+        // The turn went with the pages it was turning: the new row rests, and no turn is reported.
+        PageChangeCase{"EmptyAndRefillMidTurn", EmptyAndRefillMidTurn, {"d", "e"}, 0, {}},
         PageChangeCase{"AddAPageMidDrag", AddAPageMidDrag, {"a", "b", "c", "d"}, 1, {1}},
         PageChangeCase{"AddAPageMidTurn", AddAPageMidTurn, {"a", "b", "c", "d"}, 1, {1}}),
     [](const ::testing::TestParamInfo<PageChangeCase>& info) { return std::string(info.param.name); });
+
+// A listener looks up the page at the index it is told about: a view emptied mid-turn has no
+// page to show, and reports no turn.
+TEST_F(HudPageViewTest, EmptiedMidTurnItReportsNoTurn)
+{
+    began(1, 150.0f, 50.0f);
+    moved(1, 30.0f, 50.0f);
+    ended(1, 30.0f, 50.0f);
+    frames(1);
+    view->removeAllChildren();
+    frames(10);
+    EXPECT_THAT(log.pages, ElementsAre());
+    EXPECT_FALSE(view->turning());
+}
+
+namespace
+{
+
+struct CancelCase
+{
+    const char* name;
+    bool groupLeaves; // else the touch itself is cancelled
+    float dragTo;     // from the button at x 150, on page a
+    int page;         // where the pages settle
+};
+
+void PrintTo(const CancelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The same HUD with a button 40 × 20 at (150, 50) on page a.
+class CancelledSwipeFromAButtonTest : public HudPageViewTest, public ::testing::WithParamInterface<CancelCase>
+{
+protected:
+    void SetUp() override
+    {
+        HudPageViewTest::SetUp();
+        button = ProbeWidget::create("button", &touches);
+        button->setIgnoreSize(false);
+        button->setTouchEnabled(true);
+        button->setPosition(KLPoint(150.0f, 50.0f));
+        static_cast<Layout*>(view->getPages()->objectAtIndex(0))->addChild(button);
+    }
+
+    Log touches;
+    ProbeWidget* button = nullptr;
+};
+
+} // namespace
+
+// A swipe that starts on a button of a page and is cancelled settles the pages as a release
+// there would: on to the next page past half a page, else back. A group that left the stage
+// comes back for the next round, showing the page the swipe settled on.
+TEST_P(CancelledSwipeFromAButtonTest, SettlesThePagesAsARelease)
+{
+    const CancelCase& c = GetParam();
+    began(1, 150.0f, 50.0f);
+    moved(1, c.dragTo, 50.0f);
+    ASSERT_FALSE(button->isFocused());
+    if (c.groupLeaves)
+    {
+        group->onExit();
+        frames(3);
+        group->onEnter();
+        group->onEnterTransitionDidFinish();
+    }
+    else
+    {
+        cancelled(1, c.dragTo, 50.0f);
+    }
+    frames(10);
+    EXPECT_EQ(view->current(), c.page);
+    EXPECT_THAT(xs(), ElementsAreArray(lined(c.page)));
+    EXPECT_THAT(log.pages, ElementsAre(c.page));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CancelledSwipeFromAButtonTest,
+                         ::testing::Values(CancelCase{"OnAsTheGroupLeaves", true, 30.0f, 1},
+                                           CancelCase{"BackAsTheGroupLeaves", true, 90.0f, 0},
+                                           CancelCase{"OnAsTheTouchIsCancelled", false, 30.0f, 1},
+                                           CancelCase{"BackAsTheTouchIsCancelled", false, 90.0f, 0}),
+                         [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
 // A 32 × 32 view at (16, 16) with a red page and a green one, half turned.
 class PageViewPixelTest : public kiln::test::TextureGLTest

@@ -3,6 +3,7 @@
 // through a touch group), slides and spring-backs cut short by leaving the stage or a new size,
 // cloning, and the clipped content drawn on the headless context.
 #include "extensions/widgets/ScrollView.h"
+#include "extensions/widgets/Slider.h"
 #include "extensions/widgets/TouchGroup.h"
 #include "kiln/base/KLArray.h"
 #include "kiln/core/KLScheduler.h"
@@ -548,6 +549,107 @@ TEST_F(ScrollChildTouchTest, ATouchBesideTheContentsWidgetsDragsTheViewItself)
     ended(1, 10.0f, 40.0f);
     EXPECT_TRUE(log.empty());
 }
+
+// A drag from the button that pulls the bouncing content down past its top, then is cancelled:
+// the view ends the drag as on a release, and the content springs back to its top.
+TEST_F(ScrollChildTouchTest, ACancelledDragFromTheButtonSpringsBack)
+{
+    view->setBounceEnabled(true);
+    began(1, 50.0f, 50.0f);
+    moved(1, 50.0f, 10.0f);
+    ASSERT_NEAR(view->top(), 100.0f - 100.0f / 3.0f, 1e-4);
+    cancelled(1, 50.0f, 10.0f);
+    EXPECT_THAT(log, ElementsAre("button:pressed", "button:0", "button:normal", "button:1", "button:3"));
+    frames(10);
+    EXPECT_NEAR(view->top(), 100.0f, 1e-4);
+    EXPECT_FALSE(view->bouncing());
+}
+
+namespace
+{
+
+struct FlingCase
+{
+    const char* name;
+    bool onTheSlider; // else on the button
+    bool flings;
+};
+
+void PrintTo(const FlingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// group ── a horizontal view 320 × 100 at the origin, content 960 × 100 ── a slider 200 × 20
+// centred at (160, 50) and a button 40 × 20 centred at (260, 80).
+class DragFromAChildTest : public ScrollViewTest, public ::testing::WithParamInterface<FlingCase>
+{
+protected:
+    void SetUp() override
+    {
+        ScrollViewTest::SetUp();
+        view->setSize(KLSize(320.0f, 100.0f));
+        view->setDirection(SCROLLVIEW_DIR_HORIZONTAL);
+        view->setInnerContainerSize(KLSize(960.0f, 100.0f));
+        Slider* slider = Slider::create();
+        slider->setIgnoreSize(false);
+        slider->setSize(KLSize(200.0f, 20.0f));
+        slider->setTouchEnabled(true);
+        slider->setPosition(KLPoint(160.0f, 50.0f));
+        view->addChild(slider);
+        ProbeWidget* button = ProbeWidget::create("button", &log);
+        button->setIgnoreSize(false);
+        button->setTouchEnabled(true);
+        button->setPosition(KLPoint(260.0f, 80.0f));
+        view->addChild(button);
+        group = TouchGroup::create();
+        group->retain();
+        group->addWidget(view);
+        group->onEnter();
+        group->onEnterTransitionDidFinish();
+    }
+
+    void TearDown() override
+    {
+        group->onExit();
+        group->release();
+        ScrollViewTest::TearDown();
+    }
+
+    Log log;
+    TouchGroup* group = nullptr;
+};
+
+} // namespace
+
+// A drag of 180 points to the left in 0.1 s from a child. The slider takes the whole drag for its
+// thumb, so the view never followed it and stays; a drag from the button the view took over
+// flings the content on after the release.
+TEST_P(DragFromAChildTest, OnlyADragTheViewFollowedFlingsIt)
+{
+    const FlingCase& c = GetParam();
+    const float y = c.onTheSlider ? 50.0f : 80.0f;
+    began(1, 250.0f, y);
+    frames(3);
+    moved(1, 70.0f, y);
+    const float released = view->innerPosition().x;
+    ended(1, 70.0f, y);
+    EXPECT_EQ(view->autoScrolling(), c.flings);
+    frames(30);
+    if (c.flings)
+    {
+        EXPECT_LT(view->innerPosition().x, released - 100.0f);
+    }
+    else
+    {
+        EXPECT_FLOAT_EQ(view->innerPosition().x, 0.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DragFromAChildTest,
+                         ::testing::Values(FlingCase{"SliderDragStays", true, false},
+                                           FlingCase{"ButtonDragFlings", false, true}),
+                         [](const ::testing::TestParamInfo<FlingCase>& info) { return std::string(info.param.name); });
 
 namespace
 {

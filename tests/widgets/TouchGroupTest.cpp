@@ -179,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {{Began, 1, 35, 50}, {Moved, 1, 100, 150}, {Moved, 1, 35, 45}, {Ended, 1, 35, 45}},
                  {"a:pressed", "panel:child0", "a:0", "a:normal", "panel:child1", "a:1", "a:pressed", "panel:child1",
                   "a:1", "a:normal", "panel:child2", "a:2"}},
-        Scenario{"CancelledTouchDoesNotTellTheParent",
+        Scenario{"CancelledTouchTellsTheParent",
                  {{Began, 1, 35, 50}, {Cancelled, 1, 35, 50}},
-                 {"a:pressed", "panel:child0", "a:0", "a:normal", "a:3"}},
+                 {"a:pressed", "panel:child0", "a:0", "a:normal", "panel:child3", "a:3"}},
         Scenario{"PanelTakesWhatItsChildrenMiss",
                  {{Began, 1, 150, 150}, {Ended, 1, 150, 150}},
                  {"panel:pressed", "panel:0", "panel:normal", "panel:2"}},
@@ -514,18 +514,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{Began, 1, 35, 50}},
                                   nullptr,
                                   false,
-                                  {"a:pressed", "panel:child0", "a:0", "a:normal", "a:3"}},
+                                  {"a:pressed", "panel:child0", "a:0", "a:normal", "panel:child3", "a:3"}},
                       LeavingCase{"FingerDraggedOffTheButton",
                                   {{Began, 1, 35, 50}, {Moved, 1, 100, 150}},
                                   nullptr,
                                   false,
-                                  {"a:pressed", "panel:child0", "a:0", "a:normal", "panel:child1", "a:1", "a:3"}},
+                                  {"a:pressed", "panel:child0", "a:0", "a:normal", "panel:child1", "a:1",
+                                   "panel:child3", "a:3"}},
                       LeavingCase{"TwoFingersDown",
                                   {{Began, 1, 35, 50}, {Began, 2, 150, 150}},
                                   nullptr,
                                   false,
-                                  {"a:pressed", "panel:child0", "a:0", "panel:pressed", "panel:0", "a:normal", "a:3",
-                                   "panel:normal", "panel:3"}},
+                                  {"a:pressed", "panel:child0", "a:0", "panel:pressed", "panel:0", "a:normal",
+                                   "panel:child3", "a:3", "panel:normal", "panel:3"}},
                       // The button's cancel drops it from the HUD: it is freed once its cancel returns.
                       LeavingCase{"ACancelDropsItsOwnButton",
                                   {{Began, 1, 35, 50}},
@@ -537,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       }
                                   },
                                   false,
-                                  {"a:pressed", "panel:child0", "a:0", "a:normal", "a:3"}},
+                                  {"a:pressed", "panel:child0", "a:0", "a:normal", "panel:child3", "a:3"}},
                       // The button's cancel clears the HUD, freeing the panel that is still selected: the
                       // panel still hears its cancel, and is freed after it.
                       LeavingCase{"ACancelClearsTheWholeHud",
@@ -550,8 +551,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       }
                                   },
                                   false,
-                                  {"a:pressed", "panel:child0", "a:0", "panel:pressed", "panel:0", "a:normal", "a:3",
-                                   "panel:normal", "panel:3"}},
+                                  {"a:pressed", "panel:child0", "a:0", "panel:pressed", "panel:0", "a:normal",
+                                   "panel:child3", "a:3", "panel:normal", "panel:3"}},
                       // A drag whose move ends the round: the group leaves from inside its own walk of moves.
                       LeavingCase{"AMoveTakesTheGroupOffTheStage",
                                   {{Began, 1, 35, 50}, {Began, 2, 150, 150}, {Moved, 1, 36, 50}},
@@ -564,12 +565,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   false,
                                   {"a:pressed", "panel:child0", "a:0", "panel:pressed", "panel:0", "panel:child1",
-                                   "a:1", "a:normal", "a:3", "panel:normal", "panel:3"}},
+                                   "a:1", "a:normal", "panel:child3", "a:3", "panel:normal", "panel:3"}},
                       // The press itself ends the round: the widget hears its cancel, and the touch is kept
                       // from the layer below.
                       LeavingCase{"APressTakesTheGroupOffTheStage",
                                   {{Began, 1, 35, 50}},
                                   nullptr,
                                   true,
-                                  {"a:pressed", "panel:child0", "a:0", "a:normal", "a:3"}}),
+                                  {"a:pressed", "panel:child0", "a:0", "a:normal", "panel:child3", "a:3"}}),
     [](const ::testing::TestParamInfo<LeavingCase>& info) { return std::string(info.param.name); });
