@@ -595,7 +595,9 @@ void KLNode::removeChild(KLNode* child, bool cleanup)
 
 void KLNode::detachChild(KLNode* child, bool doCleanup)
 {
-    // The exit callbacks may remove the child themselves; it must outlive them.
+    // The exit callbacks may remove the child themselves, or free this parent (a row that closes the
+    // dialog holding its list): both must outlive them.
+    retain();
     child->retain();
     sendExitCalls(child);
     if (!movedAway(child))
@@ -608,6 +610,7 @@ void KLNode::detachChild(KLNode* child, bool doCleanup)
         m_pChildren->removeObject(child);
     }
     child->release();
+    release();
 }
 
 void KLNode::cleanupWhenLeft(KLNode* child)
@@ -765,6 +768,8 @@ void KLNode::removeAllChildrenWithCleanup(bool cleanup)
     {
         return;
     }
+    // A child's exit calls may free this parent; it stays until the children have left.
+    retain();
     // A child that has left stays, parentless, until the end; children added meanwhile leave in another round.
     do
     {
@@ -784,6 +789,7 @@ void KLNode::removeAllChildrenWithCleanup(bool cleanup)
                      });
     } while (hasChildOf(this, m_pChildren));
     m_pChildren->removeAllObjects();
+    release();
 }
 
 void KLNode::reorderChild(KLNode* child, int zOrder)

@@ -923,6 +923,44 @@ TEST_F(NodeFamily, AChildRemovedAgainFromItsOwnExitCallsGetsThemOnce)
     }
 }
 
+// A child whose leaving frees the parent it leaves (a row that closes the dialog holding its list):
+// the removal, of the one child or of all, ends without touching the freed parent.
+TEST_F(NodeFamily, AParentFreedByItsChildLeavingFinishesTheRemoval)
+{
+    for (const bool all : {false, true})
+    {
+        SCOPED_TRACE(all ? "removeAllChildren" : "removeChild");
+        RecNode* dialog = scheduled(new RecNode("D", &log));
+        RecNode* list = scheduled(new RecNode("L", &log));
+        RecNode* row = scheduled(new RecNode("W", &log));
+        root->addChild(dialog);
+        dialog->addChild(list);
+        list->addChild(row);
+        for (RecNode* n : {dialog, list, row})
+        {
+            n->release();
+        }
+        row->hookOn = "exit";
+        row->hook = [dialog] { dialog->removeFromParent(); };
+        log.clear();
+
+        if (all)
+        {
+            list->removeAllChildrenWithCleanup(true);
+        }
+        else
+        {
+            list->removeChild(row, true);
+        }
+
+        // Each left once and is gone.
+        for (const char* entry : {"W.exit", "D.exit", "L.exit", "D.dtor", "L.dtor", "W.dtor"})
+        {
+            EXPECT_EQ(std::count(log.begin(), log.end(), entry), 1) << entry;
+        }
+    }
+}
+
 // P takes itself out of R, with cleanup, at the start of one of its exit calls, before its base call (alone, or
 // emptying R): as P is removed by R, or as R leaves the stage. The cleanup comes after the whole subtree's onExit,
 // as on a scene change, so that what a child starts as it leaves (a move, a timer) goes with it instead of staying
