@@ -1,12 +1,16 @@
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLAutoreleasePool.h"
+#include "kiln/base/KLBool.h"
 #include "kiln/base/KLDictionary.h"
+#include "kiln/base/KLDouble.h"
 #include "kiln/base/KLInteger.h"
+#include "kiln/base/KLSet.h"
 #include "kiln/base/KLString.h"
 #include "kiln/platform/KLFileUtils.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include <algorithm>
 #include <csignal>
@@ -327,19 +331,26 @@ TEST_F(PropertyListTest, WriteThenReadBack)
     KLDictionary* byNumber = KLDictionary::create();
     byNumber->setObject(KLString::create("lost"), 7);
     list->addObject(KLString::create("one"));
-    list->addObject(KLInteger::create(5)); // neither dictionary, array nor string: left out
+    list->addObject(KLInteger::create(5));
     list->addObject(KLArray::create());
+    KLSet* set = new KLSet();
+    list->addObject(set); // no property-list counterpart: left out
+    set->release();
     inner->setObject(KLString::create("<&>\"'"), "escaped");
     inner->setObject(list, "list");
     dict->setObject(KLString::create("value"), "key");
     dict->setObject(inner, "inner");
-    dict->setObject(KLInteger::create(3), "number");
+    dict->setObject(KLInteger::create(-3), "number");
+    dict->setObject(KLDouble::create(0.1), "ratio");
+    dict->setObject(KLBool::create(true), "yes");
+    dict->setObject(KLBool::create(false), "no");
     dict->setObject(byNumber, "integer keys");
 
     const std::string path = temp + "out.plist";
     ASSERT_TRUE(fu->writeToFile(dict, path));
     EXPECT_EQ(readFile(path).rfind("<?xml", 0), 0u);
-    EXPECT_EQ(readDictionary(path), "{key:\"value\",inner:{escaped:\"<&>\"'\",list:[\"one\",[]]},integer keys:{}}");
+    EXPECT_EQ(readDictionary(path), "{key:\"value\",inner:{escaped:\"<&>\"'\",list:[\"one\",\"5\",[]]},"
+                                    "number:\"-3\",ratio:\"0.1\",yes:\"1\",no:\"0\",integer keys:{}}");
     EXPECT_EQ(listDir(temp), std::vector<std::string>{"out.plist"});
 
     // The same through the dictionary's own file reader.
@@ -349,6 +360,54 @@ TEST_F(PropertyListTest, WriteThenReadBack)
 
     ASSERT_TRUE(fu->writeToFile(nullptr, path));
     EXPECT_EQ(readDictionary(path), "{}");
+}
+
+TEST_F(PropertyListTest, SavedNumbersKeepTheirKindForOtherReaders)
+{
+    struct Case
+    {
+        const char* key;
+        KLObject* value;
+        plist_type kind;
+        double number;
+    } cases[] = {
+        {"least", KLInteger::create(-2147483647 - 1), PLIST_UINT, -2147483648.0},
+        {"most", KLInteger::create(2147483647), PLIST_UINT, 2147483647.0},
+        {"real", KLDouble::create(-0.1), PLIST_REAL, -0.1},
+        {"huge", KLDouble::create(1e300), PLIST_REAL, 1e300},
+        {"true", KLBool::create(true), PLIST_BOOLEAN, 1},
+        {"false", KLBool::create(false), PLIST_BOOLEAN, 0},
+    };
+    KLDictionary* dict = KLDictionary::create();
+    for (const Case& c : cases)
+    {
+        dict->setObject(c.value, c.key);
+    }
+    const std::string path = temp + "numbers.plist";
+    ASSERT_TRUE(fu->writeToFile(dict, path));
+
+    // Read by libplist, which keeps the kind of every value.
+    const std::string xml = readFile(path);
+    plist_t root = nullptr;
+    plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
+    ASSERT_NE(root, nullptr);
+    for (const Case& c : cases)
+    {
+        plist_t node = plist_dict_get_item(root, c.key);
+        ASSERT_NE(node, nullptr) << c.key;
+        EXPECT_EQ(plist_get_node_type(node), c.kind) << c.key;
+        uint64_t integer = 0;
+        double real = 0;
+        uint8_t truth = 0;
+        plist_get_uint_val(node, &integer);
+        plist_get_real_val(node, &real);
+        plist_get_bool_val(node, &truth);
+        const double number = c.kind == PLIST_UINT   ? static_cast<double>(static_cast<int64_t>(integer))
+                              : c.kind == PLIST_REAL ? real
+                                                     : truth;
+        EXPECT_EQ(number, c.number) << c.key;
+    }
+    plist_free(root);
 }
 
 TEST_F(PropertyListTest, CorruptBytesGiveNull)
