@@ -144,18 +144,14 @@ bool KLDictionary::claimKeyType(KLDictType type)
     return m_eDictType == type;
 }
 
-void KLDictionary::putElement(KLDictElement* pFound, KLDictElement* pFresh)
+void KLDictionary::replaceObject(KLDictElement* pElement, KLObject* pObject)
 {
-    if (pFound == nullptr)
-    {
-        appendElement(pFresh);
-        return;
-    }
-    // The old value is kept alive until the new one is in: it may be what owns the new one.
-    KLObject* pOld = pFound->m_pObject;
-    pOld->retain();
-    removeElement(pFound);
-    appendElement(pFresh);
+    // The entry keeps its place, so a walk that stores under the keys it visits reaches each
+    // key once. The new value is held before the old one goes: the old one may own it, and
+    // its release may reach this dictionary again.
+    KLObject* pOld = pElement->m_pObject;
+    pObject->retain();
+    pElement->m_pObject = pObject;
     pOld->release();
 }
 
@@ -167,11 +163,14 @@ void KLDictionary::setObject(KLObject* pObject, const std::string& key)
     }
     const char* text = key.c_str();
     KLDictElement* pElement = findElement(text, std::strlen(text));
-    if (pElement != nullptr && pElement->m_pObject == pObject)
+    if (pElement == nullptr)
     {
-        return;
+        appendElement(new KLDictElement(text, pObject));
     }
-    putElement(pElement, new KLDictElement(text, pObject));
+    else if (pElement->m_pObject != pObject)
+    {
+        replaceObject(pElement, pObject);
+    }
 }
 
 void KLDictionary::setObject(KLObject* pObject, intptr_t key)
@@ -181,11 +180,14 @@ void KLDictionary::setObject(KLObject* pObject, intptr_t key)
         return;
     }
     KLDictElement* pElement = findElement(key);
-    if (pElement != nullptr && pElement->m_pObject == pObject)
+    if (pElement == nullptr)
     {
-        return;
+        appendElement(new KLDictElement(key, pObject));
     }
-    putElement(pElement, new KLDictElement(key, pObject));
+    else if (pElement->m_pObject != pObject)
+    {
+        replaceObject(pElement, pObject);
+    }
 }
 
 void KLDictionary::removeObjectForKey(const std::string& key)

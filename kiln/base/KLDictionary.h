@@ -1,7 +1,7 @@
 #pragma once
 // A retaining dictionary keyed by strings or by integers (the kind is fixed by the first
 // insertion and never reset) that iterates in insertion order. Storing another object under
-// an existing key moves that key to the end of the order.
+// an existing key keeps that key's place in the order.
 
 #include "kiln/base/KLObject.h"
 
@@ -99,8 +99,8 @@ private:
     void removeElement(KLDictElement* pElement);
     // Fixes the table's key kind on first use; false when the table holds the other kind.
     bool claimKeyType(KLDictType type);
-    // Puts pFresh in pFound's place, or adds it when pFound is null.
-    void putElement(KLDictElement* pFound, KLDictElement* pFresh);
+    // Stores another value in an existing entry, which keeps its place in the order.
+    void replaceObject(KLDictElement* pElement, KLObject* pObject);
 
     KLDictType m_eDictType;
 };
@@ -114,7 +114,8 @@ inline KLDictElement* klDictFirstElement(const KLDictionary* dict)
 } // namespace kiln
 
 // Walks a dictionary in insertion order; `el_` is a KLDictElement* variable of the caller
-// (a plain name). Removing the element being visited is safe; removing any other is not.
+// (a plain name). Removing the element being visited is safe, and so is storing a new value
+// under any key present; removing any other element is not.
 #define KLDICT_FOREACH(dict_, el_)                                                                                     \
     for (kiln::KLDictElement* klDictNext_##el_ = ((el_) = kiln::klDictFirstElement(dict_), nullptr);                   \
          (el_) != nullptr && (klDictNext_##el_ = static_cast<kiln::KLDictElement*>((el_)->hh.next), true);             \

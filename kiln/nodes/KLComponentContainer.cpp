@@ -86,10 +86,10 @@ bool KLComponentContainer::remove(KLComponent* pCom)
         if (pElement->getObject() == pCom)
         {
             detachComponent(m_pComponents, pCom, std::string(pElement->getStrKey()));
-            break;
+            return true;
         }
     }
-    return true;
+    return false;
 }
 
 void KLComponentContainer::removeAll()

@@ -23,7 +23,7 @@ public:
     virtual bool add(KLComponent* pCom);
     // False when no component of that name is attached.
     virtual bool remove(const char* pName);
-    // Detaches the component when it is attached; true whenever the container has held any.
+    // Detaches the component when it is attached; false when it is not.
     virtual bool remove(KLComponent* pCom);
     // Detaches every component, then unschedules the owner's per-frame update.
     virtual void removeAll();

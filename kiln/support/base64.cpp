@@ -27,19 +27,17 @@ int alphabetValue(unsigned char c)
 }
 
 // Decodes into `output`, which has room for at least three bytes per four characters of
-// input. Returns false for a lone character before "=".
+// input. Returns false for a lone character in the last group, which holds no whole byte.
 bool decodeInto(const unsigned char* input, unsigned int inputLength, unsigned char* output, unsigned int* outputLength)
 {
     uint32_t bits = 0;
     int charCount = 0;
     unsigned int written = 0;
-    bool endMarker = false;
     for (unsigned int i = 0; i < inputLength; ++i)
     {
         const unsigned char c = input[i];
         if (c == '=')
         {
-            endMarker = true;
             break;
         }
         const int value = alphabetValue(c);
@@ -59,22 +57,21 @@ bool decodeInto(const unsigned char* input, unsigned int inputLength, unsigned c
             bits <<= 6;
         }
     }
-    if (endMarker)
+    // The last group ends at "=" or, as many writers leave the padding out, at the end of the
+    // text; either way its whole bytes are kept.
+    switch (charCount)
     {
-        switch (charCount)
-        {
-        case 1:
-            return false;
-        case 2:
-            output[written++] = static_cast<unsigned char>(bits >> 10);
-            break;
-        case 3:
-            output[written++] = static_cast<unsigned char>(bits >> 16);
-            output[written++] = static_cast<unsigned char>(bits >> 8);
-            break;
-        default:
-            break;
-        }
+    case 1:
+        return false;
+    case 2:
+        output[written++] = static_cast<unsigned char>(bits >> 10);
+        break;
+    case 3:
+        output[written++] = static_cast<unsigned char>(bits >> 16);
+        output[written++] = static_cast<unsigned char>(bits >> 8);
+        break;
+    default:
+        break;
     }
     *outputLength = written;
     return true;

@@ -116,7 +116,7 @@ TEST_F(ComponentTest, RemoveByNameDetachesOnlyKnownNames)
     EXPECT_FALSE(owner->removeComponent("a"));
 }
 
-TEST_F(ComponentTest, RemoveByObjectAnswersTrueOnceTheContainerHasHeldAny)
+TEST_F(ComponentTest, RemoveByObjectAnswersWhetherTheNodeHeldIt)
 {
     RecComponent* a = component("a");
     RecComponent* stranger = component("x");
@@ -125,13 +125,14 @@ TEST_F(ComponentTest, RemoveByObjectAnswersTrueOnceTheContainerHasHeldAny)
 
     owner->addComponent(a);
     log.clear();
-    EXPECT_TRUE(owner->removeComponent(stranger));
+    EXPECT_FALSE(owner->removeComponent(stranger));
     EXPECT_THAT(log, IsEmpty());
 
     EXPECT_TRUE(owner->removeComponent(a));
     EXPECT_THAT(log, ElementsAre("a.exit"));
     EXPECT_EQ(a->getOwner(), nullptr);
     EXPECT_EQ(a->retainCount(), 1u);
+    EXPECT_FALSE(owner->removeComponent(a));
 }
 
 TEST_F(ComponentTest, GetFindsByName)
@@ -162,7 +163,7 @@ TEST_F(ComponentTest, ScheduledNodeUpdatesItsComponentsInOrderUntilAllAreRemoved
     log.clear();
     owner->removeAllComponents();
     EXPECT_THAT(log, ElementsAre("b.exit", "a.exit"));
-    EXPECT_TRUE(owner->removeComponent(components[0])); // the emptied table remains
+    EXPECT_FALSE(owner->removeComponent(components[0])); // already removed
 
     // Removing the components unschedules the node's own update as well.
     const int updates = owner->updates;

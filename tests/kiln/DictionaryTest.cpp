@@ -33,7 +33,7 @@ std::vector<std::string> keysInOrder(KLDictionary* dict)
 
 using Keys = std::vector<std::string>;
 
-TEST_F(DictionaryTest, StoringAnotherObjectMovesTheKeyToTheEnd)
+TEST_F(DictionaryTest, StoringAnotherObjectKeepsTheKeysPlace)
 {
     KLDictionary* dict = KLDictionary::create();
     KLString* a = KLString::create("A");
@@ -52,7 +52,7 @@ TEST_F(DictionaryTest, StoringAnotherObjectMovesTheKeyToTheEnd)
 
     KLString* a2 = KLString::create("A2");
     dict->setObject(a2, "a");
-    EXPECT_EQ(keysInOrder(dict), (Keys{"b", "c", "a"}));
+    EXPECT_EQ(keysInOrder(dict), (Keys{"a", "b", "c"}));
     EXPECT_EQ(dict->objectForKey("a"), a2);
     EXPECT_EQ(a->retainCount(), 1u);
     EXPECT_EQ(a2->retainCount(), 2u);
@@ -61,12 +61,41 @@ TEST_F(DictionaryTest, StoringAnotherObjectMovesTheKeyToTheEnd)
     KLArray* keys = dict->allKeys();
     ASSERT_NE(keys, nullptr);
     ASSERT_EQ(keys->count(), 3u);
-    EXPECT_STREQ(static_cast<KLString*>(keys->objectAtIndex(2))->getCString(), "a");
+    EXPECT_STREQ(static_cast<KLString*>(keys->objectAtIndex(0))->getCString(), "a");
 
     dict->removeObjectForKey("b");
     dict->removeObjectForKey("missing");
-    EXPECT_EQ(keysInOrder(dict), (Keys{"c", "a"}));
+    EXPECT_EQ(keysInOrder(dict), (Keys{"a", "c"}));
     EXPECT_EQ(b->retainCount(), 1u);
+}
+
+TEST_F(DictionaryTest, AWalkThatStoresNewValuesVisitsEachEntryOnce)
+{
+    // Each visit stores a new value under its own key, or under the key the walk reaches next.
+    for (bool nextKey : {false, true})
+    {
+        KLDictionary* dict = KLDictionary::create();
+        for (const char* k : {"a", "b", "c"})
+        {
+            dict->setObject(KLString::create(k), k);
+        }
+        Keys seen;
+        KLDictElement* el = nullptr;
+        KLDICT_FOREACH(dict, el)
+        {
+            seen.push_back(std::string(el->getStrKey()) + "=" + static_cast<KLString*>(el->getObject())->getCString());
+            if (seen.size() > 10)
+            {
+                break; // a walk that never ends
+            }
+            const std::string key = el->getStrKey();
+            const std::string target = nextKey ? (key == "a" ? "b" : key == "b" ? "c" : "a") : key;
+            dict->setObject(KLString::create(key + "+"), target);
+        }
+        const Keys expected = nextKey ? Keys{"a=a", "b=a+", "c=b+"} : Keys{"a=a", "b=b", "c=c"};
+        EXPECT_EQ(seen, expected) << (nextKey ? "next key" : "own key");
+        EXPECT_EQ(keysInOrder(dict), (Keys{"a", "b", "c"}));
+    }
 }
 
 TEST_F(DictionaryTest, TheFirstInsertionFixesTheKeyKindForGood)

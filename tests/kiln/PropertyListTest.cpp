@@ -1,15 +1,20 @@
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLAutoreleasePool.h"
+#include "kiln/base/KLBool.h"
 #include "kiln/base/KLDictionary.h"
+#include "kiln/base/KLDouble.h"
 #include "kiln/base/KLInteger.h"
+#include "kiln/base/KLSet.h"
 #include "kiln/base/KLString.h"
 #include "kiln/platform/KLFileUtils.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -17,6 +22,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 using namespace kiln;
@@ -296,6 +302,279 @@ TEST_F(PropertyListTest, ASinglePrecisionRealReadsAlikeInBothForms)
     EXPECT_EQ(dumpBytes("<array><real>0.10000000149011612</real></array>"), expected);
 }
 
+// A value for the test's own writers: a string, an integer, a boolean or an array.
+struct Value
+{
+    enum Kind
+    {
+        String,
+        Integer,
+        Boolean,
+        Array
+    } kind;
+    std::string text;
+    int64_t number = 0;
+    std::vector<Value> items;
+};
+
+Value integerValue(int64_t number)
+{
+    return Value{Value::Integer, "", number, {}};
+}
+
+std::string bigEndian(uint64_t value, size_t width)
+{
+    std::string out;
+    for (size_t i = width; i-- > 0;)
+    {
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    return out;
+}
+
+// The fewest of 1, 2, 4 or 8 bytes that hold `value`.
+size_t widthFor(uint64_t value)
+{
+    return value <= 0xFF ? 1 : value <= 0xFFFF ? 2 : value <= 0xFFFFFFFF ? 4 : 8;
+}
+
+// The binary form as a writer that shares equal values writes it (Python's plistlib shares
+// equal numbers and strings, and one list object placed twice): each distinct value is stored
+// once, and every further place it appears in is one more reference to it.
+class SharingBinaryWriter
+{
+public:
+    std::string write(const Value& root)
+    {
+        const uint64_t top = store(root);
+        const size_t refWidth = widthFor(m_objects.size());
+        std::string body = "bplist00";
+        std::vector<uint64_t> offsets;
+        for (const Object& object : m_objects)
+        {
+            offsets.push_back(body.size());
+            body += object.head;
+            for (uint64_t ref : object.refs)
+            {
+                body += bigEndian(ref, refWidth);
+            }
+        }
+        const uint64_t table = body.size();
+        const size_t offsetWidth = widthFor(table);
+        for (uint64_t offset : offsets)
+        {
+            body += bigEndian(offset, offsetWidth);
+        }
+        return body + std::string(6, '\0') + char(offsetWidth) + char(refWidth) + bigEndian(m_objects.size(), 8) +
+               bigEndian(top, 8) + bigEndian(table, 8);
+    }
+
+private:
+    struct Object
+    {
+        std::string head; // marker, count and inline bytes
+        std::vector<uint64_t> refs;
+    };
+
+    static std::string counted(int kind, uint64_t count)
+    {
+        if (count < 15)
+        {
+            return std::string(1, char(kind << 4 | int(count)));
+        }
+        const size_t width = widthFor(count);
+        const int exponent = width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3;
+        return std::string(1, char(kind << 4 | 0xF)) + char(0x10 | exponent) + bigEndian(count, width);
+    }
+
+    uint64_t store(const Value& value)
+    {
+        Object object;
+        switch (value.kind)
+        {
+        case Value::String:
+            object.head = counted(0x5, value.text.size()) + value.text;
+            break;
+        case Value::Integer:
+        {
+            const size_t width = value.number < 0 ? 8 : widthFor(uint64_t(value.number));
+            const int exponent = width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3;
+            object.head = char(0x10 | exponent) + bigEndian(uint64_t(value.number), width);
+            break;
+        }
+        case Value::Boolean:
+            object.head = value.number != 0 ? "\x09" : "\x08";
+            break;
+        case Value::Array:
+            object.head = counted(0xA, value.items.size());
+            for (const Value& item : value.items)
+            {
+                object.refs.push_back(store(item));
+            }
+            break;
+        }
+        std::string identity = object.head;
+        for (uint64_t ref : object.refs)
+        {
+            identity += bigEndian(ref, 8);
+        }
+        auto found = m_ids.find(identity);
+        if (found != m_ids.end())
+        {
+            return found->second;
+        }
+        m_objects.push_back(std::move(object));
+        return m_ids.emplace(std::move(identity), m_objects.size() - 1).first->second;
+    }
+
+    std::unordered_map<std::string, uint64_t> m_ids;
+    std::vector<Object> m_objects;
+};
+
+void appendXml(const Value& value, std::string& xml)
+{
+    switch (value.kind)
+    {
+    case Value::String:
+        xml += "<string>" + value.text + "</string>";
+        return;
+    case Value::Integer:
+        xml += "<integer>" + std::to_string(value.number) + "</integer>";
+        return;
+    case Value::Boolean:
+        xml += value.number != 0 ? "<true/>" : "<false/>";
+        return;
+    case Value::Array:
+        xml += "<array>";
+        for (const Value& item : value.items)
+        {
+            appendXml(item, xml);
+        }
+        xml += "</array>";
+        return;
+    }
+}
+
+// Whether two converted lists hold equal strings in equal arrays.
+bool sameStringsAndArrays(KLObject* a, KLObject* b)
+{
+    auto* aText = dynamic_cast<KLString*>(a);
+    auto* bText = dynamic_cast<KLString*>(b);
+    if (aText != nullptr || bText != nullptr)
+    {
+        return aText != nullptr && bText != nullptr && std::string(aText->getCString()) == bText->getCString();
+    }
+    auto* aArray = dynamic_cast<KLArray*>(a);
+    auto* bArray = dynamic_cast<KLArray*>(b);
+    if (aArray == nullptr || bArray == nullptr || aArray->count() != bArray->count())
+    {
+        return false;
+    }
+    for (unsigned int i = 0; i < aArray->count(); ++i)
+    {
+        if (!sameStringsAndArrays(aArray->objectAtIndex(i), bArray->objectAtIndex(i)))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+Value arrayOf(std::vector<Value> items)
+{
+    return Value{Value::Array, "", 0, std::move(items)};
+}
+
+// The lists of a game that repeat a few values many times.
+Value levelGrid()
+{
+    // 512 x 512 cells: walls at both ends of each row, a floor under the last.
+    Value wall = arrayOf(std::vector<Value>(512, integerValue(0)));
+    wall.items.front() = wall.items.back() = integerValue(1);
+    Value grid = arrayOf(std::vector<Value>(511, wall));
+    grid.items.push_back(arrayOf(std::vector<Value>(512, integerValue(1))));
+    return grid;
+}
+
+Value tileIds()
+{
+    Value tiles = arrayOf({});
+    tiles.items.reserve(262144);
+    for (int i = 0; i < 262144; ++i)
+    {
+        tiles.items.push_back(integerValue((i * 7 + i / 512) % 16));
+    }
+    return tiles;
+}
+
+Value booleans()
+{
+    Value flags = arrayOf({});
+    flags.items.reserve(400000);
+    for (int i = 0; i < 400000; ++i)
+    {
+        flags.items.push_back(Value{Value::Boolean, "", i % 3 == 0, {}});
+    }
+    return flags;
+}
+
+Value copiesOfOneString()
+{
+    return arrayOf(std::vector<Value>(300000, Value{Value::String, "grass", 0, {}}));
+}
+
+TEST_F(PropertyListTest, ListsThatShareEqualValuesLoadAsTheirXmlFormsDo)
+{
+    struct Case
+    {
+        const char* what;
+        Value (*make)();
+    } cases[] = {
+        {"a level grid of 512 x 512 cells", levelGrid},
+        {"262,144 tile ids from 0 to 15", tileIds},
+        {"400,000 booleans", booleans},
+        {"300,000 copies of one string", copiesOfOneString},
+    };
+    for (const Case& c : cases)
+    {
+        const Value list = c.make();
+        const std::string binary = SharingBinaryWriter().write(list);
+        std::string xml;
+        appendXml(list, xml);
+        KLArray* fromXml =
+            KLFileUtilsIOS::createArrayWithData(reinterpret_cast<const unsigned char*>(xml.data()), xml.size());
+        KLArray* fromBinary =
+            KLFileUtilsIOS::createArrayWithData(reinterpret_cast<const unsigned char*>(binary.data()), binary.size());
+        ASSERT_NE(fromXml, nullptr) << c.what;
+        EXPECT_NE(fromBinary, nullptr) << c.what << ": " << binary.size() << " bytes";
+        EXPECT_TRUE(fromBinary != nullptr && sameStringsAndArrays(fromBinary, fromXml)) << c.what;
+        fromXml->release();
+        if (fromBinary != nullptr)
+        {
+            fromBinary->release();
+        }
+    }
+}
+
+TEST_F(PropertyListTest, ALevelGridWrittenByPythonLoads)
+{
+    // plistlib stores the row that the grid repeats once, and the number in its cells once.
+    std::string row = "[";
+    for (int i = 0; i < 512; ++i)
+    {
+        row += i != 0 ? ",\"0\"" : "\"0\"";
+    }
+    row += "]";
+    std::string expected = "{cells:[";
+    for (int i = 0; i < 512; ++i)
+    {
+        expected += (i != 0 ? "," : "") + row;
+    }
+    expected += "]}";
+    const std::string loaded = readDictionary(kPlists + "level-grid.bplist");
+    EXPECT_TRUE(loaded == expected) << "read as " << loaded.substr(0, 20);
+}
+
 TEST_F(PropertyListTest, ArrayReader)
 {
     struct Case
@@ -327,19 +606,26 @@ TEST_F(PropertyListTest, WriteThenReadBack)
     KLDictionary* byNumber = KLDictionary::create();
     byNumber->setObject(KLString::create("lost"), 7);
     list->addObject(KLString::create("one"));
-    list->addObject(KLInteger::create(5)); // neither dictionary, array nor string: left out
+    list->addObject(KLInteger::create(5));
     list->addObject(KLArray::create());
+    KLSet* set = new KLSet();
+    list->addObject(set); // no property-list counterpart: left out
+    set->release();
     inner->setObject(KLString::create("<&>\"'"), "escaped");
     inner->setObject(list, "list");
     dict->setObject(KLString::create("value"), "key");
     dict->setObject(inner, "inner");
-    dict->setObject(KLInteger::create(3), "number");
+    dict->setObject(KLInteger::create(-3), "number");
+    dict->setObject(KLDouble::create(0.1), "ratio");
+    dict->setObject(KLBool::create(true), "yes");
+    dict->setObject(KLBool::create(false), "no");
     dict->setObject(byNumber, "integer keys");
 
     const std::string path = temp + "out.plist";
     ASSERT_TRUE(fu->writeToFile(dict, path));
     EXPECT_EQ(readFile(path).rfind("<?xml", 0), 0u);
-    EXPECT_EQ(readDictionary(path), "{key:\"value\",inner:{escaped:\"<&>\"'\",list:[\"one\",[]]},integer keys:{}}");
+    EXPECT_EQ(readDictionary(path), "{key:\"value\",inner:{escaped:\"<&>\"'\",list:[\"one\",\"5\",[]]},"
+                                    "number:\"-3\",ratio:\"0.1\",yes:\"1\",no:\"0\",integer keys:{}}");
     EXPECT_EQ(listDir(temp), std::vector<std::string>{"out.plist"});
 
     // The same through the dictionary's own file reader.
@@ -349,6 +635,54 @@ TEST_F(PropertyListTest, WriteThenReadBack)
 
     ASSERT_TRUE(fu->writeToFile(nullptr, path));
     EXPECT_EQ(readDictionary(path), "{}");
+}
+
+TEST_F(PropertyListTest, SavedNumbersKeepTheirKindForOtherReaders)
+{
+    struct Case
+    {
+        const char* key;
+        KLObject* value;
+        plist_type kind;
+        double number;
+    } cases[] = {
+        {"least", KLInteger::create(-2147483647 - 1), PLIST_UINT, -2147483648.0},
+        {"most", KLInteger::create(2147483647), PLIST_UINT, 2147483647.0},
+        {"real", KLDouble::create(-0.1), PLIST_REAL, -0.1},
+        {"huge", KLDouble::create(1e300), PLIST_REAL, 1e300},
+        {"true", KLBool::create(true), PLIST_BOOLEAN, 1},
+        {"false", KLBool::create(false), PLIST_BOOLEAN, 0},
+    };
+    KLDictionary* dict = KLDictionary::create();
+    for (const Case& c : cases)
+    {
+        dict->setObject(c.value, c.key);
+    }
+    const std::string path = temp + "numbers.plist";
+    ASSERT_TRUE(fu->writeToFile(dict, path));
+
+    // Read by libplist, which keeps the kind of every value.
+    const std::string xml = readFile(path);
+    plist_t root = nullptr;
+    plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
+    ASSERT_NE(root, nullptr);
+    for (const Case& c : cases)
+    {
+        plist_t node = plist_dict_get_item(root, c.key);
+        ASSERT_NE(node, nullptr) << c.key;
+        EXPECT_EQ(plist_get_node_type(node), c.kind) << c.key;
+        uint64_t integer = 0;
+        double real = 0;
+        uint8_t truth = 0;
+        plist_get_uint_val(node, &integer);
+        plist_get_real_val(node, &real);
+        plist_get_bool_val(node, &truth);
+        const double number = c.kind == PLIST_UINT   ? static_cast<double>(static_cast<int64_t>(integer))
+                              : c.kind == PLIST_REAL ? real
+                                                     : truth;
+        EXPECT_EQ(number, c.number) << c.key;
+    }
+    plist_free(root);
 }
 
 TEST_F(PropertyListTest, CorruptBytesGiveNull)
@@ -374,6 +708,13 @@ TEST_F(PropertyListTest, CorruptBytesGiveNull)
     }
     shared.push_back(bytes({0x50}));
     std::string sharedBinary = binaryPlist(shared, 2);
+    std::vector<std::string> fanOut = {bytes({0xD1, 1, 2}), bytes({0x51, 'k'})};
+    for (int i = 3; i <= 17; ++i)
+    {
+        fanOut.push_back(bytes({0xA2, i, i}));
+    }
+    fanOut.push_back(bytes({0x5F, 0x11, 0xEA, 0x60}) + std::string(60000, 'x'));
+    std::string fuzzerFanOut = binaryPlist(fanOut);
     struct Case
     {
         const char* what;
@@ -400,6 +741,9 @@ TEST_F(PropertyListTest, CorruptBytesGiveNull)
         {"binary shared strings", readFile(kPlists + "fan-out.bplist")},
         {"binary ref out of range", binaryPlist({bytes({0xA1, 0x05})})},
         {"binary count past end", binaryPlist({bytes({0xAF, 0x10, 0x7F})})},
+        // The fuzzer's find: 15 levels of arrays holding the next one twice, down to one string
+        // of 60,000 bytes; 60 KB on disk that would expand into 2^15 copies of it (2 GB).
+        {"binary shared strings found by the fuzzer", fuzzerFanOut},
         {"binary key not a string", binaryPlist({bytes({0xD1, 0x01, 0x01}), bytes({0x10, 0x01})})},
     };
     for (const Case& c : cases)

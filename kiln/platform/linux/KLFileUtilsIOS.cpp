@@ -1,7 +1,10 @@
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 
 #include "kiln/base/KLArray.h"
+#include "kiln/base/KLBool.h"
 #include "kiln/base/KLDictionary.h"
+#include "kiln/base/KLDouble.h"
+#include "kiln/base/KLInteger.h"
 #include "kiln/base/KLString.h"
 #include "kiln/platform/linux/KLPropertyListReader.h"
 
@@ -181,6 +184,19 @@ plist_t plistFromObject(KLObject* object, int depth, bool* ok)
     if (auto* string = dynamic_cast<KLString*>(object))
     {
         return plist_new_string(string->getCString());
+    }
+    // The library's integer is 64 bits wide and written signed.
+    if (auto* integer = dynamic_cast<KLInteger*>(object))
+    {
+        return plist_new_uint(static_cast<uint64_t>(static_cast<int64_t>(integer->getValue())));
+    }
+    if (auto* real = dynamic_cast<KLDouble*>(object))
+    {
+        return plist_new_real(real->getValue());
+    }
+    if (auto* truth = dynamic_cast<KLBool*>(object))
+    {
+        return plist_new_bool(truth->getValue() ? 1 : 0);
     }
     if (auto* array = dynamic_cast<KLArray*>(object))
     {

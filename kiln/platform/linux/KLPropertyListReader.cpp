@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace kiln
 {
@@ -19,15 +20,21 @@ namespace
 // Deeper nesting is refused; no file of the engine comes close.
 const int kMaxDepth = 256;
 // A binary list may reference one object from many places, and each reference becomes a
-// copy: a few kilobytes could expand into gigabytes, of objects or of one long string's
-// text. So what a list expands into is counted, each value as kValueCost bytes plus the text
-// it copies for a string or a key, and may reach kExpansionPerByte times the list's size, or
-// 32 MiB for smaller lists. The lists the tools write take one to twenty times their size;
-// XML, which cannot share, stays under twenty (every value has at least seven bytes of text,
-// "<true/>") and needs no count.
+// copy. Writers share equal values on purpose: a grid of small numbers or a column of one
+// word is one-byte references to a few objects, and builds over a hundred times its size.
+// Shared lists of lists multiply, though: a few kilobytes could expand into gigabytes. So
+// before anything is built, what the list expands into is measured from its object table:
+// kValueCost for every value and every dictionary key, plus the text of every copy of a
+// string or key. The list is refused when that passes kExpansionPerByte times its size, or
+// kLeastExpansion for smaller lists. The first lets any list load, however large, in which
+// each reference builds one value with up to 128 bytes of text; the second lets a small list
+// repeat a shared row as its XML form would (a grid of 512 rows of 512 numbers, about 1 KB,
+// takes 32 MiB, as it does from its 6 MB of XML), while a fan-out into gigabytes is refused
+// before it takes any memory. XML, which cannot share, builds at most about twenty times its
+// size and needs no measure.
 const uint64_t kValueCost = 128; // about what one engine object takes, with its container slot
-const uint64_t kExpansionPerByte = 64;
-const uint64_t kLeastCountedSize = uint64_t(512) << 10;
+const uint64_t kExpansionPerByte = 256;
+const uint64_t kLeastExpansion = uint64_t(256) << 20;
 
 // ---- numbers as text, independent of the process locale ----
 
@@ -591,7 +598,15 @@ public:
         {
             return nullptr;
         }
-        m_expansionBudget = kExpansionPerByte * std::max<uint64_t>(m_size, kLeastCountedSize);
+        m_expansionLimit = std::max<uint64_t>(kExpansionPerByte * m_size, kLeastExpansion);
+        m_expandedSize.assign(static_cast<size_t>(m_objectCount), kNotMeasured);
+        uint64_t expanded = 0;
+        bool fits = measure(top, 0, expanded);
+        std::vector<uint64_t>().swap(m_expandedSize);
+        if (!fits)
+        {
+            return nullptr;
+        }
         KLObject* root = nullptr;
         if (!readObject(top, 0, &root) && root != nullptr)
         {
@@ -659,54 +674,153 @@ private:
         return index < m_objectCount;
     }
 
-    // Takes `bytes` from what the list may still expand into; false once it is spent.
-    bool charge(uint64_t bytes)
-    {
-        if (bytes > m_expansionBudget)
-        {
-            return false;
-        }
-        m_expansionBudget -= bytes;
-        return true;
-    }
-
-    // Text of a string object (ASCII bytes, or UTF-16 big-endian turned into UTF-8), charged
-    // to the expansion as each copy of a shared string is a new one.
-    bool readString(size_t at, std::string& out)
+    // Where the text of a string object at `at` starts, its length in characters and their
+    // width (1 for ASCII, 2 for UTF-16 big-endian); false when it is no string that fits.
+    bool stringText(size_t at, size_t& textAt, uint64_t& count, size_t& width) const
     {
         unsigned int kind = m_data[at] >> 4;
-        uint64_t count = 0;
-        if ((kind != 0x5 && kind != 0x6) || !readCount(at, count) || !fits(at, count, kind == 0x5 ? 1 : 2))
+        if ((kind != 0x5 && kind != 0x6) || !readCount(at, count))
         {
             return false;
         }
-        if (kind == 0x5)
+        width = kind == 0x5 ? 1 : 2;
+        textAt = at;
+        return fits(at, count, width);
+    }
+
+    // The Unicode scalar value of the UTF-16 text at `at` (count units) starting at unit `i`,
+    // which moves past it. A lone surrogate becomes the replacement character.
+    uint32_t nextCodePoint(size_t at, uint64_t count, uint64_t& i) const
+    {
+        uint32_t unit = static_cast<uint32_t>(bigEndian(m_data + at + 2 * i, 2));
+        ++i;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i < count)
         {
-            if (!charge(count))
+            uint32_t low = static_cast<uint32_t>(bigEndian(m_data + at + 2 * i, 2));
+            if (low >= 0xDC00 && low <= 0xDFFF)
             {
-                return false;
+                ++i;
+                return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
             }
-            out.assign(reinterpret_cast<const char*>(m_data + at), static_cast<size_t>(count));
+        }
+        return unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit;
+    }
+
+    // Text of a string object (ASCII bytes, or UTF-16 big-endian turned into UTF-8).
+    bool readString(size_t at, std::string& out) const
+    {
+        size_t textAt = 0;
+        uint64_t count = 0;
+        size_t width = 0;
+        if (!stringText(at, textAt, count, width))
+        {
+            return false;
+        }
+        if (width == 1)
+        {
+            out.assign(reinterpret_cast<const char*>(m_data + textAt), static_cast<size_t>(count));
             return true;
         }
         out.clear();
-        for (uint64_t i = 0; i < count; ++i)
+        for (uint64_t i = 0; i < count;)
         {
-            uint32_t unit = static_cast<uint32_t>(bigEndian(m_data + at + 2 * i, 2));
-            if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count)
-            {
-                uint32_t low = static_cast<uint32_t>(bigEndian(m_data + at + 2 * (i + 1), 2));
-                if (low >= 0xDC00 && low <= 0xDFFF)
-                {
-                    appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                    ++i;
-                    continue;
-                }
-            }
-            // A lone surrogate becomes the replacement character.
-            appendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
+            appendUtf8(out, nextCodePoint(textAt, count, i));
         }
-        return charge(out.size());
+        return true;
+    }
+
+    // The bytes of UTF-8 that readString makes of the string object at `at`; 0 for no string.
+    uint64_t stringSize(size_t at) const
+    {
+        size_t textAt = 0;
+        uint64_t count = 0;
+        size_t width = 0;
+        if (!stringText(at, textAt, count, width))
+        {
+            return 0;
+        }
+        if (width == 1)
+        {
+            return count;
+        }
+        uint64_t size = 0;
+        for (uint64_t i = 0; i < count;)
+        {
+            uint32_t code = nextCodePoint(textAt, count, i);
+            size += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        }
+        return size;
+    }
+
+    // Adds what object `index` expands into to `total`: kValueCost for it and for every value
+    // and key below it, and the text of every string and key each time it is copied. Each
+    // object is measured once, so shared objects cost nothing to measure again. False when the
+    // total passes the limit, for an object inside itself, and beyond the nesting limit; a
+    // reference or object that is malformed counts as one value, as reading it fails anyway.
+    bool measure(uint64_t index, int depth, uint64_t& total)
+    {
+        size_t at = 0;
+        if (!objectStart(index, at))
+        {
+            return add(total, kValueCost);
+        }
+        uint64_t& known = m_expandedSize[static_cast<size_t>(index)];
+        if (known == kMeasuring || depth > kMaxDepth)
+        {
+            return false;
+        }
+        if (known == kNotMeasured)
+        {
+            known = kMeasuring;
+            uint64_t size = kValueCost;
+            if (!measureContents(at, depth, size))
+            {
+                return false;
+            }
+            known = size;
+        }
+        return add(total, known);
+    }
+
+    bool measureContents(size_t at, int depth, uint64_t& size)
+    {
+        unsigned int kind = m_data[at] >> 4;
+        if (kind == 0x5 || kind == 0x6)
+        {
+            return add(size, stringSize(at));
+        }
+        if (kind != 0xA && kind != 0xD)
+        {
+            return true;
+        }
+        uint64_t count = 0;
+        if (!readCount(at, count))
+        {
+            return true;
+        }
+        // A dictionary's references are its keys, then its values (readCount keeps count
+        // below the file's size, so doubling it cannot overflow).
+        const uint64_t refs = kind == 0xD ? 2 * count : count;
+        if (!fits(at, refs, m_refWidth))
+        {
+            return true;
+        }
+        for (uint64_t i = 0; i < refs; ++i)
+        {
+            uint64_t child = bigEndian(m_data + at + i * m_refWidth, m_refWidth);
+            if (!measure(child, depth + 1, size))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // total += bytes, false once it passes the limit (which keeps it far from overflowing).
+    bool add(uint64_t& total, uint64_t bytes) const
+    {
+        total += bytes;
+        return total <= m_expansionLimit;
     }
 
     bool readInteger(size_t at, std::string& out) const
@@ -775,7 +889,7 @@ private:
     {
         *out = nullptr;
         size_t at = 0;
-        if (!charge(kValueCost) || depth > kMaxDepth || !objectStart(index, at))
+        if (depth > kMaxDepth || !objectStart(index, at))
         {
             return false;
         }
@@ -889,7 +1003,11 @@ private:
     size_t m_refWidth = 0;
     uint64_t m_objectCount = 0;
     uint64_t m_tableOffset = 0;
-    uint64_t m_expansionBudget = 0; // bytes the list may still expand into
+    uint64_t m_expansionLimit = 0; // bytes the list may expand into
+    // What each object expands into, once measured.
+    std::vector<uint64_t> m_expandedSize;
+    static constexpr uint64_t kNotMeasured = 0; // every object takes at least kValueCost
+    static constexpr uint64_t kMeasuring = ~uint64_t(0);
 };
 
 } // namespace

@@ -3,8 +3,9 @@
 // dictionaries become KLDictionary, arrays KLArray, strings KLString, and numbers and
 // booleans the KLString of their decimal text ("1" and "0" for true and false). Dates,
 // data and other values are dropped. The bytes may come from anywhere: every read is
-// bounds-checked, nesting is limited, and a list cannot expand into more than a multiple of
-// its size (at least 32 MiB), however often a binary list references one object.
+// bounds-checked, nesting is limited, and a binary list that would expand into more than 256
+// times its size (at least 256 MiB), by referencing objects from many places, is refused
+// before anything is built.
 
 #include <cstddef>
 
