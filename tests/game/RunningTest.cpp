@@ -452,7 +452,9 @@ struct BrokenFileCase
 // missing picture the game's line on standard output, or for the start screen's ceiling a crash
 // (signal 11). A picture the result screen's file names (its RETRY button), a start background
 // and a button the play screen animates once let the run play on (exit 0) with a button missing
-// or blank; the font was said only on standard output, and a missing sound not at all.
+// or blank; the font was said only on standard output, and a missing sound not at all. An
+// enemy's picture stopped the run only when a row first needed it, mid-game, and a shard's only
+// at the death, before the result screen.
 TEST(RunningTest, AMissingOrDamagedGameFileIsNamedInOneLine)
 {
     const BrokenFileCase cases[] = {
@@ -467,6 +469,11 @@ TEST(RunningTest, AMissingOrDamagedGameFileIsNamedInOneLine)
          "orlune: unreadable picture resource/image/ui_background_A1.png"},
         {"resource/image/ui_game_button_jump3.png", false, "60", 1,
          "orlune: missing picture resource/image/ui_game_button_jump3.png"},
+        // An enemy of a later floor and a shard of the death: the play screen checks them too.
+        {"resource/image/img_play_enemy_2.png", true, "60", 1,
+         "orlune: unreadable picture resource/image/img_play_enemy_2.png"},
+        {"resource/image/eff_play_slice9.png", false, "60", 1,
+         "orlune: missing picture resource/image/eff_play_slice9.png"},
         {"font/state_text_font.fnt", false, "60", 0,
          "orlune: missing font font/state_text_font.fnt: the game plays on without it"},
         {"sound/SoundEffect_Play_Jump.mp3", false, "60", 0,
