@@ -871,6 +871,8 @@ std::vector<Window> gameWindows(Display* display, int width, int height)
 enum class WindowEnd
 {
     DestroyedByAnotherClient,
+    // With screenshots every many frames: the window goes between two of them.
+    DestroyedBetweenScreenshots,
     Sigterm,
 };
 
@@ -889,6 +891,14 @@ TEST(RunningTest, AWindowDestroyedByAnotherClientEndsTheRunInOrder)
     endAWindowedRun(WindowEnd::DestroyedByAnotherClient);
 }
 
+// The window destroyed between two screenshots leaves no frame to read for the last one: it is
+// said, and the run ends in order with exit 0. Reading the gone window for it crashed the run
+// in the GL driver (signal 11) in most runs.
+TEST(RunningTest, AWindowDestroyedBetweenScreenshotsEndsTheRunInOrder)
+{
+    endAWindowedRun(WindowEnd::DestroyedBetweenScreenshots);
+}
+
 void endAWindowedRun(WindowEnd end)
 {
     {
@@ -899,8 +909,13 @@ void endAWindowedRun(WindowEnd end)
             GTEST_SKIP() << "no Xvfb to open a window on";
         }
         const std::string folder = makeTempFolder();
-        const pid_t pid = startGame(folder, {"--window", "240x360", "--frames", "0", "--writable", folder + "w"},
-                                    {"DISPLAY=" + server.display(), "-WAYLAND_DISPLAY"});
+        std::vector<std::string> args = {"--window", "240x360", "--frames", "0", "--writable", folder + "w"};
+        const bool screenshots = end == WindowEnd::DestroyedBetweenScreenshots;
+        if (screenshots)
+        {
+            args.insert(args.end(), {"--screenshots", folder + "shots", "--screenshot-every", "1000"});
+        }
+        const pid_t pid = startGame(folder, args, {"DISPLAY=" + server.display(), "-WAYLAND_DISPLAY"});
         ASSERT_GT(pid, 0);
         // Frames are being drawn once the ads have answered.
         ASSERT_TRUE(waitForText(pid, folder + "w/platform-events.log", "banner 1 received", 300))
@@ -917,7 +932,20 @@ void endAWindowedRun(WindowEnd end)
         EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << name << ": " << describeStatus(status) << "\n"
             << readWholeFile(folder + "err.txt");
-        EXPECT_EQ(readWholeFile(folder + "err.txt"), "") << name;
+        const std::string err = readWholeFile(folder + "err.txt");
+        if (screenshots)
+        {
+            const std::string said = "orlune: no screenshot " + folder + "shots/frame-";
+            const std::string why = ".png: the window was gone before its frame could be read\n";
+            EXPECT_EQ(err.rfind(said, 0), 0u) << err;
+            EXPECT_TRUE(err.size() > why.size() && err.compare(err.size() - why.size(), why.size(), why) == 0 &&
+                        err.find('\n') == err.size() - 1)
+                << err;
+        }
+        else
+        {
+            EXPECT_EQ(err, "") << name;
+        }
         EXPECT_NE(readWholeFile(folder + "w/platform-events.log").find("system log: kiln: deallocing"),
                   std::string::npos)
             << name;
