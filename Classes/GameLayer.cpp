@@ -56,6 +56,12 @@ const char* const kPlayPictures[] = {
     "resource/image/ui_game_button_stop.png",
 };
 
+// The enemies' looks, each loaded when a row first needs it.
+const char* const kEnemyPictures[] = {
+    "resource/image/img_play_enemy_1.png", "resource/image/img_play_enemy_2.png", "resource/image/img_play_enemy_3.png",
+    "resource/image/img_play_enemy_4.png", "resource/image/img_play_enemy_5.png",
+};
+
 const char* labelFont(int language)
 {
     return (language == 7 || language == 9) ? "MicrosoftYaHei" : "JLinXin regular";
@@ -152,10 +158,13 @@ bool GameLayer::init()
         uiLayer->addWidget(requiredScreen(kPlayLayouts[cxLayoutType - 1]));
     }
     addChild(uiLayer, 12);
-    // A hint's frame, the stop look or a background missing later would leave them blank.
+    // A hint's frame, the stop look or a background missing later would leave them blank; an
+    // enemy's or a shard's would stop the run mid-game or at the death.
     requirePictures(kPlayPictures);
     requirePictures(kDownHintFrames);
     requirePictures(kJumpHintFrames);
+    requirePictures(kEnemyPictures);
+    requirePictures(kDeathShardPictures);
     requireBackgroundPictures();
 
     const int language = Hero::getInstance()->returnCurLanguage();

@@ -109,6 +109,9 @@ private:
     };
     typedef std::map<int, KLPhysicsSprite*> Row;
 
+    // The nine pieces the hero breaks into at the death.
+    static const char* const kDeathShardPictures[9];
+
     // A sprite that a body is sized from; the game cannot go on without its picture.
     static KLPhysicsSprite* requiredSprite(const char* fileName);
     b2Body* createTaggedBody(b2BodyType type, int kind, unsigned char sub, int floor);

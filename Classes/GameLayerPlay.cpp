@@ -662,6 +662,12 @@ void GameLayer::onDeathDelayDone()
     gameScene->showResultLayer();
 }
 
+const char* const GameLayer::kDeathShardPictures[9] = {
+    "resource/image/eff_play_slice1.png", "resource/image/eff_play_slice2.png", "resource/image/eff_play_slice3.png",
+    "resource/image/eff_play_slice4.png", "resource/image/eff_play_slice5.png", "resource/image/eff_play_slice6.png",
+    "resource/image/eff_play_slice7.png", "resource/image/eff_play_slice8.png", "resource/image/eff_play_slice9.png",
+};
+
 void GameLayer::showDeathShards(const KLPoint& p)
 {
     static const b2Vec2 velocities[9] = {{-5, 1}, {-4, 6},  {1, 5},  {5, 2}, {5, -4},
@@ -669,9 +675,7 @@ void GameLayer::showDeathShards(const KLPoint& p)
     const float k = cxScale * 32 / 78;
     for (int n = 1; n <= 9; ++n)
     {
-        char name[64];
-        std::snprintf(name, sizeof name, "resource/image/eff_play_slice%d.png", n);
-        KLPhysicsSprite* shard = requiredSprite(name);
+        KLPhysicsSprite* shard = requiredSprite(kDeathShardPictures[n - 1]);
         const float r = shard->getContentSize().width * k;
         b2Body* body = createTaggedBody(b2_dynamicBody, BODY_HERO, 0, 0);
         b2CircleShape circle;

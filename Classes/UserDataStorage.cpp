@@ -92,7 +92,7 @@ void UserDataStorage::init(const char* fileName, const char* password)
         kiln::KLLog("error UserDataStorage init");
         return;
     }
-    const std::string fullPath = kiln::KLFileUtils::sharedFileUtils()->getWritablePath() + fileName;
+    fullPath = kiln::KLFileUtils::sharedFileUtils()->getWritablePath() + fileName;
     const int keyLength = static_cast<int>(strlen(password));
     opened = localStorageInit(fullPath.c_str(), password, keyLength);
     // A file that will never open would keep the game from saving for good: it is set aside
@@ -117,7 +117,7 @@ void UserDataStorage::init(const char* fileName, const char* password)
 
 void UserDataStorage::setItem(const char* key, const char* value)
 {
-    if (!opened)
+    if (!opened || groupLost)
     {
         return;
     }
@@ -126,7 +126,10 @@ void UserDataStorage::setItem(const char* key, const char* value)
     {
         return;
     }
-    localStorageSetItem(key, value);
+    if (!localStorageSetItem(key, value))
+    {
+        reportFailedSave();
+    }
 }
 
 const char* UserDataStorage::getItem(const char* key)
@@ -140,6 +143,14 @@ void UserDataStorage::beginTransaction()
     if (groupDepth++ == 0)
     {
         grouping = opened && localStorageBeginTransaction();
+        // A group that cannot begin (another program held the file past the wait, a read-only
+        // file) cannot be stored: its writes are not tried one by one, each would wait as long
+        // again and store only part of it.
+        groupLost = opened && !grouping;
+        if (groupLost)
+        {
+            reportFailedSave();
+        }
     }
 }
 
@@ -153,10 +164,27 @@ bool UserDataStorage::commitTransaction()
     {
         return grouping;
     }
+    groupLost = false;
     if (!grouping)
     {
         return false;
     }
     grouping = false;
-    return localStorageCommitTransaction();
+    const bool stored = localStorageCommitTransaction();
+    if (!stored)
+    {
+        reportFailedSave();
+    }
+    return stored;
+}
+
+void UserDataStorage::reportFailedSave()
+{
+    // Said once: the next save may pass (the other program done, room made), and a line at
+    // every save would bury the terminal.
+    if (!failedSaveReported)
+    {
+        failedSaveReported = true;
+        fprintf(stderr, "orlune: cannot write the saved data %s: the scores are not being kept\n", fullPath.c_str());
+    }
 }

@@ -5,7 +5,11 @@
 // stored text are skipped, which makes saving an unchanged record free. A database file that
 // cannot be read (damaged, or enciphered with another password) is set aside beside itself and
 // a fresh one started, so the player's later saves are kept. A store that cannot be opened at
-// all (the file a folder, the disk full) is said in one line on standard error.
+// all (the file a folder, the disk full) is said in one line on standard error, and so is the
+// first save that fails (a read-only file, a disk that filled up, another program holding the
+// file's lock for longer than the store waits).
+
+#include <string>
 
 class UserDataStorage
 {
@@ -31,8 +35,14 @@ public:
     bool commitTransaction();
 
 private:
+    void reportFailedSave();
+
+    std::string fullPath;
     bool opened = false;
     bool grouping = false;
+    // The outermost group could not begin: none of its writes is tried.
+    bool groupLost = false;
+    bool failedSaveReported = false;
     // Groups begun and not yet committed.
     int groupDepth = 0;
 };

@@ -412,6 +412,14 @@ bool saveScreenshot(kiln::EAGLView* view, const std::string& folder, std::uint64
     const std::string path = folder + name;
     if (!view->saveScreenshot(path.c_str()))
     {
+        // A window destroyed by another program since the last kept frame has nothing left to
+        // read: the run still ends in order, as it does without screenshots.
+        if (view->isWindowGone())
+        {
+            std::fprintf(stderr, "orlune: no screenshot %s: the window was gone before its frame could be read\n",
+                         path.c_str());
+            return true;
+        }
         std::fprintf(stderr, "orlune: cannot write %s\n", path.c_str());
         return false;
     }

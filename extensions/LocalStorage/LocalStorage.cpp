@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -15,6 +16,9 @@ sqlite3_stmt* _stmt_select = nullptr;
 sqlite3_stmt* _stmt_remove = nullptr;
 sqlite3_stmt* _stmt_update = nullptr;
 int _initialized = 0;
+// The text of the last read, held until the next one.
+std::string _readValue;
+const int kLockWaitMs = 2000;
 // The last failed init met a file that is no database the key can read.
 bool _unreadable = false;
 // A group of writes is open; once one of them failed, the rest are not attempted.
@@ -88,6 +92,10 @@ bool openAndPrepare(const char* fullPath, const char* key, int keyLength)
     {
         return false;
     }
+    // Another program with the file (a second copy of the game) holds its lock only while it
+    // saves: a save waits that long rather than fail, and no longer, since the game stands
+    // still meanwhile.
+    sqlite3_busy_timeout(_db, kLockWaitMs);
     // A wrong key shows up as the first statement failing, so its own result says nothing.
     sqlite3_key(_db, key, keyLength);
     int result = createTable();
@@ -132,7 +140,7 @@ bool localStorageUnreadable()
     return _unreadable;
 }
 
-void localStorageSetItem(const char* key, const char* value)
+bool localStorageSetItem(const char* key, const char* value)
 {
     KL_ASSERT(_initialized, "_initialized");
     // After a failed write the group is lost anyway, and SQLite may already have ended its
@@ -140,7 +148,7 @@ void localStorageSetItem(const char* key, const char* value)
     if (_inTransaction && _transactionFailed)
     {
         printf("Error in localStorage.setItem()\n");
-        return;
+        return false;
     }
     const bool ok = sqlite3_bind_text(_stmt_update, 1, key, -1, SQLITE_TRANSIENT) == SQLITE_OK &&
                     sqlite3_bind_text(_stmt_update, 2, value, -1, SQLITE_TRANSIENT) == SQLITE_OK &&
@@ -151,13 +159,18 @@ void localStorageSetItem(const char* key, const char* value)
     {
         _transactionFailed = _inTransaction;
         printf("Error in localStorage.setItem()\n");
+        return false;
     }
+    return true;
 }
 
 bool localStorageBeginTransaction()
 {
     KL_ASSERT(_initialized, "_initialized");
-    if (_inTransaction || sqlite3_exec(_db, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    // The write lock is taken at once, waiting for another program's: a group that began by
+    // reading could not wait for it later, as that program may be waiting for this one's read
+    // to end.
+    if (_inTransaction || sqlite3_exec(_db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK)
     {
         return false;
     }
@@ -195,8 +208,6 @@ bool localStorageCommitTransaction()
 const char* localStorageGetItem(const char* key)
 {
     KL_ASSERT(_initialized, "_initialized");
-    // The reset releases the previous result even when it reports that result's failure.
-    bool ok = sqlite3_reset(_stmt_select) == SQLITE_OK;
     // Stepping after a failed bind would look up the previous key.
     if (sqlite3_bind_text(_stmt_select, 1, key, -1, SQLITE_TRANSIENT) != SQLITE_OK)
     {
@@ -204,10 +215,22 @@ const char* localStorageGetItem(const char* key)
         return nullptr;
     }
     const int stepResult = sqlite3_step(_stmt_select);
-    ok = ok && (stepResult == SQLITE_ROW || stepResult == SQLITE_DONE);
-    if (!ok)
+    const char* found = nullptr;
+    if (stepResult == SQLITE_ROW)
+    {
+        const unsigned char* text = sqlite3_column_text(_stmt_select, 0);
+        if (text != nullptr)
+        {
+            _readValue.assign(reinterpret_cast<const char*>(text));
+            found = _readValue.c_str();
+        }
+    }
+    // A statement left on its row would hold the file's read lock until the next read, and
+    // with it keep every other program from storing anything.
+    const bool resetOk = sqlite3_reset(_stmt_select) == SQLITE_OK;
+    if ((stepResult != SQLITE_ROW && stepResult != SQLITE_DONE) || !resetOk)
     {
         printf("Error in localStorage.getItem()\n");
     }
-    return reinterpret_cast<const char*>(sqlite3_column_text(_stmt_select, 0));
+    return found;
 }

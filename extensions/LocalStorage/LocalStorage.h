@@ -7,6 +7,8 @@
 // when fullPath is null, and prepares the statements. False when the key is missing or empty,
 // or when the database cannot be opened, deciphered or prepared; nothing is kept open then.
 // Once it has succeeded, later calls return true and open nothing.
+// Another program's lock on the file is waited for, up to 2 seconds, here and by every later
+// call; between calls the store holds no lock of its own.
 bool localStorageInit(const char* fullPath, const char* key, int keyLength);
 
 // Whether the last failed init met a file that is not a database the key can read: damaged,
@@ -15,15 +17,18 @@ bool localStorageInit(const char* fullPath, const char* key, int keyLength);
 bool localStorageUnreadable();
 
 // Stores the pair, replacing the row of the same key. A failed write prints
-// "Error in localStorage.setItem()" and keeps the old row. Needs a successful init.
-void localStorageSetItem(const char* key, const char* value);
+// "Error in localStorage.setItem()", keeps the old row and returns false. Needs a successful
+// init.
+bool localStorageSetItem(const char* key, const char* value);
 
-// The stored text, or null when no row has the key. The text stays valid until the next call.
+// The stored text, or null when no row has the key. The text stays valid until the next read.
 // A failed read prints "Error in localStorage.getItem()". Needs a successful init.
 const char* localStorageGetItem(const char* key);
 
-// Groups the writes up to the commit into one: they are all stored, or none is. False when a
-// group is already open or cannot be begun; the writes are then stored one by one.
+// Groups the writes up to the commit into one: they are all stored, or none is. The group
+// takes the file's write lock at once. False when a group is already open or cannot be begun
+// (another program held the lock past the wait, a read-only file); the writes are then stored
+// one by one.
 bool localStorageBeginTransaction();
 // Stores the group; when one of its writes failed, or the commit itself, nothing of the group
 // is stored, the result is false and the failure has printed "Error in localStorage.setItem()".

@@ -43,6 +43,8 @@ struct KLDirectorCallsInstall
             view->setIMEKeyboardState(false);
         }
     }
+
+    static void returnedFromAway() { KLDirector::sharedDirector()->m_bNextDeltaTimeZero = true; }
 };
 
 namespace
@@ -50,7 +52,8 @@ namespace
 [[maybe_unused]] const bool s_installed =
     (klSetDirectorCalls({KLDirectorCallsInstall::mainLoop, KLDirectorCallsInstall::designResolutionChanged,
                          KLDirectorCallsInstall::convertToGL, KLDirectorCallsInstall::contentScaleFactor,
-                         KLDirectorCallsInstall::runningTime, KLDirectorCallsInstall::closeTextKeyboard}),
+                         KLDirectorCallsInstall::runningTime, KLDirectorCallsInstall::closeTextKeyboard,
+                         KLDirectorCallsInstall::returnedFromAway}),
      true);
 } // namespace
 

@@ -26,7 +26,10 @@ double noRunningTime()
 
 void noKeyboard() {}
 
-KLDirectorCalls s_calls = {noMainLoop, noDesignResolutionChange, noConversion, unitScale, noRunningTime, noKeyboard};
+void ignoreAway() {}
+
+KLDirectorCalls s_calls = {noMainLoop, noDesignResolutionChange, noConversion, unitScale, noRunningTime, noKeyboard,
+                           ignoreAway};
 } // namespace
 
 const KLDirectorCalls& klDirectorCalls()

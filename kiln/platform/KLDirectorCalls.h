@@ -25,6 +25,9 @@ struct KLDirectorCalls
     // Closes the text keyboard on the director's view; nothing while there is no director (this
     // call makes none) or it has no view.
     void (*closeTextKeyboard)();
+    // The application was away (its process stopped, the machine asleep): the next frame gets
+    // no time, as the first one after a resume.
+    void (*returnedFromAway)();
 };
 
 const KLDirectorCalls& klDirectorCalls();

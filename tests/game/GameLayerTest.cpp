@@ -13,6 +13,9 @@
 #include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -207,6 +210,43 @@ TEST(PlayTickTest, RowsRiseNewRowsComeAndTopRowsGo)
                                                 }
                                                 return 0;
                                             });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+// A game stopped mid-play for seconds (Ctrl-Z then fg, a suspended laptop) goes on where it was,
+// on the real clock and the real tick: the frame after the stop scrolls nothing. The whole stop
+// once went into that frame, which carried the walking hero into the ceiling (a stop of about
+// three quarters of a second was enough while the lowest row is still catching up).
+TEST(PlayTickTest, AGameStoppedForSecondsGoesOnWhereItWas)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(folder, 640, 960,
+                                        [&](AppOrlune& app)
+                                        {
+                                            GameScene* scene = enterGame(app);
+                                            GameLayerProbe probe{scene->getGameLayer()};
+                                            // The real clock from here on, measured from now.
+                                            kiln::KLDirectorCaller::sharedDirectorCaller()->setVirtualClock(false);
+                                            kiln::KLDirector* director = kiln::KLDirector::sharedDirector();
+                                            director->setAnimationInterval(director->getAnimationInterval());
+                                            runFrames(10);
+                                            CHILD_CHECK(probe.hero() != nullptr);
+                                            // Another process stops this one a tenth of a second into the frames.
+                                            const pid_t self = getpid();
+                                            const pid_t stopper = fork();
+                                            if (stopper == 0)
+                                            {
+                                                usleep(100 * 1000);
+                                                kill(self, SIGSTOP);
+                                                usleep(3000 * 1000);
+                                                kill(self, SIGCONT);
+                                                _exit(0);
+                                            }
+                                            runFrames(10);
+                                            waitpid(stopper, nullptr, 0);
+                                            CHILD_CHECK(probe.hero() != nullptr && probe.pieces().count(1) == 1);
+                                            return 0;
+                                        });
     EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -259,6 +261,9 @@ TEST(HeroTest, ASaveThatFailsPartWayKeepsTheWholeOldRecord)
     const ChildResult result = withHero(folder,
                                         [](UserDataStorage& store, Hero& hero)
                                         {
+                                            // Standard error joins the output, the lines in the order written.
+                                            setvbuf(stdout, nullptr, _IONBF, 0);
+                                            dup2(STDOUT_FILENO, STDERR_FILENO);
                                             hero.init();
                                             hero.updateBestScore(13);
                                             CHILD_CHECK(strcmp(store.getItem("BEST_SCORE"), "12") == 0);
@@ -272,7 +277,9 @@ TEST(HeroTest, ASaveThatFailsPartWayKeepsTheWholeOldRecord)
                                             return 0;
                                         });
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.output, "Error in localStorage.setItem()\n");
+    // The player hears of the failed save once; the next one, stored, is not said.
+    EXPECT_EQ(result.output, "Error in localStorage.setItem()\norlune: cannot write the saved data " + folder +
+                                 "data.db: the scores are not being kept\n");
 }
 
 } // namespace

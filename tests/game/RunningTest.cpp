@@ -12,6 +12,7 @@
 #include "tests/game/SavedRun.h"
 
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
 // Xlib after the test framework: its macros (None, Bool) would rename the framework's names.
 #include <X11/Xlib.h>
 
@@ -452,7 +453,9 @@ struct BrokenFileCase
 // missing picture the game's line on standard output, or for the start screen's ceiling a crash
 // (signal 11). A picture the result screen's file names (its RETRY button), a start background
 // and a button the play screen animates once let the run play on (exit 0) with a button missing
-// or blank; the font was said only on standard output, and a missing sound not at all.
+// or blank; the font was said only on standard output, and a missing sound not at all. An
+// enemy's picture stopped the run only when a row first needed it, mid-game, and a shard's only
+// at the death, before the result screen.
 TEST(RunningTest, AMissingOrDamagedGameFileIsNamedInOneLine)
 {
     const BrokenFileCase cases[] = {
@@ -467,6 +470,11 @@ TEST(RunningTest, AMissingOrDamagedGameFileIsNamedInOneLine)
          "orlune: unreadable picture resource/image/ui_background_A1.png"},
         {"resource/image/ui_game_button_jump3.png", false, "60", 1,
          "orlune: missing picture resource/image/ui_game_button_jump3.png"},
+        // An enemy of a later floor and a shard of the death: the play screen checks them too.
+        {"resource/image/img_play_enemy_2.png", true, "60", 1,
+         "orlune: unreadable picture resource/image/img_play_enemy_2.png"},
+        {"resource/image/eff_play_slice9.png", false, "60", 1,
+         "orlune: missing picture resource/image/eff_play_slice9.png"},
         {"font/state_text_font.fnt", false, "60", 0,
          "orlune: missing font font/state_text_font.fnt: the game plays on without it"},
         {"sound/SoundEffect_Play_Jump.mp3", false, "60", 0,
@@ -498,6 +506,148 @@ TEST(RunningTest, SavedDataThatCannotBeOpenedIsSaidAndTheGamePlaysOn)
     EXPECT_EQ(readWholeFile(folder + "out.txt"), "");
     // Not the player's file to move aside: it stays as it was.
     EXPECT_TRUE(std::filesystem::is_directory(folder + "w/data.db"));
+}
+
+// The saved data the game makes at its first launch, in the folder.
+void makeSavedData(const std::string& folder)
+{
+    ASSERT_EQ(runInChild(folder,
+                         [&]
+                         {
+                             kiln::KLFileUtilsIOS::setWritablePath(folder);
+                             UserDataStorage store;
+                             store.init("data.db", gameconfig::databasePassword().c_str());
+                             return store.getItem("BEST_SCORE") == nullptr ? 0 : 1;
+                         })
+                  .exitCode,
+              0);
+}
+
+// Whether this process may mount in a mount namespace of its own (the administrator may).
+bool canMountPrivately()
+{
+    const std::string folder = makeTempFolder();
+    const std::string command =
+        "/usr/bin/unshare -m /bin/sh -c 'mount -t tmpfs -o size=64k tmpfs " + folder + "' >/dev/null 2>&1";
+    return geteuid() == 0 && std::system(command.c_str()) == 0;
+}
+
+struct FailingSaveCase
+{
+    const char* name;
+    // Shell commands run before the game in a mount namespace of its own, so that what they
+    // mount goes with the run; "@/" stands for the run's folder, whose "saved" folder holds the
+    // game's saved data. Empty: the game runs as usual on a copy of that data in "w".
+    std::string mounts;
+    // Another program holds the file's write lock for the whole run.
+    bool locked;
+};
+
+// A save that fails, whatever the reason, is said once on standard error and the game plays on
+// to the end of the run. The reasons: a disk that filled up before the game over, a data.db
+// that is read-only, and another program (a second copy of the game busy saving) holding the
+// file's lock for longer than the store waits. Each once lost every score with only the store's
+// own line on standard output.
+TEST(RunningTest, ASaveThatFailsIsSaidOnceAndTheGamePlaysOn)
+{
+    const FailingSaveCase cases[] = {
+        {"full disk",
+         "mount -t tmpfs -o size=256k tmpfs @/w && cp @/saved/data.db @/w/ && "
+         "{ dd if=/dev/zero of=@/w/filler bs=4096 2>/dev/null; true; }",
+         false},
+        {"read-only file", "mount --bind @/w/data.db @/w/data.db && mount -o remount,bind,ro @/w/data.db", false},
+        {"locked by another program", "", true},
+    };
+    const bool mounts = canMountPrivately();
+    for (const FailingSaveCase& c : cases)
+    {
+        if (!c.mounts.empty() && !mounts)
+        {
+            continue;
+        }
+        const std::string folder = makeTempFolder();
+        makeSavedData(folder + "saved/");
+        std::filesystem::create_directories(folder + "w");
+        std::filesystem::copy_file(folder + "saved/data.db", folder + "w/data.db");
+        Launcher launcher;
+        if (!c.mounts.empty())
+        {
+            launcher = {
+                "/usr/bin/unshare", "-m", "/bin/sh", "-c", inFolder(c.mounts, folder) + " && exec \"$0\" \"$@\"",
+                ORLUNE_EXE};
+        }
+        sqlite3* holder = nullptr;
+        if (c.locked)
+        {
+            sqlite3_open((folder + "w/data.db").c_str(), &holder);
+            const std::string password = gameconfig::databasePassword();
+            sqlite3_key(holder, password.data(), static_cast<int>(password.size()));
+            ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE;REPLACE INTO data VALUES('game_num','40');", nullptr,
+                                   nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        writeFile(folder + "input.txt", kPhoneScoreThreeScript);
+        EXPECT_EQ(runGame(folder,
+                          {"--headless", "--seed", "1", "--window", "640x960", "--frames", "400", "--input",
+                           folder + "input.txt", "--writable", folder + "w"},
+                          {}, launcher),
+                  0)
+            << c.name;
+        EXPECT_EQ(readWholeFile(folder + "err.txt"),
+                  "orlune: cannot write the saved data " + folder + "w/data.db: the scores are not being kept\n")
+            << c.name;
+        if (holder != nullptr)
+        {
+            sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+            sqlite3_close(holder);
+        }
+    }
+    if (!mounts)
+    {
+        GTEST_SKIP() << "the full-disk and read-only rows need to mount in a mount namespace of their own (as root)";
+    }
+}
+
+// Two copies of the game on the same saved data: the one that sits on its start screen, having
+// read the record of earlier games at launch, lets the other keep the score of its game. Its
+// last read once held the file's lock for good, and the other's save failed.
+TEST(RunningTest, ASecondCopyOfTheGameLetsTheFirstKeepItsScore)
+{
+    const std::string shared = makeTempFolder();
+    // The record an earlier game left: a best score of 1.
+    ASSERT_EQ(runInChild(shared,
+                         [&]
+                         {
+                             kiln::KLFileUtilsIOS::setWritablePath(shared);
+                             UserDataStorage store;
+                             store.init("data.db", gameconfig::databasePassword().c_str());
+                             store.beginTransaction();
+                             for (const char* key : {"BEST_SCORE", "SOUND", "game_num", "BEST_COUNT"})
+                             {
+                                 store.setItem(key, "1");
+                             }
+                             return store.commitTransaction() ? 0 : 1;
+                         })
+                  .exitCode,
+              0);
+    ASSERT_EQ(savedBestScore(shared), 1);
+    const std::string idle = makeTempFolder();
+    const pid_t idlePid = startGame(idle, {"--headless", "--frames", "100000000", "--writable", shared});
+    ASSERT_GT(idlePid, 0);
+    ASSERT_TRUE(waitForText(idlePid, shared + "platform-events.log", "system log: Received ad", 300))
+        << readWholeFile(idle + "err.txt");
+    const std::string playing = makeTempFolder();
+    writeFile(playing + "input.txt", kPhoneScoreThreeScript);
+    EXPECT_EQ(runGame(playing, {"--headless", "--seed", "1", "--window", "640x960", "--frames", "400", "--input",
+                                playing + "input.txt", "--writable", shared}),
+              0);
+    kill(idlePid, SIGTERM);
+    const int idleStatus = waitForGame(idlePid, 60);
+    EXPECT_TRUE(idleStatus != -1 && WIFEXITED(idleStatus) && WEXITSTATUS(idleStatus) == 0)
+        << describeStatus(idleStatus);
+    EXPECT_EQ(readWholeFile(playing + "err.txt"), "");
+    EXPECT_EQ(readWholeFile(playing + "out.txt"), "");
+    EXPECT_EQ(savedBestScore(shared), 3);
 }
 
 // A language code is a person's typing: its case does not matter.
@@ -721,6 +871,8 @@ std::vector<Window> gameWindows(Display* display, int width, int height)
 enum class WindowEnd
 {
     DestroyedByAnotherClient,
+    // With screenshots every many frames: the window goes between two of them.
+    DestroyedBetweenScreenshots,
     Sigterm,
 };
 
@@ -739,6 +891,14 @@ TEST(RunningTest, AWindowDestroyedByAnotherClientEndsTheRunInOrder)
     endAWindowedRun(WindowEnd::DestroyedByAnotherClient);
 }
 
+// The window destroyed between two screenshots leaves no frame to read for the last one: it is
+// said, and the run ends in order with exit 0. Reading the gone window for it crashed the run
+// in the GL driver (signal 11) in most runs.
+TEST(RunningTest, AWindowDestroyedBetweenScreenshotsEndsTheRunInOrder)
+{
+    endAWindowedRun(WindowEnd::DestroyedBetweenScreenshots);
+}
+
 void endAWindowedRun(WindowEnd end)
 {
     {
@@ -749,8 +909,13 @@ void endAWindowedRun(WindowEnd end)
             GTEST_SKIP() << "no Xvfb to open a window on";
         }
         const std::string folder = makeTempFolder();
-        const pid_t pid = startGame(folder, {"--window", "240x360", "--frames", "0", "--writable", folder + "w"},
-                                    {"DISPLAY=" + server.display(), "-WAYLAND_DISPLAY"});
+        std::vector<std::string> args = {"--window", "240x360", "--frames", "0", "--writable", folder + "w"};
+        const bool screenshots = end == WindowEnd::DestroyedBetweenScreenshots;
+        if (screenshots)
+        {
+            args.insert(args.end(), {"--screenshots", folder + "shots", "--screenshot-every", "1000"});
+        }
+        const pid_t pid = startGame(folder, args, {"DISPLAY=" + server.display(), "-WAYLAND_DISPLAY"});
         ASSERT_GT(pid, 0);
         // Frames are being drawn once the ads have answered.
         ASSERT_TRUE(waitForText(pid, folder + "w/platform-events.log", "banner 1 received", 300))
@@ -767,7 +932,20 @@ void endAWindowedRun(WindowEnd end)
         EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << name << ": " << describeStatus(status) << "\n"
             << readWholeFile(folder + "err.txt");
-        EXPECT_EQ(readWholeFile(folder + "err.txt"), "") << name;
+        const std::string err = readWholeFile(folder + "err.txt");
+        if (screenshots)
+        {
+            const std::string said = "orlune: no screenshot " + folder + "shots/frame-";
+            const std::string why = ".png: the window was gone before its frame could be read\n";
+            EXPECT_EQ(err.rfind(said, 0), 0u) << err;
+            EXPECT_TRUE(err.size() > why.size() && err.compare(err.size() - why.size(), why.size(), why) == 0 &&
+                        err.find('\n') == err.size() - 1)
+                << err;
+        }
+        else
+        {
+            EXPECT_EQ(err, "") << name;
+        }
         EXPECT_NE(readWholeFile(folder + "w/platform-events.log").find("system log: kiln: deallocing"),
                   std::string::npos)
             << name;

@@ -406,6 +406,9 @@ TEST(UserDataStorageTest, AFailedWriteOrAMissingOuterCommitLosesTheWholeNestedGr
     const ChildResult failed = runInChild(folder,
                                           [&]
                                           {
+                                              // The two streams' lines in the order written.
+                                              setvbuf(stdout, nullptr, _IONBF, 0);
+                                              joinStandardError();
                                               kiln::KLFileUtilsIOS::setWritablePath(folder);
                                               UserDataStorage store;
                                               store.init("data.db", kPassword);
@@ -420,8 +423,10 @@ TEST(UserDataStorageTest, AFailedWriteOrAMissingOuterCommitLosesTheWholeNestedGr
                                               return 0;
                                           });
     EXPECT_EQ(failed.exitCode, 0);
-    // The refused write, then the outer write that is no longer attempted.
-    EXPECT_EQ(failed.output, "Error in localStorage.setItem()\nError in localStorage.setItem()\n");
+    // The refused write, said to the player once; then the outer write that is no longer
+    // attempted. The failed save once went unsaid on standard error.
+    EXPECT_EQ(failed.output, "Error in localStorage.setItem()\norlune: cannot write the saved data " + folder +
+                                 "data.db: the scores are not being kept\nError in localStorage.setItem()\n");
     expectStored(folder, {{"BEST_SCORE", "31"}, {"BEST_COUNT", "<none>"}, {"game_num", "<none>"}, {"SOUND", "1"}},
                  "failed write");
 

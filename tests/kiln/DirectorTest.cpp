@@ -11,7 +11,11 @@
 #include "kiln/platform/linux/KLDirectorCaller.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -716,6 +720,69 @@ TEST_F(DirectorTest, RealClockPacesTicksToTheFrameInterval)
     // Three ticks one interval apart, the first one interval after the link: never sooner.
     EXPECT_GE(elapsed, 3.0 / 30 - 0.002);
     EXPECT_GT(director->getDeltaTime(), 0.0f);
+}
+
+// The time each update of the scheduler was given, in order.
+class FrameTimes : public KLObject
+{
+public:
+    void update(float dt) override { times.push_back(dt); }
+    std::vector<float> times;
+};
+
+struct StopCase
+{
+    int stopMs;
+    // The process counts as away: the frame after the stop gets no time.
+    bool away;
+};
+
+// A process stopped for a while (Ctrl-Z then fg, a suspended laptop) was away, as a phone's
+// game in the background is: the frame after a gap of more than half a second beyond the frame
+// interval gets no time, and the frames after it their usual time. A shorter gap (a slow frame)
+// is delivered whole, as before. The whole stop once went into one frame, and a game scrolled
+// by all of it at once.
+TEST_F(DirectorTest, TheFrameAfterTheProcessWasStoppedForLongGetsNoTime)
+{
+    caller->setVirtualClock(false);
+    director->runWithScene(RecordingScene::create("A", &log));
+    director->setAnimationInterval(1.0 / 30);
+    for (const StopCase& c : {StopCase{250, false}, StopCase{1500, true}})
+    {
+        FrameTimes* frames = new FrameTimes();
+        director->getScheduler()->scheduleUpdateForTarget(frames, 0, false);
+        tick(2);
+        // Another process stops this one a tenth of a second into the frames, then lets it go on.
+        const pid_t self = getpid();
+        const pid_t stopper = fork();
+        if (stopper == 0)
+        {
+            usleep(100 * 1000);
+            kill(self, SIGSTOP);
+            usleep(static_cast<useconds_t>(c.stopMs) * 1000);
+            kill(self, SIGCONT);
+            _exit(0);
+        }
+        ASSERT_GT(stopper, 0);
+        tick(30);
+        waitpid(stopper, nullptr, 0);
+        director->getScheduler()->unscheduleUpdateForTarget(frames);
+        const std::vector<float>& times = frames->times;
+        ASSERT_EQ(times.size(), 32u) << c.stopMs;
+        const float longest = *std::max_element(times.begin() + 2, times.end());
+        const long none = std::count(times.begin() + 2, times.end(), 0.0f);
+        if (c.away)
+        {
+            EXPECT_LT(longest, 0.5f) << c.stopMs;
+            EXPECT_EQ(none, 1) << c.stopMs;
+        }
+        else
+        {
+            EXPECT_GT(longest, c.stopMs / 1000.0f - 0.01f) << c.stopMs;
+            EXPECT_EQ(none, 0) << c.stopMs;
+        }
+        frames->release();
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <sqlcipher/sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -240,6 +242,98 @@ TEST(LocalStorageTest, AGroupOfWritesIsStoredWholeOrNotAtAll)
     // The refused write and the one not attempted after it; then the failed commit.
     EXPECT_EQ(result.output, "Error in localStorage.setItem()\nError in localStorage.setItem()\n--\n"
                              "Error in localStorage.setItem()\n--\n");
+}
+
+// Another program (a second copy of the game) holds the file's write lock for a moment: the
+// store waits for it instead of losing the save. A group of writes that began by reading, as the
+// game's saves do, once failed at once; so did a plain write.
+TEST(LocalStorageTest, AWriteWaitsForAnotherProgramsBriefLock)
+{
+    const std::string folder = makeTempFolder();
+    const std::string path = folder + "data.db";
+    sqlite3* db = openDirect(path, kKey);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    for (const bool group : {true, false})
+    {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t holder = fork();
+        if (holder == 0)
+        {
+            // Holds the write lock, with a write of its own, for half a second.
+            sqlite3* other = openDirect(path, kKey);
+            const bool locked = sqlite3_exec(other, "BEGIN IMMEDIATE;REPLACE INTO data VALUES('game_num','8');",
+                                             nullptr, nullptr, nullptr) == SQLITE_OK;
+            const char sign = locked ? 'y' : 'n';
+            if (write(ready[1], &sign, 1) != 1 || !locked)
+            {
+                _exit(1);
+            }
+            usleep(500 * 1000);
+            _exit(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 2);
+        }
+        close(ready[1]);
+        char sign = 0;
+        ASSERT_EQ(read(ready[0], &sign, 1), 1);
+        close(ready[0]);
+        ASSERT_EQ(sign, 'y');
+        const ChildResult result = runInChild(folder,
+                                              [&]
+                                              {
+                                                  CHILD_CHECK(localStorageInit(path.c_str(), kKey, kKeyLength));
+                                                  if (!group)
+                                                  {
+                                                      localStorageSetItem("BEST_SCORE", "21");
+                                                      return 0;
+                                                  }
+                                                  CHILD_CHECK(localStorageBeginTransaction());
+                                                  localStorageGetItem("BEST_SCORE");
+                                                  localStorageSetItem("BEST_SCORE", "20");
+                                                  CHILD_CHECK(localStorageCommitTransaction());
+                                                  return 0;
+                                              });
+        int status = 0;
+        waitpid(holder, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << group;
+        EXPECT_EQ(result.exitCode, 0) << group;
+        EXPECT_EQ(result.output, "") << group;
+        sqlite3* check = openDirect(path, kKey);
+        EXPECT_EQ(readValue(check, "BEST_SCORE"), group ? "20" : "21");
+        EXPECT_EQ(readValue(check, "game_num"), "8");
+        sqlite3_close(check);
+    }
+}
+
+// Between its calls the store holds no lock on the file, not even after a read: a second copy
+// of the game that has read its best score and sits on its start screen once kept every other
+// program from ever storing anything.
+TEST(LocalStorageTest, AReadLeavesTheFileUnlocked)
+{
+    const std::string folder = makeTempFolder();
+    const std::string path = folder + "data.db";
+    const ChildResult result = runInChild(folder,
+                                          [&]
+                                          {
+                                              CHILD_CHECK(localStorageInit(path.c_str(), kKey, kKeyLength));
+                                              localStorageSetItem("BEST_SCORE", "3");
+                                              const char* read = localStorageGetItem("BEST_SCORE");
+                                              CHILD_CHECK(read != nullptr && strcmp(read, "3") == 0);
+                                              // A connection of its own, as another program has: it does not wait.
+                                              sqlite3* other = openDirect(path, kKey);
+                                              const int stored =
+                                                  sqlite3_exec(other, "REPLACE INTO data VALUES('BEST_SCORE','4');",
+                                                               nullptr, nullptr, nullptr);
+                                              sqlite3_close(other);
+                                              printf("other program's write: %s\n", sqlite3_errstr(stored));
+                                              // The text read stays as it was until the next call.
+                                              CHILD_CHECK(strcmp(read, "3") == 0);
+                                              CHILD_CHECK(strcmp(localStorageGetItem("BEST_SCORE"), "4") == 0);
+                                              return 0;
+                                          });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "other program's write: not an error\n");
 }
 
 struct DamagedFile

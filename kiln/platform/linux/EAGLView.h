@@ -228,11 +228,15 @@ public:
     void pollEvents();
 
     // The colour buffer of the framebuffer the engine draws into (in an X11 window, the
-    // window's back buffer) as 8-bit RGBA, rows top to bottom. False without GL.
+    // window's back buffer) as 8-bit RGBA, rows top to bottom. False without GL, and once
+    // another client destroyed the window the view draws into.
     bool readPixels(std::vector<std::uint8_t>& rgba, int* width, int* height);
     // Writes the frame to a PNG file: the frame the last swap kept (`setKeepsFrames`), else the
     // colour buffer as `readPixels` reads it. False when it cannot be read or written.
     bool saveScreenshot(const char* path);
+    // Whether another client destroyed the window the view draws into: only a frame kept
+    // before can be saved then.
+    bool isWindowGone() const { return m_presenter.isWindowGone(); }
 
     // The frame pump's hooks: the shared view's context made current, and the run loop's
     // work between frames (pending layout, window events, the input script).

@@ -19,6 +19,20 @@ KLDirectorCaller* s_pSharedDirectorCaller = nullptr;
 constexpr std::int64_t kRefreshesPerSecond = 60;
 constexpr std::int64_t kNanosPerSecond = 1000000000;
 constexpr std::int64_t kMicrosPerSecond = 1000000;
+// How much later than its interval a tick may come before the process counts as having been
+// away. The slowest ticks the engine asks for, the paused director's, come every quarter of a
+// second, so a tick half a second late is no frame's doing: the process was stopped or the
+// machine asleep. A game scrolling by that much more in one frame can already lose (a walking
+// hero on a low row is carried into the ceiling by a frame of about three quarters of a second).
+constexpr std::int64_t kAwayMicros = kMicrosPerSecond / 2;
+
+// The time of day as the director reads it, in microseconds.
+std::int64_t timeOfDayMicros()
+{
+    kl_timeval now;
+    getTimeOfDay(&now, nullptr);
+    return now.tv_sec * kMicrosPerSecond + now.tv_usec;
+}
 
 std::int64_t monotonicNow()
 {
@@ -67,8 +81,8 @@ void KLDirectorCaller::destroy()
 
 KLDirectorCaller::KLDirectorCaller()
     : m_nInterval(0), m_bLinked(false), m_bStopRequested(false), m_bInLoop(false), m_bDestroyRequested(false),
-      m_nextTickNs(0), m_bVirtualClock(false), m_virtualRefreshes(0), m_nextVirtualTick(0), m_pRunLoopSource(nullptr),
-      m_pMakeCurrent(nullptr)
+      m_nextTickNs(0), m_lastTickMicros(0), m_bVirtualClock(false), m_virtualRefreshes(0), m_nextVirtualTick(0),
+      m_pRunLoopSource(nullptr), m_pMakeCurrent(nullptr)
 {
 }
 
@@ -114,6 +128,7 @@ std::int64_t KLDirectorCaller::refreshesPerTick() const
 void KLDirectorCaller::relink()
 {
     m_bLinked = true;
+    m_lastTickMicros = timeOfDayMicros();
     m_nextVirtualTick = m_virtualRefreshes + refreshesPerTick();
     m_nextTickNs = monotonicNow() + refreshesPerTick() * kNanosPerSecond / kRefreshesPerSecond;
 }
@@ -134,6 +149,22 @@ void KLDirectorCaller::setVirtualClock(bool enabled)
     {
         relink();
     }
+}
+
+void KLDirectorCaller::noticeAway()
+{
+    // The virtual clock moves only with the ticks: nothing is ever late on it.
+    if (m_bVirtualClock)
+    {
+        return;
+    }
+    const std::int64_t now = timeOfDayMicros();
+    const std::int64_t interval = refreshesPerTick() * kMicrosPerSecond / kRefreshesPerSecond;
+    if (now - m_lastTickMicros > interval + kAwayMicros)
+    {
+        klDirectorCalls().returnedFromAway();
+    }
+    m_lastTickMicros = now;
 }
 
 void KLDirectorCaller::waitForNextTick()
@@ -192,6 +223,7 @@ std::uint64_t KLDirectorCaller::runMainLoop(std::uint64_t frames)
         {
             break;
         }
+        noticeAway();
         doCaller();
         ++ticks;
     }

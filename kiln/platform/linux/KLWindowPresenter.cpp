@@ -189,6 +189,12 @@ void KLWindowPresenter::swapBuffers()
     }
 }
 
+bool KLWindowPresenter::isWindowGone() const
+{
+    const KLES2Renderer* pRenderer = m_view.renderer();
+    return pRenderer != nullptr && pRenderer->hasWindowSurface() && KLWindowEventPump::isX11WindowGone();
+}
+
 bool KLWindowPresenter::windowDrawOffset(int* x, int* y) const
 {
     *x = 0;
@@ -254,7 +260,7 @@ int KLWindowPresenter::presentOffsetY() const
 bool KLWindowPresenter::readPixels(std::vector<std::uint8_t>& rgba, int* width, int* height)
 {
     KLES2Renderer* pRenderer = m_view.renderer();
-    if (pRenderer == nullptr || !m_view.makeCurrent())
+    if (pRenderer == nullptr || isWindowGone() || !m_view.makeCurrent())
     {
         return false;
     }

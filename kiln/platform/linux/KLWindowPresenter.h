@@ -28,6 +28,10 @@ public:
     void swapBuffers();
     void setKeepsFrames(bool keeps) { m_bKeepsFrames = keeps; }
     bool keepsFrames() const { return m_bKeepsFrames; }
+    // Whether another client destroyed the window the renderer draws into: its pixels are gone
+    // with it, and the driver would read freed memory for them.
+    bool isWindowGone() const;
+    // False, without reading, once the window is gone.
     bool readPixels(std::vector<std::uint8_t>& rgba, int* width, int* height);
     bool saveScreenshot(const char* path);
 
