@@ -377,6 +377,18 @@ void KLLabelBMFont::breakLines()
     bool lineHoldsGlyph = false;
     float startOfWord = -1.0f;
     float startOfLine = -1.0f;
+    // Ends the line after the word collected so far, without its trailing white space.
+    auto endLineAfterWord = [&]
+    {
+        kl_utf8_trim_ws(lastWord);
+        lastWord.push_back('\n');
+        append(multiline, lastWord);
+        startWord = false;
+        startLine = false;
+        lineHoldsGlyph = false;
+        startOfWord = -1.0f;
+        startOfLine = -1.0f;
+    };
 
     size_t i = 0;
     while (i < stringLength)
@@ -384,14 +396,7 @@ void KLLabelBMFont::breakLines()
         const unsigned short c = static_cast<unsigned short>(str[i]);
         if (c == '\n')
         {
-            kl_utf8_trim_ws(lastWord);
-            lastWord.push_back('\n');
-            append(multiline, lastWord);
-            startWord = false;
-            startLine = false;
-            lineHoldsGlyph = false;
-            startOfWord = -1.0f;
-            startOfLine = -1.0f;
+            endLineAfterWord();
             ++i;
             continue;
         }
@@ -454,14 +459,7 @@ void KLLabelBMFont::breakLines()
             // breaking before it again would never end.
             if (lineHoldsGlyph)
             {
-                kl_utf8_trim_ws(lastWord);
-                lastWord.push_back('\n');
-                append(multiline, lastWord);
-                startWord = false;
-                startLine = false;
-                lineHoldsGlyph = false;
-                startOfWord = -1.0f;
-                startOfLine = -1.0f;
+                endLineAfterWord();
                 // The same glyph is examined again, on the new line.
                 continue;
             }

@@ -309,17 +309,12 @@ protected:
         button->setTouchEnabled(true);
         button->setPosition(KLPoint(100.0f, 100.0f));
         pageAt(0)->addChild(button);
-        group = TouchGroup::create();
-        group->retain();
-        group->addWidget(view);
-        group->onEnter();
-        group->onEnterTransitionDidFinish();
+        group = kiln::test::groupOnStage(view);
     }
 
     void TearDown() override
     {
-        group->onExit();
-        group->release();
+        kiln::test::groupOffStage(group);
         PageViewTest::TearDown();
     }
 

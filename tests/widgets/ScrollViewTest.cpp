@@ -507,17 +507,12 @@ protected:
         button->setPosition(KLPoint(50.0f, 250.0f));
         listener.listenTo(button);
         view->addChild(button);
-        group = TouchGroup::create();
-        group->retain();
-        group->addWidget(view);
-        group->onEnter();
-        group->onEnterTransitionDidFinish();
+        group = kiln::test::groupOnStage(view);
     }
 
     void TearDown() override
     {
-        group->onExit();
-        group->release();
+        kiln::test::groupOffStage(group);
         ScrollViewTest::TearDown();
     }
 
@@ -602,17 +597,12 @@ protected:
         button->setTouchEnabled(true);
         button->setPosition(KLPoint(260.0f, 80.0f));
         view->addChild(button);
-        group = TouchGroup::create();
-        group->retain();
-        group->addWidget(view);
-        group->onEnter();
-        group->onEnterTransitionDidFinish();
+        group = kiln::test::groupOnStage(view);
     }
 
     void TearDown() override
     {
-        group->onExit();
-        group->release();
+        kiln::test::groupOffStage(group);
         ScrollViewTest::TearDown();
     }
 

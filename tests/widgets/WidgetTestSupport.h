@@ -4,6 +4,7 @@
 // go through the GL view's touch entry and the director's touch dispatcher.
 
 #include "extensions/widgets/Layout.h"
+#include "extensions/widgets/TouchGroup.h"
 #include "extensions/widgets/Widget.h"
 #include "kiln/base/KLAutoreleasePool.h"
 #include "kiln/core/KLDirector.h"
@@ -159,6 +160,23 @@ private:
         (view->*phase)(1, ids, xs, ys);
     }
 };
+
+// A touch group hosting `root` on the stage, held by the caller until groupOffStage.
+inline ui::TouchGroup* groupOnStage(ui::Widget* root)
+{
+    ui::TouchGroup* group = ui::TouchGroup::create();
+    group->retain();
+    group->addWidget(root);
+    group->onEnter();
+    group->onEnterTransitionDidFinish();
+    return group;
+}
+
+inline void groupOffStage(ui::TouchGroup* group)
+{
+    group->onExit();
+    group->release();
+}
 
 } // namespace test
 } // namespace kiln
