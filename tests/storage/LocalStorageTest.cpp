@@ -262,8 +262,11 @@ TEST(LocalStorageTest, AWriteWaitsForAnotherProgramsBriefLock)
         const pid_t holder = fork();
         if (holder == 0)
         {
-            // Holds the write lock, with a write of its own, for half a second.
+            // Holds the write lock, with a write of its own, for half a second. Like a second copy
+            // of the game, its commit waits for the store's reads to end (slow ones, under a
+            // sanitizer, where deciphering the first page takes seconds).
             sqlite3* other = openDirect(path, kKey);
+            sqlite3_busy_timeout(other, 60 * 1000);
             const bool locked = sqlite3_exec(other, "BEGIN IMMEDIATE;REPLACE INTO data VALUES('game_num','8');",
                                              nullptr, nullptr, nullptr) == SQLITE_OK;
             const char sign = locked ? 'y' : 'n';
