@@ -304,10 +304,7 @@ protected:
     void SetUp() override
     {
         PageViewTest::SetUp();
-        button = ProbeWidget::create("button", &log);
-        button->setIgnoreSize(false);
-        button->setTouchEnabled(true);
-        button->setPosition(KLPoint(100.0f, 100.0f));
+        button = kiln::test::touchableProbe("button", &log, KLPoint(100.0f, 100.0f));
         pageAt(0)->addChild(button);
         group = kiln::test::groupOnStage(view);
     }
@@ -706,10 +703,7 @@ protected:
     void SetUp() override
     {
         HudPageViewTest::SetUp();
-        button = ProbeWidget::create("button", &touches);
-        button->setIgnoreSize(false);
-        button->setTouchEnabled(true);
-        button->setPosition(KLPoint(150.0f, 50.0f));
+        button = kiln::test::touchableProbe("button", &touches, KLPoint(150.0f, 50.0f));
         static_cast<Layout*>(view->getPages()->objectAtIndex(0))->addChild(button);
     }
 

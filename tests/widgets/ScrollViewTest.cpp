@@ -501,10 +501,7 @@ protected:
     {
         ScrollViewTest::SetUp();
         view->setInnerContainerSize(KLSize(100.0f, 300.0f));
-        button = ProbeWidget::create("button", &log);
-        button->setIgnoreSize(false);
-        button->setTouchEnabled(true);
-        button->setPosition(KLPoint(50.0f, 250.0f));
+        button = kiln::test::touchableProbe("button", &log, KLPoint(50.0f, 250.0f));
         listener.listenTo(button);
         view->addChild(button);
         group = kiln::test::groupOnStage(view);
@@ -592,10 +589,7 @@ protected:
         slider->setTouchEnabled(true);
         slider->setPosition(KLPoint(160.0f, 50.0f));
         view->addChild(slider);
-        ProbeWidget* button = ProbeWidget::create("button", &log);
-        button->setIgnoreSize(false);
-        button->setTouchEnabled(true);
-        button->setPosition(KLPoint(260.0f, 80.0f));
+        ProbeWidget* button = kiln::test::touchableProbe("button", &log, KLPoint(260.0f, 80.0f));
         view->addChild(button);
         group = kiln::test::groupOnStage(view);
     }

@@ -161,6 +161,16 @@ private:
     }
 };
 
+// A 40 x 20 probe that takes touches, centred at `position`: the button of the touch tests.
+inline ProbeWidget* touchableProbe(const std::string& name, Log* log, const KLPoint& position)
+{
+    ProbeWidget* probe = ProbeWidget::create(name, log);
+    probe->setIgnoreSize(false);
+    probe->setTouchEnabled(true);
+    probe->setPosition(position);
+    return probe;
+}
+
 // A touch group hosting `root` on the stage, held by the caller until groupOffStage.
 inline ui::TouchGroup* groupOnStage(ui::Widget* root)
 {
