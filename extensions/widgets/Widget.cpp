@@ -249,7 +249,19 @@ void Widget::removeAllChildrenWithCleanup(bool cleanup)
     {
         KLNodeRGBA::removeChild(child, cleanup);
     }
-    m_pWidgetChildren->removeAllObjects();
+    forgetChildrenThatLeft(m_pWidgetChildren);
+}
+
+void Widget::forgetChildrenThatLeft(KLArray* list)
+{
+    // What a leaving child's exit calls added meanwhile stays a child, and so stays listed.
+    for (unsigned int i = list->count(); i-- > 0;)
+    {
+        if (static_cast<KLNode*>(list->objectAtIndex(i))->getParent() != this)
+        {
+            list->removeObjectAtIndex(i);
+        }
+    }
 }
 
 void Widget::sortAllChildren()
@@ -351,7 +363,7 @@ void Widget::removeAllNodes()
     {
         KLNodeRGBA::removeChild(node, true);
     }
-    m_pNodes->removeAllObjects();
+    forgetChildrenThatLeft(m_pNodes);
 }
 
 // --- Properties --------------------------------------------------------------------------------

@@ -317,6 +317,9 @@ protected:
     KLObject* m_pExtraObject;
 
 private:
+    // Drops from `list` (the widget children or the hosted nodes) every entry that is no child any more.
+    void forgetChildrenThatLeft(KLArray* list);
+
     Widget(const Widget&) = delete;
     Widget& operator=(const Widget&) = delete;
 };

@@ -595,9 +595,8 @@ void KLNode::removeChild(KLNode* child, bool cleanup)
 
 void KLNode::detachChild(KLNode* child, bool doCleanup)
 {
-    // The exit callbacks may remove the child themselves, or free this parent (a row that closes the
-    // dialog holding its list): both must outlive them.
-    retain();
+    // The exit callbacks may remove the child themselves, or let go of this parent: both must outlive them.
+    holdForRemoval();
     child->retain();
     sendExitCalls(child);
     if (!movedAway(child))
@@ -610,7 +609,25 @@ void KLNode::detachChild(KLNode* child, bool doCleanup)
         m_pChildren->removeObject(child);
     }
     child->release();
-    release();
+    endRemovalHold();
+}
+
+void KLNode::holdForRemoval()
+{
+    retain();
+}
+
+void KLNode::endRemovalHold()
+{
+    // Destruction under way (a count of 0) is past every hold: releasing then changes nothing.
+    if (retainCount() == 1)
+    {
+        autorelease();
+    }
+    else
+    {
+        release();
+    }
 }
 
 void KLNode::cleanupWhenLeft(KLNode* child)
@@ -768,8 +785,8 @@ void KLNode::removeAllChildrenWithCleanup(bool cleanup)
     {
         return;
     }
-    // A child's exit calls may free this parent; it stays until the children have left.
-    retain();
+    // A child's exit calls may let go of this parent.
+    holdForRemoval();
     // A child that has left stays, parentless, until the end; children added meanwhile leave in another round.
     do
     {
@@ -789,7 +806,7 @@ void KLNode::removeAllChildrenWithCleanup(bool cleanup)
                      });
     } while (hasChildOf(this, m_pChildren));
     m_pChildren->removeAllObjects();
-    release();
+    endRemovalHold();
 }
 
 void KLNode::reorderChild(KLNode* child, int zOrder)

@@ -235,6 +235,11 @@ protected:
     // Leaves the stage when running, cleans up when asked, forgets the parent, and is released; a child that its
     // exit calls moved to another parent stays there as it is.
     void detachChild(KLNode* child, bool doCleanup);
+    // A removal holds this parent while its children leave: their exit calls may let go of it (a row that closes
+    // the dialog holding its list). When the removal's hold is the last one, the parent stays until the
+    // autorelease pool drains, so that every override that called the removal can finish on it.
+    void holdForRemoval();
+    void endRemovalHold();
     // The exit calls of a child that leaves this node: owed while this node runs, or while the
     // child still does (this node's own exit walk has not reached it yet); the transition's start
     // only while this node runs, as its own exit walk gave it already. A child that its exit

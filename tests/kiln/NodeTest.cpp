@@ -1,5 +1,6 @@
 #include "kiln/actions/KLAction.h"
 #include "kiln/base/KLArray.h"
+#include "kiln/base/KLAutoreleasePool.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/core/KLScheduler.h"
 #include "kiln/gl/KLCamera.h"
@@ -923,8 +924,8 @@ TEST_F(NodeFamily, AChildRemovedAgainFromItsOwnExitCallsGetsThemOnce)
     }
 }
 
-// A child whose leaving frees the parent it leaves (a row that closes the dialog holding its list):
-// the removal, of the one child or of all, ends without touching the freed parent.
+// A child whose leaving lets go of the parent it leaves (a row that closes the dialog holding its list):
+// the removal, of the one child or of all, ends on the parent, which goes when the pool drains.
 TEST_F(NodeFamily, AParentFreedByItsChildLeavingFinishesTheRemoval)
 {
     for (const bool all : {false, true})
@@ -952,6 +953,9 @@ TEST_F(NodeFamily, AParentFreedByItsChildLeavingFinishesTheRemoval)
         {
             list->removeChild(row, true);
         }
+        // The list is held until the pool drains, for the removal's callers to finish on it.
+        EXPECT_EQ(std::count(log.begin(), log.end(), "L.dtor"), 0);
+        KLPoolManager::sharedPoolManager()->pop();
 
         // Each left once and is gone.
         for (const char* entry : {"W.exit", "D.exit", "L.exit", "D.dtor", "L.dtor", "W.dtor"})

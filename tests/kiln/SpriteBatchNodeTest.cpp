@@ -1,4 +1,6 @@
 #include "kiln/base/KLArray.h"
+#include "kiln/base/KLAutoreleasePool.h"
+#include "kiln/base/KLWeakRef.h"
 #include "kiln/sprites/KLSprite.h"
 #include "kiln/sprites/KLSpriteBatchNode.h"
 #include "kiln/textures/KLTexture2D.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -285,6 +288,71 @@ TEST_F(SpriteBatchNodeTest, ChangedSpritesRewriteTheirQuadsAndHiddenOnesCollapse
     batch->visit();
     EXPECT_EQ(drawCallCounter, draws);
     EXPECT_TRUE(parent->isDirty());
+}
+
+// A sprite whose leaving closes what holds it (the sheet's only owner lets go of it), for a sprite
+// parent and for a batch node, removing the one child or all: the removal ends on the parent, which
+// goes when the autorelease pool drains.
+class ClosingSprite : public KLSprite
+{
+public:
+    std::function<void()> then;
+
+    void onExit() override
+    {
+        if (then)
+        {
+            const std::function<void()> run = std::move(then);
+            then = nullptr;
+            run();
+        }
+        KLSprite::onExit();
+    }
+};
+
+TEST_F(SpriteBatchNodeTest, AParentClosedByItsLeavingSpriteEndsItsRemovalAndGoesAfterwards)
+{
+    for (const bool batch : {false, true})
+    {
+        for (const bool all : {false, true})
+        {
+            SCOPED_TRACE(std::string(batch ? "batch node" : "sprite") + (all ? ", all" : ", one"));
+            KLNode* stage = KLNode::create();
+            stage->retain();
+            stage->onEnter();
+            KLNode* sheet = batch ? static_cast<KLNode*>(KLSpriteBatchNode::createWithTexture(m_texture))
+                                  : static_cast<KLNode*>(cell(kRedCell));
+            stage->addChild(sheet);
+            auto* child = new ClosingSprite();
+            ASSERT_TRUE(child->initWithTexture(m_texture, kGreenCell));
+            sheet->addChild(child);
+            child->release();
+            KLPoolManager::sharedPoolManager()->pop();
+            const KLWeakRef<KLNode> alive(sheet);
+            child->then = [sheet] { sheet->removeFromParent(); };
+
+            if (all)
+            {
+                sheet->removeAllChildren();
+            }
+            else
+            {
+                sheet->removeChild(child, true);
+            }
+
+            ASSERT_NE(alive.get(), nullptr) << "freed inside the removal";
+            EXPECT_EQ(sheet->getChildrenCount(), 0u);
+            if (batch)
+            {
+                EXPECT_EQ(static_cast<KLSpriteBatchNode*>(sheet)->getDescendants()->count(), 0u);
+                EXPECT_EQ(static_cast<KLSpriteBatchNode*>(sheet)->getTextureAtlas()->getTotalQuads(), 0u);
+            }
+            KLPoolManager::sharedPoolManager()->pop();
+            EXPECT_EQ(alive.get(), nullptr);
+            stage->onExit();
+            stage->release();
+        }
+    }
 }
 
 } // namespace
