@@ -754,8 +754,10 @@ void KLDisplayLinkDirector::mainLoop()
         drawScene();
         // Everything autoreleased during the frame goes now.
         KLPoolManager::sharedPoolManager()->pop();
-        // Outside any destructor: a keyboard whose holder was destroyed with it up closes now.
-        KLIMEDispatcher::sharedDispatcher()->closeKeyboardLeftBehind();
+        // Where no removal is under way and no destructor runs: a keyboard whose holder is off
+        // the stage, or was destroyed with it up, closes now, while a field moved to another
+        // parent during the frame keeps it.
+        KLIMEDispatcher::sharedDispatcher()->closeKeyboardOffTheStage();
     }
 }
 

@@ -3,7 +3,8 @@
 // text-input dispatcher from its construction to its destruction, so a text-input node needs no
 // registration of its own; only the one attached to the keyboard receives typed text and
 // deletions, while the keyboard's show and hide notifications reach them all. A class can be
-// attached only when it overrides the two "can" questions. Main thread only.
+// attached only when it overrides the two "can" questions. Only one on the stage keeps the
+// keyboard past a frame's end. Main thread only.
 
 #include "kiln/base/KLGeometry.h"
 
@@ -46,6 +47,9 @@ public:
     virtual void keyboardDidShow(KLIMEKeyboardNotificationInfo& info) { (void)info; }
     virtual void keyboardWillHide(KLIMEKeyboardNotificationInfo& info) { (void)info; }
     virtual void keyboardDidHide(KLIMEKeyboardNotificationInfo& info) { (void)info; }
+
+    // Whether the player can reach it; one that is no node counts as on the stage.
+    virtual bool isOnStage() const { return true; }
 
 protected:
     KLIMEDelegate();

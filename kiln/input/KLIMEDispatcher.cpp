@@ -21,6 +21,8 @@ struct KLIMEDispatcher::Impl
     bool holderWentWhileAttaching = false;
     // The holder was destroyed, outside any attach, without letting the keyboard go.
     bool keyboardLeftBehind = false;
+    // The frame's end is letting go the keyboard of a holder off the stage.
+    bool closingOffTheStage = false;
 
     std::list<KLIMEDelegate*>::iterator find(KLIMEDelegate* pDelegate)
     {
@@ -44,22 +46,19 @@ struct KLIMEDispatcher::Impl
         }
     }
 
-    // The delegate that held the keyboard went without letting it go. Nothing else will close
-    // the keyboard it opened, which would otherwise stay up and keep the touches from the game.
-    // A destroyed holder calls no one: the next frame closes the keyboard.
-    void holderWent(bool destroyed)
+    // The delegate that held the keyboard was destroyed without letting it go. Nothing else will
+    // close the keyboard it opened, which would otherwise stay up and keep the touches from the
+    // game; a destructor calls no one, so the close waits for the attach in progress or the
+    // frame's end.
+    void holderDestroyed()
     {
         if (attaching > 0)
         {
             holderWentWhileAttaching = true;
         }
-        else if (destroyed)
-        {
-            keyboardLeftBehind = true;
-        }
         else
         {
-            klDirectorCalls().closeTextKeyboard();
+            keyboardLeftBehind = true;
         }
     }
 
@@ -122,40 +121,44 @@ void KLIMEDispatcher::removeDelegate(KLIMEDelegate* pDelegate)
     }
     if (heldTheKeyboard)
     {
-        m_pImpl->holderWent(true);
+        m_pImpl->holderDestroyed();
     }
 }
 
-bool KLIMEDispatcher::delegateLeaves(KLIMEDelegate* pDelegate)
+void KLIMEDispatcher::closeKeyboardOffTheStage()
 {
-    if (pDelegate == nullptr || m_pImpl->attached != pDelegate)
-    {
-        return false;
-    }
-    // Its answer cannot keep the keyboard on what the player no longer reaches. The question may
-    // move the keyboard on (a form focusing its next field) or close the delegate.
-    pDelegate->canDetachWithIME();
-    if (m_pImpl->attached != pDelegate)
-    {
-        return false;
-    }
-    m_pImpl->attached = nullptr;
-    pDelegate->didDetachWithIME();
-    m_pImpl->holderWent(false);
-    return true;
-}
-
-void KLIMEDispatcher::closeKeyboardLeftBehind()
-{
-    if (!m_pImpl->keyboardLeftBehind)
+    Impl& impl = *m_pImpl;
+    KLIMEDelegate* pHolder = impl.attached;
+    const bool holderOffTheStage = pHolder != nullptr && !pHolder->isOnStage();
+    if (impl.closingOffTheStage || (!holderOffTheStage && !impl.keyboardLeftBehind))
     {
         return;
     }
-    m_pImpl->keyboardLeftBehind = false;
-    if (m_pImpl->attached == nullptr)
+    // Until the keyboard is down no delegate off the stage takes it: neither the holder's answer
+    // (a form focusing its next field) nor a listener of the hiding keyboard can hand it on to
+    // what the player no longer reaches.
+    impl.closingOffTheStage = true;
+    if (holderOffTheStage)
+    {
+        // The answer may close the holder, which then clears the attachment itself.
+        pHolder->canDetachWithIME();
+        if (impl.attached == pHolder)
+        {
+            impl.attached = nullptr;
+            pHolder->didDetachWithIME();
+        }
+    }
+    impl.keyboardLeftBehind = false;
+    if (impl.attached == nullptr)
     {
         klDirectorCalls().closeTextKeyboard();
     }
+    impl.closingOffTheStage = false;
+}
+
+KLIMEDelegate* KLIMEDispatcher::getAttachedDelegate() const
+{
+    return m_pImpl->attached;
 }
 
 bool KLIMEDispatcher::attachDelegateWithIME(KLIMEDelegate* pDelegate)
@@ -172,7 +175,7 @@ bool KLIMEDispatcher::attachAsking(KLIMEDelegate* pDelegate)
     // to let the keyboard go): one that went has left the list, and the attachment with it,
     // so both are looked up again after every call before anything else is asked of them.
     auto registered = [this](KLIMEDelegate* pWhich) { return m_pImpl->find(pWhich) != m_pImpl->delegates.end(); };
-    if (pDelegate == nullptr || !registered(pDelegate))
+    if (pDelegate == nullptr || !registered(pDelegate) || (m_pImpl->closingOffTheStage && !pDelegate->isOnStage()))
     {
         return false;
     }

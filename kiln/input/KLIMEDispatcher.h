@@ -19,22 +19,24 @@ public:
     void addDelegate(KLIMEDelegate* pDelegate);
     // Takes the delegate out of the list. Removing the attached delegate clears the attachment
     // without its detach callback and calls no one: it is what a destroyed delegate does. The
-    // keyboard it held closes on the director's view once the attach in progress ends, else on
-    // the next frame (`closeKeyboardLeftBehind`), unless a delegate took it meanwhile.
+    // keyboard it held closes on the director's view once the attach in progress ends, else at
+    // the frame's end (`closeKeyboardOffTheStage`), unless a delegate took it meanwhile.
     void removeDelegate(KLIMEDelegate* pDelegate);
 
-    // The delegate leaves the player's reach (a text field leaving the stage). When it holds the
-    // keyboard it is asked as for any detach, so that it hears its editing end, but cannot
-    // refuse; it is detached and the keyboard closes on the director's view, at once or, while an
-    // attach is in progress, once that attach ends and no delegate took the keyboard. False when
-    // it did not hold the keyboard, or its answer gave the keyboard to another delegate.
-    bool delegateLeaves(KLIMEDelegate* pDelegate);
-    // Called by the director once a frame, outside any destructor: closes the keyboard whose
-    // holder was destroyed without letting it go, when no delegate has taken it since.
-    void closeKeyboardLeftBehind();
+    // Called by the director at each frame's end, where no removal is under way and no
+    // destructor runs. When the holder of the keyboard is off the stage, it is asked as for any
+    // detach, so that it hears its editing end, but its answer cannot keep the keyboard, which
+    // passes meanwhile to no delegate off the stage; it is detached and the keyboard closes on
+    // the director's view, unless its answer gave the keyboard to a delegate on the stage. A
+    // keyboard whose holder was destroyed closes too, unless a delegate has taken it since.
+    void closeKeyboardOffTheStage();
+    // The delegate holding the keyboard, null when none.
+    KLIMEDelegate* getAttachedDelegate() const;
 
     // Attaches a listed delegate when the attached one (possibly the same) agrees to detach and
-    // the new one agrees to attach. The attachment changes before each callback runs.
+    // the new one agrees to attach. The attachment changes before each callback runs. While the
+    // frame's end lets the keyboard of a holder off the stage go, a delegate off the stage is
+    // refused.
     bool attachDelegateWithIME(KLIMEDelegate* pDelegate);
     // Detaches the attached delegate when it agrees and still holds the keyboard after being
     // asked; false when its answer's callbacks gave the keyboard to another delegate meanwhile.

@@ -75,12 +75,14 @@ KLTextFieldTTF::~KLTextFieldTTF() = default;
 
 bool KLTextFieldTTF::attachWithIME()
 {
-    const bool attached = KLIMEDelegate::attachWithIME();
-    if (attached)
+    // Held while the keyboard opens: its notifications may close what holds the field.
+    const KLObjectHold hold(this);
+    if (!KLIMEDelegate::attachWithIME())
     {
-        setKeyboardState(true);
+        return false;
     }
-    return attached;
+    setKeyboardState(true);
+    return KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate() == this;
 }
 
 bool KLTextFieldTTF::detachWithIME()
@@ -93,14 +95,6 @@ bool KLTextFieldTTF::detachWithIME()
         setKeyboardState(false);
     }
     return detached;
-}
-
-void KLTextFieldTTF::onExit()
-{
-    KLLabelTTF::onExit();
-    // Held while the delegate is asked: it may close what holds the field.
-    const KLObjectHold hold(this);
-    KLIMEDispatcher::sharedDispatcher()->delegateLeaves(this);
 }
 
 bool KLTextFieldTTF::canAttachWithIME()

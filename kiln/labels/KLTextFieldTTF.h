@@ -2,11 +2,12 @@
 // A TrueType label that edits its own text from the keyboard. It is a text-input object from
 // its construction on; while attached to the keyboard it takes typed text and deletions, and
 // attaching and detaching open and close the soft keyboard through the director's GL view. A
-// field that leaves the stage lets the keyboard go. While the input is empty it shows a
-// placeholder in the placeholder colour; in secure-entry mode it shows one bullet per character
-// of the input. The input is counted and deleted in whole UTF-8 characters. A delegate can veto
-// every step but letting the keyboard go on leaving the stage. The creator initialises it
-// through the label's initialisers. Main thread only.
+// field still off the stage at a frame's end lets the keyboard go, so one moved to another parent
+// within the frame keeps it. While the input is empty it shows a placeholder in the placeholder
+// colour; in secure-entry mode it shows one bullet per character of the input. The input is
+// counted and deleted in whole UTF-8 characters. A delegate can veto every step but letting the
+// keyboard go off the stage. The creator initialises it through the label's initialisers. Main
+// thread only.
 
 #include "kiln/base/KLDelegateRef.h"
 #include "kiln/input/KLIMEDelegate.h"
@@ -42,15 +43,14 @@ public:
     ~KLTextFieldTTF() override;
 
     void draw() override;
-    // Off the stage nothing can be typed into it: holding the keyboard, it detaches (its
-    // delegate hears so but cannot refuse) and the keyboard closes.
-    void onExit() override;
     // Sets the input; the display shows it, its bullets or, when empty, the placeholder.
     void setString(const char* text) override;
     // The input, not what is displayed.
     const char* getString() const override;
 
-    // Attach (detach) and, on success, open (close) the soft keyboard.
+    // Attach (detach) and, on success, open (close) the soft keyboard. The attach answers true
+    // only when the field still holds the keyboard once it is open: the keyboard's
+    // notifications may move it on.
     bool attachWithIME() override;
     bool detachWithIME() override;
 
@@ -76,6 +76,8 @@ public:
     // Removes the last UTF-8 character.
     void deleteBackward() override;
     const char* getContentText() override { return m_inputText.c_str(); }
+    // While it runs: off the stage nothing can be typed into it.
+    bool isOnStage() const override { return isRunning(); }
 
 protected:
     KLDelegateRef<KLTextFieldDelegate> m_delegate;

@@ -150,6 +150,9 @@ protected:
         KeyboardScreen::TearDown();
         if (m_pKept != nullptr)
         {
+            // Let go as the director lets a scene go: what it still runs, started off the
+            // screen, ends with it.
+            m_pKept->cleanup();
             m_pKept->release();
         }
     }
@@ -176,8 +179,8 @@ protected:
     }
 
     // With the keyboard up for a field of the form, which takes the taps, the form goes: the
-    // field goes with it unless the game keeps the form, and the keyboard goes either way, so
-    // taps reach the game again.
+    // field goes with it unless the game keeps the form, and the keyboard goes by the end of the
+    // frame either way, so taps reach the game again.
     template <typename Field> void formGoesWithTheKeyboardUp(const KLWeakRef<Field>& field)
     {
         ASSERT_TRUE(platformView->isKeyboardShown());

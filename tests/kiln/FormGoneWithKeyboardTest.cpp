@@ -1,7 +1,7 @@
 // A form whose field has the keyboard leaves the screen without the field letting it go: the
-// keyboard closes as the field leaves, while the scene around it is whole, and the player's taps
-// reach the game again. A field that goes without ever having been on the screen calls no one
-// from its destructor, and its keyboard closes on the next frame.
+// keyboard closes at the end of that frame, only what is still there hears it go, and the
+// player's taps reach the game again. A field that goes without ever having been on the screen
+// calls no one from its destructor, and its keyboard closes on the next frame.
 
 #include "kiln/actions/KLActionInterval.h"
 #include "kiln/input/KLIMEDispatcher.h"
@@ -102,9 +102,10 @@ private:
     std::vector<std::string>* m_log;
 };
 
-// The chat layer and the panel hear the keyboard go while they are whole, the layer before it
-// goes; the panel of a scene that went goes with it.
-TEST_P(FormGoneWithKeyboardTest, TheFormAndAPanelBesideItHearTheKeyboardGoWhileTheyAreWhole)
+// The chat layer and the panel hear the keyboard go when they are still there, on the screen
+// or kept by the game; the chat layer of a form that went and the panel of a scene that went
+// hear nothing.
+TEST_P(FormGoneWithKeyboardTest, WhatIsStillThereHearsTheKeyboardGo)
 {
     auto* chat = new ChatLayer(&log);
     ASSERT_TRUE(chat->init());
@@ -121,10 +122,19 @@ TEST_P(FormGoneWithKeyboardTest, TheFormAndAPanelBesideItHearTheKeyboardGoWhileT
 
     formGoesWithTheKeyboardUp(fieldRef);
 
-    std::vector<std::string> expected = {"panel.willHide", std::string("chat.willHide:") + kRoom};
-    if (!kiln::test::keepsTheForm(GetParam()))
+    const bool kept = kiln::test::keepsTheForm(GetParam());
+    std::vector<std::string> expected;
+    if (!kept)
     {
         expected.push_back("chat.gone");
+    }
+    if (GetParam() != FormGoes::SceneReplaced)
+    {
+        expected.push_back("panel.willHide");
+    }
+    if (kept)
+    {
+        expected.push_back(std::string("chat.willHide:") + kRoom);
     }
     EXPECT_EQ(log, expected);
     EXPECT_EQ(panelRef.get() == nullptr, GetParam() == FormGoes::SceneReplaced);

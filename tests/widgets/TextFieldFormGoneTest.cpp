@@ -1,6 +1,6 @@
 // A panel whose text field the player tapped leaves the screen while the keyboard is up, for
-// good or kept by the game: the keyboard closes as the field leaves, and the player's taps reach
-// the game again.
+// good or kept by the game: the keyboard closes by the end of that frame, and the player's taps
+// reach the game again.
 
 #include "extensions/widgets/TextField.h"
 #include "extensions/widgets/TouchGroup.h"
