@@ -27,17 +27,20 @@ int alphabetValue(unsigned char c)
 }
 
 // Decodes into `output`, which has room for at least three bytes per four characters of
-// input. Returns false for a lone character in the last group, which holds no whole byte.
+// input. Returns false for a lone character before "=", which marks a group that holds no
+// whole byte.
 bool decodeInto(const unsigned char* input, unsigned int inputLength, unsigned char* output, unsigned int* outputLength)
 {
     uint32_t bits = 0;
     int charCount = 0;
     unsigned int written = 0;
+    bool padded = false;
     for (unsigned int i = 0; i < inputLength; ++i)
     {
         const unsigned char c = input[i];
         if (c == '=')
         {
+            padded = true;
             break;
         }
         const int value = alphabetValue(c);
@@ -58,11 +61,14 @@ bool decodeInto(const unsigned char* input, unsigned int inputLength, unsigned c
         }
     }
     // The last group ends at "=" or, as many writers leave the padding out, at the end of the
-    // text; either way its whole bytes are kept.
+    // text; either way its whole bytes are kept. A lone character at the end of unpadded text
+    // is a stray one after the data and is dropped.
     switch (charCount)
     {
     case 1:
-        return false;
+        if (padded)
+            return false;
+        break;
     case 2:
         output[written++] = static_cast<unsigned char>(bits >> 10);
         break;

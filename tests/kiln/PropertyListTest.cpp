@@ -8,6 +8,7 @@
 #include "kiln/base/KLString.h"
 #include "kiln/platform/KLFileUtils.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
+#include "kiln/platform/linux/KLPropertyListReader.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
@@ -87,16 +88,18 @@ std::string bytes(std::initializer_list<int> values)
 }
 
 // A binary property list of the given objects (object 0 is the root), with offsets of four
-// bytes and references of `refWidth` bytes (big-endian).
-std::string binaryPlist(const std::vector<std::string>& objects, int refWidth = 1)
+// bytes and references of `refWidth` bytes (big-endian). `padding` goes before the first object
+// and again before the offset table. An empty object starts where the next one does.
+std::string binaryPlist(const std::vector<std::string>& objects, int refWidth = 1, const std::string& padding = "")
 {
-    std::string body = "bplist00";
+    std::string body = "bplist00" + padding;
     std::vector<uint32_t> offsets;
     for (const std::string& object : objects)
     {
         offsets.push_back(static_cast<uint32_t>(body.size()));
         body += object;
     }
+    body += padding;
     uint64_t table = body.size();
     for (uint32_t offset : offsets)
     {
@@ -573,6 +576,113 @@ TEST_F(PropertyListTest, ALevelGridWrittenByPythonLoads)
     expected += "]}";
     const std::string loaded = readDictionary(kPlists + "level-grid.bplist");
     EXPECT_TRUE(loaded == expected) << "read as " << loaded.substr(0, 20);
+}
+
+// Objects of a list with two-byte references: `levels` arrays from index `first` on, each
+// holding the next one twice, the last one holding object `leaf` twice; 2^levels copies of the
+// leaf when expanded.
+std::vector<std::string> doublingArrays(int first, int levels, int leaf)
+{
+    std::vector<std::string> arrays;
+    for (int i = 0; i < levels; ++i)
+    {
+        const int next = i + 1 < levels ? first + i + 1 : leaf;
+        arrays.push_back(bytes({0xA2, next >> 8, next & 0xFF, next >> 8, next & 0xFF}));
+    }
+    return arrays;
+}
+
+// A string object of `length` letters.
+std::string longString(uint32_t length)
+{
+    return bytes({0x5F, 0x12}) + bigEndian(length, 4) + std::string(length, 'x');
+}
+
+// An array object of `count` two-byte references to object `index`.
+std::string copiesOf(int index, int count)
+{
+    std::string refs;
+    for (int i = 0; i < count; ++i)
+    {
+        refs += bytes({index >> 8, index & 0xFF});
+    }
+    return bytes({0xAF, 0x11, count >> 8, count & 0xFF}) + refs;
+}
+
+// What may expand is bounded by the bytes the objects reached from the root take, with their
+// references and offset-table entries; bytes that nothing reads, or that several entries
+// share, buy nothing.
+TEST_F(PropertyListTest, OnlyTheBytesOfReachedObjectsRaiseTheBound)
+{
+    // 12 levels of doubling down to a string of 75,000 letters: 4096 copies, about 294 MiB.
+    std::vector<std::string> fanOut = doublingArrays(0, 12, 12);
+    fanOut.push_back(longString(75000));
+    std::vector<std::string> unreferenced = fanOut;
+    unreferenced.push_back(longString(4 << 20));
+    // A root holding the fan-out and 64 entries of the offset table that all point at its string.
+    std::vector<std::string> sharedEntries = {bytes({0xAF, 0x10, 65, 0, 1})};
+    for (int i = 13; i <= 76; ++i)
+    {
+        sharedEntries[0] += bytes({0, i});
+    }
+    for (const std::string& array : doublingArrays(1, 12, 76))
+    {
+        sharedEntries.push_back(array);
+    }
+    sharedEntries.resize(76); // 63 empty objects, which start where the string does
+    sharedEntries.push_back(longString(75000));
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"the fan-out", binaryPlist(fanOut, 2)},
+        {"the fan-out between 4 MiB of zeros (half before its objects, half after)",
+         binaryPlist(fanOut, 2, std::string(2 << 20, '\0'))},
+        {"the fan-out beside a 4 MiB string that nothing references", binaryPlist(unreferenced, 2)},
+        {"the fan-out whose string 64 table entries point at", binaryPlist(sharedEntries, 2)},
+    };
+    for (const Case& c : cases)
+    {
+        KLArray* array =
+            KLFileUtilsIOS::createArrayWithData(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(array, nullptr) << c.what;
+        if (array != nullptr)
+        {
+            array->release();
+        }
+    }
+}
+
+// Above the least that any list may take, the text of a string counts each time a reference
+// reaches it, against 256 times the bytes the list takes. Measured here without that least, so
+// that the lists stay small.
+TEST_F(PropertyListTest, AListsOwnBytesBoundWhatItExpandsInto)
+{
+    const std::string zeros(1 << 20, '\0');
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        // Text, references and entries take 16.8 KB, which allows 4.3 MB; 3.3 MB are built.
+        {"200 copies of a 16 KiB string", binaryPlist({copiesOf(1, 200), longString(16384)}, 2), true},
+        // 17 KB allow 4.35 MB; 5 MB would be built.
+        {"300 copies of a 16 KiB string", binaryPlist({copiesOf(1, 300), longString(16384)}, 2), false},
+        {"300 copies of a 16 KiB string between 2 MiB of zeros",
+         binaryPlist({copiesOf(1, 300), longString(16384)}, 2, zeros), false},
+    };
+    for (const Case& c : cases)
+    {
+        KLObject* root = klPropertyListRead(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), 0);
+        EXPECT_EQ(root != nullptr, c.loads) << c.what;
+        if (root != nullptr)
+        {
+            EXPECT_EQ(static_cast<KLArray*>(root)->count(), 200u) << c.what;
+            root->release();
+        }
+    }
 }
 
 TEST_F(PropertyListTest, ArrayReader)

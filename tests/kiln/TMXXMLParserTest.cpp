@@ -298,6 +298,15 @@ TEST_F(TMXXMLParserTest, DataIsNeverReadPastWhatDecoded)
     EXPECT_EQ(tiles(layer(huge, 0)), (std::vector<unsigned int>{1, 2}));
 }
 
+// A character left over after the last whole group holds no byte; the layer keeps every tile
+// before it.
+TEST_F(TMXXMLParserTest, AStrayCharacterAfterTheDataKeepsTheLayersTiles)
+{
+    KLTMXMapInfo* info = load("stray.tmx");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(tiles(layer(info, 0)), (std::vector<unsigned int>{1, 2, 3, 4, 4, 3, 2, 1, 2, 2, 3, 3}));
+}
+
 // Elements without what they belong to are skipped; each layer's data is read by its own
 // encoding, so a plain layer after compressed ones is not inflated, and text of data that
 // failed is not glued to the next layer's.

@@ -25,16 +25,19 @@ const int kMaxDepth = 256;
 // Shared lists of lists multiply, though: a few kilobytes could expand into gigabytes. So
 // before anything is built, what the list expands into is measured from its object table:
 // kValueCost for every value and every dictionary key, plus the text of every copy of a
-// string or key. The list is refused when that passes kExpansionPerByte times its size, or
-// kLeastExpansion for smaller lists. The first lets any list load, however large, in which
-// each reference builds one value with up to 128 bytes of text; the second lets a small list
-// repeat a shared row as its XML form would (a grid of 512 rows of 512 numbers, about 1 KB,
-// takes 32 MiB, as it does from its 6 MB of XML), while a fan-out into gigabytes is refused
-// before it takes any memory. XML, which cannot share, builds at most about twenty times its
-// size and needs no measure.
+// string or key. The list is refused when that passes kExpansionPerByte times the bytes it
+// takes, or the least the caller allows (256 MiB unless it says less) for smaller lists. The
+// bytes a list takes are those of the objects reached from its root (marker, count, contents
+// and references) and of their offset-table entries, each byte once however many objects
+// overlap it: padding, objects that nothing references and entries that point at the same
+// bytes buy nothing. The first bound lets any list load, however large, in which each
+// reference builds one value with up to 128 bytes of text; the least lets a small list repeat
+// a shared row as its XML form would (a grid of 512 rows of 512 numbers, about 1 KB, takes
+// 32 MiB, as it does from its 6 MB of XML), while a fan-out into gigabytes is refused before
+// it takes any memory. XML, which cannot share, builds at most about twenty times its size and
+// needs no measure.
 const uint64_t kValueCost = 128; // about what one engine object takes, with its container slot
 const uint64_t kExpansionPerByte = 256;
-const uint64_t kLeastExpansion = uint64_t(256) << 20;
 
 // ---- numbers as text, independent of the process locale ----
 
@@ -575,7 +578,10 @@ private:
 class BinaryReader
 {
 public:
-    BinaryReader(const unsigned char* data, size_t size) : m_data(data), m_size(size) {}
+    BinaryReader(const unsigned char* data, size_t size, uint64_t leastExpansion)
+        : m_data(data), m_size(size), m_leastExpansion(leastExpansion)
+    {
+    }
 
     KLObject* readDocument()
     {
@@ -598,12 +604,7 @@ public:
         {
             return nullptr;
         }
-        m_expansionLimit = std::max<uint64_t>(kExpansionPerByte * m_size, kLeastExpansion);
-        m_expandedSize.assign(static_cast<size_t>(m_objectCount), kNotMeasured);
-        uint64_t expanded = 0;
-        bool fits = measure(top, 0, expanded);
-        std::vector<uint64_t>().swap(m_expandedSize);
-        if (!fits)
+        if (!expansionFits(top))
         {
             return nullptr;
         }
@@ -625,6 +626,63 @@ private:
             value = (value << 8) | bytes[i];
         }
         return value;
+    }
+
+    // Measures what the list expands into and the bytes it takes, and whether the one stays
+    // within the bound the other gives.
+    bool expansionFits(uint64_t top)
+    {
+        m_expandedSize.assign(static_cast<size_t>(m_objectCount), kNotMeasured);
+        uint64_t expanded = 0;
+        bool fits = measure(top, 0, expanded);
+        if (fits)
+        {
+            addOffsetEntryRanges();
+            // What the list takes is below the file's size, so the product cannot overflow.
+            fits = expanded <= std::max(kExpansionPerByte * bytesTaken(), m_leastExpansion);
+        }
+        std::vector<uint64_t>().swap(m_expandedSize);
+        std::vector<ByteRange>().swap(m_takenRanges);
+        return fits;
+    }
+
+    // The offset-table entries of the objects measured, one range per run of consecutive ones.
+    void addOffsetEntryRanges()
+    {
+        for (size_t index = 0; index < m_expandedSize.size();)
+        {
+            if (m_expandedSize[index] == kNotMeasured)
+            {
+                ++index;
+                continue;
+            }
+            const size_t first = index;
+            while (index < m_expandedSize.size() && m_expandedSize[index] != kNotMeasured)
+            {
+                ++index;
+            }
+            const uint64_t begin = m_tableOffset + first * m_offsetWidth;
+            m_takenRanges.push_back({begin, begin + (index - first) * m_offsetWidth});
+        }
+    }
+
+    // The bytes covered by at least one taken range.
+    uint64_t bytesTaken()
+    {
+        std::sort(m_takenRanges.begin(), m_takenRanges.end(),
+                  [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
+        uint64_t taken = 0;
+        uint64_t coveredTo = 0;
+        for (const ByteRange& range : m_takenRanges)
+        {
+            const uint64_t begin = std::max(range.begin, coveredTo);
+            if (range.end > begin)
+            {
+                taken += range.end - begin;
+                coveredTo = range.end;
+            }
+        }
+        return taken;
     }
 
     bool objectStart(uint64_t index, size_t& at) const
@@ -754,15 +812,16 @@ private:
 
     // Adds what object `index` expands into to `total`: kValueCost for it and for every value
     // and key below it, and the text of every string and key each time it is copied. Each
-    // object is measured once, so shared objects cost nothing to measure again. False when the
-    // total passes the limit, for an object inside itself, and beyond the nesting limit; a
-    // reference or object that is malformed counts as one value, as reading it fails anyway.
+    // object is measured once, so shared objects cost nothing to measure again, and the bytes
+    // it takes are noted then. False for an object inside itself and beyond the nesting limit;
+    // a reference or object that is malformed counts as one value, as reading it fails anyway.
     bool measure(uint64_t index, int depth, uint64_t& total)
     {
         size_t at = 0;
         if (!objectStart(index, at))
         {
-            return add(total, kValueCost);
+            add(total, kValueCost);
+            return true;
         }
         uint64_t& known = m_expandedSize[static_cast<size_t>(index)];
         if (known == kMeasuring || depth > kMaxDepth)
@@ -772,6 +831,7 @@ private:
         if (known == kNotMeasured)
         {
             known = kMeasuring;
+            m_takenRanges.push_back({at, at + objectLength(at)});
             uint64_t size = kValueCost;
             if (!measureContents(at, depth, size))
             {
@@ -779,7 +839,49 @@ private:
             }
             known = size;
         }
-        return add(total, known);
+        add(total, known);
+        return true;
+    }
+
+    // The bytes the object at `at` takes: its marker, its count and its contents (payload or
+    // references), never past the trailer.
+    uint64_t objectLength(size_t at) const
+    {
+        const unsigned int kind = m_data[at] >> 4;
+        const unsigned int low = m_data[at] & 0x0F;
+        uint64_t length = 1;
+        switch (kind)
+        {
+        case 0x1: // integer
+        case 0x2: // real
+            length += low <= 4 ? uint64_t(1) << low : 0;
+            break;
+        case 0x3: // date
+            length += 8;
+            break;
+        case 0x8: // uid
+            length += low + 1;
+            break;
+        case 0x4: // data
+        case 0x5: // ASCII string
+        case 0x6: // UTF-16 string
+        case 0xA: // array
+        case 0xD: // dictionary
+        {
+            size_t contents = at;
+            uint64_t count = 0;
+            if (readCount(contents, count))
+            {
+                // readCount keeps count below the file's size, so no product overflows.
+                const uint64_t unit = kind == 0x6 ? 2 : kind == 0xA ? m_refWidth : kind == 0xD ? 2 * m_refWidth : 1;
+                length = contents - at + count * unit;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return std::min<uint64_t>(length, m_end - at);
     }
 
     bool measureContents(size_t at, int depth, uint64_t& size)
@@ -787,7 +889,8 @@ private:
         unsigned int kind = m_data[at] >> 4;
         if (kind == 0x5 || kind == 0x6)
         {
-            return add(size, stringSize(at));
+            add(size, stringSize(at));
+            return true;
         }
         if (kind != 0xA && kind != 0xD)
         {
@@ -816,11 +919,11 @@ private:
         return true;
     }
 
-    // total += bytes, false once it passes the limit (which keeps it far from overflowing).
-    bool add(uint64_t& total, uint64_t bytes) const
+    // total += bytes, held below kMeasuring: a fan-out may count past what 64 bits hold, and
+    // is refused all the same.
+    static void add(uint64_t& total, uint64_t bytes)
     {
-        total += bytes;
-        return total <= m_expansionLimit;
+        total = bytes < kMeasuring - 1 - total ? total + bytes : kMeasuring - 1;
     }
 
     bool readInteger(size_t at, std::string& out) const
@@ -996,23 +1099,32 @@ private:
         return true;
     }
 
+    // Bytes of the file from `begin` up to `end`.
+    struct ByteRange
+    {
+        uint64_t begin;
+        uint64_t end;
+    };
+
     const unsigned char* m_data;
     size_t m_size;
-    size_t m_end = 0; // start of the trailer: no object reaches past it
+    uint64_t m_leastExpansion; // what the list may expand into whatever bytes it takes
+    size_t m_end = 0;          // start of the trailer: no object reaches past it
     size_t m_offsetWidth = 0;
     size_t m_refWidth = 0;
     uint64_t m_objectCount = 0;
     uint64_t m_tableOffset = 0;
-    uint64_t m_expansionLimit = 0; // bytes the list may expand into
     // What each object expands into, once measured.
     std::vector<uint64_t> m_expandedSize;
+    // The bytes each measured object takes, and its offset-table entry.
+    std::vector<ByteRange> m_takenRanges;
     static constexpr uint64_t kNotMeasured = 0; // every object takes at least kValueCost
     static constexpr uint64_t kMeasuring = ~uint64_t(0);
 };
 
 } // namespace
 
-KLObject* klPropertyListRead(const unsigned char* data, size_t size)
+KLObject* klPropertyListRead(const unsigned char* data, size_t size, uint64_t leastExpansion)
 {
     if (data == nullptr || size == 0)
     {
@@ -1020,7 +1132,7 @@ KLObject* klPropertyListRead(const unsigned char* data, size_t size)
     }
     if (size >= 8 && std::memcmp(data, "bplist", 6) == 0)
     {
-        return BinaryReader(data, size).readDocument();
+        return BinaryReader(data, size, leastExpansion).readDocument();
     }
     return XmlReader(reinterpret_cast<const char*>(data), size).readDocument();
 }

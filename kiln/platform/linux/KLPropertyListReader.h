@@ -3,19 +3,27 @@
 // dictionaries become KLDictionary, arrays KLArray, strings KLString, and numbers and
 // booleans the KLString of their decimal text ("1" and "0" for true and false). Dates,
 // data and other values are dropped. The bytes may come from anywhere: every read is
-// bounds-checked, nesting is limited, and a binary list that would expand into more than 256
-// times its size (at least 256 MiB), by referencing objects from many places, is refused
-// before anything is built.
+// bounds-checked, nesting is limited, and a binary list that would expand, by referencing
+// objects from many places, into more than 256 times the bytes its objects take (those reached
+// from the root, with their references and offset-table entries; padding and unreferenced
+// objects do not count), or into more than a least for small lists, is refused before anything
+// is built.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kiln
 {
 
 class KLObject;
 
+// What any binary list may expand into, however few bytes its objects take.
+const uint64_t kPropertyListLeastExpansion = uint64_t(256) << 20;
+
 // The root object with one reference that the caller owns, or null when the bytes are no
-// well-formed property list (or the root is a value that is dropped).
-KLObject* klPropertyListRead(const unsigned char* data, size_t size);
+// well-formed property list (or the root is a value that is dropped). A program that reads
+// many small lists it cannot trust, one after another, may allow them a smaller least.
+KLObject* klPropertyListRead(const unsigned char* data, size_t size,
+                             uint64_t leastExpansion = kPropertyListLeastExpansion);
 
 } // namespace kiln
