@@ -67,7 +67,9 @@ bool decodeInto(const unsigned char* input, unsigned int inputLength, unsigned c
     {
     case 1:
         if (padded)
+        {
             return false;
+        }
         break;
     case 2:
         output[written++] = static_cast<unsigned char>(bits >> 10);
