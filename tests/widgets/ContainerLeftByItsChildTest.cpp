@@ -25,15 +25,15 @@ using namespace kiln::ui;
 namespace
 {
 
-// Runs `then` at the start of its onExit, before its base call, once.
+// Runs `then` at the start of its onExit, before its base call, once: a widget row, or a plain node
+// hosted by a widget.
 template <class Base> class Leaver : public Base
 {
 public:
-    static Leaver* create(const char* name)
+    static Leaver* create()
     {
         auto* leaver = new Leaver();
         leaver->init();
-        leaver->setName(name);
         leaver->autorelease();
         return leaver;
     }
@@ -47,32 +47,6 @@ public:
             run();
         }
         Base::onExit();
-    }
-
-    std::function<void()> then;
-};
-
-// A plain node hosted by a widget, with the same hook.
-class LeavingNode : public KLNode
-{
-public:
-    static LeavingNode* create()
-    {
-        auto* node = new LeavingNode();
-        node->init();
-        node->autorelease();
-        return node;
-    }
-
-    void onExit() override
-    {
-        if (then)
-        {
-            const std::function<void()> run = std::move(then);
-            then = nullptr;
-            run();
-        }
-        KLNode::onExit();
     }
 
     std::function<void()> then;
@@ -167,9 +141,9 @@ TEST_P(ContainerLeftByItsChildTest, TheRemovalEndsOnTheContainerThatGoesWhenTheF
     const Case c = GetParam();
     Widget* dialog = makeContainer(c.kind);
     stage->addChild(dialog);
-    auto* row = Leaver<Layout>::create("row");
+    auto* row = Leaver<Layout>::create();
     addRow(dialog, c.kind, row);
-    LeavingNode* node = LeavingNode::create();
+    auto* node = Leaver<KLNode>::create();
     dialog->addNode(node);
     KLPoolManager::sharedPoolManager()->pop();
     const KLWeakRef<Widget> alive(dialog);
@@ -246,7 +220,8 @@ TEST_P(RowAddedWhileEmptiedTest, TheNewRowIsInTheWidgetListAndTheItems)
     const Kind kind = GetParam().kind;
     Widget* list = makeContainer(kind);
     stage->addChild(list);
-    auto* old = Leaver<Layout>::create("old");
+    auto* old = Leaver<Layout>::create();
+    old->setName("old");
     addRow(list, kind, old);
     Layout* next = Layout::create();
     next->setName("next");
