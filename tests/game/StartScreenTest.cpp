@@ -13,6 +13,7 @@
 #include "kiln/base/KLSet.h"
 #include "kiln/input/KLTouch.h"
 #include "kiln/labels/KLLabelTTF.h"
+#include "kiln/nodes/KLScene.h"
 #include "kiln/sprites/KLSprite.h"
 #include "kiln/textures/KLTextureCache.h"
 #include "proj.linux/IOSAdmob.h"
@@ -21,6 +22,7 @@
 #include "tests/game/GameLaunch.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -343,6 +345,55 @@ TEST_P(StartBackgroundTest, PairsKeepTheScreenCovered)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, StartBackgroundTest, eachLayoutWindow(), windowName);
+
+// A node that takes three quarters of a second to draw, as a window of 4000 × 6000 pixels does
+// on the software rasteriser.
+class SlowToDraw : public kiln::KLNode
+{
+public:
+    static SlowToDraw* create()
+    {
+        SlowToDraw* node = new SlowToDraw();
+        node->autorelease();
+        return node;
+    }
+    void draw() override { usleep(750 * 1000); }
+};
+
+// On a machine that takes most of a second to draw a frame the start screen moves by the time its
+// frames took, and a tap once the touch delay is over starts a game. Frames that slow once each
+// counted as the game having been away and got no time: the backgrounds stood still and the
+// touch delay never ended, so no tap started a game.
+TEST(StartScreenTest, OnAMachineSlowToDrawTheScreenMovesAndATapStartsAGame)
+{
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(folder, 640, 960,
+                                        [&](AppOrlune& app)
+                                        {
+                                            runFrames(2);
+                                            StartLayer* layer = startLayer(app);
+                                            kiln::KLSprite* pictures[4] = {};
+                                            CHILD_CHECK(layer != nullptr && backgroundPictures(layer, pictures) == 4);
+                                            // The real clock from here on, measured from now.
+                                            kiln::KLDirectorCaller::sharedDirectorCaller()->setVirtualClock(false);
+                                            KLDirector* director = KLDirector::sharedDirector();
+                                            director->setAnimationInterval(director->getAnimationInterval());
+                                            director->getRunningScene()->addChild(SlowToDraw::create());
+                                            const float startY = pictures[0]->getPositionY();
+                                            // Four frames: the last three follow a slow one each, well over 2 s in all.
+                                            runFrames(4);
+                                            const float moved = startY - pictures[0]->getPositionY();
+                                            std::printf("the slow pair moved %.1f points in four slow frames\n", moved);
+                                            // The slow pair scrolls 0.036 screen heights a second: at least a second's
+                                            // worth.
+                                            CHILD_CHECK(moved > 0.036f * cxDesignHeight);
+                                            tapAt(emptySpot());
+                                            runFrames(1);
+                                            CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_GAME);
+                                            return 0;
+                                        });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
 
 struct RateCase
 {

@@ -722,64 +722,88 @@ TEST_F(DirectorTest, RealClockPacesTicksToTheFrameInterval)
     EXPECT_GT(director->getDeltaTime(), 0.0f);
 }
 
-// The time each update of the scheduler was given, in order.
+// The time each update of the scheduler was given, in order. The update of frame `slowFrame`
+// (counted from 1) takes `slowMs` milliseconds, as a frame does on a machine slow to draw it.
 class FrameTimes : public KLObject
 {
 public:
-    void update(float dt) override { times.push_back(dt); }
+    void update(float dt) override
+    {
+        times.push_back(dt);
+        if (static_cast<int>(times.size()) == slowFrame)
+        {
+            usleep(static_cast<useconds_t>(slowMs) * 1000);
+        }
+    }
     std::vector<float> times;
+    int slowFrame = 0;
+    int slowMs = 0;
 };
 
-struct StopCase
+struct LostTimeCase
 {
-    int stopMs;
-    // The process counts as away: the frame after the stop gets no time.
-    bool away;
+    // Stopped by another process for that long, or busy that long in one frame.
+    bool stopped;
+    int ms;
 };
 
-// A process stopped for a while (Ctrl-Z then fg, a suspended laptop) was away, as a phone's
-// game in the background is: the frame after a gap of more than half a second beyond the frame
-// interval gets no time, and the frames after it their usual time. A shorter gap (a slow frame)
-// is delivered whole, as before. The whole stop once went into one frame, and a game scrolled
-// by all of it at once.
-TEST_F(DirectorTest, TheFrameAfterTheProcessWasStoppedForLongGetsNoTime)
+// A process stopped for a while (Ctrl-Z then fg, a SIGSTOP then a SIGCONT) was away, as a phone's
+// game in the background is: the frame after the stop gets no time, however short the stop was,
+// and the frames after it their usual time. A frame that itself takes long, as on a slow
+// machine, is no absence: the frame after it gets all the time it took. The whole stop once went
+// into one frame, and a game scrolled by all of it at once; then any frame that came more than
+// half a second late got no time, and a game whose every frame was that slow never moved.
+TEST_F(DirectorTest, TheFrameAfterAStopGetsNoTimeAndTheFrameAfterASlowOneAllItsTime)
 {
     caller->setVirtualClock(false);
     director->runWithScene(RecordingScene::create("A", &log));
     director->setAnimationInterval(1.0 / 30);
-    for (const StopCase& c : {StopCase{250, false}, StopCase{1500, true}})
+    for (const LostTimeCase& c : {LostTimeCase{true, 250}, LostTimeCase{true, 1500}, LostTimeCase{false, 1000}})
     {
         FrameTimes* frames = new FrameTimes();
         director->getScheduler()->scheduleUpdateForTarget(frames, 0, false);
         tick(2);
-        // Another process stops this one a tenth of a second into the frames, then lets it go on.
-        const pid_t self = getpid();
-        const pid_t stopper = fork();
-        if (stopper == 0)
+        pid_t stopper = 0;
+        if (c.stopped)
         {
-            usleep(100 * 1000);
-            kill(self, SIGSTOP);
-            usleep(static_cast<useconds_t>(c.stopMs) * 1000);
-            kill(self, SIGCONT);
-            _exit(0);
-        }
-        ASSERT_GT(stopper, 0);
-        tick(30);
-        waitpid(stopper, nullptr, 0);
-        director->getScheduler()->unscheduleUpdateForTarget(frames);
-        const std::vector<float>& times = frames->times;
-        ASSERT_EQ(times.size(), 32u) << c.stopMs;
-        const float longest = *std::max_element(times.begin() + 2, times.end());
-        const long none = std::count(times.begin() + 2, times.end(), 0.0f);
-        if (c.away)
-        {
-            EXPECT_LT(longest, 0.5f) << c.stopMs;
-            EXPECT_EQ(none, 1) << c.stopMs;
+            // Another process stops this one a tenth of a second into the frames, then lets it go on.
+            const pid_t self = getpid();
+            stopper = fork();
+            if (stopper == 0)
+            {
+                usleep(100 * 1000);
+                kill(self, SIGSTOP);
+                usleep(static_cast<useconds_t>(c.ms) * 1000);
+                kill(self, SIGCONT);
+                _exit(0);
+            }
+            ASSERT_GT(stopper, 0);
         }
         else
         {
-            EXPECT_GT(longest, c.stopMs / 1000.0f - 0.01f) << c.stopMs;
-            EXPECT_EQ(none, 0) << c.stopMs;
+            frames->slowFrame = 5;
+            frames->slowMs = c.ms;
+        }
+        tick(30);
+        if (stopper > 0)
+        {
+            waitpid(stopper, nullptr, 0);
+        }
+        director->getScheduler()->unscheduleUpdateForTarget(frames);
+        const std::vector<float>& times = frames->times;
+        ASSERT_EQ(times.size(), 32u) << c.ms;
+        const float longest = *std::max_element(times.begin() + 2, times.end());
+        const long none = std::count(times.begin() + 2, times.end(), 0.0f);
+        if (c.stopped)
+        {
+            // No frame has the stop in it.
+            EXPECT_LT(longest, c.ms / 1000.0f) << c.ms;
+            EXPECT_EQ(none, 1) << c.ms;
+        }
+        else
+        {
+            EXPECT_GT(longest, c.ms / 1000.0f - 0.01f) << c.ms;
+            EXPECT_EQ(none, 0) << c.ms;
         }
         frames->release();
     }

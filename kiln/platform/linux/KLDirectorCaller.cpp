@@ -3,6 +3,8 @@
 #include "kiln/platform/KLDirectorCalls.h"
 #include "kiln/platform/linux/AccelerometerSimulation.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -19,12 +21,38 @@ KLDirectorCaller* s_pSharedDirectorCaller = nullptr;
 constexpr std::int64_t kRefreshesPerSecond = 60;
 constexpr std::int64_t kNanosPerSecond = 1000000000;
 constexpr std::int64_t kMicrosPerSecond = 1000000;
-// How much later than its interval a tick may come before the process counts as having been
-// away. The slowest ticks the engine asks for, the paused director's, come every quarter of a
-// second, so a tick half a second late is no frame's doing: the process was stopped or the
-// machine asleep. A game scrolling by that much more in one frame can already lose (a walking
-// hero on a low row is carried into the ceiling by a frame of about three quarters of a second).
-constexpr std::int64_t kAwayMicros = kMicrosPerSecond / 2;
+// How far the time of day may move apart from the monotonic clock between two ticks before the
+// process counts as having been away. The two only part when the machine sleeps (the monotonic
+// clock stands still meanwhile) or the clock is set; read one after the other they differ by
+// next to nothing. A sleep or a step shorter than this moves the game by less than the slowest
+// frame the engine asks for, the paused director's quarter of a second.
+constexpr std::int64_t kAwayMicros = kMicrosPerSecond / 4;
+
+// The continue (SIGCONT) that ends a stop is the one sign of it: the monotonic clock and the
+// time of day both run on through a stop, as through a slow frame. It is held blocked from
+// before main starts any thread (a thread inherits the mask of the one that starts it), so it
+// waits for the pump to take it before the next frame; a handler would run on whichever thread
+// the kernel picks, at times after the pump had already let that frame measure the stop. A
+// blocked continue still continues the process.
+bool holdContinues()
+{
+    sigset_t continues;
+    sigemptyset(&continues);
+    sigaddset(&continues, SIGCONT);
+    return pthread_sigmask(SIG_BLOCK, &continues, nullptr) == 0;
+}
+
+[[maybe_unused]] const bool s_continuesHeld = holdContinues();
+
+// Whether the process was continued since the last call: takes the continue held since then.
+bool takeContinue()
+{
+    sigset_t continues;
+    sigemptyset(&continues);
+    sigaddset(&continues, SIGCONT);
+    const timespec noWait = {0, 0};
+    return sigtimedwait(&continues, nullptr, &noWait) == SIGCONT;
+}
 
 // The time of day as the director reads it, in microseconds.
 std::int64_t timeOfDayMicros()
@@ -39,6 +67,13 @@ std::int64_t monotonicNow()
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * kNanosPerSecond + ts.tv_nsec;
+}
+
+// The time of day less the monotonic clock: it holds still while the process runs or is stopped,
+// and moves by what the machine slept or the clock was set by.
+std::int64_t clockOffsetMicros()
+{
+    return timeOfDayMicros() - monotonicNow() / (kNanosPerSecond / kMicrosPerSecond);
 }
 
 void publishVirtualTime(std::int64_t refreshes)
@@ -81,7 +116,7 @@ void KLDirectorCaller::destroy()
 
 KLDirectorCaller::KLDirectorCaller()
     : m_nInterval(0), m_bLinked(false), m_bStopRequested(false), m_bInLoop(false), m_bDestroyRequested(false),
-      m_nextTickNs(0), m_lastTickMicros(0), m_bVirtualClock(false), m_virtualRefreshes(0), m_nextVirtualTick(0),
+      m_nextTickNs(0), m_lastClockOffsetMicros(0), m_bVirtualClock(false), m_virtualRefreshes(0), m_nextVirtualTick(0),
       m_pRunLoopSource(nullptr), m_pMakeCurrent(nullptr)
 {
 }
@@ -128,7 +163,7 @@ std::int64_t KLDirectorCaller::refreshesPerTick() const
 void KLDirectorCaller::relink()
 {
     m_bLinked = true;
-    m_lastTickMicros = timeOfDayMicros();
+    m_lastClockOffsetMicros = clockOffsetMicros();
     m_nextVirtualTick = m_virtualRefreshes + refreshesPerTick();
     m_nextTickNs = monotonicNow() + refreshesPerTick() * kNanosPerSecond / kRefreshesPerSecond;
 }
@@ -153,18 +188,20 @@ void KLDirectorCaller::setVirtualClock(bool enabled)
 
 void KLDirectorCaller::noticeAway()
 {
-    // The virtual clock moves only with the ticks: nothing is ever late on it.
+    const bool stopped = takeContinue();
+    // The virtual clock moves only with the ticks: nothing is ever missed on it.
     if (m_bVirtualClock)
     {
         return;
     }
-    const std::int64_t now = timeOfDayMicros();
-    const std::int64_t interval = refreshesPerTick() * kMicrosPerSecond / kRefreshesPerSecond;
-    if (now - m_lastTickMicros > interval + kAwayMicros)
+    // A slow frame moves both clocks alike, so only a stop, a sleep or a clock set counts.
+    const std::int64_t offset = clockOffsetMicros();
+    const std::int64_t moved = offset - m_lastClockOffsetMicros;
+    m_lastClockOffsetMicros = offset;
+    if (stopped || moved > kAwayMicros || moved < -kAwayMicros)
     {
         klDirectorCalls().returnedFromAway();
     }
-    m_lastTickMicros = now;
 }
 
 void KLDirectorCaller::waitForNextTick()

@@ -3,13 +3,16 @@
 // setAnimationInterval or startMainLoop) it ticks every `interval` sixtieths of a second, and
 // each tick runs the director's main loop. runMainLoop drives the ticks on the main thread,
 // paced with clock_nanosleep on the monotonic clock; a new interval replaces the link, so the
-// next tick comes one new interval after the change. A tick that comes more than half a second
-// later than its interval after the previous one (or the link), by the time of day the director
-// measures frames with, means the application was away, as a phone's is in the background: the
-// process was stopped (Ctrl-Z) or the machine asleep. The frame of that tick gets no time, as
-// the first frame after a resume, instead of the whole gap at once. In virtual-clock mode the
-// pump does not sleep: each tick first moves the time of day on by one frame interval, so runs
-// are deterministic. Main thread only, except stop().
+// next tick comes one new interval after the change. A tick that follows time the process did
+// not run means the application was away, as a phone's is in the background: the process was
+// stopped and continued (Ctrl-Z then fg: a SIGCONT came, which the process holds blocked in
+// every thread from its start for the pump to take), or the time of day moved apart from the
+// monotonic clock by more than a quarter of a second (the machine slept, or the clock was set).
+// The frame of that tick gets no time, as the first frame after a resume, instead of the whole
+// gap at once. A frame that merely took long, as on a slow machine, is no absence: the next
+// frame gets all the time it took. In virtual-clock mode the pump does not sleep: each tick
+// first moves the time of day on by one frame interval, so runs are deterministic. Main thread
+// only, except stop().
 
 #include "kiln/platform/KLCommon.h"
 
@@ -79,8 +82,9 @@ private:
     bool m_bDestroyRequested;
     // Real clock: when the next tick is due, in nanoseconds of CLOCK_MONOTONIC.
     std::int64_t m_nextTickNs;
-    // Real clock: the time of day of the last tick or link, in microseconds.
-    std::int64_t m_lastTickMicros;
+    // Real clock: the time of day less the monotonic clock at the last tick or link, in
+    // microseconds.
+    std::int64_t m_lastClockOffsetMicros;
     bool m_bVirtualClock;
     // Virtual clock: the time of day in sixtieths of a second, and the refresh of the next tick.
     std::int64_t m_virtualRefreshes;
