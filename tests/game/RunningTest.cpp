@@ -541,22 +541,25 @@ struct FailingSaveCase
     std::string mounts;
     // Another program holds the file's write lock for the whole run.
     bool locked;
+    // The store's own line before the game's, when a write itself failed.
+    const char* storeLine;
 };
 
 // A save that fails, whatever the reason, is said once on standard error and the game plays on
 // to the end of the run. The reasons: a disk that filled up before the game over, a data.db
 // that is read-only, and another program (a second copy of the game busy saving) holding the
 // file's lock for longer than the store waits. Each once lost every score with only the store's
-// own line on standard output.
+// own line on standard output; on a full disk that line then came once for each failed write.
 TEST(RunningTest, ASaveThatFailsIsSaidOnceAndTheGamePlaysOn)
 {
     const FailingSaveCase cases[] = {
         {"full disk",
          "mount -t tmpfs -o size=256k tmpfs @/w && cp @/saved/data.db @/w/ && "
          "{ dd if=/dev/zero of=@/w/filler bs=4096 2>/dev/null; true; }",
-         false},
-        {"read-only file", "mount --bind @/w/data.db @/w/data.db && mount -o remount,bind,ro @/w/data.db", false},
-        {"locked by another program", "", true},
+         false, "Error in localStorage.setItem()\n"},
+        // The group of writes cannot begin: no write is tried.
+        {"read-only file", "mount --bind @/w/data.db @/w/data.db && mount -o remount,bind,ro @/w/data.db", false, ""},
+        {"locked by another program", "", true, ""},
     };
     const bool mounts = canMountPrivately();
     for (const FailingSaveCase& c : cases)
@@ -593,9 +596,10 @@ TEST(RunningTest, ASaveThatFailsIsSaidOnceAndTheGamePlaysOn)
                           {}, launcher),
                   0)
             << c.name;
-        EXPECT_EQ(readWholeFile(folder + "err.txt"),
-                  "orlune: cannot write the saved data " + folder + "w/data.db: the scores are not being kept\n")
+        EXPECT_EQ(readWholeFile(folder + "err.txt"), c.storeLine + ("orlune: cannot write the saved data " + folder +
+                                                                    "w/data.db: the scores are not being kept\n"))
             << c.name;
+        EXPECT_EQ(readWholeFile(folder + "out.txt"), "") << c.name;
         if (holder != nullptr)
         {
             sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
