@@ -3,12 +3,18 @@
 // from outside, and the memory of a long headless run.
 
 #include "Classes/GameConfig.h"
+#include "Classes/GameResultLayer.h"
 #include "Classes/Hero.h"
+#include "Classes/StartLayer.h"
+#include "Classes/StartScene.h"
 #include "Classes/UserDataStorage.h"
+#include "extensions/widgets/Label.h"
+#include "extensions/widgets/TouchGroup.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/VirtualXServer.h"
 #include "tests/game/GameLaunch.h"
+#include "tests/game/GameTestSupport.h"
 #include "tests/game/SavedRun.h"
 
 #include <gtest/gtest.h>
@@ -652,6 +658,77 @@ TEST(RunningTest, ASecondCopyOfTheGameLetsTheFirstKeepItsScore)
     EXPECT_EQ(readWholeFile(playing + "err.txt"), "");
     EXPECT_EQ(readWholeFile(playing + "out.txt"), "");
     EXPECT_EQ(savedBestScore(shared), 3);
+}
+
+std::string labelText(kiln::ui::TouchGroup* group, const char* name)
+{
+    kiln::ui::Label* label = group == nullptr ? nullptr : dynamic_cast<kiln::ui::Label*>(group->getWidgetByName(name));
+    return label == nullptr ? "<no label>" : label->getStringValue();
+}
+
+struct SharedRecordCase
+{
+    const char* name;
+    // What the copy on its start screen does once the other copy's game is over: "game" plays a
+    // game of 0 to its result screen and goes back, "sound" presses the sound button.
+    const char* action;
+    // The best scores its screens show, then the record stored at the end.
+    const char* shown;
+};
+
+// One copy of the game sits on its start screen while another, the game program itself, plays
+// to a best score of 3 on the same saved data. The first copy's next save, after a game of 0 or
+// for its sound button, once wrote back the record it had read at launch: the next start showed
+// a best score of 0 and the other's game was not counted.
+TEST(RunningTest, TwoCopiesOfTheGameKeepEachOthersBestScoreAndGames)
+{
+    const SharedRecordCase cases[] = {
+        {"a game of 0", "game", "result 3, start 3: BEST_SCORE=3 SOUND=1 game_num=2 BEST_COUNT=1"},
+        {"the sound button", "sound", "start 3: BEST_SCORE=3 SOUND=0 game_num=1 BEST_COUNT=1"},
+    };
+    for (const SharedRecordCase& c : cases)
+    {
+        const std::string shared = makeTempFolder();
+        const std::string other = makeTempFolder();
+        writeFile(other + "input.txt", kPhoneScoreThreeScript);
+        const ChildResult result = launched(
+            shared, 640, 960,
+            [&](AppOrlune& app)
+            {
+                runFrames(2);
+                StartLayer* start = dynamic_cast<StartScene*>(app.sceneInSlot(SCENE_START))->startLayer();
+                CHILD_CHECK(labelText(start->menuGroup(), "25") == "0");
+                CHILD_CHECK(runGame(other, {"--headless", "--seed", "1", "--window", "640x960", "--frames", "400",
+                                            "--input", other + "input.txt", "--writable", shared}) == 0);
+                if (std::string(c.action) == "game")
+                {
+                    GameResultLayer* end = playToTheResult(app, 0);
+                    CHILD_CHECK(end != nullptr);
+                    printf("result %s, ", labelText(end->uiGroup(), "120").c_str());
+                    app.backToStartScene();
+                    runFrames(2);
+                }
+                else
+                {
+                    kiln::ui::Widget* sound = start->menuGroup()->getWidgetByName("ui_start_button_sound");
+                    CHILD_CHECK(sound != nullptr);
+                    const kiln::KLSize& size = sound->getContentSize();
+                    tapAt(sound->convertToWorldSpace(kiln::KLPoint(size.width / 2, size.height / 2)));
+                    CHILD_CHECK(Hero::getInstance()->getSound() == 0);
+                }
+                printf("start %s:", labelText(start->menuGroup(), "25").c_str());
+                for (const char* key : {"BEST_SCORE", "SOUND", "game_num", "BEST_COUNT"})
+                {
+                    const char* text = UserDataStorage::getInstance()->getItem(key);
+                    printf(" %s=%s", key, text != nullptr ? text : "<none>");
+                }
+                return 0;
+            });
+        EXPECT_EQ(result.exitCode, 0) << c.name << ": " << readWholeFile(other + "err.txt");
+        EXPECT_EQ(result.output, c.shown) << c.name;
+        // As the next start reads it.
+        EXPECT_EQ(savedBestScore(shared), 3) << c.name;
+    }
 }
 
 // A language code is a person's typing: its case does not matter.
