@@ -177,11 +177,13 @@ void GameResultLayer::onEnter()
         fitCaption(dynamic_cast<Label*>(m_uiLayer->getWidgetByName(caption.name)));
     }
     Hero* player = Hero::getInstance();
+    player->addTolGameNum();
+    // Saved first: the save brings in the best score of another copy of the game on the same
+    // saved data.
+    player->saveData();
     const char* font = labelFont(player->returnCurLanguage());
     showNumber(m_uiLayer, "120", player->getBestScore(), font);
     showNumber(m_uiLayer, "25", player->getScore(), font);
-    player->addTolGameNum();
-    player->saveData();
     if (player->getTolGameNum() % 3 == 0)
     {
         iosShowInterstitial();

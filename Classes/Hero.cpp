@@ -6,6 +6,8 @@
 #include "Classes/UserDataStorage.h"
 #include "kiln/platform/KLApplication.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,13 +21,23 @@ const char* const kSoundKey = "SOUND";
 const char* const kGameNumKey = "game_num";
 const char* const kBestCountKey = "BEST_COUNT";
 
-void loadInt(const char* key, int& field)
+// The stored number of the key into value; false, and value untouched, when nothing is stored.
+bool readInt(const char* key, int& value)
 {
     const char* text = UserDataStorage::getInstance()->getItem(key);
-    if (text != nullptr && text[0] != '\0')
+    if (text == nullptr || text[0] == '\0')
     {
-        field = atoi(text);
+        return false;
     }
+    value = atoi(text);
+    return true;
+}
+
+// A count stored by another program may be anything up to the largest int.
+int addCount(int stored, int added)
+{
+    const long long sum = static_cast<long long>(stored) + added;
+    return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, sum)));
 }
 
 void saveInt(const char* key, int value)
@@ -64,23 +76,61 @@ bool Hero::init()
 
 bool Hero::loadData()
 {
-    loadInt(kBestScoreKey, bestScore);
-    loadInt(kSoundKey, sound);
-    loadInt(kGameNumKey, tolGameNum);
-    loadInt(kBestCountKey, bestCount);
+    readInt(kBestScoreKey, bestScore);
+    readInt(kSoundKey, sound);
+    readInt(kGameNumKey, tolGameNum);
+    readInt(kBestCountKey, bestCount);
+    syncedGameNum = tolGameNum;
+    syncedBestCount = bestCount;
+    syncedSound = sound;
     return true;
 }
 
 void Hero::saveData()
 {
-    // One transaction: a process ended between two keys must not keep a new best score with
-    // the old count.
-    UserDataStorage::getInstance()->beginTransaction();
+    UserDataStorage* store = UserDataStorage::getInstance();
+    // One group, which holds the file's write lock from before the record is read until it is
+    // stored, so that no other copy's save falls between the two; and a process ended between
+    // two keys does not keep a new best score with the old count.
+    store->beginTransaction();
+    // A count with nothing stored (a closed store, a failed read) is taken as this copy last
+    // saw it, so that it neither drops nor counts anything twice.
+    int storedBest = 0;
+    int storedSound = 0;
+    int storedGames = syncedGameNum;
+    int storedBestCount = syncedBestCount;
+    readInt(kBestScoreKey, storedBest);
+    const bool soundStored = readInt(kSoundKey, storedSound);
+    readInt(kGameNumKey, storedGames);
+    readInt(kBestCountKey, storedBestCount);
+
+    // A rise to a best that another copy has matched or passed is no rise of the shared record.
+    const int newRises = bestScore > storedBest ? bestCount - syncedBestCount : 0;
+    const int newGames = tolGameNum - syncedGameNum;
+    bestScore = std::max(bestScore, storedBest);
+    tolGameNum = addCount(storedGames, newGames);
+    bestCount = addCount(storedBestCount, newRises);
+    const bool soundChanged = sound != syncedSound || !soundStored;
+
     saveInt(kBestScoreKey, bestScore);
-    saveInt(kSoundKey, sound);
+    if (soundChanged)
+    {
+        saveInt(kSoundKey, sound);
+    }
     saveInt(kGameNumKey, tolGameNum);
     saveInt(kBestCountKey, bestCount);
-    UserDataStorage::getInstance()->commitTransaction();
+    if (store->commitTransaction())
+    {
+        syncedGameNum = tolGameNum;
+        syncedBestCount = bestCount;
+        syncedSound = sound;
+    }
+    else
+    {
+        // Nothing was stored: this copy's games and rises wait for the next save.
+        syncedGameNum = storedGames;
+        syncedBestCount = storedBestCount;
+    }
 }
 
 void Hero::initLanguage()

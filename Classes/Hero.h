@@ -19,7 +19,13 @@ public:
     bool init();
     bool loadData();
     void initLanguage();
-    // Writes the saved fields; the store skips the ones whose text did not change.
+    // Stores the record, merged with what is stored now: another copy of the game may share the
+    // saved data and have saved since this one read it. The best score kept is the higher one;
+    // the games and the best-score rises this copy counted since it last read or stored the
+    // record are added to the stored counts (a rise only while this copy's best beats the stored
+    // one); the sound is written only once this copy's player changed it, or when none is
+    // stored. The record in memory then holds the merged values. The store skips the keys whose
+    // text did not change.
     void saveData();
     void cleanup() {}
 
@@ -59,4 +65,9 @@ private:
     bool restart = false;
     int language = 0;
     const std::string* languageText = nullptr;
+    // The counts and the sound as this copy last read or stored them: what the fields have
+    // gained since is this copy's own, added to whatever another copy stored meanwhile.
+    int syncedGameNum = 0;
+    int syncedBestCount = 0;
+    int syncedSound = 1;
 };

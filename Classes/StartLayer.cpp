@@ -352,11 +352,7 @@ void StartLayer::onEnter()
     fitCaptions(m_menuGroup, kMenuLabels);
     iosSetUpBannerHidden(true);
 
-    Hero* hero = Hero::getInstance();
-    if (Label* best = findWidget<Label>(m_menuGroup, "25"))
-    {
-        best->setText(kiln::KLString::createWithFormat("%d", hero->getBestScore())->getCString());
-    }
+    showBestScore();
 
     // Taps on the screen wait 0.3 s; the menu buttons belong to the menu group and work at once.
     setTouchEnabled(false);
@@ -371,6 +367,7 @@ void StartLayer::onEnter()
         tapToPlay->runAction(kiln::KLRepeat::create(blink, 4294967295u));
     }
 
+    Hero* hero = Hero::getInstance();
     if (hero->getRestart() && hero->checkShowRate())
     {
         showRateDialog();
@@ -452,6 +449,16 @@ void StartLayer::onSoundButton(kiln::KLObject* sender, kiln::ui::WidgetTouchEven
         loadNormalImage(button, kSoundOnImage);
     }
     hero->saveData();
+    // The save brings in the best score of another copy of the game on the same saved data.
+    showBestScore();
+}
+
+void StartLayer::showBestScore()
+{
+    if (Label* best = findWidget<Label>(m_menuGroup, "25"))
+    {
+        best->setText(kiln::KLString::createWithFormat("%d", Hero::getInstance()->getBestScore())->getCString());
+    }
 }
 
 void StartLayer::enableTouch()

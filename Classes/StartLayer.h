@@ -55,6 +55,7 @@ private:
     void createBackgrounds();
     static kiln::KLSprite* backgroundSprite(char pair);
     void localizeTexts();
+    void showBestScore();
     void scrollBackgrounds(float dt);
 
     kiln::ui::TouchGroup* m_menuGroup = nullptr;

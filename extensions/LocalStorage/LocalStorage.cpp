@@ -25,6 +25,31 @@ bool _unreadable = false;
 bool _inTransaction = false;
 bool _transactionFailed = false;
 
+// Whether each failure's message has been said. A store that fails mostly goes on failing (a
+// full disk, a read-only or damaged file), and the game saves often: the message is said once
+// per process, on standard error, and standard output stays the program's own.
+bool _writeFailureSaid = false;
+bool _readFailureSaid = false;
+
+void reportFailure(bool& said, const char* message)
+{
+    if (!said)
+    {
+        said = true;
+        fputs(message, stderr);
+    }
+}
+
+void reportWriteFailure()
+{
+    reportFailure(_writeFailureSaid, "Error in localStorage.setItem()\n");
+}
+
+void reportReadFailure()
+{
+    reportFailure(_readFailureSaid, "Error in localStorage.getItem()\n");
+}
+
 bool isUnreadable(int code)
 {
     code &= 0xff;
@@ -147,7 +172,7 @@ bool localStorageSetItem(const char* key, const char* value)
     // transaction, so a later write would be stored on its own.
     if (_inTransaction && _transactionFailed)
     {
-        printf("Error in localStorage.setItem()\n");
+        reportWriteFailure();
         return false;
     }
     const bool ok = sqlite3_bind_text(_stmt_update, 1, key, -1, SQLITE_TRANSIENT) == SQLITE_OK &&
@@ -158,7 +183,7 @@ bool localStorageSetItem(const char* key, const char* value)
     if (!ok || !resetOk)
     {
         _transactionFailed = _inTransaction;
-        printf("Error in localStorage.setItem()\n");
+        reportWriteFailure();
         return false;
     }
     return true;
@@ -195,7 +220,7 @@ bool localStorageCommitTransaction()
         {
             return true;
         }
-        printf("Error in localStorage.setItem()\n");
+        reportWriteFailure();
     }
     // A failed write may have ended the transaction already; otherwise it is undone here.
     if (!sqlite3_get_autocommit(_db))
@@ -211,7 +236,7 @@ const char* localStorageGetItem(const char* key)
     // Stepping after a failed bind would look up the previous key.
     if (sqlite3_bind_text(_stmt_select, 1, key, -1, SQLITE_TRANSIENT) != SQLITE_OK)
     {
-        printf("Error in localStorage.getItem()\n");
+        reportReadFailure();
         return nullptr;
     }
     const int stepResult = sqlite3_step(_stmt_select);
@@ -230,7 +255,7 @@ const char* localStorageGetItem(const char* key)
     const bool resetOk = sqlite3_reset(_stmt_select) == SQLITE_OK;
     if ((stepResult != SQLITE_ROW && stepResult != SQLITE_DONE) || !resetOk)
     {
-        printf("Error in localStorage.getItem()\n");
+        reportReadFailure();
     }
     return found;
 }

@@ -16,13 +16,14 @@ bool localStorageInit(const char* fullPath, const char* key, int keyLength);
 // failure for any other reason (a locked or unwritable file, no room) may pass on a later try.
 bool localStorageUnreadable();
 
-// Stores the pair, replacing the row of the same key. A failed write prints
-// "Error in localStorage.setItem()", keeps the old row and returns false. Needs a successful
-// init.
+// Stores the pair, replacing the row of the same key. A failed write keeps the old row and
+// returns false; the first in the process prints "Error in localStorage.setItem()" on standard
+// error. Needs a successful init.
 bool localStorageSetItem(const char* key, const char* value);
 
 // The stored text, or null when no row has the key. The text stays valid until the next read.
-// A failed read prints "Error in localStorage.getItem()". Needs a successful init.
+// The first failed read in the process prints "Error in localStorage.getItem()" on standard
+// error. Needs a successful init.
 const char* localStorageGetItem(const char* key);
 
 // Groups the writes up to the commit into one: they are all stored, or none is. The group
@@ -31,6 +32,6 @@ const char* localStorageGetItem(const char* key);
 // one by one.
 bool localStorageBeginTransaction();
 // Stores the group; when one of its writes failed, or the commit itself, nothing of the group
-// is stored, the result is false and the failure has printed "Error in localStorage.setItem()".
-// Needs a successful init.
+// is stored and the result is false, a failed write said as for localStorageSetItem. Needs a
+// successful init.
 bool localStorageCommitTransaction();

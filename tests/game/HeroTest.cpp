@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -236,6 +238,166 @@ TEST(HeroTest, ChineseShareSentenceWithTheScoreAndTheLink)
     EXPECT_EQ(result.exitCode, 0);
 }
 
+// Another copy of the game on the same saved data: a process of its own, forked before this one
+// opens the store (an open database must not cross a fork). It launches at once, reading the
+// record, and plays when told to.
+class OtherCopy
+{
+public:
+    template <class Play> OtherCopy(const std::string& folder, Play play)
+    {
+        int toOther[2] = {-1, -1};
+        int fromOther[2] = {-1, -1};
+        if (pipe(toOther) != 0 || pipe(fromOther) != 0)
+        {
+            return;
+        }
+        pid = fork();
+        if (pid == 0)
+        {
+            close(toOther[1]);
+            close(fromOther[0]);
+            kiln::KLFileUtilsIOS::setWritablePath(folder);
+            LanguageApplication app;
+            UserDataStorage store;
+            store.init("data.db", "orlune417");
+            Hero hero;
+            hero.init();
+            char sign = 'r';
+            if (write(fromOther[1], &sign, 1) != 1 || read(toOther[0], &sign, 1) != 1)
+            {
+                _exit(1);
+            }
+            play(hero);
+            _exit(0);
+        }
+        close(toOther[0]);
+        close(fromOther[1]);
+        told = toOther[1];
+        char sign = 0;
+        launched = pid > 0 && read(fromOther[0], &sign, 1) == 1;
+        close(fromOther[0]);
+    }
+
+    ~OtherCopy() { finish(); }
+
+    // Lets it play and waits for it to end; true when it ended well.
+    bool playNow()
+    {
+        const char sign = 'p';
+        return launched && write(told, &sign, 1) == 1 && finish();
+    }
+
+    bool ready() const { return launched; }
+
+private:
+    bool finish()
+    {
+        if (told >= 0)
+        {
+            close(told);
+            told = -1;
+        }
+        int status = 0;
+        const bool ended = pid > 0 && waitpid(pid, &status, 0) == pid;
+        pid = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    pid_t pid = -1;
+    int told = -1;
+    bool launched = false;
+};
+
+// What the game does with the record: "game N" is a game of N points to its result screen,
+// "sound" a press of the start screen's sound button.
+void act(Hero& hero, const std::string& action)
+{
+    if (action == "sound")
+    {
+        hero.setSound(hero.getSound() == 0 ? 1 : 0);
+        hero.saveData();
+        return;
+    }
+    hero.updateBestScore(std::atoi(action.c_str() + 5));
+    hero.addTolGameNum();
+    hero.saveData();
+}
+
+struct SharedSaveCase
+{
+    const char* name;
+    // What this copy does before and after the other one plays a game of 3 and turns the sound
+    // off; both copies launched on a fresh record.
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    // The record stored at the end: best score, sound, games, best-score rises.
+    const char* stored[4];
+    // This copy's best score and games afterwards.
+    int best;
+    int games;
+};
+
+// Two copies of the game share the saved data: each save adds its own games and rises to what
+// the other stored meanwhile and keeps the higher best score, and the other's sound setting
+// stays unless this copy's player changed it. Each save once wrote the record this copy read at
+// launch, and the other copy's best score of 3 went back to 0.
+TEST(HeroTest, TwoCopiesSavingOneRecordKeepEachOthersBestScoreAndGames)
+{
+    const SharedSaveCase cases[] = {
+        {"a game of 0", {}, {"game 0"}, {"3", "0", "2", "1"}, 3, 2},
+        {"the sound button", {}, {"sound"}, {"3", "0", "1", "1"}, 3, 1},
+        // Not a rise of the shared best score: it is not counted.
+        {"a game of 2", {}, {"game 2"}, {"3", "0", "2", "1"}, 3, 2},
+        {"a game of 5", {}, {"game 5"}, {"5", "0", "2", "2"}, 5, 2},
+        // Each copy's games are counted once, whoever saved last.
+        {"games before and after", {"game 1", "game 0"}, {"game 0"}, {"3", "0", "4", "2"}, 3, 4},
+    };
+    const char* const keys[] = {"BEST_SCORE", "SOUND", "game_num", "BEST_COUNT"};
+    for (const SharedSaveCase& c : cases)
+    {
+        const std::string folder = makeTempFolder();
+        const ChildResult result = runInChild(folder,
+                                              [&]
+                                              {
+                                                  OtherCopy other(folder,
+                                                                  [](Hero& hero)
+                                                                  {
+                                                                      act(hero, "game 3");
+                                                                      act(hero, "sound");
+                                                                  });
+                                                  CHILD_CHECK(other.ready());
+                                                  kiln::KLFileUtilsIOS::setWritablePath(folder);
+                                                  LanguageApplication app;
+                                                  UserDataStorage store;
+                                                  store.init("data.db", "orlune417");
+                                                  Hero hero;
+                                                  hero.init();
+                                                  for (const std::string& action : c.before)
+                                                  {
+                                                      act(hero, action);
+                                                  }
+                                                  CHILD_CHECK(other.playNow());
+                                                  for (const std::string& action : c.after)
+                                                  {
+                                                      act(hero, action);
+                                                  }
+                                                  for (int i = 0; i < 4; ++i)
+                                                  {
+                                                      const char* text = store.getItem(keys[i]);
+                                                      printf("%s=%s ", keys[i], text != nullptr ? text : "<none>");
+                                                  }
+                                                  printf("best %d games %d", hero.getBestScore(), hero.getTolGameNum());
+                                                  return 0;
+                                              });
+        EXPECT_EQ(result.exitCode, 0) << c.name;
+        const std::string expected = std::string("BEST_SCORE=") + c.stored[0] + " SOUND=" + c.stored[1] +
+                                     " game_num=" + c.stored[2] + " BEST_COUNT=" + c.stored[3] + " best " +
+                                     std::to_string(c.best) + " games " + std::to_string(c.games);
+        EXPECT_EQ(result.output, expected) << c.name;
+    }
+}
+
 // The database of the folder as another program sees it.
 sqlite3* openSaved(const std::string& folder)
 {
@@ -265,15 +427,20 @@ TEST(HeroTest, ASaveThatFailsPartWayKeepsTheWholeOldRecord)
                                             setvbuf(stdout, nullptr, _IONBF, 0);
                                             dup2(STDOUT_FILENO, STDERR_FILENO);
                                             hero.init();
+                                            hero.addTolGameNum();
                                             hero.updateBestScore(13);
                                             CHILD_CHECK(strcmp(store.getItem("BEST_SCORE"), "12") == 0);
                                             CHILD_CHECK(strcmp(store.getItem("BEST_COUNT"), "2") == 0);
                                             CHILD_CHECK(store.getItem("game_num") == nullptr);
-                                            // The next save stores the whole record.
+                                            // The next save stores the whole record, the game and the
+                                            // rise that were not stored counted once.
                                             hero.updateBestScore(14);
                                             CHILD_CHECK(strcmp(store.getItem("BEST_SCORE"), "14") == 0);
                                             CHILD_CHECK(strcmp(store.getItem("BEST_COUNT"), "4") == 0);
-                                            CHILD_CHECK(strcmp(store.getItem("game_num"), "0") == 0);
+                                            CHILD_CHECK(strcmp(store.getItem("game_num"), "1") == 0);
+                                            hero.saveData();
+                                            CHILD_CHECK(strcmp(store.getItem("BEST_COUNT"), "4") == 0);
+                                            CHILD_CHECK(strcmp(store.getItem("game_num"), "1") == 0);
                                             return 0;
                                         });
     EXPECT_EQ(result.exitCode, 0);

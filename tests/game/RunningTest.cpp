@@ -3,12 +3,18 @@
 // from outside, and the memory of a long headless run.
 
 #include "Classes/GameConfig.h"
+#include "Classes/GameResultLayer.h"
 #include "Classes/Hero.h"
+#include "Classes/StartLayer.h"
+#include "Classes/StartScene.h"
 #include "Classes/UserDataStorage.h"
+#include "extensions/widgets/Label.h"
+#include "extensions/widgets/TouchGroup.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/VirtualXServer.h"
 #include "tests/game/GameLaunch.h"
+#include "tests/game/GameTestSupport.h"
 #include "tests/game/SavedRun.h"
 
 #include <gtest/gtest.h>
@@ -541,22 +547,25 @@ struct FailingSaveCase
     std::string mounts;
     // Another program holds the file's write lock for the whole run.
     bool locked;
+    // The store's own line before the game's, when a write itself failed.
+    const char* storeLine;
 };
 
 // A save that fails, whatever the reason, is said once on standard error and the game plays on
 // to the end of the run. The reasons: a disk that filled up before the game over, a data.db
 // that is read-only, and another program (a second copy of the game busy saving) holding the
 // file's lock for longer than the store waits. Each once lost every score with only the store's
-// own line on standard output.
+// own line on standard output; on a full disk that line then came once for each failed write.
 TEST(RunningTest, ASaveThatFailsIsSaidOnceAndTheGamePlaysOn)
 {
     const FailingSaveCase cases[] = {
         {"full disk",
          "mount -t tmpfs -o size=256k tmpfs @/w && cp @/saved/data.db @/w/ && "
          "{ dd if=/dev/zero of=@/w/filler bs=4096 2>/dev/null; true; }",
-         false},
-        {"read-only file", "mount --bind @/w/data.db @/w/data.db && mount -o remount,bind,ro @/w/data.db", false},
-        {"locked by another program", "", true},
+         false, "Error in localStorage.setItem()\n"},
+        // The group of writes cannot begin: no write is tried.
+        {"read-only file", "mount --bind @/w/data.db @/w/data.db && mount -o remount,bind,ro @/w/data.db", false, ""},
+        {"locked by another program", "", true, ""},
     };
     const bool mounts = canMountPrivately();
     for (const FailingSaveCase& c : cases)
@@ -593,9 +602,10 @@ TEST(RunningTest, ASaveThatFailsIsSaidOnceAndTheGamePlaysOn)
                           {}, launcher),
                   0)
             << c.name;
-        EXPECT_EQ(readWholeFile(folder + "err.txt"),
-                  "orlune: cannot write the saved data " + folder + "w/data.db: the scores are not being kept\n")
+        EXPECT_EQ(readWholeFile(folder + "err.txt"), c.storeLine + ("orlune: cannot write the saved data " + folder +
+                                                                    "w/data.db: the scores are not being kept\n"))
             << c.name;
+        EXPECT_EQ(readWholeFile(folder + "out.txt"), "") << c.name;
         if (holder != nullptr)
         {
             sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
@@ -648,6 +658,77 @@ TEST(RunningTest, ASecondCopyOfTheGameLetsTheFirstKeepItsScore)
     EXPECT_EQ(readWholeFile(playing + "err.txt"), "");
     EXPECT_EQ(readWholeFile(playing + "out.txt"), "");
     EXPECT_EQ(savedBestScore(shared), 3);
+}
+
+std::string labelText(kiln::ui::TouchGroup* group, const char* name)
+{
+    kiln::ui::Label* label = group == nullptr ? nullptr : dynamic_cast<kiln::ui::Label*>(group->getWidgetByName(name));
+    return label == nullptr ? "<no label>" : label->getStringValue();
+}
+
+struct SharedRecordCase
+{
+    const char* name;
+    // What the copy on its start screen does once the other copy's game is over: "game" plays a
+    // game of 0 to its result screen and goes back, "sound" presses the sound button.
+    const char* action;
+    // The best scores its screens show, then the record stored at the end.
+    const char* shown;
+};
+
+// One copy of the game sits on its start screen while another, the game program itself, plays
+// to a best score of 3 on the same saved data. The first copy's next save, after a game of 0 or
+// for its sound button, once wrote back the record it had read at launch: the next start showed
+// a best score of 0 and the other's game was not counted.
+TEST(RunningTest, TwoCopiesOfTheGameKeepEachOthersBestScoreAndGames)
+{
+    const SharedRecordCase cases[] = {
+        {"a game of 0", "game", "result 3, start 3: BEST_SCORE=3 SOUND=1 game_num=2 BEST_COUNT=1"},
+        {"the sound button", "sound", "start 3: BEST_SCORE=3 SOUND=0 game_num=1 BEST_COUNT=1"},
+    };
+    for (const SharedRecordCase& c : cases)
+    {
+        const std::string shared = makeTempFolder();
+        const std::string other = makeTempFolder();
+        writeFile(other + "input.txt", kPhoneScoreThreeScript);
+        const ChildResult result = launched(
+            shared, 640, 960,
+            [&](AppOrlune& app)
+            {
+                runFrames(2);
+                StartLayer* start = dynamic_cast<StartScene*>(app.sceneInSlot(SCENE_START))->startLayer();
+                CHILD_CHECK(labelText(start->menuGroup(), "25") == "0");
+                CHILD_CHECK(runGame(other, {"--headless", "--seed", "1", "--window", "640x960", "--frames", "400",
+                                            "--input", other + "input.txt", "--writable", shared}) == 0);
+                if (std::string(c.action) == "game")
+                {
+                    GameResultLayer* end = playToTheResult(app, 0);
+                    CHILD_CHECK(end != nullptr);
+                    printf("result %s, ", labelText(end->uiGroup(), "120").c_str());
+                    app.backToStartScene();
+                    runFrames(2);
+                }
+                else
+                {
+                    kiln::ui::Widget* sound = start->menuGroup()->getWidgetByName("ui_start_button_sound");
+                    CHILD_CHECK(sound != nullptr);
+                    const kiln::KLSize& size = sound->getContentSize();
+                    tapAt(sound->convertToWorldSpace(kiln::KLPoint(size.width / 2, size.height / 2)));
+                    CHILD_CHECK(Hero::getInstance()->getSound() == 0);
+                }
+                printf("start %s:", labelText(start->menuGroup(), "25").c_str());
+                for (const char* key : {"BEST_SCORE", "SOUND", "game_num", "BEST_COUNT"})
+                {
+                    const char* text = UserDataStorage::getInstance()->getItem(key);
+                    printf(" %s=%s", key, text != nullptr ? text : "<none>");
+                }
+                return 0;
+            });
+        EXPECT_EQ(result.exitCode, 0) << c.name << ": " << readWholeFile(other + "err.txt");
+        EXPECT_EQ(result.output, c.shown) << c.name;
+        // As the next start reads it.
+        EXPECT_EQ(savedBestScore(shared), 3) << c.name;
+    }
 }
 
 // A language code is a person's typing: its case does not matter.

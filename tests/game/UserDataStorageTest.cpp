@@ -423,10 +423,10 @@ TEST(UserDataStorageTest, AFailedWriteOrAMissingOuterCommitLosesTheWholeNestedGr
                                               return 0;
                                           });
     EXPECT_EQ(failed.exitCode, 0);
-    // The refused write, said to the player once; then the outer write that is no longer
-    // attempted. The failed save once went unsaid on standard error.
+    // The refused write, said once by the store and once to the player; the outer write that is
+    // no longer attempted adds nothing. The failed save once went unsaid on standard error.
     EXPECT_EQ(failed.output, "Error in localStorage.setItem()\norlune: cannot write the saved data " + folder +
-                                 "data.db: the scores are not being kept\nError in localStorage.setItem()\n");
+                                 "data.db: the scores are not being kept\n");
     expectStored(folder, {{"BEST_SCORE", "31"}, {"BEST_COUNT", "<none>"}, {"game_num", "<none>"}, {"SOUND", "1"}},
                  "failed write");
 

@@ -3,6 +3,7 @@
 #include "tests/common/ChildProcess.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlcipher/sqlite3.h>
@@ -160,6 +161,14 @@ TEST(LocalStorageTest, WrongKeyOrForeignFileFailsAndKeepsNothingOpen)
     }
 }
 
+// The child's standard error goes to err.txt in the folder, unbuffered as ever.
+void standardErrorToFile(const std::string& folder)
+{
+    const int fd = open((folder + "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+}
+
 TEST(LocalStorageTest, FailedWriteReportsAndKeepsTheOldRow)
 {
     const std::string folder = makeTempFolder();
@@ -167,6 +176,7 @@ TEST(LocalStorageTest, FailedWriteReportsAndKeepsTheOldRow)
     const ChildResult result = runInChild(folder,
                                           [&]
                                           {
+                                              standardErrorToFile(folder);
                                               CHILD_CHECK(localStorageInit(path.c_str(), kKey, kKeyLength));
                                               localStorageSetItem("BEST_SCORE", "old");
                                               // The file may not grow: a large value cannot be written.
@@ -178,7 +188,8 @@ TEST(LocalStorageTest, FailedWriteReportsAndKeepsTheOldRow)
                                               return 0;
                                           });
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.output, "Error in localStorage.setItem()\n");
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(readWholeFile(folder + "err.txt"), "Error in localStorage.setItem()\n");
 }
 
 TEST(LocalStorageTest, AGroupOfWritesIsStoredWholeOrNotAtAll)
@@ -189,6 +200,7 @@ TEST(LocalStorageTest, AGroupOfWritesIsStoredWholeOrNotAtAll)
         runInChild(folder,
                    [&]
                    {
+                       standardErrorToFile(folder);
                        CHILD_CHECK(localStorageInit(path.c_str(), kKey, kKeyLength));
                        // A commit without a group, and a group inside a group, are refused.
                        CHILD_CHECK(!localStorageCommitTransaction());
@@ -239,9 +251,48 @@ TEST(LocalStorageTest, AGroupOfWritesIsStoredWholeOrNotAtAll)
                        return 0;
                    });
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    // The refused write and the one not attempted after it; then the failed commit.
-    EXPECT_EQ(result.output, "Error in localStorage.setItem()\nError in localStorage.setItem()\n--\n"
-                             "Error in localStorage.setItem()\n--\n");
+    EXPECT_EQ(result.output, "--\n--\n");
+    // The refused write, the one not attempted after it and the failed commit are said once.
+    EXPECT_EQ(readWholeFile(folder + "err.txt"), "Error in localStorage.setItem()\n");
+}
+
+// A store that fails once mostly goes on failing (a full disk, a damaged file): each of its
+// messages is said once, on standard error. Every failed call once printed its line on
+// standard output, twenty in a game on a full disk.
+TEST(LocalStorageTest, EachFailureIsSaidOnceOnStandardError)
+{
+    const std::string folder = makeTempFolder();
+    const std::string path = folder + "data.db";
+    const ChildResult result =
+        runInChild(folder,
+                   [&]
+                   {
+                       standardErrorToFile(folder);
+                       CHILD_CHECK(localStorageInit(path.c_str(), kKey, kKeyLength));
+                       sqlite3* other = openDirect(path, kKey);
+                       CHILD_CHECK(sqlite3_exec(other,
+                                                "CREATE TRIGGER refuse BEFORE INSERT ON data "
+                                                "BEGIN SELECT RAISE(ABORT,'refused'); END;",
+                                                nullptr, nullptr, nullptr) == SQLITE_OK);
+                       for (int i = 0; i < 3; ++i)
+                       {
+                           CHILD_CHECK(!localStorageSetItem("BEST_SCORE", "3"));
+                       }
+                       CHILD_CHECK(localStorageBeginTransaction());
+                       localStorageSetItem("BEST_SCORE", "3");
+                       CHILD_CHECK(!localStorageCommitTransaction());
+                       // Every read fails once the table is gone.
+                       CHILD_CHECK(sqlite3_exec(other, "DROP TABLE data;", nullptr, nullptr, nullptr) == SQLITE_OK);
+                       sqlite3_close(other);
+                       for (int i = 0; i < 3; ++i)
+                       {
+                           CHILD_CHECK(localStorageGetItem("BEST_SCORE") == nullptr);
+                       }
+                       return 0;
+                   });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(readWholeFile(folder + "err.txt"), "Error in localStorage.setItem()\nError in localStorage.getItem()\n");
 }
 
 // Another program (a second copy of the game) holds the file's write lock for a moment: the
