@@ -134,6 +134,8 @@ private:
     void scrollPair(kiln::KLSprite*& one, kiln::KLSprite*& two, float step, char layer, float farScale);
     void reloadBackground(kiln::KLSprite* sprite, char layer);
 
+    // One step of play: the physics step, then the hero, the rows and the scenery moved by dt.
+    void playStep(float dt);
     void walkHero(float speed);
     void turnAtWalls(const kiln::KLPoint& p);
     void updateHints(const kiln::KLPoint& p);

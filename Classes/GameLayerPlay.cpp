@@ -16,14 +16,23 @@
 #include "kiln/actions/KLActionInterval.h"
 #include "kiln/actions/KLActionSequence.h"
 #include "kiln/base/KLSet.h"
+#include "kiln/core/KLDirector.h"
 #include "kiln/input/KLTouch.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 using namespace kiln;
 
 namespace
 {
+
+// A frame up to one and a half normal frames long (a frame a little late) is one step of play.
+constexpr float kLongFrame = 1.5f;
+// Four steps of a normal frame, 2/15 s at 30 frames a second, is less than a player takes to
+// react to what they see.
+constexpr long kMostStepsInAFrame = 4;
 
 enum : unsigned char
 {
@@ -393,6 +402,28 @@ void GameLayer::scrollRows(float d)
 }
 
 void GameLayer::tick(float dt)
+{
+    // Play moves by steps of about a normal frame. A frame that took longer (a display that
+    // stalled, a busy machine, a debugger's pause, a stop) is played as steps of a normal frame's
+    // length, at most kMostStepsInAFrame, and the rest is dropped: one step of the whole time
+    // carried the rows past a hero held still and walked a hero seconds along at once, further
+    // than the physics step follows. So a machine that misses frames keeps the game's pace, one
+    // slower than that plays slower, and no stall carries play further than the player could
+    // have answered it.
+    const float normal = static_cast<float>(KLDirector::sharedDirector()->getAnimationInterval());
+    if (!(normal > 0) || !(dt > kLongFrame * normal))
+    {
+        playStep(dt);
+        return;
+    }
+    const long steps = std::min(std::lround(dt / normal), kMostStepsInAFrame);
+    for (long i = 0; i < steps; ++i)
+    {
+        playStep(normal);
+    }
+}
+
+void GameLayer::playStep(float dt)
 {
     world->Step(0.2f, 8, 1);
     world->ClearForces();

@@ -48,22 +48,41 @@ ChildResult launched(const std::string& folder, int width, int height, Body body
                       });
 }
 
-// Touches at points of the design area (origin bottom left), as the view gets them in pixels.
-inline void touchAt(const kiln::KLPoint* points, int count, int firstId)
+// A point of the design area (origin bottom left) in the view's pixels (origin top left).
+inline void toViewPixels(const kiln::KLPoint& point, float* x, float* y)
 {
     kiln::KLEGLView* view = kiln::KLEGLView::sharedOpenGLView();
     const float height = kiln::KLDirector::sharedDirector()->getWinSize().height;
+    *x = point.x * view->getScaleX() + view->getViewPortRect().origin.x;
+    *y = (height - point.y) * view->getScaleY() + view->getViewPortRect().origin.y;
+}
+
+// Touches at points of the design area, as the view gets them: each begins, and ends at once
+// unless `keepDown` (liftAt ends one kept down).
+inline void touchAt(const kiln::KLPoint* points, int count, int firstId, bool keepDown = false)
+{
     int ids[kiln::kKLMaxTouches];
     float xs[kiln::kKLMaxTouches];
     float ys[kiln::kKLMaxTouches];
     for (int i = 0; i < count; ++i)
     {
         ids[i] = firstId + i;
-        xs[i] = points[i].x * view->getScaleX() + view->getViewPortRect().origin.x;
-        ys[i] = (height - points[i].y) * view->getScaleY() + view->getViewPortRect().origin.y;
+        toViewPixels(points[i], &xs[i], &ys[i]);
     }
+    kiln::KLEGLView* view = kiln::KLEGLView::sharedOpenGLView();
     view->handleTouchesBegin(count, ids, xs, ys);
-    view->handleTouchesEnd(count, ids, xs, ys);
+    if (!keepDown)
+    {
+        view->handleTouchesEnd(count, ids, xs, ys);
+    }
+}
+
+inline void liftAt(const kiln::KLPoint& point, int id)
+{
+    float x = 0;
+    float y = 0;
+    toViewPixels(point, &x, &y);
+    kiln::KLEGLView::sharedOpenGLView()->handleTouchesEnd(1, &id, &x, &y);
 }
 
 inline void tapAt(const kiln::KLPoint& point)

@@ -213,8 +213,8 @@ TEST(PlayTickTest, RowsRiseNewRowsComeAndTopRowsGo)
     EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
-// A game stopped mid-play for seconds (Ctrl-Z then fg, a suspended laptop) goes on where it was,
-// on the real clock and the real tick: the frame after the stop scrolls nothing. The whole stop
+// A game stopped mid-play for seconds (Ctrl-Z then fg) goes on where it was, on the real clock
+// and the real tick: the frame after the stop moves play by a few frames at most. The whole stop
 // once went into that frame, which carried the walking hero into the ceiling (a stop of about
 // three quarters of a second was enough while the lowest row is still catching up).
 TEST(PlayTickTest, AGameStoppedForSecondsGoesOnWhereItWas)
@@ -249,6 +249,112 @@ TEST(PlayTickTest, AGameStoppedForSecondsGoesOnWhereItWas)
                                         });
     EXPECT_EQ(result.exitCode, 0) << result.output;
 }
+
+// How far the hero's centre is above the row it is counted on; a hero standing on it is a
+// little over half its height above.
+float aboveItsRow(GameLayerProbe& probe)
+{
+    return probe.hero()->getPositionY() - probe.pieces()[probe.curFloor()][0]->getPositionY();
+}
+
+bool standsOnItsRow(GameLayerProbe& probe)
+{
+    const float above = aboveItsRow(probe);
+    return probe.pieces().count(probe.curFloor()) == 1 && above >= 0 && above <= 50 * cxScale;
+}
+
+struct StallCase
+{
+    // The frame that took that long came while the player held the hero still, or let it walk.
+    int ms;
+    bool held;
+};
+
+void PrintTo(const StallCase& c, std::ostream* out)
+{
+    *out << c.ms << " ms, " << (c.held ? "held" : "walking");
+}
+
+class StalledFrameTest : public ::testing::TestWithParam<StallCase>
+{
+};
+
+// A frame that takes seconds (a display that stalls, a busy machine, a debugger's pause) moves
+// play no further than the frames coming on time would in a moment: the hero the player holds
+// still stays on its floor, one that walks walks on, and neither dies or loses its floor for
+// it. The whole stall once went into one step: the rows rose past the held hero, which dropped
+// to the floor below while the game still counted the one above as its own.
+TEST_P(StalledFrameTest, PlayGoesOnFromWhereItWas)
+{
+    const StallCase c = GetParam();
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(
+        folder, 640, 960,
+        [&](AppOrlune& app)
+        {
+            GameScene* scene = enterGame(app);
+            GameLayerProbe probe{scene->getGameLayer()};
+            // Play until the hero walks on the first floor, away from its block, once the row has
+            // risen to where it climbs slowest.
+            int blockStart = 0;
+            int blockEnd = 0;
+            CHILD_CHECK(probe.blockSpan(1, &blockStart, &blockEnd));
+            for (int i = 0; i < 300; ++i)
+            {
+                runFrames(1);
+                const float x = probe.hero()->getPositionX();
+                if (probe.pieces()[1][0]->getPositionY() > 0.45f * cxDesignHeight && standsOnItsRow(probe) &&
+                    (x < blockStart - 40 || x > blockEnd + 40))
+                {
+                    break;
+                }
+            }
+            CHILD_CHECK(probe.curFloor() == 1 && standsOnItsRow(probe));
+            const kiln::KLPoint left(100, 300);
+            if (c.held)
+            {
+                ::touchAt(&left, 1, 7, true);
+            }
+            runFrames(3);
+            // The real clock from here on; the frames come on time, but for the stalled one.
+            kiln::KLDirectorCaller::sharedDirectorCaller()->setVirtualClock(false);
+            kiln::KLDirector* director = kiln::KLDirector::sharedDirector();
+            director->setAnimationInterval(director->getAnimationInterval());
+            // The longest walk of a frame on time (one of them may end at a wall).
+            float frameWalk = 0;
+            for (int i = 0; i < 3; ++i)
+            {
+                const float x = probe.hero()->getPositionX();
+                runFrames(1);
+                frameWalk = std::max(frameWalk, std::fabs(probe.hero()->getPositionX() - x));
+            }
+            const float x = probe.hero()->getPositionX();
+            usleep(static_cast<useconds_t>(c.ms) * 1000);
+            runFrames(1);
+            CHILD_CHECK(probe.hero() != nullptr);
+            const float walked = std::fabs(probe.hero()->getPositionX() - x);
+            std::printf("a stall of %d ms: the hero walked %.1f points (%.1f in a frame on time), %.1f above its row\n",
+                        c.ms, walked, frameWalk, aboveItsRow(probe));
+            // A few frames' walk at most.
+            CHILD_CHECK(walked <= 5 * frameWalk + 1);
+            for (int i = 0; i < 10; ++i)
+            {
+                CHILD_CHECK(probe.hero() != nullptr && probe.curFloor() == 1 && probe.score() == 0);
+                CHILD_CHECK(standsOnItsRow(probe));
+                runFrames(1);
+            }
+            if (c.held)
+            {
+                liftAt(left, 7);
+            }
+            return 0;
+        });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledFrameTest,
+                         ::testing::Values(StallCase{1000, true}, StallCase{2000, true}, StallCase{5000, true},
+                                           StallCase{2000, false}));
 
 // Stands the hero on its floor at x, at rest.
 void standAt(GameLayerProbe& probe, float x, float above)

@@ -17,9 +17,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kiln;
@@ -747,13 +750,13 @@ struct LostTimeCase
     int ms;
 };
 
-// A process stopped for a while (Ctrl-Z then fg, a SIGSTOP then a SIGCONT) was away, as a phone's
-// game in the background is: the frame after the stop gets no time, however short the stop was,
-// and the frames after it their usual time. A frame that itself takes long, as on a slow
-// machine, is no absence: the frame after it gets all the time it took. The whole stop once went
-// into one frame, and a game scrolled by all of it at once; then any frame that came more than
-// half a second late got no time, and a game whose every frame was that slow never moved.
-TEST_F(DirectorTest, TheFrameAfterAStopGetsNoTimeAndTheFrameAfterASlowOneAllItsTime)
+// The director hands each frame all the time since the last one, as a display link does: a frame
+// that takes long, as on a slow machine, and one after the process was stopped for a while
+// (Ctrl-Z then fg, a SIGSTOP then a SIGCONT) alike. The game bounds what a frame moves its play
+// by. Frames after a stop once got no time, which meant holding the continue signal blocked in
+// every thread of every program that links the engine; before that, a slow frame got no time
+// either, and a game whose every frame was that slow never moved.
+TEST_F(DirectorTest, TheFrameAfterAStopOrASlowOneGetsAllItsTime)
 {
     caller->setVirtualClock(false);
     director->runWithScene(RecordingScene::create("A", &log));
@@ -793,20 +796,97 @@ TEST_F(DirectorTest, TheFrameAfterAStopGetsNoTimeAndTheFrameAfterASlowOneAllItsT
         const std::vector<float>& times = frames->times;
         ASSERT_EQ(times.size(), 32u) << c.ms;
         const float longest = *std::max_element(times.begin() + 2, times.end());
-        const long none = std::count(times.begin() + 2, times.end(), 0.0f);
-        if (c.stopped)
-        {
-            // No frame has the stop in it.
-            EXPECT_LT(longest, c.ms / 1000.0f) << c.ms;
-            EXPECT_EQ(none, 1) << c.ms;
-        }
-        else
-        {
-            EXPECT_GT(longest, c.ms / 1000.0f - 0.01f) << c.ms;
-            EXPECT_EQ(none, 0) << c.ms;
-        }
+        EXPECT_GT(longest, c.ms / 1000.0f - 0.01f) << c.ms;
+        EXPECT_EQ(std::count(times.begin() + 2, times.end(), 0.0f), 0) << c.ms;
         frames->release();
     }
+}
+
+volatile sig_atomic_t s_continues = 0;
+
+void countContinue(int)
+{
+    s_continues = s_continues + 1;
+}
+
+bool continueBlocked()
+{
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    return sigismember(&blocked, SIGCONT) == 1;
+}
+
+// Whether a program started from here starts with the continue signal blocked: its "SigBlk" line
+// in /proc, a mask in hexadecimal.
+bool continueBlockedInAStartedProgram()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+    {
+        return true;
+    }
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(fds[1], STDOUT_FILENO);
+        execl("/bin/grep", "grep", "^SigBlk:", "/proc/self/status", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char line[128] = {};
+    const ssize_t got = read(fds[0], line, sizeof line - 1);
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    if (got <= 0)
+    {
+        return true;
+    }
+    const unsigned long long mask = std::strtoull(line + std::strlen("SigBlk:"), nullptr, 16);
+    return (mask >> (SIGCONT - 1) & 1) != 0;
+}
+
+// A program that runs the engine keeps its signals as it set them: the continue signal is not
+// blocked in its threads or in the programs it starts, and the handler it installs hears each
+// continue while the frames run. The engine once held the continue blocked from before main in
+// every thread, to learn of a stop, and took it away from the program.
+TEST_F(DirectorTest, TheEngineLeavesTheProgramsSignalsAlone)
+{
+    bool threadBlocked = true;
+    std::thread([&] { threadBlocked = continueBlocked(); }).join();
+    EXPECT_FALSE(continueBlocked());
+    EXPECT_FALSE(threadBlocked);
+    EXPECT_FALSE(continueBlockedInAStartedProgram());
+
+    struct sigaction mine = {};
+    mine.sa_handler = countContinue;
+    sigemptyset(&mine.sa_mask);
+    struct sigaction before = {};
+    ASSERT_EQ(sigaction(SIGCONT, &mine, &before), 0);
+    s_continues = 0;
+    caller->setVirtualClock(false);
+    director->runWithScene(RecordingScene::create("A", &log));
+    director->setAnimationInterval(1.0 / 30);
+    const pid_t self = getpid();
+    const pid_t stopper = fork();
+    if (stopper == 0)
+    {
+        usleep(100 * 1000);
+        kill(self, SIGSTOP);
+        usleep(100 * 1000);
+        kill(self, SIGCONT);
+        _exit(0);
+    }
+    ASSERT_GT(stopper, 0);
+    tick(15);
+    waitpid(stopper, nullptr, 0);
+    // The handler may run on any thread, a moment after the process goes on.
+    for (int i = 0; i < 100 && s_continues == 0; ++i)
+    {
+        usleep(10 * 1000);
+    }
+    EXPECT_EQ(s_continues, 1);
+    sigaction(SIGCONT, &before, nullptr);
 }
 
 } // namespace

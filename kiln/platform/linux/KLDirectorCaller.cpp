@@ -3,8 +3,6 @@
 #include "kiln/platform/KLDirectorCalls.h"
 #include "kiln/platform/linux/AccelerometerSimulation.h"
 
-#include <signal.h>
-
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -27,32 +25,6 @@ constexpr std::int64_t kMicrosPerSecond = 1000000;
 // next to nothing. A sleep or a step shorter than this moves the game by less than the slowest
 // frame the engine asks for, the paused director's quarter of a second.
 constexpr std::int64_t kAwayMicros = kMicrosPerSecond / 4;
-
-// The continue (SIGCONT) that ends a stop is the one sign of it: the monotonic clock and the
-// time of day both run on through a stop, as through a slow frame. It is held blocked from
-// before main starts any thread (a thread inherits the mask of the one that starts it), so it
-// waits for the pump to take it before the next frame; a handler would run on whichever thread
-// the kernel picks, at times after the pump had already let that frame measure the stop. A
-// blocked continue still continues the process.
-bool holdContinues()
-{
-    sigset_t continues;
-    sigemptyset(&continues);
-    sigaddset(&continues, SIGCONT);
-    return pthread_sigmask(SIG_BLOCK, &continues, nullptr) == 0;
-}
-
-[[maybe_unused]] const bool s_continuesHeld = holdContinues();
-
-// Whether the process was continued since the last call: takes the continue held since then.
-bool takeContinue()
-{
-    sigset_t continues;
-    sigemptyset(&continues);
-    sigaddset(&continues, SIGCONT);
-    const timespec noWait = {0, 0};
-    return sigtimedwait(&continues, nullptr, &noWait) == SIGCONT;
-}
 
 // The time of day as the director reads it, in microseconds.
 std::int64_t timeOfDayMicros()
@@ -188,17 +160,17 @@ void KLDirectorCaller::setVirtualClock(bool enabled)
 
 void KLDirectorCaller::noticeAway()
 {
-    const bool stopped = takeContinue();
     // The virtual clock moves only with the ticks: nothing is ever missed on it.
     if (m_bVirtualClock)
     {
         return;
     }
-    // A slow frame moves both clocks alike, so only a stop, a sleep or a clock set counts.
+    // A slow frame, or a stop of the process, moves both clocks alike, so only a sleep or a
+    // clock set counts.
     const std::int64_t offset = clockOffsetMicros();
     const std::int64_t moved = offset - m_lastClockOffsetMicros;
     m_lastClockOffsetMicros = offset;
-    if (stopped || moved > kAwayMicros || moved < -kAwayMicros)
+    if (moved > kAwayMicros || moved < -kAwayMicros)
     {
         klDirectorCalls().returnedFromAway();
     }

@@ -3,16 +3,16 @@
 // setAnimationInterval or startMainLoop) it ticks every `interval` sixtieths of a second, and
 // each tick runs the director's main loop. runMainLoop drives the ticks on the main thread,
 // paced with clock_nanosleep on the monotonic clock; a new interval replaces the link, so the
-// next tick comes one new interval after the change. A tick that follows time the process did
-// not run means the application was away, as a phone's is in the background: the process was
-// stopped and continued (Ctrl-Z then fg: a SIGCONT came, which the process holds blocked in
-// every thread from its start for the pump to take), or the time of day moved apart from the
-// monotonic clock by more than a quarter of a second (the machine slept, or the clock was set).
-// The frame of that tick gets no time, as the first frame after a resume, instead of the whole
-// gap at once. A frame that merely took long, as on a slow machine, is no absence: the next
-// frame gets all the time it took. In virtual-clock mode the pump does not sleep: each tick
-// first moves the time of day on by one frame interval, so runs are deterministic. Main thread
-// only, except stop().
+// next tick comes one new interval after the change. A tick that follows time the machine did
+// not run means the application was away, as a phone's is in the background: the time of day
+// moved apart from the monotonic clock by more than a quarter of a second (the machine slept, or
+// the clock was set). The frame of that tick gets no time, as the first frame after a resume,
+// instead of the whole gap at once. Any other frame gets all the time since the last one, as a
+// display link gives it, however long that was: a frame that took long on a slow machine, one
+// after a stop of the process (Ctrl-Z then fg) or a debugger's pause. What a long frame may
+// move is for the game to bound. The pump leaves the process's signals alone. In virtual-clock
+// mode the pump does not sleep: each tick first moves the time of day on by one frame
+// interval, so runs are deterministic. Main thread only, except stop().
 
 #include "kiln/platform/KLCommon.h"
 
