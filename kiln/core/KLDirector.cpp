@@ -756,7 +756,7 @@ void KLDisplayLinkDirector::mainLoop()
         KLPoolManager::sharedPoolManager()->pop();
         // Where no removal is under way and no destructor runs: a keyboard whose holder is off
         // the stage, or was destroyed with it up, closes now, while a field moved to another
-        // parent during the frame keeps it.
+        // parent during the frame keeps it; a holder that left is let go after it is asked.
         KLIMEDispatcher::sharedDispatcher()->closeKeyboardOffTheStage();
     }
 }

@@ -1,9 +1,11 @@
 #include "kiln/input/KLIMEDispatcher.h"
 
+#include "kiln/base/KLObject.h"
 #include "kiln/platform/KLDirectorCalls.h"
 
 #include <algorithm>
 #include <list>
+#include <vector>
 
 namespace kiln
 {
@@ -21,12 +23,45 @@ struct KLIMEDispatcher::Impl
     bool holderWentWhileAttaching = false;
     // The holder was destroyed, outside any attach, without letting the keyboard go.
     bool keyboardLeftBehind = false;
-    // The frame's end is letting go the keyboard of a holder off the stage.
+    // The frame's end is letting go the keyboard of a holder off the stage, and the holder whose
+    // answer it is taking, null when the holder was destroyed or had answered as it left.
     bool closingOffTheStage = false;
+    KLIMEDelegate* askedAtTheFrameEnd = nullptr;
+    // The delegate being asked whether it lets the keyboard go, in the innermost question.
+    KLIMEDelegate* askedToDetach = nullptr;
+
+    // A holder of the keyboard that left the stage, retained until the frame's end, and whether
+    // it left while asked to let the keyboard go: its delegate heard the editing end then.
+    struct Held
+    {
+        KLIMEDelegate* pDelegate;
+        KLObject* pObject;
+        bool answered;
+    };
+    // Emptied with their room kept: the frame's end allocates nothing.
+    std::vector<Held> held;
+    std::vector<Held> lettingGo;
 
     std::list<KLIMEDelegate*>::iterator find(KLIMEDelegate* pDelegate)
     {
         return std::find(delegates.begin(), delegates.end(), pDelegate);
+    }
+
+    Held* findHeld(KLIMEDelegate* pDelegate)
+    {
+        auto found = std::find_if(held.begin(), held.end(),
+                                  [pDelegate](const Held& entry) { return entry.pDelegate == pDelegate; });
+        return found != held.end() ? &*found : nullptr;
+    }
+
+    // Asks whether the delegate lets the keyboard go; it may be gone afterwards.
+    bool askToDetach(KLIMEDelegate* pDelegate)
+    {
+        KLIMEDelegate* pOuter = askedToDetach;
+        askedToDetach = pDelegate;
+        const bool agrees = pDelegate->canDetachWithIME();
+        askedToDetach = pOuter;
+        return agrees;
     }
 
     // Safe: a delegate deleted by a callback is only nulled in place; the outermost walk sweeps it out.
@@ -111,6 +146,11 @@ void KLIMEDispatcher::removeDelegate(KLIMEDelegate* pDelegate)
     {
         m_pImpl->attached = nullptr;
     }
+    // Destroyed while held (deleted outright): nothing is let go of it at the frame's end.
+    auto& held = m_pImpl->held;
+    held.erase(std::remove_if(held.begin(), held.end(),
+                              [pDelegate](const Impl::Held& entry) { return entry.pDelegate == pDelegate; }),
+               held.end());
     if (m_pImpl->notifying > 0)
     {
         *found = nullptr;
@@ -125,35 +165,73 @@ void KLIMEDispatcher::removeDelegate(KLIMEDelegate* pDelegate)
     }
 }
 
-void KLIMEDispatcher::closeKeyboardOffTheStage()
+void KLIMEDispatcher::delegateLeftTheStage(KLIMEDelegate* pDelegate)
 {
     Impl& impl = *m_pImpl;
-    KLIMEDelegate* pHolder = impl.attached;
-    const bool holderOffTheStage = pHolder != nullptr && !pHolder->isOnStage();
-    if (impl.closingOffTheStage || (!holderOffTheStage && !impl.keyboardLeftBehind))
+    if (pDelegate == nullptr || impl.attached != pDelegate)
     {
         return;
     }
-    // Until the keyboard is down no delegate off the stage takes it: neither the holder's answer
-    // (a form focusing its next field) nor a listener of the hiding keyboard can hand it on to
-    // what the player no longer reaches.
-    impl.closingOffTheStage = true;
-    if (holderOffTheStage)
+    // Its box closed as it was asked to let the keyboard go (a chat box sending its line).
+    const bool answered = pDelegate == impl.askedToDetach;
+    if (Impl::Held* pHeld = impl.findHeld(pDelegate))
     {
-        // The answer may close the holder, which then clears the attachment itself.
-        pHolder->canDetachWithIME();
-        if (impl.attached == pHolder)
+        pHeld->answered = answered;
+        return;
+    }
+    if (KLObject* pObject = dynamic_cast<KLObject*>(pDelegate))
+    {
+        pObject->retain();
+        impl.held.push_back(Impl::Held{pDelegate, pObject, answered});
+    }
+}
+
+void KLIMEDispatcher::closeKeyboardOffTheStage()
+{
+    Impl& impl = *m_pImpl;
+    if (impl.closingOffTheStage)
+    {
+        return;
+    }
+    KLIMEDelegate* pHolder = impl.attached;
+    const bool holderOffTheStage = pHolder != nullptr && !pHolder->isOnStage();
+    if (holderOffTheStage || impl.keyboardLeftBehind)
+    {
+        // Until the keyboard is down no delegate off the stage takes it: neither the holder's
+        // answer (a form focusing its next field) nor a listener of the hiding keyboard can hand
+        // it on to what the player no longer reaches.
+        impl.closingOffTheStage = true;
+        if (holderOffTheStage)
         {
-            impl.attached = nullptr;
-            pHolder->didDetachWithIME();
+            const Impl::Held* pHeld = impl.findHeld(pHolder);
+            if (pHeld == nullptr || !pHeld->answered)
+            {
+                // The answer may close the holder, which then clears the attachment itself.
+                impl.askedAtTheFrameEnd = pHolder;
+                pHolder->canDetachWithIME();
+                impl.askedAtTheFrameEnd = nullptr;
+            }
+            if (impl.attached == pHolder)
+            {
+                impl.attached = nullptr;
+                pHolder->didDetachWithIME();
+            }
         }
+        impl.keyboardLeftBehind = false;
+        if (impl.attached == nullptr)
+        {
+            klDirectorCalls().closeTextKeyboard();
+        }
+        impl.closingOffTheStage = false;
     }
-    impl.keyboardLeftBehind = false;
-    if (impl.attached == nullptr)
+    // Last, once nothing more is asked of them. Safe: the walk is over a list of its own, and a
+    // release that destroys one runs a destructor that calls no one.
+    impl.lettingGo.swap(impl.held);
+    for (const Impl::Held& entry : impl.lettingGo)
     {
-        klDirectorCalls().closeTextKeyboard();
+        entry.pObject->release();
     }
-    impl.closingOffTheStage = false;
+    impl.lettingGo.clear();
 }
 
 KLIMEDelegate* KLIMEDispatcher::getAttachedDelegate() const
@@ -179,12 +257,18 @@ bool KLIMEDispatcher::attachAsking(KLIMEDelegate* pDelegate)
     {
         return false;
     }
+    // One that leaves the stage during the questions (its box closed) is not what the player
+    // reaches any more; one moved back within them is.
+    const bool wasOnStage = pDelegate->isOnStage();
+    auto stillThere = [&] { return registered(pDelegate) && (!wasOnStage || pDelegate->isOnStage()); };
     KLIMEDelegate* pOld = m_pImpl->attached;
-    if (pOld != nullptr && (!pOld->canDetachWithIME() || !registered(pDelegate)))
+    // The holder the frame's end is asking has answered already, and cannot keep the keyboard.
+    const bool oldAnswered = pOld != nullptr && pOld == m_pImpl->askedAtTheFrameEnd;
+    if (pOld != nullptr && ((!oldAnswered && !m_pImpl->askToDetach(pOld)) || !stillThere()))
     {
         return false;
     }
-    if (!pDelegate->canAttachWithIME() || !registered(pDelegate))
+    if (!pDelegate->canAttachWithIME() || !stillThere())
     {
         return false;
     }
@@ -199,7 +283,7 @@ bool KLIMEDispatcher::attachAsking(KLIMEDelegate* pDelegate)
     {
         m_pImpl->attached = nullptr;
         pOld->didDetachWithIME();
-        if (!registered(pDelegate))
+        if (!stillThere())
         {
             return false;
         }
@@ -211,7 +295,7 @@ bool KLIMEDispatcher::attachAsking(KLIMEDelegate* pDelegate)
 
 bool KLIMEDispatcher::detachDelegateWithIME(KLIMEDelegate* pDelegate)
 {
-    if (pDelegate == nullptr || m_pImpl->attached != pDelegate || !pDelegate->canDetachWithIME())
+    if (pDelegate == nullptr || m_pImpl->attached != pDelegate || !m_pImpl->askToDetach(pDelegate))
     {
         return false;
     }

@@ -1,9 +1,10 @@
 #pragma once
 // The process's text-input dispatcher: it knows every live text-input object, most recently
 // made first, and the one attached to the keyboard. The platform view hands it typed text,
-// deletions and the keyboard's notifications. It holds no references: a text-input object
-// leaves the list when it is destroyed. The shared instance lives until the process ends, so
-// text-input objects destroyed late at exit still find it. Main thread only; no lock.
+// deletions and the keyboard's notifications. A text-input object leaves the list when it is
+// destroyed; the only references it holds are on holders of the keyboard that left the stage,
+// until the frame's end. The shared instance lives until the process ends, so text-input
+// objects destroyed late at exit still find it. Main thread only; no lock.
 
 #include "kiln/input/KLIMEDelegate.h"
 
@@ -23,20 +24,30 @@ public:
     // the frame's end (`closeKeyboardOffTheStage`), unless a delegate took it meanwhile.
     void removeDelegate(KLIMEDelegate* pDelegate);
 
+    // Called by a text-input node whose onExit has run. When it holds the keyboard, it is
+    // retained (an engine object) until the frame's end, so that the game letting go of it or of
+    // its form meanwhile does not destroy it before it is asked: its delegate hears the editing
+    // end once, as a platform's own text field tells its delegate when it leaves its window.
+    // One that leaves while it is asked to let the keyboard go (its box closing in its answer)
+    // has heard the editing end then and is not asked again.
+    void delegateLeftTheStage(KLIMEDelegate* pDelegate);
     // Called by the director at each frame's end, where no removal is under way and no
     // destructor runs. When the holder of the keyboard is off the stage, it is asked as for any
     // detach, so that it hears its editing end, but its answer cannot keep the keyboard, which
     // passes meanwhile to no delegate off the stage; it is detached and the keyboard closes on
-    // the director's view, unless its answer gave the keyboard to a delegate on the stage. A
-    // keyboard whose holder was destroyed closes too, unless a delegate has taken it since.
+    // the director's view, unless its answer gave the keyboard to a delegate on the stage, whose
+    // attach does not ask it again. A keyboard whose holder was destroyed closes too, unless a
+    // delegate has taken it since. Then the holders retained as they left are let go, those
+    // back on the stage included.
     void closeKeyboardOffTheStage();
     // The delegate holding the keyboard, null when none.
     KLIMEDelegate* getAttachedDelegate() const;
 
     // Attaches a listed delegate when the attached one (possibly the same) agrees to detach and
-    // the new one agrees to attach. The attachment changes before each callback runs. While the
-    // frame's end lets the keyboard of a holder off the stage go, a delegate off the stage is
-    // refused.
+    // the new one agrees to attach. The attachment changes before each callback runs. One that
+    // leaves the stage during these questions (a box closing itself when its field is tapped) is
+    // refused. While the frame's end lets the keyboard of a holder off the stage go, a delegate
+    // off the stage is refused.
     bool attachDelegateWithIME(KLIMEDelegate* pDelegate);
     // Detaches the attached delegate when it agrees and still holds the keyboard after being
     // asked; false when its answer's callbacks gave the keyboard to another delegate meanwhile.

@@ -97,6 +97,12 @@ bool KLTextFieldTTF::detachWithIME()
     return detached;
 }
 
+void KLTextFieldTTF::onExit()
+{
+    KLLabelTTF::onExit();
+    KLIMEDispatcher::sharedDispatcher()->delegateLeftTheStage(this);
+}
+
 bool KLTextFieldTTF::canAttachWithIME()
 {
     return !askedToStop(&KLTextFieldDelegate::onTextFieldAttachWithIME);

@@ -3,11 +3,12 @@
 // its construction on; while attached to the keyboard it takes typed text and deletions, and
 // attaching and detaching open and close the soft keyboard through the director's GL view. A
 // field still off the stage at a frame's end lets the keyboard go, so one moved to another parent
-// within the frame keeps it. While the input is empty it shows a placeholder in the placeholder
-// colour; in secure-entry mode it shows one bullet per character of the input. The input is
-// counted and deleted in whole UTF-8 characters. A delegate can veto every step but letting the
-// keyboard go off the stage. The creator initialises it through the label's initialisers. Main
-// thread only.
+// within the frame keeps it; one that leaves with the keyboard is held until then, so its
+// delegate hears the editing end even when the game lets go of the field. While the input is
+// empty it shows a placeholder in the placeholder colour; in secure-entry mode it shows one
+// bullet per character of the input. The input is counted and deleted in whole UTF-8
+// characters. A delegate can veto every step but letting the keyboard go off the stage. The
+// creator initialises it through the label's initialisers. Main thread only.
 
 #include "kiln/base/KLDelegateRef.h"
 #include "kiln/input/KLIMEDelegate.h"
@@ -43,6 +44,8 @@ public:
     ~KLTextFieldTTF() override;
 
     void draw() override;
+    // Holding the keyboard, it is held by the text-input dispatcher until the frame's end.
+    void onExit() override;
     // Sets the input; the display shows it, its bullets or, when empty, the placeholder.
     void setString(const char* text) override;
     // The input, not what is displayed.

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 namespace kiln
@@ -157,8 +158,8 @@ protected:
         }
     }
 
-    // The form goes as the row says, and a frame passes.
-    void formGoes()
+    // The form goes as the row says, then the game does `meanwhile`, and a frame passes.
+    void formGoes(const std::function<void()>& meanwhile = {})
     {
         const FormGoes goes = GetParam();
         if (keepsTheForm(goes))
@@ -175,18 +176,23 @@ protected:
             director->replaceScene(gameScene());
         }
         form = nullptr;
+        if (meanwhile)
+        {
+            meanwhile();
+        }
         frame();
     }
 
     // With the keyboard up for a field of the form, which takes the taps, the form goes: the
     // field goes with it unless the game keeps the form, and the keyboard goes by the end of the
     // frame either way, so taps reach the game again.
-    template <typename Field> void formGoesWithTheKeyboardUp(const KLWeakRef<Field>& field)
+    template <typename Field>
+    void formGoesWithTheKeyboardUp(const KLWeakRef<Field>& field, const std::function<void()>& meanwhile = {})
     {
         ASSERT_TRUE(platformView->isKeyboardShown());
         ASSERT_FALSE(tapReachesTheGame()) << "a keyboard that is up takes the taps";
 
-        formGoes();
+        formGoes(meanwhile);
 
         ASSERT_EQ(field.get() != nullptr, keepsTheForm(GetParam()));
         EXPECT_FALSE(platformView->isKeyboardShown());

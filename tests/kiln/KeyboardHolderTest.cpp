@@ -2,8 +2,11 @@
 // frame's end, where no removal is under way: a form the game takes off the screen and keeps
 // lets the keyboard go even when it hands the keyboard to another of its fields, a box that
 // closes itself as its field lets go is asked once, and a field moved to another parent keeps
-// the keyboard.
+// the keyboard. A field that leaves with the keyboard is held until then, so a delegate living
+// apart from it hears its editing end once, even when the game lets go of the field; a field
+// whose box closes while it is being attached is not attached.
 
+#include "kiln/base/KLObject.h"
 #include "kiln/input/KLIMEDispatcher.h"
 #include "kiln/labels/KLTextFieldTTF.h"
 #include "tests/common/KeyboardScreenSupport.h"
@@ -16,6 +19,7 @@
 #include <vector>
 
 using namespace kiln;
+using kiln::test::FormGoes;
 
 namespace
 {
@@ -170,12 +174,15 @@ enum class LineEnd
     ReturnKey,
     SendButton,       // the game ends the editing: detachWithIME
     OtherFieldTapped, // another field of the screen takes the keyboard
+    OtherFieldLocked, // another field of the screen is tapped, but its delegate refuses it
 };
 
 struct ChatCase
 {
     const char* title;
     LineEnd end;
+    // The game keeps the box it closed for the next time.
+    bool kept;
 };
 
 std::ostream& operator<<(std::ostream& os, const ChatCase& c)
@@ -184,17 +191,27 @@ std::ostream& operator<<(std::ostream& os, const ChatCase& c)
 }
 
 const ChatCase kChatCases[] = {
-    {"ReturnKey", LineEnd::ReturnKey},
-    {"SendButton", LineEnd::SendButton},
-    {"OtherFieldTapped", LineEnd::OtherFieldTapped},
+    {"ReturnKey", LineEnd::ReturnKey, false},
+    {"SendButton", LineEnd::SendButton, false},
+    {"OtherFieldTapped", LineEnd::OtherFieldTapped, false},
+    {"OtherFieldLocked", LineEnd::OtherFieldLocked, false},
+    {"OtherFieldLockedBoxKept", LineEnd::OtherFieldLocked, true},
+};
+
+// Refuses its field the keyboard.
+class Locked : public KLTextFieldDelegate
+{
+public:
+    bool onTextFieldAttachWithIME(KLTextFieldTTF*) override { return true; }
 };
 
 class ChatBoxTest : public kiln::test::KeyboardScreen<ChatCase>
 {
 };
 
-// The box hears one question, so the line goes once; the field it closed let the keyboard go,
-// which stays up only for the field that took it.
+// The box hears one question, so the line goes once, also when the other field is refused and
+// the field it closed keeps the keyboard until the frame's end; the keyboard stays up only for
+// the field that took it.
 TEST_P(ChatBoxTest, TheLineIsSentOnceAndTheFieldLetsGo)
 {
     const LineEnd end = GetParam().end;
@@ -202,8 +219,16 @@ TEST_P(ChatBoxTest, TheLineIsSentOnceAndTheFieldLetsGo)
     auto* box = new ChatBox(&sent);
     ASSERT_TRUE(box->init());
     form->addChild(box);
-    box->release();
+    if (!GetParam().kept)
+    {
+        box->release();
+    }
     KLTextFieldTTF* other = addField(form);
+    Locked locked;
+    if (end == LineEnd::OtherFieldLocked)
+    {
+        other->setDelegate(&locked);
+    }
     const KLWeakRef<KLTextFieldTTF> fieldRef(box->field);
     ASSERT_TRUE(box->field->attachWithIME());
     frame();
@@ -220,16 +245,24 @@ TEST_P(ChatBoxTest, TheLineIsSentOnceAndTheFieldLetsGo)
     case LineEnd::OtherFieldTapped:
         EXPECT_TRUE(other->attachWithIME());
         break;
+    case LineEnd::OtherFieldLocked:
+        EXPECT_FALSE(other->attachWithIME());
+        break;
     }
     frame();
 
     EXPECT_EQ(sent, std::vector<std::string>{"gg"});
-    EXPECT_EQ(fieldRef.get(), nullptr);
+    EXPECT_EQ(fieldRef.get() != nullptr, GetParam().kept);
     const bool otherHasIt = end == LineEnd::OtherFieldTapped;
     EXPECT_EQ(platformView->isKeyboardShown(), otherHasIt);
     EXPECT_EQ(tapReachesTheGame(), !otherHasIt);
     platformView->insertText("ok");
     EXPECT_STREQ(other->getString(), otherHasIt ? "ok" : "");
+    other->setDelegate(nullptr);
+    if (GetParam().kept)
+    {
+        box->release();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChatBoxTest, ::testing::ValuesIn(kChatCases),
@@ -330,5 +363,223 @@ TEST_P(FieldLiftedTest, AFieldMovedToAnotherParentKeepsTheKeyboard)
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldLiftedTest, ::testing::ValuesIn(kLiftCases),
                          [](const ::testing::TestParamInfo<LiftCase>& info) { return info.param.title; });
+
+// The game's chat state: it lives apart from the screens and is the delegate of the chat form's
+// message field. When the field's editing ends, it keeps the unsent line as a draft.
+class ChatState : public KLObject, public KLTextFieldDelegate
+{
+public:
+    explicit ChatState(std::vector<std::string>* drafts) : m_drafts(drafts) {}
+
+    bool onTextFieldDetachWithIME(KLTextFieldTTF* sender) override
+    {
+        m_drafts->push_back(sender->getString());
+        return false;
+    }
+
+private:
+    std::vector<std::string>* m_drafts;
+};
+
+class DelegateElsewhereTest : public kiln::test::KeyboardScreenTest
+{
+protected:
+    // The form's message field has the keyboard, with "brb" typed, when the form goes; when
+    // `stateGoes`, the game lets go of its chat state too before the frame ends. The drafts kept.
+    std::vector<std::string> formGoesWhileTyping(bool stateGoes)
+    {
+        std::vector<std::string> drafts;
+        auto* state = new ChatState(&drafts);
+        KLTextFieldTTF* field = addField(form);
+        field->setDelegate(state);
+        EXPECT_TRUE(field->attachWithIME());
+        frame();
+        platformView->insertText("brb");
+
+        formGoesWithTheKeyboardUp(KLWeakRef<KLTextFieldTTF>(field),
+                                  [&state, stateGoes]
+                                  {
+                                      if (stateGoes)
+                                      {
+                                          state->release();
+                                          state = nullptr;
+                                      }
+                                  });
+        if (state != nullptr)
+        {
+            state->release();
+        }
+        return drafts;
+    }
+};
+
+// However the form goes, kept or let go with its field, the chat state hears the editing end
+// once and keeps the line.
+TEST_P(DelegateElsewhereTest, TheDelegateHearsTheEditingEndOnce)
+{
+    EXPECT_EQ(formGoesWhileTyping(false), std::vector<std::string>{"brb"});
+}
+
+// A chat state the game let go of is asked nothing (the sanitizer build sees no use after free).
+TEST_P(DelegateElsewhereTest, ADelegateThatWentIsAskedNothing)
+{
+    EXPECT_EQ(formGoesWhileTyping(true), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DelegateElsewhereTest, ::testing::ValuesIn(kiln::test::kEveryWayTheFormGoes),
+                         ::testing::PrintToStringParamName());
+
+// The screen's controller, the delegate of a popup's field: when the popup's editing ends, it
+// sends the player back to the screen's search bar.
+class ScreenController : public KLObject, public KLTextFieldDelegate
+{
+public:
+    bool onTextFieldDetachWithIME(KLTextFieldTTF* sender) override
+    {
+        ++asked;
+        // Asked again by the search bar's attach while it moves the keyboard, it lets go.
+        if (sender != searchBar && !m_moving)
+        {
+            m_moving = true;
+            searchBar->attachWithIME();
+            m_moving = false;
+        }
+        return false;
+    }
+
+    KLTextFieldTTF* searchBar = nullptr;
+    int asked = 0;
+
+private:
+    bool m_moving = false;
+};
+
+class BackToTheSearchBarTest : public kiln::test::KeyboardScreenTest
+{
+};
+
+// The popup, whose field has the keyboard, goes: the controller is asked once, and the search bar
+// on the screen takes the keyboard, which stays up for it.
+TEST_P(BackToTheSearchBarTest, TheControllerIsAskedOnceAndTheSearchBarKeepsTheKeyboard)
+{
+    auto* controller = new ScreenController();
+    controller->searchBar = addField(director->getRunningScene());
+    controller->searchBar->setDelegate(controller);
+    KLTextFieldTTF* popupField = addField(form);
+    popupField->setDelegate(controller);
+    ASSERT_TRUE(popupField->attachWithIME());
+    frame();
+
+    formGoes();
+
+    EXPECT_EQ(controller->asked, 1);
+    EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), controller->searchBar);
+    EXPECT_TRUE(platformView->isKeyboardShown());
+    EXPECT_FALSE(tapReachesTheGame());
+    platformView->insertText("maps");
+    EXPECT_STREQ(controller->searchBar->getString(), "maps");
+    controller->searchBar->detachWithIME();
+    controller->release();
+}
+
+const FormGoes kPopupGoes[] = {FormGoes::RemovedFromParent, FormGoes::RemovedAndKept};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackToTheSearchBarTest, ::testing::ValuesIn(kPopupGoes),
+                         ::testing::PrintToStringParamName());
+
+const int kNoteTag = 7;
+
+// A profile box whose name is locked: when the player taps its name field, the box shows a note
+// on the screen and closes.
+class LockedProfileBox : public KLLayer, public KLTextFieldDelegate
+{
+public:
+    bool init() override
+    {
+        if (!KLLayer::init())
+        {
+            return false;
+        }
+        nameField = addField(this);
+        nameField->setDelegate(this);
+        return true;
+    }
+
+    bool onTextFieldAttachWithIME(KLTextFieldTTF*) override
+    {
+        KLDirector::sharedDirector()->getRunningScene()->addChild(KLNode::create(), 0, kNoteTag);
+        removeFromParent();
+        return false;
+    }
+
+    KLTextFieldTTF* nameField = nullptr;
+};
+
+struct LockedCase
+{
+    const char* title;
+    // A chat field on the screen has the keyboard when the player taps the name.
+    bool chatHasTheKeyboard;
+};
+
+std::ostream& operator<<(std::ostream& os, const LockedCase& c)
+{
+    return os << c.title;
+}
+
+const LockedCase kLockedCases[] = {
+    {"NoFieldHasTheKeyboard", false},
+    {"TheChatFieldHasIt", true},
+};
+
+// Notes every keyboard notification.
+class KeyboardWatcher : public KLIMEDelegate
+{
+public:
+    void keyboardWillShow(KLIMEKeyboardNotificationInfo&) override { log.push_back("willShow"); }
+    void keyboardDidShow(KLIMEKeyboardNotificationInfo&) override { log.push_back("didShow"); }
+    void keyboardWillHide(KLIMEKeyboardNotificationInfo&) override { log.push_back("willHide"); }
+    void keyboardDidHide(KLIMEKeyboardNotificationInfo&) override { log.push_back("didHide"); }
+
+    std::vector<std::string> log;
+};
+
+class LockedProfileBoxTest : public kiln::test::KeyboardScreen<LockedCase>
+{
+};
+
+// The name field went off the screen while it was being attached: it is not attached, the
+// keyboard neither opens nor closes, and the chat field keeps it if it had it.
+TEST_P(LockedProfileBoxTest, TheNameFieldIsNotAttachedAndTheKeyboardStaysAsItWas)
+{
+    const bool chatHasIt = GetParam().chatHasTheKeyboard;
+    KLTextFieldTTF* chat = addField(form);
+    if (chatHasIt)
+    {
+        ASSERT_TRUE(chat->attachWithIME());
+    }
+    auto* box = new LockedProfileBox();
+    ASSERT_TRUE(box->init());
+    form->addChild(box);
+    box->release();
+    frame();
+    KeyboardWatcher watcher;
+    const KLWeakRef<KLTextFieldTTF> nameRef(box->nameField);
+
+    EXPECT_FALSE(box->nameField->attachWithIME());
+    EXPECT_EQ(nameRef.get(), nullptr) << "the closed box's field went when the tap's call ended";
+    frame();
+
+    EXPECT_NE(director->getRunningScene()->getChildByTag(kNoteTag), nullptr);
+    EXPECT_EQ(watcher.log, std::vector<std::string>{});
+    EXPECT_EQ(platformView->isKeyboardShown(), chatHasIt);
+    EXPECT_EQ(tapReachesTheGame(), !chatHasIt);
+    platformView->insertText("ok");
+    EXPECT_STREQ(chat->getString(), chatHasIt ? "ok" : "");
+    chat->detachWithIME();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LockedProfileBoxTest, ::testing::ValuesIn(kLockedCases),
+                         [](const ::testing::TestParamInfo<LockedCase>& info) { return info.param.title; });
 
 } // namespace

@@ -509,7 +509,8 @@ const TakerCase kTakerCases[] = {
     {"TheOtherFieldTakesItFromTheStage", false, true, {"open", "open"}},
     // Nobody holds it once the attach has ended: it closes.
     {"TheOtherFieldIsRefused", true, false, {"open", "close"}},
-    {"TheOtherFieldIsRefusedOnTheStage", true, true, {"open", "close"}},
+    // The field that left the stage holds it until the frame's end.
+    {"TheOtherFieldIsRefusedOnTheStage", true, true, {"open"}},
 };
 
 class AnotherFieldTakingTheKeyboardTest : public TextFieldTTFTest, public ::testing::WithParamInterface<TakerCase>
@@ -517,8 +518,9 @@ class AnotherFieldTakingTheKeyboardTest : public TextFieldTTFTest, public ::test
 };
 
 // The player taps another field while the name box is up: the name box's delegate, asked
-// whether its field may let the keyboard go, closes the box. The field goes with it, and the
-// other field gets the keyboard unless its own delegate refuses it.
+// whether its field may let the keyboard go, closes the box. The field goes with it, at the
+// frame's end when it left the stage holding the keyboard, and the other field gets the keyboard
+// unless its own delegate refuses it.
 TEST_P(AnotherFieldTakingTheKeyboardTest, MayCloseTheBoxOfTheFirst)
 {
     const TakerCase& c = GetParam();
@@ -540,11 +542,14 @@ TEST_P(AnotherFieldTakingTheKeyboardTest, MayCloseTheBoxOfTheFirst)
     dispatcher->dispatchInsertText("Bob", 3);
     EXPECT_EQ(field->attachWithIME(), !c.refuses);
     EXPECT_EQ(screen.delegate.text, "Bob");
-    EXPECT_EQ(screen.fieldRef.get(), nullptr);
+    EXPECT_EQ(screen.fieldRef.get() != nullptr, c.onStage) << "one that left the stage is held";
     EXPECT_EQ(keyboard, c.keyboard);
     dispatcher->dispatchInsertText("x", 1);
     EXPECT_STREQ(field->getString(), c.refuses ? "" : "x");
     EXPECT_EQ(field->detachWithIME(), !c.refuses);
+    KLDirector::sharedDirector()->mainLoop();
+    EXPECT_EQ(screen.fieldRef.get(), nullptr);
+    EXPECT_EQ(keyboard.back(), "close");
     field->setDelegate(nullptr);
     if (c.onStage)
     {
