@@ -2,8 +2,12 @@
 
 #include "kiln/base/KLAssert.h"
 
+#include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,11 +62,11 @@ bool isUnreadable(int code)
 
 // Each result code is judged on its own: OR-ing them together lets an error hide behind a
 // success code (SQLITE_ERROR | SQLITE_DONE is SQLITE_DONE). Returns SQLITE_OK or the failure.
-int createTable()
+int createTable(sqlite3* db)
 {
     const char* sql = "CREATE TABLE IF NOT EXISTS data(key TEXT PRIMARY KEY,value TEXT);";
     sqlite3_stmt* stmt = nullptr;
-    const int prepareResult = sqlite3_prepare_v2(_db, sql, -1, &stmt, nullptr);
+    const int prepareResult = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     if (prepareResult != SQLITE_OK)
     {
         sqlite3_finalize(stmt);
@@ -111,6 +115,56 @@ void closeAll()
     _db = nullptr;
 }
 
+bool isMissing(const char* path)
+{
+    struct stat status;
+    return stat(path, &status) != 0 && errno == ENOENT;
+}
+
+// Whether the file holds no database yet: missing, or empty as a file is between its creation
+// and the first commit into it.
+bool isEmptyOrMissing(const char* path)
+{
+    struct stat status;
+    return stat(path, &status) == 0 ? status.st_size == 0 : errno == ENOENT;
+}
+
+// An enciphered database's salt is the start of its first page, written at the first commit; a
+// connection that opens the file before then takes a salt of its own and can never read what
+// the maker commits. So a missing file is made whole under a name of this process's own and
+// linked into place, which never replaces a file that another program put there meanwhile (that
+// one is kept and used). Where the folder takes no link, the file is made in place as SQLite
+// opens it, and a program that opened it empty tries again (localStorageInit).
+void makeMissingDatabase(const char* fullPath, const char* key, int keyLength)
+{
+    std::string making;
+    int fd = -1;
+    // A name taken is what a process with this number left behind when it was stopped.
+    for (int n = 1; n <= 100 && fd < 0; ++n)
+    {
+        making = std::string(fullPath) + ".new-" + std::to_string(getpid()) + "-" + std::to_string(n);
+        fd = open(making.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+        {
+            return;
+        }
+    }
+    if (fd < 0)
+    {
+        return;
+    }
+    close(fd);
+    sqlite3* db = nullptr;
+    const bool made = sqlite3_open(making.c_str(), &db) == SQLITE_OK && sqlite3_key(db, key, keyLength) == SQLITE_OK &&
+                      createTable(db) == SQLITE_OK;
+    sqlite3_close(db);
+    if (made)
+    {
+        link(making.c_str(), fullPath);
+    }
+    unlink(making.c_str());
+}
+
 bool openAndPrepare(const char* fullPath, const char* key, int keyLength)
 {
     if (sqlite3_open(fullPath ? fullPath : ":memory:", &_db) != SQLITE_OK)
@@ -123,7 +177,7 @@ bool openAndPrepare(const char* fullPath, const char* key, int keyLength)
     sqlite3_busy_timeout(_db, kLockWaitMs);
     // A wrong key shows up as the first statement failing, so its own result says nothing.
     sqlite3_key(_db, key, keyLength);
-    int result = createTable();
+    int result = createTable(_db);
     if (result == SQLITE_OK)
     {
         result = checkPages();
@@ -151,7 +205,21 @@ bool localStorageInit(const char* fullPath, const char* key, int keyLength)
         return true;
     }
     _unreadable = false;
-    if (!openAndPrepare(fullPath, key, keyLength))
+    if (fullPath != nullptr && isMissing(fullPath))
+    {
+        makeMissingDatabase(fullPath, key, keyLength);
+    }
+    const bool fresh = fullPath != nullptr && isEmptyOrMissing(fullPath);
+    bool opened = openAndPrepare(fullPath, key, keyLength);
+    // A file that was empty when it was opened, and found enciphered with another salt when it
+    // was read, is one another program made meanwhile: opened again, it is read with its salt.
+    if (!opened && _unreadable && fresh)
+    {
+        closeAll();
+        _unreadable = false;
+        opened = openAndPrepare(fullPath, key, keyLength);
+    }
+    if (!opened)
     {
         closeAll();
         return false;

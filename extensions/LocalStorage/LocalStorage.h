@@ -7,6 +7,9 @@
 // when fullPath is null, and prepares the statements. False when the key is missing or empty,
 // or when the database cannot be opened, deciphered or prepared; nothing is kept open then.
 // Once it has succeeded, later calls return true and open nothing.
+// A missing file is made whole under another name beside it and then linked into place, so that
+// no other program opens it half made; a file that was empty when it was opened and turns out
+// to have been made by another program meanwhile is opened again rather than found unreadable.
 // Another program's lock on the file is waited for, up to 2 seconds, here and by every later
 // call; between calls the store holds no lock of its own.
 bool localStorageInit(const char* fullPath, const char* key, int keyLength);

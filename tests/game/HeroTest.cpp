@@ -6,14 +6,17 @@
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 #include "tests/common/ChildProcess.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -447,6 +450,123 @@ TEST(HeroTest, ASaveThatFailsPartWayKeepsTheWholeOldRecord)
     // The player hears of the failed save once; the next one, stored, is not said.
     EXPECT_EQ(result.output, "Error in localStorage.setItem()\norlune: cannot write the saved data " + folder +
                                  "data.db: the scores are not being kept\n");
+}
+
+// A copy of the game that launches when the go pipe is closed, on the saved data of the folder:
+// it plays one game of the score to its result screen and ends. Its standard error goes to
+// <said>err-<score>.txt.
+pid_t launchOnGo(const std::string& folder, const std::string& said, const int go[2], int score)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(go[1]);
+        const int err = open((said + "err-" + std::to_string(score) + ".txt").c_str(), O_WRONLY | O_CREAT, 0600);
+        dup2(err, STDERR_FILENO);
+        close(err);
+        char sign = 0;
+        if (read(go[0], &sign, 1) != 0)
+        {
+            _exit(1);
+        }
+        kiln::KLFileUtilsIOS::setWritablePath(folder);
+        LanguageApplication app;
+        UserDataStorage store;
+        store.init("data.db", "orlune417");
+        Hero hero;
+        hero.init();
+        act(hero, "game " + std::to_string(score));
+        _exit(0);
+    }
+    return pid;
+}
+
+// The key's stored text as a later run reads it; "<none>" when no row has it.
+std::string savedText(const std::string& folder, const char* key)
+{
+    sqlite3* db = openSaved(folder);
+    sqlite3_stmt* stmt = nullptr;
+    std::string text = "<error>";
+    if (sqlite3_prepare_v2(db, "SELECT value FROM data WHERE key=?;", -1, &stmt, nullptr) == SQLITE_OK)
+    {
+        sqlite3_bind_text(stmt, 1, key, -1, SQLITE_TRANSIENT);
+        const int step = sqlite3_step(stmt);
+        text = step == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))
+                                  : (step == SQLITE_DONE ? "<none>" : "<error>");
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return text;
+}
+
+struct FirstLaunchCase
+{
+    const char* name;
+    // Makes the folder's saved data, if any, before the copies launch.
+    void (*make)(const std::string& folder);
+};
+
+// Two copies launched at the same moment on saved data that does not exist yet, or on an empty
+// data.db, each playing one game: both games are stored, nothing is set aside and nothing is
+// said. Each copy once gave the file an encryption salt of its own while it was empty, so that
+// one of them found the other's fresh file unreadable, set it aside and started another; the
+// copy left writing into the file set aside lost its game.
+TEST(HeroTest, TwoCopiesLaunchedTogetherOnNewSavedDataKeepBothGames)
+{
+    const FirstLaunchCase cases[] = {
+        {"no data.db", [](const std::string&) {}},
+        {"an empty data.db", [](const std::string& folder) { fclose(fopen((folder + "data.db").c_str(), "w")); }},
+    };
+    // The copies race: each round launches them afresh, and every round must keep both games.
+    const int kRounds = 4;
+    for (const FirstLaunchCase& c : cases)
+    {
+        std::vector<std::string> lost;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            const std::string folder = makeTempFolder();
+            const std::string said = makeTempFolder();
+            c.make(folder);
+            int go[2];
+            ASSERT_EQ(pipe(go), 0);
+            const pid_t copies[] = {launchOnGo(folder, said, go, 3), launchOnGo(folder, said, go, 5)};
+            close(go[0]);
+            close(go[1]);
+            std::string outcome;
+            for (const pid_t pid : copies)
+            {
+                int status = 0;
+                if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                {
+                    outcome += "a copy failed; ";
+                }
+            }
+            // The saved data and whatever lies beside it (the platform stand-ins' records aside).
+            std::vector<std::string> files;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+            {
+                const std::string name = entry.path().filename().string();
+                if (name != "leaderboard.txt" && name != "platform-events.log")
+                {
+                    files.push_back(name);
+                }
+            }
+            std::sort(files.begin(), files.end());
+            outcome += "files:";
+            for (const std::string& file : files)
+            {
+                outcome += " " + file;
+            }
+            outcome += "; BEST_SCORE=" + savedText(folder, "BEST_SCORE") + " game_num=" + savedText(folder, "game_num");
+            outcome += "; said: " + readWholeFile(said + "err-3.txt") + readWholeFile(said + "err-5.txt");
+            if (outcome != "files: data.db; BEST_SCORE=5 game_num=2; said: ")
+            {
+                lost.push_back(outcome);
+            }
+        }
+        EXPECT_TRUE(lost.empty()) << c.name << ": " << lost.size() << " of " << kRounds
+                                  << " rounds went wrong, first: " << (lost.empty() ? "" : lost[0]);
+    }
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sqlcipher/sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,6 +132,69 @@ TEST(LocalStorageTest, FirstLaunchCreatesAFileThatIsNotReadableAsPlainSQLite)
                                               return 0;
                                           });
     EXPECT_EQ(second.exitCode, 0);
+}
+
+// Waits for a file of the name to appear in the watched folder; false after 10 seconds without.
+bool waitForFile(int watch, const char* name)
+{
+    alignas(inotify_event) char events[4096];
+    pollfd ready{watch, POLLIN, 0};
+    while (poll(&ready, 1, 10 * 1000) == 1)
+    {
+        const ssize_t length = read(watch, events, sizeof(events));
+        for (ssize_t at = 0; at < length;)
+        {
+            const inotify_event* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0 && strcmp(event->name, name) == 0)
+            {
+                return true;
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return false;
+}
+
+// A program that opens the database the moment it appears, as a second copy of the game launched
+// at the same time does, finds it whole and reads what the first one stores. The file once
+// appeared empty and got its encryption salt at the first commit; a program that opened it
+// before then took a salt of its own and could never read it.
+TEST(LocalStorageTest, AFirstFileAppearsWholeToAProgramThatOpensItAtOnce)
+{
+    const int kRounds = 3;
+    int failed = 0;
+    std::string first;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        const std::string folder = makeTempFolder();
+        const std::string path = folder + "data.db";
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+        const pid_t maker = fork();
+        if (maker == 0)
+        {
+            const bool stored =
+                localStorageInit(path.c_str(), kKey, kKeyLength) && localStorageSetItem("BEST_SCORE", "3");
+            _exit(stored ? 0 : 1);
+        }
+        ASSERT_TRUE(waitForFile(watch, "data.db"));
+        close(watch);
+        sqlite3* other = openDirect(path, kKey);
+        sqlite3_busy_timeout(other, 10 * 1000);
+        const int opened = sqlite3_exec(other, "SELECT count(*) FROM data;", nullptr, nullptr, nullptr);
+        const std::string error = sqlite3_errmsg(other);
+        int status = 0;
+        waitpid(maker, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::string read = readValue(other, "BEST_SCORE");
+        sqlite3_close(other);
+        if (opened != SQLITE_OK || read != "3")
+        {
+            ++failed;
+            first = first.empty() ? error + ", read " + read : first;
+        }
+    }
+    EXPECT_EQ(failed, 0) << "of " << kRounds << " rounds; first: " << first;
 }
 
 TEST(LocalStorageTest, WrongKeyOrForeignFileFailsAndKeepsNothingOpen)
