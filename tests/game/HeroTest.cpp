@@ -31,6 +31,19 @@ public:
     void applicationWillEnterForeground() override {}
 };
 
+// A copy of the game on the folder's saved data, in this process: the store open, an
+// application object and the player record read, as a launch leaves them.
+template <class Body> auto asACopyOfTheGame(const std::string& folder, Body body)
+{
+    kiln::KLFileUtilsIOS::setWritablePath(folder);
+    LanguageApplication app;
+    UserDataStorage store;
+    store.init("data.db", "orlune417");
+    Hero hero;
+    hero.init();
+    return body(store, hero);
+}
+
 // A child with the store open in a fresh folder, an application object and a player record.
 template <class Body> ChildResult withHero(const std::string& folder, Body body)
 {
@@ -260,18 +273,16 @@ public:
         {
             close(toOther[1]);
             close(fromOther[0]);
-            kiln::KLFileUtilsIOS::setWritablePath(folder);
-            LanguageApplication app;
-            UserDataStorage store;
-            store.init("data.db", "orlune417");
-            Hero hero;
-            hero.init();
-            char sign = 'r';
-            if (write(fromOther[1], &sign, 1) != 1 || read(toOther[0], &sign, 1) != 1)
-            {
-                _exit(1);
-            }
-            play(hero);
+            asACopyOfTheGame(folder,
+                             [&](UserDataStorage&, Hero& hero)
+                             {
+                                 char sign = 'r';
+                                 if (write(fromOther[1], &sign, 1) != 1 || read(toOther[0], &sign, 1) != 1)
+                                 {
+                                     _exit(1);
+                                 }
+                                 play(hero);
+                             });
             _exit(0);
         }
         close(toOther[0]);
@@ -360,39 +371,38 @@ TEST(HeroTest, TwoCopiesSavingOneRecordKeepEachOthersBestScoreAndGames)
     for (const SharedSaveCase& c : cases)
     {
         const std::string folder = makeTempFolder();
-        const ChildResult result = runInChild(folder,
-                                              [&]
-                                              {
-                                                  OtherCopy other(folder,
-                                                                  [](Hero& hero)
-                                                                  {
-                                                                      act(hero, "game 3");
-                                                                      act(hero, "sound");
-                                                                  });
-                                                  CHILD_CHECK(other.ready());
-                                                  kiln::KLFileUtilsIOS::setWritablePath(folder);
-                                                  LanguageApplication app;
-                                                  UserDataStorage store;
-                                                  store.init("data.db", "orlune417");
-                                                  Hero hero;
-                                                  hero.init();
-                                                  for (const std::string& action : c.before)
-                                                  {
-                                                      act(hero, action);
-                                                  }
-                                                  CHILD_CHECK(other.playNow());
-                                                  for (const std::string& action : c.after)
-                                                  {
-                                                      act(hero, action);
-                                                  }
-                                                  for (int i = 0; i < 4; ++i)
-                                                  {
-                                                      const char* text = store.getItem(keys[i]);
-                                                      printf("%s=%s ", keys[i], text != nullptr ? text : "<none>");
-                                                  }
-                                                  printf("best %d games %d", hero.getBestScore(), hero.getTolGameNum());
-                                                  return 0;
-                                              });
+        const ChildResult result = runInChild(
+            folder,
+            [&]
+            {
+                OtherCopy other(folder,
+                                [](Hero& hero)
+                                {
+                                    act(hero, "game 3");
+                                    act(hero, "sound");
+                                });
+                CHILD_CHECK(other.ready());
+                return asACopyOfTheGame(folder,
+                                        [&](UserDataStorage& store, Hero& hero)
+                                        {
+                                            for (const std::string& action : c.before)
+                                            {
+                                                act(hero, action);
+                                            }
+                                            CHILD_CHECK(other.playNow());
+                                            for (const std::string& action : c.after)
+                                            {
+                                                act(hero, action);
+                                            }
+                                            for (int i = 0; i < 4; ++i)
+                                            {
+                                                const char* text = store.getItem(keys[i]);
+                                                printf("%s=%s ", keys[i], text != nullptr ? text : "<none>");
+                                            }
+                                            printf("best %d games %d", hero.getBestScore(), hero.getTolGameNum());
+                                            return 0;
+                                        });
+            });
         EXPECT_EQ(result.exitCode, 0) << c.name;
         const std::string expected = std::string("BEST_SCORE=") + c.stored[0] + " SOUND=" + c.stored[1] +
                                      " game_num=" + c.stored[2] + " BEST_COUNT=" + c.stored[3] + " best " +
@@ -469,13 +479,7 @@ pid_t launchOnGo(const std::string& folder, const std::string& said, const int g
         {
             _exit(1);
         }
-        kiln::KLFileUtilsIOS::setWritablePath(folder);
-        LanguageApplication app;
-        UserDataStorage store;
-        store.init("data.db", "orlune417");
-        Hero hero;
-        hero.init();
-        act(hero, "game " + std::to_string(score));
+        asACopyOfTheGame(folder, [&](UserDataStorage&, Hero& hero) { act(hero, "game " + std::to_string(score)); });
         _exit(0);
     }
     return pid;
