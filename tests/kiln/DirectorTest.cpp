@@ -743,6 +743,23 @@ public:
     int slowMs = 0;
 };
 
+// Another process stops this one a tenth of a second from now, for `ms`, then lets it go on.
+// Returns that process, to be waited for.
+pid_t stopSoon(int ms)
+{
+    const pid_t self = getpid();
+    const pid_t stopper = fork();
+    if (stopper == 0)
+    {
+        usleep(100 * 1000);
+        kill(self, SIGSTOP);
+        usleep(static_cast<useconds_t>(ms) * 1000);
+        kill(self, SIGCONT);
+        _exit(0);
+    }
+    return stopper;
+}
+
 struct LostTimeCase
 {
     // Stopped by another process for that long, or busy that long in one frame.
@@ -769,17 +786,7 @@ TEST_F(DirectorTest, TheFrameAfterAStopOrASlowOneGetsAllItsTime)
         pid_t stopper = 0;
         if (c.stopped)
         {
-            // Another process stops this one a tenth of a second into the frames, then lets it go on.
-            const pid_t self = getpid();
-            stopper = fork();
-            if (stopper == 0)
-            {
-                usleep(100 * 1000);
-                kill(self, SIGSTOP);
-                usleep(static_cast<useconds_t>(c.ms) * 1000);
-                kill(self, SIGCONT);
-                _exit(0);
-            }
+            stopper = stopSoon(c.ms);
             ASSERT_GT(stopper, 0);
         }
         else
@@ -867,16 +874,7 @@ TEST_F(DirectorTest, TheEngineLeavesTheProgramsSignalsAlone)
     caller->setVirtualClock(false);
     director->runWithScene(RecordingScene::create("A", &log));
     director->setAnimationInterval(1.0 / 30);
-    const pid_t self = getpid();
-    const pid_t stopper = fork();
-    if (stopper == 0)
-    {
-        usleep(100 * 1000);
-        kill(self, SIGSTOP);
-        usleep(100 * 1000);
-        kill(self, SIGCONT);
-        _exit(0);
-    }
+    const pid_t stopper = stopSoon(100);
     ASSERT_GT(stopper, 0);
     tick(15);
     waitpid(stopper, nullptr, 0);
