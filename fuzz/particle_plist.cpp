@@ -1,14 +1,15 @@
 // fuzz-module: kiln_core
-// Particle property lists (XML or binary) made into drawing particle systems that then run a
-// few frames. A GPU limit of 1024 pixels per side is installed first, as the running program
-// has one once its GL view exists, so an embedded image cannot ask for gigabytes.
+// Particle property lists (XML or binary, read with the fuzz targets' least expansion) made into
+// drawing particle systems that then run a few frames. A GPU limit of 1024 pixels per side is
+// installed first, as the running program has one once its GL view exists, so an embedded image
+// cannot ask for gigabytes.
 #include "FuzzSupport.h"
+#include "PropertyListFuzzSupport.h"
 
 #include "kiln/base/KLDictionary.h"
 #include "kiln/particle_nodes/KLParticleSystemQuad.h"
 #include "kiln/platform/KLConfiguration.h"
 #include "kiln/platform/KLFileUtils.h"
-#include "kiln/platform/linux/KLFileUtilsIOS.h"
 #include "kiln/textures/KLTextureCache.h"
 
 #include <cstdint>
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)limited;
-    kiln::KLDictionary* dict = kiln::KLFileUtilsIOS::createDictionaryWithData(data, size);
+    kiln::KLDictionary* dict = kiln::fuzz::readPropertyListDictionary(data, size);
     if (dict == nullptr)
     {
         return 0;

@@ -5,6 +5,9 @@
 // the description names is that file, written in a private temporary folder with the extension
 // the description gave, so no other file is opened by name. The render, attribute and audio
 // components each serialize the description, and the render component enters and leaves a node.
+// The loaders read a property list by its file name with the reader's usual least expansion, so a
+// file that is a binary list the fuzz targets' least refuses is left out, as the list target
+// refuses it: a few hundred bytes of one could build millions of values.
 #include "audio/platform/linux/SEOpenALDevice.h"
 #include "extensions/Loom/Armature/utils/KLArmatureDataManager.h"
 #include "extensions/Loom/components/KLComAttribute.h"
@@ -20,6 +23,7 @@
 
 #include "FuzzSupport.h"
 #include "FuzzView.h"
+#include "PropertyListFuzzSupport.h"
 
 #include <rapidjson/document.h>
 
@@ -219,7 +223,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             std::vector<char> bytes(data + 5, data + 5 + length);
             FileContent content{data + 5 + length, size - 5 - length, {}};
-            runBinary(bytes, content);
+            if (kiln::fuzz::withinFuzzLeastExpansion(content.data, content.size))
+            {
+                runBinary(bytes, content);
+            }
         }
     }
     else if (size > 0)
@@ -229,7 +236,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FileContent content{data + descriptionSize + (split != nullptr ? 1 : 0),
                             size - descriptionSize - (split != nullptr ? 1 : 0),
                             {}};
-        runJson(reinterpret_cast<const char*>(data), descriptionSize, content);
+        if (kiln::fuzz::withinFuzzLeastExpansion(content.data, content.size))
+        {
+            runJson(reinterpret_cast<const char*>(data), descriptionSize, content);
+        }
     }
     KLPoolManager::sharedPoolManager()->pop();
     KLArmatureDataManager::purge();

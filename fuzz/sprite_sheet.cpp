@@ -1,13 +1,14 @@
 // fuzz-module: kiln_core
-// Sprite-sheet property-list bytes (XML or binary, frame formats 0 to 3 with aliases) loaded
-// into the sprite-frame cache, looked up by every name they list and removed again. The
-// frames go onto a texture object that never reaches GL, so no context is needed.
+// Sprite-sheet property-list bytes (XML or binary, frame formats 0 to 3 with aliases, read with
+// the fuzz targets' least expansion) loaded into the sprite-frame cache, looked up by every name
+// they list and removed again. The frames go onto a texture object that never reaches GL, so no
+// context is needed.
 #include "FuzzSupport.h"
+#include "PropertyListFuzzSupport.h"
 
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLDictionary.h"
 #include "kiln/base/KLString.h"
-#include "kiln/platform/linux/KLFileUtilsIOS.h"
 #include "kiln/sprites/KLSpriteFrame.h"
 #include "kiln/sprites/KLSpriteFrameCache.h"
 #include "kiln/textures/KLTexture2D.h"
@@ -36,7 +37,7 @@ float sumOf(kiln::KLSpriteFrame* frame)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const kiln::fuzz::DrainPoolAfterInput drain;
-    kiln::KLDictionary* sheet = kiln::KLFileUtilsIOS::createDictionaryWithData(data, size);
+    kiln::KLDictionary* sheet = kiln::fuzz::readPropertyListDictionary(data, size);
     if (sheet == nullptr)
     {
         return 0;

@@ -672,6 +672,7 @@ void KLSprite::removeChild(KLNode* pChild, bool bCleanup)
 
 void KLSprite::removeAllChildrenWithCleanup(bool bCleanup)
 {
+    const bool hadChildren = klArrayCountOf(m_pChildren) > 0;
     if (m_pobBatchNode != nullptr)
     {
         KLObject* object = nullptr;
@@ -684,6 +685,12 @@ void KLSprite::removeAllChildrenWithCleanup(bool bCleanup)
         }
     }
     KLNode::removeAllChildrenWithCleanup(bCleanup);
+    // A sprite that a leaving child added here was batched and has left in a later round; the batch, read
+    // again as the exit calls may have moved this sprite, lets it go too.
+    if (hadChildren && m_pobBatchNode != nullptr)
+    {
+        m_pobBatchNode->removeSpritesThatLeft();
+    }
     m_bHasChildren = false;
 }
 

@@ -294,8 +294,48 @@ void KLSpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup)
         static_cast<KLSprite*>(object)->setBatchNode(nullptr);
     }
     KLNode::removeAllChildrenWithCleanup(cleanup);
+    // The removal leaves no child: a sprite that a leaving one added meanwhile has left in a later round,
+    // and leaves the batch with the others. One that went on into another batch names that one.
+    KLARRAY_FOREACH(m_pobDescendants, object)
+    {
+        KLSprite* sprite = static_cast<KLSprite*>(object);
+        if (sprite->getBatchNode() == this)
+        {
+            sprite->setBatchNode(nullptr);
+        }
+    }
     m_pobDescendants->removeAllObjects();
     m_pobTextureAtlas->removeAllQuads();
+}
+
+void KLSpriteBatchNode::removeSpritesThatLeft()
+{
+    // From the end: a removal takes the sprite's children too and moves only the sprites after them down,
+    // so every sprite not yet looked at stays below the index.
+    for (unsigned int i = m_pobDescendants->count(); i-- > 0;)
+    {
+        if (i >= m_pobDescendants->count())
+        {
+            continue;
+        }
+        KLSprite* sprite = static_cast<KLSprite*>(m_pobDescendants->objectAtIndex(i));
+        if (sprite->getBatchNode() == this && !hasBelow(sprite))
+        {
+            removeSpriteFromAtlas(sprite);
+        }
+    }
+}
+
+bool KLSpriteBatchNode::hasBelow(const KLNode* node) const
+{
+    for (const KLNode* parent = node->getParent(); parent != nullptr; parent = parent->getParent())
+    {
+        if (parent == this)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 void KLSpriteBatchNode::reorderChild(KLNode* child, int zOrder)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -352,6 +353,117 @@ TEST_F(SpriteBatchNodeTest, AParentClosedByItsLeavingSpriteEndsItsRemovalAndGoes
             stage->onExit();
             stage->release();
         }
+    }
+}
+
+// A sprite that leaves as its sheet is emptied adds the next one (a sheet refilled as it is
+// cleared), with a child of its own. Added to the sheet being emptied, the new sprite leaves in
+// a later round of the removal and leaves the batch too: no quad of it stays, and it names no
+// batch, so it is usable once the batch has gone. Added to a sprite that stays in the batch, it
+// stays batched. Either way the batch holds exactly the quads of the sprites still below it.
+TEST_F(SpriteBatchNodeTest, ASpriteAddedWhileItsSheetIsEmptiedLeavesTheBatchWithIt)
+{
+    enum class Sheet
+    {
+        BatchNode,
+        BatchedSprite
+    };
+    const struct
+    {
+        const char* name;
+        Sheet sheet;
+        bool toAStayingSprite;
+    } cases[] = {
+        {"batch node", Sheet::BatchNode, false},
+        {"batched sprite", Sheet::BatchedSprite, false},
+        {"batched sprite, added to a sprite that stays", Sheet::BatchedSprite, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KLNode* stage = KLNode::create();
+        stage->retain();
+        stage->onEnter();
+        KLSpriteBatchNode* batch = KLSpriteBatchNode::createWithTexture(m_texture);
+        ASSERT_NE(batch, nullptr);
+        stage->addChild(batch);
+        // Away from the corner where an unplaced sprite's quad lies.
+        KLSprite* stays = cell(kBlueCell);
+        stays->setPosition(KLPoint(32, 32));
+        KLNode* sheet = batch;
+        if (c.sheet == Sheet::BatchedSprite)
+        {
+            batch->addChild(stays);
+            sheet = cell(kBlueCell);
+            sheet->setPosition(KLPoint(48, 48));
+            batch->addChild(sheet);
+        }
+        auto* old = new ClosingSprite();
+        ASSERT_TRUE(old->initWithTexture(m_texture, kRedCell));
+        sheet->addChild(old);
+        KLSprite* next = cell(kGreenCell);
+        next->retain();
+        KLSprite* nextsChild = cell(kGreenCell);
+        next->addChild(nextsChild);
+        KLNode* target = c.toAStayingSprite ? static_cast<KLNode*>(stays) : sheet;
+        old->then = [target, next] { target->addChild(next); };
+
+        sheet->removeAllChildren();
+
+        EXPECT_EQ(sheet->getChildrenCount(), 0u);
+        EXPECT_EQ(old->getBatchNode(), nullptr);
+        std::vector<KLSprite*> below;
+        if (c.sheet == Sheet::BatchedSprite)
+        {
+            below = {stays, static_cast<KLSprite*>(sheet)};
+        }
+        if (c.toAStayingSprite)
+        {
+            EXPECT_EQ(next->getParent(), stays);
+            EXPECT_EQ(next->getBatchNode(), batch);
+            EXPECT_EQ(nextsChild->getBatchNode(), batch);
+            below.insert(below.end(), {next, nextsChild});
+        }
+        else
+        {
+            EXPECT_EQ(next->getParent(), nullptr);
+            for (KLSprite* sprite : {next, nextsChild})
+            {
+                EXPECT_EQ(sprite->getBatchNode(), nullptr);
+                EXPECT_EQ(sprite->getTextureAtlas(), nullptr);
+                EXPECT_EQ(sprite->getAtlasIndex(), KLSpriteIndexNotInitialized);
+            }
+        }
+        // The batch holds and draws the sprites still below it, each at its own place.
+        batch->visit();
+        std::vector<KLSprite*> held = descendants(batch);
+        EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), held.size());
+        for (unsigned int i = 0; i < held.size(); ++i)
+        {
+            EXPECT_EQ(held[i]->getAtlasIndex(), i);
+            EXPECT_EQ(held[i]->getBatchNode(), batch);
+        }
+        std::sort(held.begin(), held.end());
+        std::sort(below.begin(), below.end());
+        EXPECT_EQ(held, below);
+        clear(klColor4BMake(0, 0, 0, 255));
+        batch->visit();
+        EXPECT_TRUE(pixelNear(2, 2, klColor4BMake(0, 0, 0, 255))) << "a quad of a sprite that left";
+
+        // The batch goes; the sprite that left with it is a plain sprite again and takes a child.
+        const KLWeakRef<KLNode> alive(batch);
+        stage->removeChild(batch);
+        KLPoolManager::sharedPoolManager()->pop();
+        EXPECT_EQ(alive.get(), nullptr);
+        if (!c.toAStayingSprite)
+        {
+            next->addChild(cell(kRedCell));
+            EXPECT_EQ(next->getChildrenCount(), 2u);
+        }
+        next->release();
+        old->release();
+        stage->onExit();
+        stage->release();
     }
 }
 
