@@ -691,6 +691,10 @@ void KLDirector::purgeDirector()
     }
     m_pRunningScene = nullptr;
     m_pNextScene = nullptr;
+    // No frame ends after this one: a holder of the keyboard that left with the scene is asked
+    // now, so its delegate hears the editing end, and let go while the caches it draws from are
+    // still there.
+    KLIMEDispatcher::sharedDispatcher()->closeKeyboardOffTheStage();
 
     // The stack stays, so a later runWithScene works.
     m_pobScenesStack->removeAllObjects();

@@ -429,6 +429,34 @@ TEST_P(DelegateElsewhereTest, ADelegateThatWentIsAskedNothing)
 INSTANTIATE_TEST_SUITE_P(Cases, DelegateElsewhereTest, ::testing::ValuesIn(kiln::test::kEveryWayTheFormGoes),
                          ::testing::PrintToStringParamName());
 
+class QuitWithTheKeyboardUpTest : public kiln::test::KeyboardScreen<int>
+{
+};
+
+// The game quits (the director is purged) while a field has the keyboard: no frame ends after
+// it, yet the chat state hears the editing end once, and the field goes with its scene instead
+// of being held for a frame that never comes.
+TEST_F(QuitWithTheKeyboardUpTest, TheDelegateHearsTheEditingEndAndTheFieldGoes)
+{
+    std::vector<std::string> drafts;
+    auto* state = new ChatState(&drafts);
+    KLTextFieldTTF* field = addField(form);
+    field->setDelegate(state);
+    ASSERT_TRUE(field->attachWithIME());
+    frame();
+    platformView->insertText("brb");
+    const KLWeakRef<KLTextFieldTTF> weakField(field);
+
+    director->purgeDirector();
+    director = KLDirector::sharedDirector();
+
+    EXPECT_EQ(drafts, std::vector<std::string>{"brb"});
+    EXPECT_EQ(weakField.get(), nullptr);
+    EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
+    EXPECT_FALSE(platformView->isKeyboardShown());
+    state->release();
+}
+
 // The screen's controller, the delegate of a popup's field: when the popup's editing ends, it
 // sends the player back to the screen's search bar.
 class ScreenController : public KLObject, public KLTextFieldDelegate
