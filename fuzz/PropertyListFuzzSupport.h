@@ -31,13 +31,7 @@ inline KLObject* readPropertyList(const uint8_t* data, size_t size)
 // it from bytes; null otherwise.
 inline KLDictionary* readPropertyListDictionary(const uint8_t* data, size_t size)
 {
-    KLObject* root = readPropertyList(data, size);
-    auto* dictionary = dynamic_cast<KLDictionary*>(root);
-    if (dictionary == nullptr && root != nullptr)
-    {
-        root->release();
-    }
-    return dictionary;
+    return klPropertyListRootAs<KLDictionary>(readPropertyList(data, size));
 }
 
 // For file bytes that a loader reads with the reader's usual least: false for a binary list

@@ -310,8 +310,9 @@ void KLSpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup)
 
 void KLSpriteBatchNode::removeSpritesThatLeft()
 {
-    // From the end: a removal takes the sprite's children too and moves only the sprites after them down,
-    // so every sprite not yet looked at stays below the index.
+    // From the end: a removal takes the sprite's children too, which stand next to it (before it
+    // when drawn behind it), and moves down only what stands after them, so the sprites not yet
+    // looked at keep their places; the count may fall below the index when children stood before.
     for (unsigned int i = m_pobDescendants->count(); i-- > 0;)
     {
         if (i >= m_pobDescendants->count())

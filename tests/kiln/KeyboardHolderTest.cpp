@@ -381,6 +381,18 @@ private:
     std::vector<std::string>* m_drafts;
 };
 
+// A field of the form whose delegate lives elsewhere, with the keyboard and "brb" typed in it
+// through the platform view.
+KLTextFieldTTF* typingIn(KLNode* form, KLTextFieldDelegate* delegate, EAGLView* platformView)
+{
+    KLTextFieldTTF* field = addField(form);
+    field->setDelegate(delegate);
+    EXPECT_TRUE(field->attachWithIME());
+    EXPECT_EQ(KLDirectorCaller::sharedDirectorCaller()->runMainLoop(1), 1u);
+    platformView->insertText("brb");
+    return field;
+}
+
 class DelegateElsewhereTest : public kiln::test::KeyboardScreenTest
 {
 protected:
@@ -390,11 +402,7 @@ protected:
     {
         std::vector<std::string> drafts;
         auto* state = new ChatState(&drafts);
-        KLTextFieldTTF* field = addField(form);
-        field->setDelegate(state);
-        EXPECT_TRUE(field->attachWithIME());
-        frame();
-        platformView->insertText("brb");
+        KLTextFieldTTF* field = typingIn(form, state, platformView);
 
         formGoesWithTheKeyboardUp(KLWeakRef<KLTextFieldTTF>(field),
                                   [&state, stateGoes]
@@ -440,12 +448,7 @@ TEST_F(QuitWithTheKeyboardUpTest, TheDelegateHearsTheEditingEndAndTheFieldGoes)
 {
     std::vector<std::string> drafts;
     auto* state = new ChatState(&drafts);
-    KLTextFieldTTF* field = addField(form);
-    field->setDelegate(state);
-    ASSERT_TRUE(field->attachWithIME());
-    frame();
-    platformView->insertText("brb");
-    const KLWeakRef<KLTextFieldTTF> weakField(field);
+    const KLWeakRef<KLTextFieldTTF> weakField(typingIn(form, state, platformView));
 
     director->purgeDirector();
     director = KLDirector::sharedDirector();

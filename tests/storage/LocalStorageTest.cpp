@@ -69,6 +69,22 @@ std::string readValue(sqlite3* db, const char* key)
     return value;
 }
 
+// Makes the table refuse the inserts that `when` (a WHEN clause) picks, or every one when empty.
+bool refuseInserts(sqlite3* db, const std::string& when)
+{
+    const std::string sql =
+        "CREATE TRIGGER refuse BEFORE INSERT ON data " + when + " BEGIN SELECT RAISE(ABORT,'refused'); END;";
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// No file of this process may grow past 16 KiB from now on, as on a full disk.
+bool keepFilesSmall()
+{
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{16384, 16384};
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 TEST(LocalStorageTest, KeyIsRequiredAndANullPathOpensAMemoryDatabaseOnce)
 {
     const std::string folder = makeTempFolder();
@@ -245,9 +261,7 @@ TEST(LocalStorageTest, FailedWriteReportsAndKeepsTheOldRow)
                                               CHILD_CHECK(localStorageInit(path.c_str(), kKey, kKeyLength));
                                               localStorageSetItem("BEST_SCORE", "old");
                                               // The file may not grow: a large value cannot be written.
-                                              signal(SIGXFSZ, SIG_IGN);
-                                              rlimit limit{16384, 16384};
-                                              CHILD_CHECK(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+                                              CHILD_CHECK(keepFilesSmall());
                                               localStorageSetItem("BEST_SCORE", std::string(64 * 1024, 'x').c_str());
                                               CHILD_CHECK(strcmp(localStorageGetItem("BEST_SCORE"), "old") == 0);
                                               return 0;
@@ -278,10 +292,7 @@ TEST(LocalStorageTest, AGroupOfWritesIsStoredWholeOrNotAtAll)
                        CHILD_CHECK(readValue(other, "BEST_SCORE") == "12" && readValue(other, "BEST_COUNT") == "3");
 
                        // The second write of a group is refused: the first is undone and the third not made.
-                       CHILD_CHECK(sqlite3_exec(other,
-                                                "CREATE TRIGGER refuse BEFORE INSERT ON data WHEN NEW.value='refused' "
-                                                "BEGIN SELECT RAISE(ABORT,'refused'); END;",
-                                                nullptr, nullptr, nullptr) == SQLITE_OK);
+                       CHILD_CHECK(refuseInserts(other, "WHEN NEW.value='refused'"));
                        CHILD_CHECK(localStorageBeginTransaction());
                        localStorageSetItem("BEST_SCORE", "13");
                        localStorageSetItem("BEST_COUNT", "refused");
@@ -295,9 +306,7 @@ TEST(LocalStorageTest, AGroupOfWritesIsStoredWholeOrNotAtAll)
 
                        // The writes reach the file only at the commit, which fails when the file may not
                        // grow: again nothing of the group is kept.
-                       signal(SIGXFSZ, SIG_IGN);
-                       rlimit limit{16384, 16384};
-                       CHILD_CHECK(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+                       CHILD_CHECK(keepFilesSmall());
                        CHILD_CHECK(localStorageBeginTransaction());
                        localStorageSetItem("BEST_SCORE", "13");
                        localStorageSetItem("BEST_COUNT", std::string(64 * 1024, '4').c_str());
@@ -335,10 +344,7 @@ TEST(LocalStorageTest, EachFailureIsSaidOnceOnStandardError)
                        standardErrorToFile(folder);
                        CHILD_CHECK(localStorageInit(path.c_str(), kKey, kKeyLength));
                        sqlite3* other = openDirect(path, kKey);
-                       CHILD_CHECK(sqlite3_exec(other,
-                                                "CREATE TRIGGER refuse BEFORE INSERT ON data "
-                                                "BEGIN SELECT RAISE(ABORT,'refused'); END;",
-                                                nullptr, nullptr, nullptr) == SQLITE_OK);
+                       CHILD_CHECK(refuseInserts(other, ""));
                        for (int i = 0; i < 3; ++i)
                        {
                            CHILD_CHECK(!localStorageSetItem("BEST_SCORE", "3"));

@@ -361,29 +361,14 @@ std::string KLFileUtilsIOS::getFullPathForDirectoryAndFilename(const std::string
     return resourcePath(strDirectory, strFilename);
 }
 
-namespace
-{
-
-template <typename Container> Container* rootOfKind(KLObject* root)
-{
-    Container* container = dynamic_cast<Container*>(root);
-    if (container == nullptr && root != nullptr)
-    {
-        root->release();
-    }
-    return container;
-}
-
-} // namespace
-
 KLDictionary* KLFileUtilsIOS::createDictionaryWithData(const unsigned char* data, size_t size)
 {
-    return rootOfKind<KLDictionary>(klPropertyListRead(data, size));
+    return klPropertyListRootAs<KLDictionary>(klPropertyListRead(data, size));
 }
 
 KLArray* KLFileUtilsIOS::createArrayWithData(const unsigned char* data, size_t size)
 {
-    return rootOfKind<KLArray>(klPropertyListRead(data, size));
+    return klPropertyListRootAs<KLArray>(klPropertyListRead(data, size));
 }
 
 KLDictionary* KLFileUtilsIOS::createKLDictionaryWithContentsOfFile(const std::string& filename)

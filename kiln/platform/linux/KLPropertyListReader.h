@@ -9,13 +9,13 @@
 // objects do not count), or into more than a least for small lists, is refused before anything
 // is built.
 
+#include "kiln/base/KLObject.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace kiln
 {
-
-class KLObject;
 
 // What any binary list may expand into, however few bytes its objects take.
 const uint64_t kPropertyListLeastExpansion = uint64_t(256) << 20;
@@ -25,5 +25,17 @@ const uint64_t kPropertyListLeastExpansion = uint64_t(256) << 20;
 // many small lists it cannot trust, one after another, may allow them a smaller least.
 KLObject* klPropertyListRead(const unsigned char* data, size_t size,
                              uint64_t leastExpansion = kPropertyListLeastExpansion);
+
+// The root that klPropertyListRead gave when it is a Container (a dictionary, an array), still
+// owned by the caller; otherwise it is released, and null.
+template <typename Container> Container* klPropertyListRootAs(KLObject* root)
+{
+    Container* container = dynamic_cast<Container*>(root);
+    if (container == nullptr && root != nullptr)
+    {
+        root->release();
+    }
+    return container;
+}
 
 } // namespace kiln
