@@ -20,6 +20,7 @@
 #include "kiln/platform/KLCommon.h"
 #include "kiln/sprites/KLSprite.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -154,22 +155,38 @@ std::string randomBackground(char pair)
     return name;
 }
 
-float topOf(const kiln::KLSprite* picture)
+float heightOf(const kiln::KLSprite* picture)
 {
-    return picture->getPositionY() + picture->getContentSize().height * picture->getScaleY();
+    return picture->getContentSize().height * picture->getScaleY();
 }
 
-// Moves a background pair down by `step` and wraps a picture once it has left the screen, its
-// top below the screen's bottom: it goes `gap` points above the other's top, with a new picture
-// of the pair. Each picture is at least a screen tall, so the other covers the screen up to that
-// seam then; placed on the other's new top, the seam keeps its width whatever the step. A frame
-// long enough to carry both off the screen wraps both, each once.
-void scrollPair(kiln::KLSprite* first, kiln::KLSprite* second, char pair, float step, float gap)
+float topOf(const kiln::KLSprite* picture)
 {
-    first->setPositionY(first->getPositionY() + step);
-    second->setPositionY(second->getPositionY() + step);
+    return picture->getPositionY() + heightOf(picture);
+}
+
+// Moves a background pair down by `distance` points and wraps each picture that has left the
+// screen, its top below the screen's bottom: it goes `gap` points above the other's top, with a
+// new picture of the pair. Each picture is at least a screen tall, so the other covers the screen
+// up to that seam then; placed on the other's new top, the seam keeps its width whatever the
+// distance. A turn of the pair (both pictures and both gaps) wraps each picture once: the first
+// turn stands the pair as every later one leaves it, so of a longer distance only one turn and
+// the rest past whole turns are moved. A frame of any length then costs a few wraps and leaves
+// the pair exactly where frames on time would have; the pictures the skipped turns would have
+// drawn are never seen.
+void scrollPair(kiln::KLSprite* first, kiln::KLSprite* second, char pair, double distance, float gap)
+{
+    const double turn = static_cast<double>(heightOf(first)) + heightOf(second) + 2.0 * gap;
+    if (turn > 0 && distance > turn)
+    {
+        distance = turn + std::fmod(distance - turn, turn);
+    }
+    const float step = static_cast<float>(distance);
+    first->setPositionY(first->getPositionY() - step);
+    second->setPositionY(second->getPositionY() - step);
     const float bottom = VisibleArea::leftBottom().y;
-    for (int wraps = 0; wraps < 2; ++wraps)
+    // Less than two turns: each picture wraps at most twice.
+    for (int wraps = 0; wraps < 4; ++wraps)
     {
         kiln::KLSprite* lower = first->getPositionY() <= second->getPositionY() ? first : second;
         kiln::KLSprite* upper = lower == first ? second : first;
@@ -473,7 +490,13 @@ void StartLayer::update(float dt)
 
 void StartLayer::scrollBackgrounds(float dt)
 {
-    const float d = -0.036f * cxDesignHeight * dt;
+    // Only time that has passed moves the pairs: an endless time, or no number, has no place to
+    // put them. In double even the largest float time is a finite distance.
+    if (!(dt > 0) || !std::isfinite(dt))
+    {
+        return;
+    }
+    const double d = 0.036 * cxDesignHeight * static_cast<double>(dt);
     // A wrapped A picture stands 2 points above the other, a wrapped B picture right on it.
     scrollPair(m_backgroundA1, m_backgroundA2, 'A', d, 2.0f);
     scrollPair(m_backgroundB1, m_backgroundB2, 'B', 2 * d, 0.0f);

@@ -70,13 +70,18 @@ inline float bareHeight(kiln::KLSprite* one, kiln::KLSprite* two)
     return screen.size.height - covered;
 }
 
+// The most of the screen a pair may leave bare: the seam between its pictures.
+constexpr float kSeam = 2.01f;
+
 // The two background pairs of a screen (A: pictures 0 and 1, B: 2 and 3) watched over frames
-// of the real tick: the most each leaves bare and how often its pictures wrap.
+// of the real tick: the most each leaves bare, in how many frames it leaves more than its seam
+// bare, and how often its pictures wrap.
 struct CoverWatch
 {
     kiln::KLSprite* pictures[4];
     float worst[2] = {0, 0};
     int worstFrame[2] = {0, 0};
+    int bareFrames[2] = {0, 0};
     int wraps[2] = {0, 0};
     int frames = 0;
 
@@ -97,6 +102,7 @@ struct CoverWatch
                 wraps[pair] += std::fabs(pictures[i]->getPositionY() - before[i]) > screen / 2 ? 1 : 0;
             }
             const float bare = bareHeight(pictures[2 * pair], pictures[2 * pair + 1]);
+            bareFrames[pair] += bare > kSeam ? 1 : 0;
             if (bare > worst[pair])
             {
                 worst[pair] = bare;
@@ -111,8 +117,10 @@ struct CoverWatch
         const float screen = visibleRect().size.height;
         for (int pair = 0; pair < 2; ++pair)
         {
-            std::printf("pair %c: %d wraps, at most %.2f points bare (%.1f %% of the screen, frame %d of %d)\n",
-                        "AB"[pair], wraps[pair], worst[pair], 100 * worst[pair] / screen, worstFrame[pair], frames);
+            std::printf("pair %c: %d wraps, at most %.2f points bare (%.1f %% of the screen, frame %d of %d), more "
+                        "than its seam in %d frames\n",
+                        "AB"[pair], wraps[pair], worst[pair], 100 * worst[pair] / screen, worstFrame[pair], frames,
+                        bareFrames[pair]);
         }
     }
 };

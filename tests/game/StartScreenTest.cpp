@@ -24,8 +24,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -394,6 +397,183 @@ TEST(StartScreenTest, OnAMachineSlowToDrawTheScreenMovesAndATapStartsAGame)
                                         });
     EXPECT_EQ(result.exitCode, 0) << result.output;
 }
+
+struct LongFrame
+{
+    Window window;
+    double seconds;
+};
+
+void PrintTo(const LongFrame& c, std::ostream* out)
+{
+    *out << c.seconds << " s on ";
+    PrintTo(c.window, out);
+}
+
+class StartLongFrameTest : public ::testing::TestWithParam<LongFrame>
+{
+};
+
+float heightOf(const kiln::KLSprite* picture)
+{
+    return picture->getContentSize().height * picture->getScaleY();
+}
+
+// The length of a pair's turn, after which each picture has wrapped once and stands where it
+// stood: both pictures and the gaps above them, as they stand now.
+double turnOf(kiln::KLSprite* one, kiln::KLSprite* two)
+{
+    kiln::KLSprite* lower = one->getPositionY() <= two->getPositionY() ? one : two;
+    kiln::KLSprite* upper = lower == one ? two : one;
+    const double gap = upper->getPositionY() - (lower->getPositionY() + heightOf(lower));
+    return heightOf(one) + heightOf(two) + 2 * gap;
+}
+
+// How far a picture stands from where the pair's pace puts it: `moved` points below `before`,
+// give or take whole turns of the pair.
+double offPace(double before, double moved, double after, double turn)
+{
+    const double off = std::fabs(std::fmod(before - moved - after, turn));
+    return std::min(off, turn - off);
+}
+
+// A frame of any length (a stop of the process, a debugger's pause) leaves the screen covered by
+// both background pairs in that very frame and in those that follow, each picture where frames
+// on time would have put it. The pairs wrapped at most twice a frame: after a stop of ten minutes
+// part of the phone's screen stayed bare for the next 7 and 15 frames, after an hour for all of
+// the next 90.
+TEST_P(StartLongFrameTest, TheScreenIsCoveredInTheVeryNextFrame)
+{
+    const LongFrame c = GetParam();
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(
+        folder, c.window.width, c.window.height,
+        [&](AppOrlune& app)
+        {
+            runFrames(2);
+            StartLayer* layer = startLayer(app);
+            CHILD_CHECK(layer != nullptr);
+            CoverWatch before{};
+            CHILD_CHECK(backgroundPictures(layer, before.pictures) == 4);
+            KLDirector* director = KLDirector::sharedDirector();
+            const double normal = director->getAnimationInterval();
+            // Frames of a second until each pair has wrapped a picture: from then on each picture
+            // stands its gap above the other, as at every turn of the pair.
+            director->setAnimationInterval(1.0);
+            while ((before.wraps[0] == 0 || before.wraps[1] == 0) && before.frames < 200)
+            {
+                before.runFrame();
+            }
+            CHILD_CHECK(before.wraps[0] > 0 && before.wraps[1] > 0);
+            CoverWatch after{};
+            std::copy(before.pictures, before.pictures + 4, after.pictures);
+            kiln::KLSprite* const* pictures = after.pictures;
+            const double turn[2] = {turnOf(pictures[0], pictures[1]), turnOf(pictures[2], pictures[3])};
+            float y[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                y[i] = pictures[i]->getPositionY();
+            }
+
+            // One frame that comes that long after the last, as after a stop, then frames on time.
+            director->setAnimationInterval(c.seconds);
+            after.runFrame();
+            const double dt = director->getDeltaTime();
+            CHILD_CHECK(dt == c.seconds);
+            double worstOff = 0;
+            for (int i = 0; i < 4; ++i)
+            {
+                // The slow pair scrolls 0.036 screen heights a second, the fast one twice that.
+                const double moved = 0.036 * cxDesignHeight * (i / 2 + 1) * dt;
+                worstOff = std::max(worstOff, offPace(y[i], moved, pictures[i]->getPositionY(), turn[i / 2]));
+            }
+            director->setAnimationInterval(normal);
+            while (after.frames < 91)
+            {
+                after.runFrame();
+            }
+            std::printf("a frame of %.0f s: the pictures stand at most %.4f points off their pace\n", dt, worstOff);
+            after.print();
+            // Within a hundredth of a point: pictures once carried to a quarter of a million points
+            // below the screen came back a few hundredths off.
+            CHILD_CHECK(worstOff <= 0.01);
+            CHILD_CHECK(after.worst[0] <= kSeam && after.worst[1] <= kSeam);
+            return 0;
+        });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+std::vector<LongFrame> longFrames()
+{
+    std::vector<LongFrame> cases;
+    for (const Window& window : {Window{640, 960}, Window{768, 1024}, Window{750, 1334}})
+    {
+        cases.push_back({window, 10 * 60});
+        cases.push_back({window, 60 * 60});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StartLongFrameTest, ::testing::ValuesIn(longFrames()),
+                         [](const ::testing::TestParamInfo<LongFrame>& info)
+                         {
+                             return std::to_string(static_cast<int>(info.param.seconds)) + "s_" +
+                                    windowName(::testing::TestParamInfo<Window>(info.param.window, info.index));
+                         });
+
+struct OutlandishTime
+{
+    const char* name;
+    float seconds;
+};
+
+void PrintTo(const OutlandishTime& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StartOutlandishTimeTest : public ::testing::TestWithParam<OutlandishTime>
+{
+};
+
+// A time no clock gives (beyond the largest finite one, endless, or not a number) leaves both
+// pairs covering the screen where they can be drawn: the screen's update, as the scheduler calls
+// it, then frames on time. No tick hands the screen such a time: the director's frames are finite,
+// and under a time scale that large the engine's own repeating actions never finish the frame.
+// The pairs once went to points no wrap brought back, or to no number at all.
+TEST_P(StartOutlandishTimeTest, LeavesThePairsCovering)
+{
+    const float dt = GetParam().seconds;
+    const std::string folder = makeTempFolder();
+    const ChildResult result = launched(folder, 640, 960,
+                                        [&](AppOrlune& app)
+                                        {
+                                            runFrames(2);
+                                            StartLayer* layer = startLayer(app);
+                                            CHILD_CHECK(layer != nullptr);
+                                            CoverWatch watch{};
+                                            CHILD_CHECK(backgroundPictures(layer, watch.pictures) == 4);
+                                            layer->update(dt);
+                                            while (watch.frames < 10)
+                                            {
+                                                watch.runFrame();
+                                            }
+                                            std::printf("after %g s the slow pair's first picture is at %g points\n",
+                                                        dt, watch.pictures[0]->getPositionY());
+                                            watch.print();
+                                            CHILD_CHECK(watch.worst[0] <= kSeam && watch.worst[1] <= kSeam);
+                                            return 0;
+                                        });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, StartOutlandishTimeTest,
+                         ::testing::Values(OutlandishTime{"Huge", 1e30f},
+                                           OutlandishTime{"Largest", std::numeric_limits<float>::max()},
+                                           OutlandishTime{"Endless", std::numeric_limits<float>::infinity()},
+                                           OutlandishTime{"EndlessBack", -std::numeric_limits<float>::infinity()},
+                                           OutlandishTime{"NotANumber", std::numeric_limits<float>::quiet_NaN()}),
+                         [](const ::testing::TestParamInfo<OutlandishTime>& info) { return info.param.name; });
 
 struct RateCase
 {
