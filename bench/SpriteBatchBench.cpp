@@ -2,11 +2,16 @@
 // N moving 32 × 32 sprites of one texture in batch nodes (at most 16,000 per node), moved and
 // redrawn every frame on the engine's 640 × 960 headless view. One iteration is one frame,
 // finished on the GPU.
+// A sprite with one child in a running batch of 16,001 sprites: emptying the sprite against
+// removing its child. One iteration adds the child back and takes it out, so both rows time the
+// same addition.
 
 #include "bench/SpriteField.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/linux/EAGLView.h"
+#include "kiln/sprites/KLSprite.h"
+#include "kiln/sprites/KLSpriteBatchNode.h"
 #include "kiln/textures/KLTexture2D.h"
 
 #include <GLES2/gl2.h>
@@ -95,6 +100,92 @@ BENCHMARK(BM_MovingSpritesInBatches)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+constexpr unsigned int kBigBatch = 16001;
+
+enum class TakeOut
+{
+    EmptyTheSprite,
+    RemoveTheChild,
+};
+
+void takeTheChildOutOfASpriteInABigBatch(benchmark::State& state, TakeOut takeOut)
+{
+    if (!makeHeadlessTarget())
+    {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    kiln::KLTexture2D* texture = kiln::bench::makeSpriteTexture();
+    if (texture == nullptr)
+    {
+        state.SkipWithError("no texture");
+        return;
+    }
+    kiln::KLNode* stage = new kiln::KLNode();
+    stage->init();
+    stage->onEnter();
+    kiln::KLSpriteBatchNode* batch = new kiln::KLSpriteBatchNode();
+    if (!batch->initWithTexture(texture, kBigBatch))
+    {
+        batch->release();
+        stage->release();
+        state.SkipWithError("no batch node");
+        return;
+    }
+    stage->addChild(batch);
+    batch->release();
+    auto sprite = [texture]
+    {
+        kiln::KLSprite* made = new kiln::KLSprite();
+        made->initWithTexture(texture);
+        return made;
+    };
+    for (unsigned int i = 0; i + 2 < kBigBatch; ++i)
+    {
+        kiln::KLSprite* other = sprite();
+        batch->addChild(other);
+        other->release();
+    }
+    kiln::KLSprite* parent = sprite();
+    batch->addChild(parent);
+    parent->release();
+    kiln::KLSprite* child = sprite();
+
+    for (auto _ : state)
+    {
+        parent->addChild(child);
+        if (takeOut == TakeOut::EmptyTheSprite)
+        {
+            parent->removeAllChildren();
+        }
+        else
+        {
+            parent->removeChild(child, true);
+        }
+    }
+    state.counters["sprites"] = static_cast<double>(kBigBatch);
+
+    child->release();
+    stage->onExit();
+    stage->release();
+    texture->release();
+}
+
+void BM_EmptyingASpriteInABigBatch(benchmark::State& state)
+{
+    takeTheChildOutOfASpriteInABigBatch(state, TakeOut::EmptyTheSprite);
+}
+BENCHMARK(BM_EmptyingASpriteInABigBatch)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_RemovingTheChildOfASpriteInABigBatch(benchmark::State& state)
+{
+    takeTheChildOutOfASpriteInABigBatch(state, TakeOut::RemoveTheChild);
+}
+BENCHMARK(BM_RemovingTheChildOfASpriteInABigBatch)
+    ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

@@ -599,12 +599,13 @@ void KLNode::detachChild(KLNode* child, bool doCleanup)
     holdForRemoval();
     child->retain();
     sendExitCalls(child);
+    if (!movedAway(child) && doCleanup)
+    {
+        cleanupWhenLeft(child);
+    }
+    // Its exit calls or its cleanup may have moved it.
     if (!movedAway(child))
     {
-        if (doCleanup)
-        {
-            cleanupWhenLeft(child);
-        }
         child->setParent(nullptr);
         m_pChildren->removeObject(child);
     }
@@ -802,7 +803,10 @@ void KLNode::removeAllChildrenWithCleanup(bool cleanup)
                          {
                              cleanupWhenLeft(child);
                          }
-                         child->setParent(nullptr);
+                         if (!movedAway(child))
+                         {
+                             child->setParent(nullptr);
+                         }
                      });
     } while (hasChildOf(this, m_pChildren));
     m_pChildren->removeAllObjects();

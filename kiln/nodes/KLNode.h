@@ -233,7 +233,7 @@ public:
 protected:
     void childrenAlloc();
     // Leaves the stage when running, cleans up when asked, forgets the parent, and is released; a child that its
-    // exit calls moved to another parent stays there as it is.
+    // exit calls or its cleanup moved to another parent stays there as it is.
     void detachChild(KLNode* child, bool doCleanup);
     // A removal holds this parent while its children leave: their exit calls may let go of it (a row that closes
     // the dialog holding its list). When the removal's hold is the last one, the parent stays until the

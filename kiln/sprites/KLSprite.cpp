@@ -672,7 +672,6 @@ void KLSprite::removeChild(KLNode* pChild, bool bCleanup)
 
 void KLSprite::removeAllChildrenWithCleanup(bool bCleanup)
 {
-    const bool hadChildren = klArrayCountOf(m_pChildren) > 0;
     if (m_pobBatchNode != nullptr)
     {
         KLObject* object = nullptr;
@@ -684,13 +683,8 @@ void KLSprite::removeAllChildrenWithCleanup(bool bCleanup)
             }
         }
     }
+    // A child that the exit calls put back into a batch leaves it again as the removal lets it go (setParent).
     KLNode::removeAllChildrenWithCleanup(bCleanup);
-    // A sprite that a leaving child added here was batched and has left in a later round; the batch, read
-    // again as the exit calls may have moved this sprite, lets it go too.
-    if (hadChildren && m_pobBatchNode != nullptr)
-    {
-        m_pobBatchNode->removeSpritesThatLeft();
-    }
     m_bHasChildren = false;
 }
 
@@ -763,6 +757,18 @@ void KLSprite::updateTransform()
         setDirty(false);
     }
     KLNode::updateTransform();
+}
+
+void KLSprite::setParent(KLNode* parent)
+{
+    KLNodeRGBA::setParent(parent);
+    // Let go by a removal, the sprite is below no batch, whatever the removal's exit and clean-up calls put back
+    // into one meanwhile (this sprite, or the parent it was leaving): it leaves the batch it names, with its
+    // children.
+    if (parent == nullptr && m_pobBatchNode != nullptr)
+    {
+        m_pobBatchNode->removeSpriteFromAtlas(this);
+    }
 }
 
 void KLSprite::setBatchNode(KLSpriteBatchNode* pobSpriteBatchNode)

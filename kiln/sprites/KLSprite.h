@@ -106,6 +106,9 @@ public:
     void setBlendFunc(_klBlendFunc blendFunc) override;
     _klBlendFunc getBlendFunc() const override;
 
+    // A sprite left without a parent leaves the batch it names, with its children.
+    void setParent(KLNode* parent) override;
+
     virtual KLSpriteBatchNode* getBatchNode();
     // Not retained; null returns to self-rendering.
     virtual void setBatchNode(KLSpriteBatchNode* pobSpriteBatchNode);

@@ -224,8 +224,10 @@ bool KLSpriteBatchNode::appendChild(KLSprite* sprite)
     KLObject* object = nullptr;
     KLARRAY_FOREACH(sprite->getChildren(), object)
     {
+        // A child that an emptying under way has let go of stays in the list until the emptying ends, below no
+        // batch.
         KLSprite* child = dynamic_cast<KLSprite*>(object);
-        if (child != nullptr && !appendChild(child))
+        if (child != nullptr && child->getParent() == sprite && !appendChild(child))
         {
             return false;
         }
@@ -288,55 +290,17 @@ void KLSpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup)
         KLNode::removeAllChildrenWithCleanup(cleanup);
         return;
     }
+    // Every sprite leaves the batch before the exit calls run, so that the descendants are exactly the sprites
+    // the calls put back; each of those leaves again as the removal lets it go (KLSprite::setParent). The walk
+    // calls no game code, and the sprites' parents hold what the descendants let go of.
     KLObject* object = nullptr;
     KLARRAY_FOREACH(m_pobDescendants, object)
     {
         static_cast<KLSprite*>(object)->setBatchNode(nullptr);
     }
-    KLNode::removeAllChildrenWithCleanup(cleanup);
-    // The removal leaves no child: a sprite that a leaving one added meanwhile has left in a later round,
-    // and leaves the batch with the others. One that went on into another batch names that one.
-    KLARRAY_FOREACH(m_pobDescendants, object)
-    {
-        KLSprite* sprite = static_cast<KLSprite*>(object);
-        if (sprite->getBatchNode() == this)
-        {
-            sprite->setBatchNode(nullptr);
-        }
-    }
     m_pobDescendants->removeAllObjects();
     m_pobTextureAtlas->removeAllQuads();
-}
-
-void KLSpriteBatchNode::removeSpritesThatLeft()
-{
-    // From the end: a removal takes the sprite's children too, which stand next to it (before it
-    // when drawn behind it), and moves down only what stands after them, so the sprites not yet
-    // looked at keep their places; the count may fall below the index when children stood before.
-    for (unsigned int i = m_pobDescendants->count(); i-- > 0;)
-    {
-        if (i >= m_pobDescendants->count())
-        {
-            continue;
-        }
-        KLSprite* sprite = static_cast<KLSprite*>(m_pobDescendants->objectAtIndex(i));
-        if (sprite->getBatchNode() == this && !hasBelow(sprite))
-        {
-            removeSpriteFromAtlas(sprite);
-        }
-    }
-}
-
-bool KLSpriteBatchNode::hasBelow(const KLNode* node) const
-{
-    for (const KLNode* parent = node->getParent(); parent != nullptr; parent = parent->getParent())
-    {
-        if (parent == this)
-        {
-            return true;
-        }
-    }
-    return false;
+    KLNode::removeAllChildrenWithCleanup(cleanup);
 }
 
 void KLSpriteBatchNode::reorderChild(KLNode* child, int zOrder)

@@ -74,10 +74,6 @@ public:
     // Takes the sprite and its children out of the atlas and the descendants; the sprites
     // after them move down.
     void removeSpriteFromAtlas(KLSprite* sprite);
-    // Takes out of the atlas, as removeSpriteFromAtlas does, every batched sprite that is no longer
-    // below this batch node: one that a leaving sprite added to a sprite being emptied, and that left
-    // with the others.
-    void removeSpritesThatLeft();
     // Puts the sprite's quad at the index without adding the sprite to the tree; nothing when
     // the atlas cannot grow to hold it.
     void insertQuadFromSprite(KLSprite* sprite, unsigned int index);
@@ -93,8 +89,6 @@ protected:
     void swap(unsigned int oldIndex, unsigned int newIndex);
     // Grows the capacity by a third, at most up to what the atlas can address.
     bool increaseAtlasCapacity();
-    // Whether the node is below this batch node, at any depth.
-    bool hasBelow(const KLNode* node) const;
 
     KLTextureAtlas* m_pobTextureAtlas;
     _klBlendFunc m_blendFunc;

@@ -1098,6 +1098,51 @@ TEST_P(NodeMovedByItsExit, StaysWhereItWentWithItsParentAndTimers)
 INSTANTIATE_TEST_SUITE_P(Cases, NodeMovedByItsExit, ::testing::ValuesIn(kMovedByItsExitCases),
                          [](const ::testing::TestParamInfo<MovedByItsExitCase>& info) { return info.param.title; });
 
+// A child that its clean-up moves to another parent, as P lets go of it with cleanup, stays where it went: once in
+// that parent's children, with its parent link, and that parent can take it out again.
+TEST_F(NodeFamily, AChildMovedByItsCleanupStaysWhereItWent)
+{
+    for (const bool all : {false, true})
+    {
+        SCOPED_TRACE(all ? "removeAllChildren" : "removeChild");
+        RecNode* q = scheduled(node("Q"));
+        root->addChild(parent);
+        root->addChild(q);
+        RecNode* b = children[1];
+        b->retain();
+        b->hookOn = "cleanup";
+        b->hook = [b, q]
+        {
+            b->retain();
+            b->removeFromParentAndCleanup(false);
+            q->addChild(b);
+            b->release();
+        };
+
+        if (all)
+        {
+            parent->removeAllChildrenWithCleanup(true);
+        }
+        else
+        {
+            parent->removeChild(b, true);
+        }
+
+        EXPECT_EQ(b->getParent(), q);
+        ASSERT_EQ(q->getChildrenCount(), 1u);
+        EXPECT_EQ(q->getChildren()->objectAtIndex(0), b);
+        EXPECT_FALSE(parent->getChildren()->containsObject(b));
+        EXPECT_TRUE(b->isRunning());
+        q->removeChild(b, true);
+        EXPECT_EQ(b->getParent(), nullptr);
+        EXPECT_EQ(q->getChildrenCount(), 0u);
+        root->removeChild(q, true);
+        root->removeChild(parent, false);
+        parent->addChild(b);
+        b->release();
+    }
+}
+
 // How P lets go of B, whose onExitTransitionDidStart moves it into Q, which is off stage.
 enum class LetGo
 {

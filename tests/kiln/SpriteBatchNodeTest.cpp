@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -464,6 +466,479 @@ TEST_F(SpriteBatchNodeTest, ASpriteAddedWhileItsSheetIsEmptiedLeavesTheBatchWith
         old->release();
         stage->onExit();
         stage->release();
+    }
+}
+
+// A sprite that takes a step of the game as it leaves (its onExit) or as it is cleaned up, once each time the step
+// is set.
+class SteppingSprite : public KLSprite
+{
+public:
+    std::function<void()> atExit;
+    std::function<void()> atCleanup;
+
+    void onExit() override
+    {
+        runOnce(atExit);
+        KLSprite::onExit();
+    }
+    void cleanup() override
+    {
+        runOnce(atCleanup);
+        KLSprite::cleanup();
+    }
+
+private:
+    static void runOnce(std::function<void()>& step)
+    {
+        if (step)
+        {
+            const std::function<void()> run = std::move(step);
+            step = nullptr;
+            run();
+        }
+    }
+};
+
+// The node taken out of its parent and added to another, as the game moves a node between layers.
+void moveTo(KLNode* node, KLNode* parent)
+{
+    node->retain();
+    node->removeFromParentAndCleanup(false);
+    parent->addChild(node);
+    node->release();
+}
+
+// A shield removed alone from the hero or the batch holding it, whose exit or clean-up puts the hero, or the
+// shield itself, back into a batch meanwhile: the shield ends out of every batch, names none, and draws by itself
+// on a plain layer; no quad of it stays at a batch's corner.
+TEST_F(SpriteBatchNodeTest, ASpriteRemovedAloneLeavesTheBatchWhateverItsExitCallsPutBack)
+{
+    enum class Step
+    {
+        MoveTheHeroToAnotherBatch,
+        PutTheShieldBack,
+    };
+    const struct
+    {
+        const char* name;
+        bool onTheHero;
+        bool atCleanup;
+        Step step;
+    } cases[] = {
+        {"exit moves the hero to another batch", true, false, Step::MoveTheHeroToAnotherBatch},
+        {"clean-up moves the hero to another batch", true, true, Step::MoveTheHeroToAnotherBatch},
+        {"exit puts the shield back on the hero", true, false, Step::PutTheShieldBack},
+        {"clean-up puts the shield back on the hero", true, true, Step::PutTheShieldBack},
+        {"exit puts the shield back in the batch", false, false, Step::PutTheShieldBack},
+        {"clean-up puts the shield back in the batch", false, true, Step::PutTheShieldBack},
+    };
+    const klColor4B black = klColor4BMake(0, 0, 0, 255);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KLNode* stage = KLNode::create();
+        stage->retain();
+        stage->onEnter();
+        KLSpriteBatchNode* first = KLSpriteBatchNode::createWithTexture(m_texture);
+        KLSpriteBatchNode* second = KLSpriteBatchNode::createWithTexture(m_texture);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        KLNode* plain = KLNode::create();
+        for (KLNode* layer : {static_cast<KLNode*>(first), static_cast<KLNode*>(second), plain})
+        {
+            stage->addChild(layer);
+        }
+        KLSprite* hero = cell(kBlueCell);
+        hero->setPosition(KLPoint(40, 40));
+        first->addChild(hero);
+        auto* shield = new SteppingSprite();
+        ASSERT_TRUE(shield->initWithTexture(m_texture, kRedCell));
+        shield->autorelease();
+        shield->retain();
+        KLNode* parent = c.onTheHero ? static_cast<KLNode*>(hero) : first;
+        parent->addChild(shield);
+        std::function<void()> step = [parent, shield]
+        {
+            shield->retain();
+            shield->removeFromParentAndCleanup(false);
+            parent->addChild(shield);
+            shield->release();
+        };
+        if (c.step == Step::MoveTheHeroToAnotherBatch)
+        {
+            step = [hero, second] { moveTo(hero, second); };
+        }
+        (c.atCleanup ? shield->atCleanup : shield->atExit) = step;
+
+        parent->removeChild(shield, true);
+
+        EXPECT_EQ(shield->getParent(), nullptr);
+        EXPECT_EQ(shield->getBatchNode(), nullptr);
+        EXPECT_EQ(shield->getTextureAtlas(), nullptr);
+        EXPECT_EQ(shield->getAtlasIndex(), KLSpriteIndexNotInitialized);
+        KLSpriteBatchNode* herosBatch = c.step == Step::MoveTheHeroToAnotherBatch ? second : first;
+        EXPECT_EQ(hero->getParent(), herosBatch);
+        for (KLSpriteBatchNode* batch : {first, second})
+        {
+            const std::vector<KLSprite*> held = descendants(batch);
+            EXPECT_EQ(held, batch == herosBatch ? std::vector<KLSprite*>{hero} : std::vector<KLSprite*>{});
+            EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), held.size());
+        }
+        clear(black);
+        stage->visit();
+        EXPECT_TRUE(pixelNear(2, 2, black)) << "a quad of the shield at a batch's corner";
+        EXPECT_TRUE(pixelNear(40, 40, kBlue));
+
+        // On a plain layer the shield draws itself.
+        shield->setPosition(KLPoint(16, 48));
+        plain->addChild(shield);
+        clear(black);
+        stage->visit();
+        EXPECT_TRUE(pixelNear(16, 48, kRed));
+
+        shield->release();
+        stage->onExit();
+        stage->release();
+    }
+}
+
+// A batch emptied while its leaving sprites' exit calls move a sprite into a second batch, and then empty the first
+// batch again or move another sprite back into it, to leave in a later round: the moved sprite stays in the second
+// batch at its own place, its quad follows it there and goes with it when it is removed.
+TEST_F(SpriteBatchNodeTest, ASpriteMovedIntoAnotherBatchAsItsBatchIsEmptiedLivesThere)
+{
+    const struct
+    {
+        const char* name;
+        bool emptiedAgain;
+    } cases[] = {
+        {"the first batch emptied again", true},
+        {"a sprite moved back into the first batch", false},
+    };
+    const klColor4B black = klColor4BMake(0, 0, 0, 255);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KLNode* stage = KLNode::create();
+        stage->retain();
+        stage->onEnter();
+        KLSpriteBatchNode* first = KLSpriteBatchNode::createWithTexture(m_texture);
+        KLSpriteBatchNode* second = KLSpriteBatchNode::createWithTexture(m_texture);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        stage->addChild(first);
+        stage->addChild(second);
+        auto* a = new SteppingSprite();
+        auto* b = new SteppingSprite();
+        for (SteppingSprite* sprite : {a, b})
+        {
+            ASSERT_TRUE(sprite->initWithTexture(m_texture, kRedCell));
+            sprite->autorelease();
+            first->addChild(sprite);
+        }
+        KLSprite* moved = cell(kGreenCell);
+        moved->setPosition(KLPoint(16, 16));
+        first->addChild(moved);
+        if (c.emptiedAgain)
+        {
+            a->atExit = [moved, second] { moveTo(moved, second); };
+            b->atExit = [first] { first->removeAllChildren(); };
+        }
+        else
+        {
+            b->atExit = [a, moved, first, second]
+            {
+                moveTo(moved, second);
+                moveTo(a, first);
+            };
+        }
+
+        first->removeAllChildren();
+
+        EXPECT_EQ(moved->getParent(), second);
+        EXPECT_EQ(moved->getBatchNode(), second);
+        EXPECT_EQ(moved->getAtlasIndex(), 0u);
+        EXPECT_EQ(descendants(second), std::vector<KLSprite*>{moved});
+        EXPECT_TRUE(descendants(first).empty());
+        EXPECT_EQ(first->getTextureAtlas()->getTotalQuads(), 0u);
+        moved->setPosition(KLPoint(48, 48));
+        clear(black);
+        stage->visit();
+        EXPECT_TRUE(pixelNear(48, 48, kGreen));
+        EXPECT_TRUE(pixelNear(2, 2, black)) << "a quad of the moved sprite that no longer follows it";
+
+        second->removeChild(moved, true);
+        EXPECT_EQ(second->getTextureAtlas()->getTotalQuads(), 0u);
+        clear(black);
+        stage->visit();
+        EXPECT_TRUE(pixelNear(48, 48, black)) << "the removed sprite's quad stayed";
+        EXPECT_TRUE(pixelNear(2, 2, black)) << "the removed sprite's quad stayed";
+        stage->onExit();
+        stage->release();
+    }
+}
+
+// A batched sprite emptied while one of its leaving children moves it into another batch: it takes there only the
+// children it still has, each of which leaves that batch again as the emptying lets it go, so the batch holds the
+// sprite alone.
+TEST_F(SpriteBatchNodeTest, ASpriteMovedIntoAnotherBatchAsItIsEmptiedTakesNoneOfItsChildrenThere)
+{
+    const klColor4B black = klColor4BMake(0, 0, 0, 255);
+    for (const bool byTheLastChild : {false, true})
+    {
+        SCOPED_TRACE(byTheLastChild ? "moved by the last child" : "moved by the first child");
+        KLNode* stage = KLNode::create();
+        stage->retain();
+        stage->onEnter();
+        KLSpriteBatchNode* first = KLSpriteBatchNode::createWithTexture(m_texture);
+        KLSpriteBatchNode* second = KLSpriteBatchNode::createWithTexture(m_texture);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        stage->addChild(first);
+        stage->addChild(second);
+        KLSprite* hero = cell(kBlueCell);
+        hero->setPosition(KLPoint(40, 40));
+        first->addChild(hero);
+        std::vector<SteppingSprite*> children;
+        for (int i = 0; i < 2; ++i)
+        {
+            auto* child = new SteppingSprite();
+            ASSERT_TRUE(child->initWithTexture(m_texture, kRedCell));
+            child->autorelease();
+            hero->addChild(child);
+            children.push_back(child);
+        }
+        children[byTheLastChild ? 1 : 0]->atExit = [hero, second] { moveTo(hero, second); };
+
+        hero->removeAllChildren();
+
+        EXPECT_EQ(hero->getParent(), second);
+        EXPECT_EQ(descendants(second), std::vector<KLSprite*>{hero});
+        EXPECT_EQ(second->getTextureAtlas()->getTotalQuads(), 1u);
+        EXPECT_TRUE(descendants(first).empty());
+        for (SteppingSprite* child : children)
+        {
+            EXPECT_EQ(child->getParent(), nullptr);
+            EXPECT_EQ(child->getBatchNode(), nullptr);
+        }
+        clear(black);
+        stage->visit();
+        EXPECT_TRUE(pixelNear(40, 40, kBlue));
+        EXPECT_TRUE(pixelNear(2, 2, black)) << "a quad of a child that left";
+        stage->onExit();
+        stage->release();
+    }
+}
+
+// A small world on a running stage: two batches and a plain layer, and sprites of one texture among them whose
+// exit and clean-up calls take ordinary steps of a game (a sprite removed, a sprite moved into a container, a
+// container emptied). The steps come from a seeded generator, so a run is the same each time.
+class SteppingWorld
+{
+public:
+    SteppingWorld(KLTexture2D* texture, unsigned int seed) : m_random(seed)
+    {
+        m_stage = KLNode::create();
+        m_stage->retain();
+        m_stage->onEnter();
+        for (int i = 0; i < 2; ++i)
+        {
+            KLSpriteBatchNode* batch = KLSpriteBatchNode::createWithTexture(texture);
+            m_stage->addChild(batch);
+            m_batches.push_back(batch);
+            m_containers.push_back(batch);
+        }
+        KLNode* layer = KLNode::create();
+        m_stage->addChild(layer);
+        m_containers.push_back(layer);
+        for (unsigned int i = 0; i < kSprites; ++i)
+        {
+            auto* sprite = new SteppingSprite();
+            sprite->initWithTexture(texture, i % 2 == 0 ? kRedCell : kGreenCell);
+            sprite->setPosition(KLPoint(static_cast<float>(8 * i), static_cast<float>(4 * i)));
+            pick(m_containers)->addChild(sprite);
+            m_sprites.push_back(sprite);
+            m_containers.push_back(sprite);
+            arm(sprite);
+        }
+    }
+
+    ~SteppingWorld()
+    {
+        for (SteppingSprite* sprite : m_sprites)
+        {
+            sprite->atExit = nullptr;
+            sprite->atCleanup = nullptr;
+        }
+        m_stage->onExit();
+        for (SteppingSprite* sprite : m_sprites)
+        {
+            sprite->release();
+        }
+        m_stage->release();
+    }
+
+    // A step of the game, whose exit and clean-up calls take a few more.
+    void step()
+    {
+        m_stepsLeft = 4;
+        takeStep();
+        m_stage->visit();
+    }
+
+    // What breaks "each batch holds exactly the sprites below it, in atlas order, and a sprite below no batch names
+    // none"; empty when nothing does.
+    std::string unsoundness() const
+    {
+        std::string found;
+        std::set<const KLSprite*> batched;
+        for (unsigned int b = 0; b < m_batches.size(); ++b)
+        {
+            KLSpriteBatchNode* batch = m_batches[b];
+            std::vector<const KLSprite*> below;
+            collectBelow(batch, below);
+            std::vector<const KLSprite*> held;
+            KLObject* object = nullptr;
+            KLARRAY_FOREACH(batch->getDescendants(), object)
+            {
+                KLSprite* sprite = static_cast<KLSprite*>(object);
+                if (sprite->getBatchNode() != batch || sprite->getAtlasIndex() != held.size())
+                {
+                    found += "; batch " + std::to_string(b) + " holds " + name(sprite) + " at " +
+                             std::to_string(held.size()) + ", which names another batch or place";
+                }
+                held.push_back(sprite);
+            }
+            if (batch->getTextureAtlas()->getTotalQuads() != held.size())
+            {
+                found += "; batch " + std::to_string(b) + " has " +
+                         std::to_string(batch->getTextureAtlas()->getTotalQuads()) + " quads for " +
+                         std::to_string(held.size()) + " sprites";
+            }
+            std::sort(held.begin(), held.end());
+            std::sort(below.begin(), below.end());
+            if (held != below)
+            {
+                found +=
+                    "; batch " + std::to_string(b) + " holds " + names(held) + " but has " + names(below) + " below it";
+            }
+            batched.insert(below.begin(), below.end());
+        }
+        for (SteppingSprite* sprite : m_sprites)
+        {
+            if (batched.count(sprite) == 0 && sprite->getBatchNode() != nullptr)
+            {
+                found += "; " + name(sprite) + " is below no batch and names one";
+            }
+        }
+        return found;
+    }
+
+private:
+    static constexpr unsigned int kSprites = 8;
+
+    template <class T> T* pick(const std::vector<T*>& from) { return from[m_random() % from.size()]; }
+
+    void takeStep()
+    {
+        switch (m_random() % 3)
+        {
+        case 0:
+            pick(m_sprites)->removeFromParentAndCleanup(m_random() % 2 == 0);
+            break;
+        case 1:
+            pick(m_containers)->removeAllChildrenWithCleanup(m_random() % 2 == 0);
+            break;
+        default:
+        {
+            KLNode* sprite = pick(m_sprites);
+            moveTo(sprite, pick(m_containers));
+            break;
+        }
+        }
+    }
+
+    void arm(SteppingSprite* sprite)
+    {
+        sprite->atExit = [this, sprite]
+        {
+            takeStepWhileLeaving();
+            arm(sprite);
+        };
+        sprite->atCleanup = [this, sprite]
+        {
+            takeStepWhileLeaving();
+            arm(sprite);
+        };
+    }
+
+    void takeStepWhileLeaving()
+    {
+        if (m_stepsLeft > 0 && m_random() % 2 == 0)
+        {
+            --m_stepsLeft;
+            takeStep();
+        }
+    }
+
+    static void collectBelow(const KLNode* node, std::vector<const KLSprite*>& below)
+    {
+        KLObject* object = nullptr;
+        KLARRAY_FOREACH(node->getChildren(), object)
+        {
+            const KLNode* child = static_cast<KLNode*>(object);
+            if (child->getParent() == node)
+            {
+                below.push_back(static_cast<const KLSprite*>(child));
+                collectBelow(child, below);
+            }
+        }
+    }
+
+    std::string name(const KLSprite* sprite) const
+    {
+        const auto at = std::find(m_sprites.begin(), m_sprites.end(), sprite);
+        return "sprite " + std::to_string(at - m_sprites.begin());
+    }
+
+    std::string names(const std::vector<const KLSprite*>& sprites) const
+    {
+        std::string list = "{";
+        for (const KLSprite* sprite : sprites)
+        {
+            list += " " + name(sprite);
+        }
+        return list + " }";
+    }
+
+    std::mt19937 m_random;
+    KLNode* m_stage = nullptr;
+    std::vector<KLSpriteBatchNode*> m_batches;
+    std::vector<KLNode*> m_containers;
+    std::vector<SteppingSprite*> m_sprites;
+    int m_stepsLeft = 0;
+};
+
+// 300 worlds of 6 steps each: after every step, whatever the exit and clean-up calls moved, the batches are sound.
+TEST_F(SpriteBatchNodeTest, EachBatchHoldsTheSpritesBelowItWhateverTheExitCallsMove)
+{
+    for (unsigned int seed = 1; seed <= 300; ++seed)
+    {
+        {
+            SteppingWorld world(m_texture, seed);
+            for (int step = 0; step < 6; ++step)
+            {
+                world.step();
+                const std::string unsound = world.unsoundness();
+                if (!unsound.empty())
+                {
+                    ADD_FAILURE() << "seed " << seed << ", after step " << step << unsound;
+                    break;
+                }
+            }
+        }
+        KLPoolManager::sharedPoolManager()->pop();
     }
 }
 
