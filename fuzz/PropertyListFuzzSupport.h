@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace kiln
 {
@@ -34,22 +33,13 @@ inline KLDictionary* readPropertyListDictionary(const uint8_t* data, size_t size
     return klPropertyListRootAs<KLDictionary>(readPropertyList(data, size));
 }
 
-// For file bytes that a loader reads with the reader's usual least: false for a binary list
-// that the least above refuses (or that does not read at all), so that the harness can leave it
-// out. XML lists cannot share values and need no bound.
+// For file bytes that a loader reads with the reader's usual least: false only for a binary
+// list that would expand past the least above, so that the harness can leave it out. Every
+// other file, a damaged list among them, goes to the loaders. XML lists cannot share values and
+// need no bound.
 inline bool withinFuzzLeastExpansion(const uint8_t* data, size_t size)
 {
-    if (size < 8 || std::memcmp(data, "bplist", 6) != 0)
-    {
-        return true;
-    }
-    KLObject* root = readPropertyList(data, size);
-    if (root == nullptr)
-    {
-        return false;
-    }
-    root->release();
-    return true;
+    return !klPropertyListExpandsPastBound(data, size, kFuzzLeastExpansion);
 }
 
 } // namespace fuzz

@@ -6,8 +6,9 @@
 // the description gave, so no other file is opened by name. The render, attribute and audio
 // components each serialize the description, and the render component enters and leaves a node.
 // The loaders read a property list by its file name with the reader's usual least expansion, so a
-// file that is a binary list the fuzz targets' least refuses is left out, as the list target
-// refuses it: a few hundred bytes of one could build millions of values.
+// file that is a binary list expanding past the fuzz targets' least is left out, as the list
+// target refuses it: a few hundred bytes of one could build millions of values. A damaged list
+// goes to the loaders like any other file.
 #include "audio/platform/linux/SEOpenALDevice.h"
 #include "extensions/Loom/Armature/utils/KLArmatureDataManager.h"
 #include "extensions/Loom/components/KLComAttribute.h"

@@ -25,8 +25,9 @@ struct KLDirectorCalls
     // Closes the text keyboard on the director's view; nothing while there is no director (this
     // call makes none) or it has no view.
     void (*closeTextKeyboard)();
-    // The application was away (its process stopped, the machine asleep): the next frame gets
-    // no time, as the first one after a resume.
+    // The application was away (the machine slept, or the clock was set: the time of day moved
+    // apart from the monotonic clock): the next frame gets no time, as the first one after a
+    // resume. A stop of the process is no absence: the frame after it is a long one.
     void (*returnedFromAway)();
 };
 

@@ -54,11 +54,30 @@ public:
     // The display name to put in DISPLAY.
     const std::string& display() const { return m_display; }
 
+    // Stops the server's process where it is, so that it neither answers nor closes anything
+    // until resume().
+    void pause() const
+    {
+        if (m_server > 0)
+        {
+            kill(m_server, SIGSTOP);
+        }
+    }
+
+    void resume() const
+    {
+        if (m_server > 0)
+        {
+            kill(m_server, SIGCONT);
+        }
+    }
+
     void stop()
     {
         if (m_server > 0)
         {
             kill(m_server, SIGTERM);
+            kill(m_server, SIGCONT);
             waitpid(m_server, nullptr, 0);
             m_server = 0;
         }

@@ -332,11 +332,19 @@ TEST_P(StalledFrameTest, PlayGoesOnFromWhereItWas)
             usleep(static_cast<useconds_t>(c.ms) * 1000);
             runFrames(1);
             CHILD_CHECK(probe.hero() != nullptr);
-            const float walked = std::fabs(probe.hero()->getPositionX() - x);
-            std::printf("a stall of %d ms: the hero walked %.1f points (%.1f in a frame on time), %.1f above its row\n",
-                        c.ms, walked, frameWalk, aboveItsRow(probe));
-            // A few frames' walk at most.
+            const float afterStall = probe.hero()->getPositionX();
+            const float walked = std::fabs(afterStall - x);
+            // The pace a frame sets the hero walking at carries it in the next frame's physics
+            // step: what the stalled frame made of its time shows in the frame after it.
+            runFrames(1);
+            CHILD_CHECK(probe.hero() != nullptr);
+            const float walkedAfter = std::fabs(probe.hero()->getPositionX() - afterStall);
+            std::printf("a stall of %d ms: the hero walked %.1f points, %.1f in the next frame (%.1f in a frame on "
+                        "time), %.1f above its row\n",
+                        c.ms, walked, walkedAfter, frameWalk, aboveItsRow(probe));
+            // A few frames' walk at most, and the next frame a frame's walk.
             CHILD_CHECK(walked <= 5 * frameWalk + 1);
+            CHILD_CHECK(walkedAfter <= 2 * frameWalk + 1);
             for (int i = 0; i < 10; ++i)
             {
                 CHILD_CHECK(probe.hero() != nullptr && probe.curFloor() == 1 && probe.score() == 0);

@@ -24,11 +24,16 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,8 +121,17 @@ pid_t startGame(const std::string& folder, const std::vector<std::string>& args,
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder + "err.txt").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // SIGPIPE at its default, as a shell starts a program, whatever the test runner set.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;
 }
@@ -1038,18 +1052,70 @@ enum class ConnectionEnd
 {
     KilledByAnotherClient,
     ServerGone,
+    // The game's next request is written to a connection already closed for writing, as when
+    // the server closes it between the client library's look at the socket and its write.
+    WriteRefused,
 };
 
+// Closes the writing side of the game's connections to the display, through copies of them
+// taken from the game: its next request fails as a write to a closed connection does. False when
+// the game's descriptors cannot be taken or none of them is such a connection.
+bool refuseTheGamesWrites(pid_t game, const std::string& display)
+{
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, game, 0));
+    if (pidfd < 0)
+    {
+        return false;
+    }
+    const std::string socketPath = "/tmp/.X11-unix/X" + display.substr(1);
+    int refused = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(game) + "/fd", error))
+    {
+        const int fd = static_cast<int>(syscall(SYS_pidfd_getfd, pidfd, std::stoi(entry.path().filename()), 0));
+        if (fd < 0)
+        {
+            continue;
+        }
+        sockaddr_un peer{};
+        socklen_t length = sizeof(peer);
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sun_family == AF_UNIX &&
+            length > offsetof(sockaddr_un, sun_path))
+        {
+            const std::size_t pathLength = length - offsetof(sockaddr_un, sun_path);
+            std::string path(peer.sun_path, pathLength);
+            // The server's socket by its abstract name, which Xlib tries first, or by its file.
+            if (!path.empty() && path[0] == '\0')
+            {
+                path.erase(0, 1);
+            }
+            path.erase(std::find(path.begin(), path.end(), '\0'), path.end());
+            if (path == socketPath && shutdown(fd, SHUT_WR) == 0)
+            {
+                ++refused;
+            }
+        }
+        close(fd);
+    }
+    close(pidfd);
+    return refused > 0;
+}
+
 // The X connection cut under a windowed run, by another client killing it (a window manager's
-// kill, `xdotool windowkill`) or by the server going away (a logout), ends the run at once with
-// one line naming the display and exit 1. Xlib's own end ran the exit handlers while the sound
-// mixer's thread still ran, which OpenAL Soft at times answered with an assertion (exit 134).
-// The best score saved at game over stays.
+// kill, `xdotool windowkill`), by the server going away (a logout) or under a request the game
+// writes, ends the run at once with one line naming the display and exit 1. Xlib's own end ran
+// the exit handlers while the sound mixer's thread still ran, which OpenAL Soft at times
+// answered with an assertion (exit 134). The game starts with SIGPIPE at its default, as from a
+// shell: a write to the cut connection must not end it silently by that signal. The best score
+// saved at game over stays.
 TEST(RunningTest, ACutXConnectionEndsTheRunWithOneLineNamingTheDisplay)
 {
-    for (ConnectionEnd end : {ConnectionEnd::KilledByAnotherClient, ConnectionEnd::ServerGone})
+    for (ConnectionEnd end :
+         {ConnectionEnd::KilledByAnotherClient, ConnectionEnd::ServerGone, ConnectionEnd::WriteRefused})
     {
-        const char* name = end == ConnectionEnd::ServerGone ? "server gone" : "killed";
+        const char* name = end == ConnectionEnd::ServerGone     ? "server gone"
+                           : end == ConnectionEnd::WriteRefused ? "write refused"
+                                                                : "killed";
         VirtualXServer server;
         if (!server.start("700x1000x24"))
         {
@@ -1064,16 +1130,40 @@ TEST(RunningTest, ACutXConnectionEndsTheRunWithOneLineNamingTheDisplay)
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(waitForText(pid, folder + "w/leaderboard.txt", "orlune.bestscore 3\n", 300))
             << name << readWholeFile(folder + "err.txt");
+        int status = -1;
         if (end == ConnectionEnd::KilledByAnotherClient)
         {
             // What `xdotool windowkill` does: the server closes the connection that made the window.
             ASSERT_TRUE(onTheGameWindow(server.display(), 640, 960, XKillClient)) << name;
         }
-        else
+        else if (end == ConnectionEnd::ServerGone)
         {
             server.stop();
         }
-        const int status = waitForGame(pid, 60);
+        else
+        {
+            // The server holds still meanwhile: it would otherwise close the connection on
+            // reading its end, and the game would read that before it writes again.
+            server.pause();
+            const bool refused = refuseTheGamesWrites(pid, server.display());
+            for (int waited = 0; refused && status == -1 && waited < 200; ++waited)
+            {
+                int ended = 0;
+                if (waitpid(pid, &ended, WNOHANG) == pid)
+                {
+                    status = ended;
+                }
+                sleepMs(50);
+            }
+            server.resume();
+            if (!refused)
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+                GTEST_SKIP() << "the game's connection could not be taken from it";
+            }
+        }
+        status = status != -1 ? status : waitForGame(pid, 60);
         EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1)
             << name << ": " << describeStatus(status) << "\n"
             << readWholeFile(folder + "err.txt");

@@ -9,6 +9,8 @@
 #include "kiln/platform/KLFileUtils.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 #include "kiln/platform/linux/KLPropertyListReader.h"
+// The fuzz targets' reading of lists, which the reader's measure decides.
+#include "fuzz/PropertyListFuzzSupport.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
@@ -882,6 +884,69 @@ TEST_F(PropertyListTest, CorruptBytesGiveNull)
     if (dict != nullptr)
     {
         dict->release();
+    }
+}
+
+// The fuzz targets whose loaders read lists from files with the usual least leave out only the
+// binary lists that would expand past the targets' own least of 4 MiB, which would take the
+// loaders seconds. Every other file reaches the loaders, damaged lists above all, which they
+// must refuse; the targets once left out every binary list that did not read. A read with the
+// targets' least refuses each list of the table.
+TEST_F(PropertyListTest, FuzzTargetsLeaveOutOnlyTheListsPastTheirLeast)
+{
+    const std::string binary = readFile(kPlists + "sample.bplist");
+    // 10 levels of doubling down to a string of 10,000 letters: 1024 copies, about 10 MiB, which
+    // the usual least builds.
+    std::vector<std::string> fanOut = doublingArrays(0, 10, 10);
+    fanOut.push_back(longString(10000));
+    // The same under a dictionary whose key is no string: damaged, and past the least.
+    std::vector<std::string> damagedFanOut = {bytes({0xD1, 0, 1, 0, 2}), bytes({0x10, 0x01})};
+    for (const std::string& array : doublingArrays(2, 10, 12))
+    {
+        damagedFanOut.push_back(array);
+    }
+    damagedFanOut.push_back(longString(10000));
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool handedOn;
+    } cases[] = {
+        {"binary header only", "bplist00", true},
+        {"truncated binary", binary.substr(0, binary.size() - 10), true},
+        {"binary body damaged", binary.substr(0, 8) + std::string(binary.size() - 8, '\xff'), true},
+        {"binary cycle", binaryPlist({bytes({0xA1, 0x00})}), true},
+        {"binary ref out of range", binaryPlist({bytes({0xA1, 0x05})}), true},
+        {"binary count past end", binaryPlist({bytes({0xAF, 0x10, 0x7F})}), true},
+        {"binary key not a string", binaryPlist({bytes({0xD1, 0x01, 0x01}), bytes({0x10, 0x01})}), true},
+        {"a fan-out into 10 MiB", binaryPlist(fanOut, 2), false},
+        {"a fan-out into 10 MiB under a key that is no string", binaryPlist(damagedFanOut, 2), false},
+        {"binary shared strings", readFile(kPlists + "fan-out.bplist"), false},
+    };
+    for (const Case& c : cases)
+    {
+        auto* data = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        KLObject* root = kiln::fuzz::readPropertyList(data, c.bytes.size());
+        EXPECT_EQ(root, nullptr) << c.what;
+        if (root != nullptr)
+        {
+            root->release();
+        }
+        EXPECT_EQ(kiln::fuzz::withinFuzzLeastExpansion(data, c.bytes.size()), c.handedOn) << c.what;
+    }
+    const std::string fanOutBytes = binaryPlist(fanOut, 2);
+    KLArray* built = klPropertyListRootAs<KLArray>(
+        klPropertyListRead(reinterpret_cast<const unsigned char*>(fanOutBytes.data()), fanOutBytes.size()));
+    EXPECT_NE(built, nullptr) << "the fan-out with the usual least";
+    if (built != nullptr)
+    {
+        built->release();
+    }
+    // Lists that read go to the loaders too.
+    for (const std::string& list : {binary, readFile(kPlists + "sample.plist")})
+    {
+        EXPECT_TRUE(
+            kiln::fuzz::withinFuzzLeastExpansion(reinterpret_cast<const unsigned char*>(list.data()), list.size()));
     }
 }
 

@@ -16,13 +16,21 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 // SDL's X11 video opens the desktop message bus, whose library keeps its global set-up until the
 // process ends: not a leak of ours, so the leak checker leaves that library out.
@@ -410,6 +418,86 @@ TEST_F(WindowPresentTest, AMovedViewDrawsMovedWithBlackBelowAndScreenshotsShowIt
     m_pView->swapBuffers();
     expectWindow(kFrame);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// What a program it starts now is given for SIGPIPE: "blocked ignored", each "yes" or "no", as
+// the child reports them.
+std::string sigpipeOfAChild()
+{
+    int out[2];
+    if (pipe(out) != 0)
+    {
+        return "no child";
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const char* argv[] = {"cat", "/proc/self/status", nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "cat", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string status;
+    char buffer[4096];
+    ssize_t got = 0;
+    while (spawned == 0 && (got = read(out[0], buffer, sizeof(buffer))) > 0)
+    {
+        status.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(out[0]);
+    if (spawned != 0)
+    {
+        return "no child";
+    }
+    waitpid(child, nullptr, 0);
+    std::istringstream lines(status);
+    std::string line;
+    std::string blocked = "?";
+    std::string ignored = "?";
+    const unsigned long long pipeBit = 1ull << (SIGPIPE - 1);
+    while (std::getline(lines, line))
+    {
+        if (line.compare(0, 7, "SigBlk:") == 0 || line.compare(0, 7, "SigIgn:") == 0)
+        {
+            const bool set = (std::stoull(line.substr(7), nullptr, 16) & pipeBit) != 0;
+            (line[3] == 'B' ? blocked : ignored) = set ? "yes" : "no";
+        }
+    }
+    return blocked + " " + ignored;
+}
+
+// A program that left SIGPIPE at its default keeps it while the engine watches its window and
+// draws into it, and so do the programs it starts: a write to a closed pipe still ends them.
+// The engine once set it to be ignored for the whole process, which every program it started
+// inherited.
+TEST_F(WindowPresentTest, AWatchedWindowLeavesSigpipeAsTheProgramSetIt)
+{
+    struct sigaction defaultAction = {};
+    defaultAction.sa_handler = SIG_DFL;
+    struct sigaction previousAction = {};
+    sigaction(SIGPIPE, &defaultAction, &previousAction);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t previousMask;
+    pthread_sigmask(SIG_UNBLOCK, &pipeSignal, &previousMask);
+
+    openView();
+    drawFrame();
+    m_pView->swapBuffers();
+    m_pView->pollEvents();
+    expectWindow(kFrame);
+    struct sigaction action = {};
+    sigaction(SIGPIPE, nullptr, &action);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    EXPECT_EQ(sigismember(&mask, SIGPIPE), 0);
+    EXPECT_EQ(sigpipeOfAChild(), "no no");
+
+    sigaction(SIGPIPE, &previousAction, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 }
 
 TEST_F(WindowPresentTest, AWindowThatLeavesGivesTheViewItsOwnFramebufferBack)

@@ -6,6 +6,7 @@
 #include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/KLTouchTable.h"
 #include "kiln/platform/klGLFrame.h"
+#include "kiln/platform/linux/KLBrokenPipeGuard.h"
 #include "kiln/platform/linux/KLProcessAllocation.h"
 
 #include <GLES2/gl2.h>
@@ -61,9 +62,11 @@ void frameClearColor(float r, float g, float b, float a)
 
 // A view moved in its window shows black where it does not cover the window: the clear that
 // starts a frame blacks the whole window and gives only the view's picture the clear colour.
-// A clear the engine limits by a scissor box stays within it.
+// A clear the engine limits by a scissor box stays within it. The first drawing after a swap
+// asks the server for the window's size, and the clear that starts a frame is that drawing.
 void frameClear(unsigned int mask)
 {
+    KLBrokenPipeGuard guard;
     int x = 0;
     int y = 0;
     if ((mask & GL_COLOR_BUFFER_BIT) == 0 || s_pSharedView == nullptr || !s_pSharedView->windowDrawOffset(&x, &y) ||

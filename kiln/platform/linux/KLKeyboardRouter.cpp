@@ -4,6 +4,7 @@
 #include "kiln/platform/KLEGLView.h"
 #include "kiln/platform/linux/CustomUITextField.h"
 #include "kiln/platform/linux/EAGLView.h"
+#include "kiln/platform/linux/KLBrokenPipeGuard.h"
 #include "kiln/platform/linux/StatusBarOrientation.h"
 #include "kiln/platform/linux/SystemVersion.h"
 
@@ -23,6 +24,20 @@ namespace
 constexpr float kSmallSystemFontSize = 12.0f;
 // How long the simulated keyboard takes to move in or out, in seconds.
 constexpr double kSoftKeyboardDuration = 0.25;
+
+// Text input goes on or off in the window system.
+void switchWindowTextInput(bool on)
+{
+    KLBrokenPipeGuard guard;
+    if (on)
+    {
+        SDL_StartTextInput();
+    }
+    else
+    {
+        SDL_StopTextInput();
+    }
+}
 
 // The keyboard's frame turned from the status bar's orientation into the portrait view's
 // frame; `viewHeight` becomes the height of the view as the keyboard sees it.
@@ -208,7 +223,7 @@ void KLKeyboardRouter::showSoftKeyboard()
     m_bSoftKeyboardUp = true;
     if (m_view.isInWindow())
     {
-        SDL_StartTextInput();
+        switchWindowTextInput(true);
     }
     postKeyboardNotification(KLKeyboardNotificationName::WillShow, true);
     // Hidden again by the will-show's listeners: the hide had the last word.
@@ -227,7 +242,7 @@ void KLKeyboardRouter::hideSoftKeyboard()
     m_bSoftKeyboardUp = false;
     if (m_view.isInWindow())
     {
-        SDL_StopTextInput();
+        switchWindowTextInput(false);
     }
     postKeyboardNotification(KLKeyboardNotificationName::WillHide, false);
     // Shown again by the will-hide's listeners: the show had the last word.
@@ -239,14 +254,7 @@ void KLKeyboardRouter::hideSoftKeyboard()
 
 void KLKeyboardRouter::windowOpened()
 {
-    if (m_bSoftKeyboardUp)
-    {
-        SDL_StartTextInput();
-    }
-    else
-    {
-        SDL_StopTextInput();
-    }
+    switchWindowTextInput(m_bSoftKeyboardUp);
 }
 
 void KLKeyboardRouter::postKeyboardNotification(KLKeyboardNotificationName name, bool up)

@@ -585,26 +585,8 @@ public:
 
     KLObject* readDocument()
     {
-        const size_t kHeader = 8;
-        const size_t kTrailer = 32;
-        if (m_size < kHeader + kTrailer || std::memcmp(m_data, "bplist00", kHeader) != 0)
-        {
-            return nullptr;
-        }
-        m_end = m_size - kTrailer;
-        const unsigned char* trailer = m_data + m_end;
-        m_offsetWidth = trailer[6];
-        m_refWidth = trailer[7];
-        m_objectCount = bigEndian(trailer + 8, 8);
-        uint64_t top = bigEndian(trailer + 16, 8);
-        m_tableOffset = bigEndian(trailer + 24, 8);
-        if (m_offsetWidth < 1 || m_offsetWidth > 8 || m_refWidth < 1 || m_refWidth > 8 || m_objectCount == 0 ||
-            top >= m_objectCount || m_tableOffset < kHeader || m_tableOffset >= m_end ||
-            m_objectCount > (m_end - m_tableOffset) / m_offsetWidth)
-        {
-            return nullptr;
-        }
-        if (!expansionFits(top))
+        uint64_t top = 0;
+        if (!readTrailer(top) || measureExpansion(top) != Expansion::Fits)
         {
             return nullptr;
         }
@@ -617,7 +599,45 @@ public:
         return root;
     }
 
+    // Whether readDocument refuses the list for what it would expand into, rather than for
+    // bytes it cannot read.
+    bool expandsPastBound()
+    {
+        uint64_t top = 0;
+        return readTrailer(top) && measureExpansion(top) == Expansion::PastBound;
+    }
+
 private:
+    enum class Expansion
+    {
+        Fits,
+        PastBound,
+        // An object inside itself, or nested beyond the limit: the list does not read at all.
+        Unmeasurable,
+    };
+
+    // The trailer's widths, object count, table offset and root (`top`); false when they
+    // cannot describe a list within the bytes.
+    bool readTrailer(uint64_t& top)
+    {
+        const size_t kHeader = 8;
+        const size_t kTrailer = 32;
+        if (m_size < kHeader + kTrailer || std::memcmp(m_data, "bplist00", kHeader) != 0)
+        {
+            return false;
+        }
+        m_end = m_size - kTrailer;
+        const unsigned char* trailer = m_data + m_end;
+        m_offsetWidth = trailer[6];
+        m_refWidth = trailer[7];
+        m_objectCount = bigEndian(trailer + 8, 8);
+        top = bigEndian(trailer + 16, 8);
+        m_tableOffset = bigEndian(trailer + 24, 8);
+        return m_offsetWidth >= 1 && m_offsetWidth <= 8 && m_refWidth >= 1 && m_refWidth <= 8 && m_objectCount != 0 &&
+               top < m_objectCount && m_tableOffset >= kHeader && m_tableOffset < m_end &&
+               m_objectCount <= (m_end - m_tableOffset) / m_offsetWidth;
+    }
+
     static uint64_t bigEndian(const unsigned char* bytes, size_t width)
     {
         uint64_t value = 0;
@@ -630,20 +650,21 @@ private:
 
     // Measures what the list expands into and the bytes it takes, and whether the one stays
     // within the bound the other gives.
-    bool expansionFits(uint64_t top)
+    Expansion measureExpansion(uint64_t top)
     {
         m_expandedSize.assign(static_cast<size_t>(m_objectCount), kNotMeasured);
         uint64_t expanded = 0;
-        bool fits = measure(top, 0, expanded);
-        if (fits)
+        Expansion result = Expansion::Unmeasurable;
+        if (measure(top, 0, expanded))
         {
             addOffsetEntryRanges();
             // What the list takes is below the file's size, so the product cannot overflow.
-            fits = expanded <= std::max(kExpansionPerByte * bytesTaken(), m_leastExpansion);
+            const bool fits = expanded <= std::max(kExpansionPerByte * bytesTaken(), m_leastExpansion);
+            result = fits ? Expansion::Fits : Expansion::PastBound;
         }
         std::vector<uint64_t>().swap(m_expandedSize);
         std::vector<ByteRange>().swap(m_takenRanges);
-        return fits;
+        return result;
     }
 
     // The offset-table entries of the objects measured, one range per run of consecutive ones.
@@ -1135,6 +1156,12 @@ KLObject* klPropertyListRead(const unsigned char* data, size_t size, uint64_t le
         return BinaryReader(data, size, leastExpansion).readDocument();
     }
     return XmlReader(reinterpret_cast<const char*>(data), size).readDocument();
+}
+
+bool klPropertyListExpandsPastBound(const unsigned char* data, size_t size, uint64_t leastExpansion)
+{
+    return data != nullptr && size >= 8 && std::memcmp(data, "bplist", 6) == 0 &&
+           BinaryReader(data, size, leastExpansion).expandsPastBound();
 }
 
 } // namespace kiln

@@ -26,6 +26,13 @@ const uint64_t kPropertyListLeastExpansion = uint64_t(256) << 20;
 KLObject* klPropertyListRead(const unsigned char* data, size_t size,
                              uint64_t leastExpansion = kPropertyListLeastExpansion);
 
+// Whether klPropertyListRead, with that least, refuses the bytes for what they would expand
+// into: a binary list whose measure, taken before anything is built, passes the bound. Only the
+// measure runs. False for XML, for a list within the bound and for bytes refused before their
+// measure ends (no trailer that describes a list, an object inside itself, nesting beyond the
+// limit).
+bool klPropertyListExpandsPastBound(const unsigned char* data, size_t size, uint64_t leastExpansion);
+
 // The root that klPropertyListRead gave when it is a Container (a dictionary, an array), still
 // owned by the caller; otherwise it is released, and null.
 template <typename Container> Container* klPropertyListRootAs(KLObject* root)

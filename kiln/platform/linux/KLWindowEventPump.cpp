@@ -2,13 +2,13 @@
 
 #include "kiln/platform/KLCommon.h"
 #include "kiln/platform/linux/EAGLView.h"
+#include "kiln/platform/linux/KLBrokenPipeGuard.h"
 #include "kiln/platform/linux/KLDirectorCaller.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <errno.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,19 +87,21 @@ int connectionLostHandler(Display* display)
     _exit(1);
 }
 
+// The window's next pending event; false when there is none. Only the window system's part is
+// guarded: handling the event calls the game.
+bool pollWindowEvent(SDL_Event* event)
+{
+    KLBrokenPipeGuard guard;
+    return SDL_PollEvent(event) != 0;
+}
+
 } // namespace
 
 void KLWindowEventPump::watchX11Window(unsigned long window)
 {
+    // Writes to a connection the server has closed fail, rather than raise SIGPIPE, under the
+    // guards the engine's calls into the window system hold: the handler then says what happened.
     XSetIOErrorHandler(connectionLostHandler);
-    // Writing to a connection the server has closed raises SIGPIPE, whose default action ends
-    // the process silently before Xlib sees the error; ignored, the write fails and the handler
-    // says what happened. A handler the application set stays.
-    struct sigaction pipeAction;
-    if (sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL)
-    {
-        signal(SIGPIPE, SIG_IGN);
-    }
     // Ending the video subsystem puts back the handler it found, so each window installs it.
     int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(watchedWindowErrorHandler);
     if (previous != watchedWindowErrorHandler)
@@ -139,7 +141,7 @@ void KLWindowEventPump::forgetDevices()
 void KLWindowEventPump::pollEvents()
 {
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0)
+    while (pollWindowEvent(&event))
     {
         handleEvent(event);
     }

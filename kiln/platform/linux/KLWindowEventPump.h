@@ -34,7 +34,7 @@ public:
     // Watches an X11 window for its destruction by another client. Later requests naming it
     // then fail without ending the process, and the window counts as gone. A connection to the
     // X server that breaks ends the process at once: one line on standard error naming the
-    // display, exit status 1.
+    // display, exit status 1. The process's signals stay as they were.
     static void watchX11Window(unsigned long window);
     static bool isX11WindowGone();
 

@@ -1,6 +1,7 @@
 #include "kiln/platform/linux/KLWindowPresenter.h"
 
 #include "kiln/platform/linux/EAGLView.h"
+#include "kiln/platform/linux/KLBrokenPipeGuard.h"
 #include "kiln/platform/linux/KLWindowEventPump.h"
 
 #include <GLES2/gl2.h>
@@ -43,6 +44,7 @@ KLWindowPresenter::KLWindowPresenter(EAGLView& view)
 
 bool KLWindowPresenter::openWindow(const char* title)
 {
+    KLBrokenPipeGuard guard;
     // SDL never draws into the window with GL of its own: in X11 the view's context draws the
     // frames into it, elsewhere they are copied into a plain window surface, and an SDL-made GL
     // surface would compete with the view's context on this thread.
@@ -108,6 +110,7 @@ void KLWindowPresenter::closeWindow()
     {
         return;
     }
+    KLBrokenPipeGuard guard;
     // A context of the window system needs its connection until the renderer goes: the video
     // subsystem this window started is then ended with the view.
     KLES2Renderer* pRenderer = m_view.renderer();
@@ -146,6 +149,7 @@ void KLWindowPresenter::releaseVideo()
 {
     if (m_bVideoHeldByRenderer)
     {
+        KLBrokenPipeGuard guard;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 }
@@ -157,6 +161,7 @@ void KLWindowPresenter::swapBuffers()
     {
         return;
     }
+    KLBrokenPipeGuard guard;
     const bool multiSampling = pRenderer->multiSampling();
     if (multiSampling)
     {
@@ -273,6 +278,8 @@ bool KLWindowPresenter::readPixels(std::vector<std::uint8_t>& rgba, int* width, 
     }
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
     rgba.resize(rowBytes * static_cast<std::size_t>(h));
+    // Reading the window's framebuffer may ask the server about the window.
+    KLBrokenPipeGuard guard;
 
     GLint previousFramebuffer = 0;
     GLint previousAlignment = 4;

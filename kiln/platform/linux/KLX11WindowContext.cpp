@@ -1,5 +1,7 @@
 #include "kiln/platform/linux/KLX11WindowContext.h"
 
+#include "kiln/platform/linux/KLBrokenPipeGuard.h"
+
 // Only the window-system interface here: the GL ES calls are made elsewhere, and desktop GL's
 // header (which GLX brings) does not mix with GL ES's.
 #include <GL/glx.h>
@@ -89,6 +91,7 @@ std::unique_ptr<KLX11WindowContext> KLX11WindowContext::create(void* x11Display,
     {
         return nullptr;
     }
+    KLBrokenPipeGuard guard;
     const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
     const auto createContextAttribs = reinterpret_cast<PFNGLXCREATECONTEXTATTRIBSARBPROC>(
         glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
@@ -123,6 +126,7 @@ std::unique_ptr<KLX11WindowContext> KLX11WindowContext::create(void* x11Display,
 
 KLX11WindowContext::~KLX11WindowContext()
 {
+    KLBrokenPipeGuard guard;
     Display* display = static_cast<Display*>(m_display);
     if (isCurrent())
     {
@@ -146,6 +150,7 @@ bool KLX11WindowContext::makeCurrent()
     {
         return true;
     }
+    KLBrokenPipeGuard guard;
     Display* display = static_cast<Display*>(m_display);
     const GLXDrawable drawable = m_window != 0 ? m_window : m_pbuffer;
     if (drawable == 0 || glXMakeContextCurrent(display, drawable, drawable, static_cast<GLXContext>(m_context)) != True)
@@ -167,6 +172,7 @@ bool KLX11WindowContext::makeCurrent()
 
 void KLX11WindowContext::releaseCurrent()
 {
+    KLBrokenPipeGuard guard;
     glXMakeContextCurrent(static_cast<Display*>(m_display), None, None, nullptr);
 }
 
@@ -176,12 +182,14 @@ bool KLX11WindowContext::swapBuffers()
     {
         return false;
     }
+    KLBrokenPipeGuard guard;
     glXSwapBuffers(static_cast<Display*>(m_display), m_window);
     return true;
 }
 
 bool KLX11WindowContext::windowSize(int* width, int* height) const
 {
+    KLBrokenPipeGuard guard;
     XWindowAttributes attributes;
     if (m_window == 0 || XGetWindowAttributes(static_cast<Display*>(m_display), m_window, &attributes) == 0)
     {
@@ -198,6 +206,7 @@ void KLX11WindowContext::detachFromWindow()
     {
         return;
     }
+    KLBrokenPipeGuard guard;
     const bool wasCurrent = isCurrent();
     Display* display = static_cast<Display*>(m_display);
     if (m_pbuffer == 0)

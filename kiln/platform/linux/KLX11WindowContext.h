@@ -5,7 +5,8 @@
 // connection's socket, which costs more than the whole frame at small sprite counts. The
 // window's framebuffer has the depth and stencil buffers asked for, so that the engine can draw
 // straight into it. Once its window goes, the context carries on with a small offscreen
-// drawable, so that drawing into framebuffer objects continues. Main thread only.
+// drawable, so that drawing into framebuffer objects continues. Its calls to the server hold a
+// KLBrokenPipeGuard. Main thread only.
 
 #include <memory>
 
