@@ -2,6 +2,7 @@
 
 #include "extensions/widgets/ObjectFactory.h"
 #include "extensions/widgets/WidgetRenderer.h"
+#include "kiln/input/KLIMEDispatcher.h"
 
 #include <cstring>
 
@@ -84,6 +85,62 @@ void UIKLTextField::onEnter()
 {
     setDelegate(this);
     KLTextFieldTTF::onEnter();
+}
+
+void UIKLTextField::onExit()
+{
+    KLTextFieldTTF::onExit();
+    KLIMEDispatcher* dispatcher = KLIMEDispatcher::sharedDispatcher();
+    if (dispatcher->getAttachedDelegate() == this || hasFlagsRaised())
+    {
+        reportAtTheFrameEndWhenOffTheStage();
+    }
+}
+
+void UIKLTextField::setOwner(TextField* owner)
+{
+    m_owner = owner;
+}
+
+bool UIKLTextField::hasFlagsRaised() const
+{
+    return m_bAttachWithIME || m_bDetachWithIME || m_bInsertText || m_bDeleteBackward;
+}
+
+void UIKLTextField::reportAtTheFrameEndWhenOffTheStage()
+{
+    if (isRunning())
+    {
+        return;
+    }
+    if (m_pHeldOwner == nullptr)
+    {
+        m_pHeldOwner = m_owner.get();
+        if (m_pHeldOwner != nullptr)
+        {
+            m_pHeldOwner->retain();
+        }
+    }
+    KLIMEDispatcher::sharedDispatcher()->holdUntilTheFrameEnd(this);
+}
+
+void UIKLTextField::heldFrameEnded()
+{
+    Widget* owner = m_pHeldOwner;
+    m_pHeldOwner = nullptr;
+    if (!isRunning() && hasFlagsRaised())
+    {
+        if (auto* field = dynamic_cast<TextField*>(m_owner.get()))
+        {
+            field->reportKeyboardFlags();
+        }
+    }
+    // Safe: the dispatcher holds this label until the call returns, so the widget going with the
+    // release only takes the label off it.
+    if (owner != nullptr)
+    {
+        owner->release();
+    }
 }
 
 void UIKLTextField::insertText(const char* text, int len)
@@ -253,12 +310,14 @@ bool UIKLTextField::getDeleteBackward() const
 bool UIKLTextField::onTextFieldAttachWithIME(KLTextFieldTTF*)
 {
     setAttachWithIME(true);
+    reportAtTheFrameEndWhenOffTheStage();
     return false;
 }
 
 bool UIKLTextField::onTextFieldDetachWithIME(KLTextFieldTTF*)
 {
     setDetachWithIME(true);
+    reportAtTheFrameEndWhenOffTheStage();
     return false;
 }
 
@@ -270,12 +329,14 @@ bool UIKLTextField::onTextFieldInsertText(KLTextFieldTTF*, const char* text, int
         return false;
     }
     setInsertText(true);
+    reportAtTheFrameEndWhenOffTheStage();
     return m_bMaxLengthEnabled && getCharCount() >= m_nMaxLength;
 }
 
 bool UIKLTextField::onTextFieldDeleteBackward(KLTextFieldTTF*, const char*, int)
 {
     setDeleteBackward(true);
+    reportAtTheFrameEndWhenOffTheStage();
     return false;
 }
 
@@ -328,6 +389,7 @@ void TextField::initRenderer()
     m_pTextFieldRenderer = UIKLTextField::create(kDefaultPlaceHolder, kDefaultFontName, kDefaultFontSize);
     if (m_pTextFieldRenderer != nullptr)
     {
+        m_pTextFieldRenderer->setOwner(this);
         KLNode::addChild(m_pTextFieldRenderer, kTextFieldRendererZ, kRendererTag);
     }
 }
@@ -344,6 +406,11 @@ void TextField::onEnter()
 }
 
 void TextField::update(float)
+{
+    reportKeyboardFlags();
+}
+
+void TextField::reportKeyboardFlags()
 {
     const EventHold hold(this);
     if (m_pTextFieldRenderer->isAttachRaisedLast())

@@ -4,8 +4,10 @@
 // password mode shows one mask character per character while the input keeps the real text.
 // The input label is its own delegate: the keyboard callbacks only raise four flags, which the
 // widget polls once per frame while on stage and reports to its listener, so every event
-// arrives one frame after its keyboard action, at most one of each kind per frame. Main thread
-// only.
+// arrives one frame after its keyboard action, at most one of each kind per frame. Off the stage
+// the flags are reported at the frame's end instead: a field that leaves with the keyboard (its
+// panel closed, its scene replaced) reports the editing end in that frame, even when the game
+// lets go of it, and a panel shown again later reports nothing stale. Main thread only.
 
 #include "extensions/widgets/Widget.h"
 #include "kiln/labels/KLTextFieldTTF.h"
@@ -16,6 +18,8 @@ namespace kiln
 {
 namespace ui
 {
+
+class TextField;
 
 // The input label under the widget: a text-field label that limits and masks its input and
 // turns the delegate's questions into flags.
@@ -31,6 +35,13 @@ public:
 
     // Becomes its own delegate, then enters as a text-field label.
     void onEnter() override;
+    // Leaving with the keyboard or with flags not yet reported, it is held with its widget until
+    // the frame's end, where the widget reports them.
+    void onExit() override;
+    // Reports the flags through the widget when still off the stage, then lets the widget go.
+    void heldFrameEnded() override;
+    // The widget that reports its flags; not retained.
+    void setOwner(TextField* owner);
     // Cuts the text to the room left below the maximum length (nothing at all in a full field),
     // inserts it, and shows the mask again in password mode.
     void insertText(const char* text, int len) override;
@@ -83,6 +94,15 @@ protected:
     bool m_bDeleteBackward;
 
 private:
+    bool hasFlagsRaised() const;
+    // Off the stage no update reports a raised flag: the label and its widget are held until the
+    // frame's end, which does.
+    void reportAtTheFrameEndWhenOffTheStage();
+
+    KLWeakRef<Widget> m_owner;
+    // The widget, retained from the moment the field is held for the frame's end.
+    Widget* m_pHeldOwner = nullptr;
+
     UIKLTextField(const UIKLTextField&) = delete;
     UIKLTextField& operator=(const UIKLTextField&) = delete;
 };
@@ -112,10 +132,11 @@ public:
     // The object factory's creation function: create().
     static KLObject* createInstance();
 
-    // Reports the keyboard flags raised since the last frame, attach and detach in the order
-    // they were raised (so the last says whether the field has the keyboard), then insert and
-    // delete.
+    // Reports the keyboard flags raised since the last frame (reportKeyboardFlags).
     void update(float dt) override;
+    // Attach and detach in the order they were raised (so the last says whether the field has
+    // the keyboard), then insert and delete; each raised flag is cleared.
+    void reportKeyboardFlags();
     // The widget's init, then touch on; false when the input label cannot be made.
     bool init() override;
     // Also anchors the input label.

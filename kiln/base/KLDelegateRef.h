@@ -1,12 +1,16 @@
 #pragma once
-// A delegate or observer the engine calls but does not own. One that is an engine object (a
-// KLObject, found when it is set) is kept weakly: it answers null from the moment its last
-// reference goes, and a call through hold() keeps it for the length of that call, so that it may
-// close what holds it and still finish. Any other delegate is a plain pointer that its owner
-// clears before it goes. Main thread only, like the reference counts.
+// A delegate or receiver the engine calls but does not own. It answers null from the moment the
+// delegate has gone: an engine object (a KLObject, found when it is set) from its last release,
+// any other delegate when its destructor has run (its interface derives from KLTrackedDelegate),
+// so that one owned as a plain member by a form that has gone is never called. A call through
+// hold() keeps an engine object for the length of that call, so that it may close what holds it
+// and still finish. Main thread only, like the reference counts.
 
 #include "kiln/base/KLObjectHold.h"
+#include "kiln/base/KLTrackedDelegate.h"
 #include "kiln/base/KLWeakRef.h"
+
+#include <type_traits>
 
 namespace kiln
 {
@@ -14,7 +18,7 @@ namespace kiln
 template <class Delegate> class KLDelegateRef
 {
 public:
-    // The delegate held for a scope: null when none was set or the engine object has gone.
+    // The delegate held for a scope: null when none was set or it has gone.
     class Hold
     {
     public:
@@ -37,24 +41,36 @@ public:
 
     KLDelegateRef& operator=(Delegate* pDelegate)
     {
+        static_assert(
+            std::is_base_of<KLTrackedDelegate, Delegate>::value,
+            "a delegate interface derives from KLTrackedDelegate, so that the engine knows when one has gone");
         m_pDelegate = pDelegate;
-        m_object = dynamic_cast<KLObject*>(pDelegate);
+        m_pObject = dynamic_cast<KLObject*>(pDelegate);
+        if (pDelegate == nullptr)
+        {
+            m_life = KLLifeRef();
+        }
+        else
+        {
+            m_life = KLLifeRef(m_pObject != nullptr ? m_pObject->life() : pDelegate->delegateLife());
+        }
         return *this;
     }
 
-    // The delegate, or null when none was set or the engine object has gone.
-    Delegate* get() const { return m_object.expired() ? nullptr : m_pDelegate; }
+    // The delegate, or null when none was set or it has gone.
+    Delegate* get() const { return m_life.alive() ? m_pDelegate : nullptr; }
 
     // Reads nothing of this reference afterwards: the call may replace or free it.
     Hold hold() const
     {
         Delegate* pDelegate = get();
-        return Hold(pDelegate != nullptr ? m_object.get() : nullptr, pDelegate);
+        return Hold(pDelegate != nullptr ? m_pObject : nullptr, pDelegate);
     }
 
 private:
     Delegate* m_pDelegate = nullptr;
-    KLWeakRef<KLObject> m_object;
+    KLObject* m_pObject = nullptr;
+    KLLifeRef m_life;
 };
 
 } // namespace kiln

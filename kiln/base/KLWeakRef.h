@@ -11,6 +11,44 @@
 namespace kiln
 {
 
+// A share of the record of whether an object still exists; copies share it too.
+class KLLifeRef
+{
+public:
+    KLLifeRef() = default;
+    explicit KLLifeRef(KLObjectLife* pLife) : m_pLife(pLife) { share(); }
+    KLLifeRef(const KLLifeRef& other) : m_pLife(other.m_pLife) { share(); }
+    KLLifeRef(KLLifeRef&& other) noexcept : m_pLife(other.m_pLife) { other.m_pLife = nullptr; }
+    ~KLLifeRef()
+    {
+        if (m_pLife != nullptr)
+        {
+            KLObjectLife::drop(m_pLife);
+        }
+    }
+    KLLifeRef& operator=(KLLifeRef other) noexcept
+    {
+        std::swap(m_pLife, other.m_pLife);
+        return *this;
+    }
+
+    // Whether a record was given and its object still exists.
+    bool alive() const { return m_pLife != nullptr && m_pLife->bAlive; }
+    // Whether a record was given and its object has gone since.
+    bool expired() const { return m_pLife != nullptr && !m_pLife->bAlive; }
+
+private:
+    void share()
+    {
+        if (m_pLife != nullptr)
+        {
+            ++m_pLife->uShares;
+        }
+    }
+
+    KLObjectLife* m_pLife = nullptr;
+};
+
 template <class T> class KLWeakRef
 {
 public:

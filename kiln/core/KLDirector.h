@@ -38,7 +38,7 @@ enum klDirectorProjection : int
 klDirectorProjection klProjectionForName(const char* name, klDirectorProjection fallback);
 
 // Supplies the matrices of the custom projection.
-class KLDirectorDelegate
+class KLDirectorDelegate : public KLTrackedDelegate
 {
 public:
     virtual void updateProjection() = 0;
@@ -109,9 +109,9 @@ public:
     KLNode* getNotificationNode() const { return m_pNotificationNode; }
     void setNotificationNode(KLNode* node);
     // The supplier of the custom projection; not retained.
-    // Null once a delegate that is an engine object has gone.
+    // Null once the delegate has gone.
     KLDirectorDelegate* getDelegate() const { return m_projectionDelegate.get(); }
-    // Not retained: an engine object is forgotten when it goes; any other delegate must be cleared before it goes.
+    // Not retained, and forgotten when it goes.
     void setDelegate(KLDirectorDelegate* pDelegate) { m_projectionDelegate = pDelegate; }
 
     // The window in points, and in pixels (× the content scale factor).

@@ -1,6 +1,8 @@
 #pragma once
 // The receiver of the touch sets that the GL view produces from the platform's raw touches.
 
+#include "kiln/base/KLTrackedDelegate.h"
+
 namespace kiln
 {
 
@@ -8,7 +10,7 @@ class KLSet;
 // Platform event details; never defined in this system, the view always passes null.
 class KLEvent;
 
-class EGLTouchDelegate
+class EGLTouchDelegate : public KLTrackedDelegate
 {
 public:
     virtual void touchesBegan(KLSet* touches, KLEvent* pEvent) = 0;

@@ -2,6 +2,8 @@
 // What the engine receives from the accelerometer: one acceleration sample, and the
 // interface of its single receiver (a layer with its accelerometer switch on).
 
+#include "kiln/base/KLTrackedDelegate.h"
+
 namespace kiln
 {
 
@@ -15,7 +17,7 @@ struct KLAcceleration
     double timestamp;
 };
 
-class KLAccelerometerDelegate
+class KLAccelerometerDelegate : public KLTrackedDelegate
 {
 public:
     // Called on the main thread. The record belongs to the sender and is overwritten by the
@@ -23,7 +25,7 @@ public:
     virtual void didAccelerate(KLAcceleration* pAccelerationValue) { (void)pAccelerationValue; }
 
 protected:
-    // Registrations hold plain pointers and never delete through this interface.
+    // Registrations never delete through this interface.
     ~KLAccelerometerDelegate() = default;
 };
 

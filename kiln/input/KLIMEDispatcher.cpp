@@ -41,10 +41,21 @@ struct KLIMEDispatcher::Impl
     // Emptied with their room kept: the frame's end allocates nothing.
     std::vector<Held> held;
     std::vector<Held> lettingGo;
+    // The frame's end is letting the held go; a purge from one's call lets its own go apart.
+    bool lettingHeldGo = false;
 
     std::list<KLIMEDelegate*>::iterator find(KLIMEDelegate* pDelegate)
     {
         return std::find(delegates.begin(), delegates.end(), pDelegate);
+    }
+
+    void hold(KLIMEDelegate* pDelegate, bool answered)
+    {
+        if (KLObject* pObject = dynamic_cast<KLObject*>(pDelegate))
+        {
+            pObject->retain();
+            held.push_back(Held{pDelegate, pObject, answered});
+        }
     }
 
     Held* findHeld(KLIMEDelegate* pDelegate)
@@ -179,10 +190,15 @@ void KLIMEDispatcher::delegateLeftTheStage(KLIMEDelegate* pDelegate)
         pHeld->answered = answered;
         return;
     }
-    if (KLObject* pObject = dynamic_cast<KLObject*>(pDelegate))
+    impl.hold(pDelegate, answered);
+}
+
+void KLIMEDispatcher::holdUntilTheFrameEnd(KLIMEDelegate* pDelegate)
+{
+    if (pDelegate != nullptr && m_pImpl->findHeld(pDelegate) == nullptr &&
+        m_pImpl->find(pDelegate) != m_pImpl->delegates.end())
     {
-        pObject->retain();
-        impl.held.push_back(Impl::Held{pDelegate, pObject, answered});
+        m_pImpl->hold(pDelegate, false);
     }
 }
 
@@ -224,14 +240,24 @@ void KLIMEDispatcher::closeKeyboardOffTheStage()
         }
         impl.closingOffTheStage = false;
     }
-    // Last, once nothing more is asked of them. Safe: the walk is over a list of its own, and a
-    // release that destroys one runs a destructor that calls no one.
-    impl.lettingGo.swap(impl.held);
-    for (const Impl::Held& entry : impl.lettingGo)
+    // Last, once the keyboard is settled. Safe: the walk is over a list of its own, which a call
+    // may not change (what it holds waits for the next frame's end; a purge from it lets its own
+    // list go), and each entry is retained until its turn.
+    std::vector<Impl::Held> nested;
+    std::vector<Impl::Held>& list = impl.lettingHeldGo ? nested : impl.lettingGo;
+    const bool outermost = !impl.lettingHeldGo;
+    impl.lettingHeldGo = true;
+    list.swap(impl.held);
+    for (std::size_t i = 0; i < list.size(); ++i)
     {
-        entry.pObject->release();
+        list[i].pDelegate->heldFrameEnded();
+        list[i].pObject->release();
     }
-    impl.lettingGo.clear();
+    list.clear();
+    if (outermost)
+    {
+        impl.lettingHeldGo = false;
+    }
 }
 
 KLIMEDelegate* KLIMEDispatcher::getAttachedDelegate() const

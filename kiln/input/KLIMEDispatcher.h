@@ -31,14 +31,18 @@ public:
     // One that leaves while it is asked to let the keyboard go (its box closing in its answer)
     // has heard the editing end then and is not asked again.
     void delegateLeftTheStage(KLIMEDelegate* pDelegate);
+    // Retains a listed delegate that is an engine object until the frame's end, where it hears
+    // heldFrameEnded once the keyboard is settled: one off the stage with something to tell its
+    // listeners tells it there, where no removal is under way.
+    void holdUntilTheFrameEnd(KLIMEDelegate* pDelegate);
     // Called by the director at each frame's end, where no removal is under way and no
     // destructor runs. When the holder of the keyboard is off the stage, it is asked as for any
     // detach, so that it hears its editing end, but its answer cannot keep the keyboard, which
     // passes meanwhile to no delegate off the stage; it is detached and the keyboard closes on
     // the director's view, unless its answer gave the keyboard to a delegate on the stage, whose
     // attach does not ask it again. A keyboard whose holder was destroyed closes too, unless a
-    // delegate has taken it since. Then the holders retained as they left are let go, those
-    // back on the stage included.
+    // delegate has taken it since. Then the delegates held (the holders retained as they left,
+    // those back on the stage included) hear heldFrameEnded and are let go.
     void closeKeyboardOffTheStage();
     // The delegate holding the keyboard, null when none.
     KLIMEDelegate* getAttachedDelegate() const;

@@ -22,7 +22,7 @@ namespace kiln
 class KLTextFieldTTF;
 
 // Answers true to stop the field from going on; every answer is false in the base.
-class KLTextFieldDelegate
+class KLTextFieldDelegate : public KLTrackedDelegate
 {
 public:
     virtual bool onTextFieldAttachWithIME(KLTextFieldTTF* sender);
@@ -57,9 +57,9 @@ public:
     bool attachWithIME() override;
     bool detachWithIME() override;
 
-    // Null once a delegate that is an engine object has gone.
+    // Null once the delegate has gone.
     virtual KLTextFieldDelegate* getDelegate() { return m_delegate.get(); }
-    // Not retained: an engine object is forgotten when it goes; any other delegate must be cleared before it goes.
+    // Not retained, and forgotten when it goes, engine object or plain member of a form.
     virtual void setDelegate(KLTextFieldDelegate* pDelegate) { m_delegate = pDelegate; }
     // UTF-8 characters in the input.
     virtual int getCharCount() { return m_nCharCount; }

@@ -14,8 +14,8 @@ public:
     KLAccelerometer() {}
     ~KLAccelerometer() {}
 
-    // The single receiver of samples; null stops the delivery. Not retained: an engine object is
-    // forgotten when it goes; any other receiver must be cleared before it goes.
+    // The single receiver of samples; null stops the delivery. Not retained, and forgotten
+    // when it goes.
     void setDelegate(KLAccelerometerDelegate* pDelegate);
     // The receiver set last, or null (also once an engine object set last has gone). An object
     // going away clears the delegate only when it is this one, so that it takes no other

@@ -61,8 +61,8 @@ public:
     // height changes nothing. The director's window then takes the design size.
     virtual void setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy);
     virtual const KLSize& getDesignResolutionSize() const;
-    // The receiver of touch sets; not owned: an engine object (the director's touch dispatcher) is
-    // forgotten when it goes; any other receiver must be cleared before it goes.
+    // The receiver of touch sets; not owned (the director's touch dispatcher), and
+    // forgotten when it goes.
     virtual void setTouchDelegate(EGLTouchDelegate* pDelegate);
     // The GL viewport, given in design points.
     virtual void setViewPortInPoints(float x, float y, float w, float h);

@@ -2,7 +2,7 @@
 // A game screen on the platform view with a form layer over the game: the director runs a scene
 // of a game layer, which counts the taps that reach it, and the form. Frames come from the frame
 // pump on a virtual clock and taps go through the platform view, as the player's do, so a
-// keyboard left up there swallows them. In KeyboardScreenTest the form goes the way the row says.
+// keyboard left up there swallows them. In FormGoingScreen the form goes the way the row says.
 
 #include "kiln/base/KLWeakRef.h"
 #include "kiln/core/KLDirector.h"
@@ -142,13 +142,24 @@ private:
     int m_lastFinger = 9;
 };
 
+// How a row says the form goes: the row itself, or its `goes`.
+inline FormGoes howTheFormGoes(FormGoes goes)
+{
+    return goes;
+}
+
+template <typename Row> FormGoes howTheFormGoes(const Row& row)
+{
+    return row.goes;
+}
+
 // The rows say how the form goes.
-class KeyboardScreenTest : public KeyboardScreen<FormGoes>
+template <typename Row> class FormGoingScreen : public KeyboardScreen<Row>
 {
 protected:
     void TearDown() override
     {
-        KeyboardScreen::TearDown();
+        KeyboardScreen<Row>::TearDown();
         if (m_pKept != nullptr)
         {
             // Let go as the director lets a scene go: what it still runs, started off the
@@ -158,29 +169,55 @@ protected:
         }
     }
 
-    // The form goes as the row says, then the game does `meanwhile`, and a frame passes.
-    void formGoes(const std::function<void()>& meanwhile = {})
+    FormGoes goes() const { return howTheFormGoes(this->GetParam()); }
+
+    // The form leaves as the row says, without a frame: the scene replaced goes at the next one.
+    void formLeaves()
     {
-        const FormGoes goes = GetParam();
-        if (keepsTheForm(goes))
+        if (keepsTheForm(goes()))
         {
-            m_pKept = goes == FormGoes::RemovedAndKept ? static_cast<KLNode*>(form) : director->getRunningScene();
+            m_pKept = goes() == FormGoes::RemovedAndKept ? static_cast<KLNode*>(this->form)
+                                                         : this->director->getRunningScene();
             m_pKept->retain();
         }
-        if (goes == FormGoes::RemovedFromParent || goes == FormGoes::RemovedAndKept)
+        if (goes() == FormGoes::RemovedFromParent || goes() == FormGoes::RemovedAndKept)
         {
-            form->removeFromParent();
+            this->form->removeFromParent();
         }
         else
         {
-            director->replaceScene(gameScene());
+            this->director->replaceScene(this->gameScene());
         }
-        form = nullptr;
+        this->form = nullptr;
+    }
+
+    // The form goes as the row says, then the game does `meanwhile`, and a frame passes.
+    void formGoes(const std::function<void()>& meanwhile = {})
+    {
+        formLeaves();
         if (meanwhile)
         {
             meanwhile();
         }
-        frame();
+        this->frame();
+    }
+
+    // The form or scene the game kept is shown again, and a frame passes.
+    void keptFormComesBack()
+    {
+        ASSERT_NE(m_pKept, nullptr);
+        if (goes() == FormGoes::RemovedAndKept)
+        {
+            this->form = static_cast<KLLayer*>(m_pKept);
+            this->director->getRunningScene()->addChild(this->form);
+        }
+        else
+        {
+            this->director->replaceScene(static_cast<KLScene*>(m_pKept));
+        }
+        m_pKept->release();
+        m_pKept = nullptr;
+        this->frame();
     }
 
     // With the keyboard up for a field of the form, which takes the taps, the form goes: the
@@ -189,21 +226,23 @@ protected:
     template <typename Field>
     void formGoesWithTheKeyboardUp(const KLWeakRef<Field>& field, const std::function<void()>& meanwhile = {})
     {
-        ASSERT_TRUE(platformView->isKeyboardShown());
-        ASSERT_FALSE(tapReachesTheGame()) << "a keyboard that is up takes the taps";
+        ASSERT_TRUE(this->platformView->isKeyboardShown());
+        ASSERT_FALSE(this->tapReachesTheGame()) << "a keyboard that is up takes the taps";
 
         formGoes(meanwhile);
 
-        ASSERT_EQ(field.get() != nullptr, keepsTheForm(GetParam()));
-        EXPECT_FALSE(platformView->isKeyboardShown());
-        EXPECT_FALSE(platformView->isFirstResponder());
-        EXPECT_TRUE(tapReachesTheGame());
+        ASSERT_EQ(field.get() != nullptr, keepsTheForm(goes()));
+        EXPECT_FALSE(this->platformView->isKeyboardShown());
+        EXPECT_FALSE(this->platformView->isFirstResponder());
+        EXPECT_TRUE(this->tapReachesTheGame());
     }
 
 private:
     // The form or scene the game keeps.
     KLNode* m_pKept = nullptr;
 };
+
+using KeyboardScreenTest = FormGoingScreen<FormGoes>;
 
 } // namespace test
 } // namespace kiln

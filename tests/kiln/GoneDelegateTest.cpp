@@ -1,8 +1,7 @@
-// Delegates of the engine that are engine objects and went without being cleared: the engine
-// forgets each one when its last reference goes, and the next real event (an accelerometer
-// datagram, a projection change, a touch, a platform text field taking the keyboard) reaches
-// nothing. Delegates that are no engine objects stay plain pointers; the tests next to each
-// holder cover those.
+// Delegates of the engine that went without being cleared: a screen that was the delegate itself
+// (an engine object) or owned it as a plain member. The engine forgets each one when it goes, and
+// the next real event (an accelerometer datagram, a projection change, a touch, a platform text
+// field taking the keyboard) reaches nothing.
 
 #include "kiln/base/KLObject.h"
 #include "kiln/core/KLDirector.h"
@@ -20,6 +19,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace kiln;
 
@@ -29,12 +29,11 @@ namespace
 // Calls that reached a delegate of the kind below; kept outside it, since it has gone.
 int s_calls = 0;
 
-// An engine object that is a delegate of every kind the table covers, as a screen would be of one.
-class ScreenDelegate : public KLObject,
-                       public KLAccelerometerDelegate,
-                       public KLDirectorDelegate,
-                       public EGLTouchDelegate,
-                       public UITextFieldDelegate
+// A delegate of every kind the table covers.
+class EveryDelegate : public KLAccelerometerDelegate,
+                      public KLDirectorDelegate,
+                      public EGLTouchDelegate,
+                      public UITextFieldDelegate
 {
 public:
     void didAccelerate(KLAcceleration*) override { ++s_calls; }
@@ -48,6 +47,18 @@ public:
         ++s_calls;
         return true;
     }
+};
+
+// A screen that is the delegate itself, or owns one as a plain member, ordinary composition.
+class Screen : public KLObject, public EveryDelegate
+{
+public:
+    explicit Screen(bool ownsAMember) : m_pDelegate(ownsAMember ? &m_member : this) {}
+    EveryDelegate* delegate() { return m_pDelegate; }
+
+private:
+    EveryDelegate m_member;
+    EveryDelegate* m_pDelegate;
 };
 
 // The director's view as the touch entry sees it.
@@ -67,15 +78,10 @@ using kiln::test::sendSimulatorSample;
 struct GoneCase
 {
     const char* name;
-    void (*set)(ScreenDelegate* delegate);
+    void (*set)(EveryDelegate* delegate);
     void (*event)();
     void (*reset)();
 };
-
-void PrintTo(const GoneCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 KLAccelerometer s_accelerometer;
 TouchView* s_touchView = nullptr;
@@ -84,7 +90,7 @@ CustomUITextField* s_platformField = nullptr;
 
 const GoneCase kGoneCases[] = {
     {"AccelerometerDatagram",
-     [](ScreenDelegate* delegate)
+     [](EveryDelegate* delegate)
      {
          AccelerometerSimulation::setDefaultPort(0);
          s_accelerometer.setDelegate(delegate);
@@ -95,7 +101,7 @@ const GoneCase kGoneCases[] = {
          AccelerometerSimulation::drainSharedPending();
      },
      [] { s_accelerometer.setDelegate(nullptr); }},
-    {"ProjectionChange", [](ScreenDelegate* delegate) { KLDirector::sharedDirector()->setDelegate(delegate); },
+    {"ProjectionChange", [](EveryDelegate* delegate) { KLDirector::sharedDirector()->setDelegate(delegate); },
      [] { KLDirector::sharedDirector()->setProjection(kKLDirectorProjectionCustom); },
      []
      {
@@ -103,7 +109,7 @@ const GoneCase kGoneCases[] = {
          KLDirector::sharedDirector()->setProjection(kKLDirectorProjection2D);
      }},
     {"TouchFromTheView",
-     [](ScreenDelegate* delegate)
+     [](EveryDelegate* delegate)
      {
          s_touchView = new TouchView();
          s_touchView->setTouchDelegate(delegate);
@@ -122,7 +128,7 @@ const GoneCase kGoneCases[] = {
          s_touchView = nullptr;
      }},
     {"PlatformTextFieldTakingTheKeyboard",
-     [](ScreenDelegate* delegate)
+     [](EveryDelegate* delegate)
      {
          s_glView = new EAGLView();
          ASSERT_TRUE(s_glView->initWithFrame(KLRect(0, 0, 320, 480)));
@@ -144,17 +150,28 @@ const GoneCase kGoneCases[] = {
      }},
 };
 
-class GoneDelegateTest : public ::testing::TestWithParam<GoneCase>
+struct GoneRow
+{
+    GoneCase holder;
+    bool ownsAMember;
+};
+
+void PrintTo(const GoneRow& row, std::ostream* os)
+{
+    *os << row.holder.name << (row.ownsAMember ? " member" : " screen");
+}
+
+class GoneDelegateTest : public ::testing::TestWithParam<GoneRow>
 {
 protected:
     void SetUp() override { s_calls = 0; }
 };
 
-TEST_P(GoneDelegateTest, TheEngineForgetsADelegateWhoseLastReferenceWent)
+TEST_P(GoneDelegateTest, TheEngineForgetsADelegateThatWent)
 {
-    const GoneCase& c = GetParam();
-    auto* screen = new ScreenDelegate();
-    c.set(screen);
+    const GoneCase& c = GetParam().holder;
+    auto* screen = new Screen(GetParam().ownsAMember);
+    c.set(screen->delegate());
     ASSERT_FALSE(HasFatalFailure());
     // The screen closes without clearing the delegate: its last reference goes.
     screen->release();
@@ -166,9 +183,9 @@ TEST_P(GoneDelegateTest, TheEngineForgetsADelegateWhoseLastReferenceWent)
 // While it lives the same delegate hears the same event.
 TEST_P(GoneDelegateTest, ADelegateThatStillLivesIsCalled)
 {
-    const GoneCase& c = GetParam();
-    auto* screen = new ScreenDelegate();
-    c.set(screen);
+    const GoneCase& c = GetParam().holder;
+    auto* screen = new Screen(GetParam().ownsAMember);
+    c.set(screen->delegate());
     ASSERT_FALSE(HasFatalFailure());
     c.event();
     EXPECT_GE(s_calls, 1);
@@ -176,7 +193,21 @@ TEST_P(GoneDelegateTest, ADelegateThatStillLivesIsCalled)
     screen->release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Holders, GoneDelegateTest, ::testing::ValuesIn(kGoneCases),
-                         [](const ::testing::TestParamInfo<GoneCase>& info) { return info.param.name; });
+std::vector<GoneRow> everyRow()
+{
+    std::vector<GoneRow> rows;
+    for (const GoneCase& holder : kGoneCases)
+    {
+        rows.push_back({holder, false});
+        rows.push_back({holder, true});
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, GoneDelegateTest, ::testing::ValuesIn(everyRow()),
+                         [](const ::testing::TestParamInfo<GoneRow>& info) {
+                             return std::string(info.param.holder.name) +
+                                    (info.param.ownsAMember ? "Member" : "Screen");
+                         });
 
 } // namespace

@@ -437,6 +437,87 @@ TEST_P(DelegateElsewhereTest, ADelegateThatWentIsAskedNothing)
 INSTANTIATE_TEST_SUITE_P(Cases, DelegateElsewhereTest, ::testing::ValuesIn(kiln::test::kEveryWayTheFormGoes),
                          ::testing::PrintToStringParamName());
 
+// A message form that owns its field's delegate as a plain member, no engine object: ordinary
+// composition. The delegate keeps the unsent line as a draft.
+class DraftForm : public KLLayer
+{
+public:
+    explicit DraftForm(std::vector<std::string>* drafts) { m_keeper.drafts = drafts; }
+    KLTextFieldDelegate* keeper() { return &m_keeper; }
+
+    KLTextFieldTTF* field = nullptr;
+
+private:
+    struct DraftKeeper : KLTextFieldDelegate
+    {
+        bool onTextFieldDetachWithIME(KLTextFieldTTF* sender) override
+        {
+            drafts->push_back(sender->getString());
+            return false;
+        }
+        std::vector<std::string>* drafts = nullptr;
+    };
+
+    DraftKeeper m_keeper;
+};
+
+class MemberDelegateTest : public kiln::test::KeyboardScreenTest
+{
+protected:
+    // The draft form, filling the test's form, with the keyboard and "brb" typed in its field.
+    DraftForm* draftFormTyping(std::vector<std::string>* drafts)
+    {
+        auto* draftForm = new DraftForm(drafts);
+        EXPECT_TRUE(draftForm->init());
+        form->addChild(draftForm);
+        draftForm->release();
+        draftForm->field = typingIn(draftForm, draftForm->keeper(), platformView);
+        return draftForm;
+    }
+
+    std::vector<std::string> draftsIfKept() const
+    {
+        return keepsTheForm(GetParam()) ? std::vector<std::string>{"brb"} : std::vector<std::string>{};
+    }
+};
+
+// A form the game keeps hears the editing end once; one that went took its delegate with it, and
+// nothing calls that delegate (the sanitizer build sees no use after free).
+TEST_P(MemberDelegateTest, ADelegateThatWentWithItsFormIsNeverCalled)
+{
+    std::vector<std::string> drafts;
+    DraftForm* draftForm = draftFormTyping(&drafts);
+    formGoesWithTheKeyboardUp(KLWeakRef<KLTextFieldTTF>(draftForm->field));
+    EXPECT_EQ(drafts, draftsIfKept());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemberDelegateTest, ::testing::ValuesIn(kiln::test::kEveryWayTheFormGoes),
+                         ::testing::PrintToStringParamName());
+
+class MemberDelegateRefocusTest : public MemberDelegateTest
+{
+};
+
+// Right after closing the form the game focuses a field of the screen: its attach asks the field
+// that left, whose delegate is asked only while it lives, and the screen's field keeps the keyboard.
+TEST_P(MemberDelegateRefocusTest, AFieldFocusedRightAfterTheFormClosesTakesTheKeyboard)
+{
+    KLTextFieldTTF* search = addField(director->getRunningScene());
+    std::vector<std::string> drafts;
+    draftFormTyping(&drafts);
+    formGoes([search] { EXPECT_TRUE(search->attachWithIME()); });
+    EXPECT_EQ(drafts, draftsIfKept());
+    EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), search);
+    EXPECT_TRUE(platformView->isKeyboardShown());
+    search->detachWithIME();
+}
+
+// The form leaves within the frame: a scene replaced goes only when the next one shows.
+const FormGoes kFormRemoved[] = {FormGoes::RemovedFromParent, FormGoes::RemovedAndKept};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemberDelegateRefocusTest, ::testing::ValuesIn(kFormRemoved),
+                         ::testing::PrintToStringParamName());
+
 class QuitWithTheKeyboardUpTest : public kiln::test::KeyboardScreen<int>
 {
 };
@@ -458,6 +539,26 @@ TEST_F(QuitWithTheKeyboardUpTest, TheDelegateHearsTheEditingEndAndTheFieldGoes)
     EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
     EXPECT_FALSE(platformView->isKeyboardShown());
     state->release();
+}
+
+// The game closes a form that owns its field's delegate as a plain member, and quits in the same
+// frame: the delegate went with the form and is asked nothing.
+TEST_F(QuitWithTheKeyboardUpTest, ADelegateThatWentWithItsFormIsAskedNothing)
+{
+    std::vector<std::string> drafts;
+    auto* draftForm = new DraftForm(&drafts);
+    ASSERT_TRUE(draftForm->init());
+    form->addChild(draftForm);
+    draftForm->release();
+    const KLWeakRef<KLTextFieldTTF> weakField(typingIn(draftForm, draftForm->keeper(), platformView));
+
+    draftForm->removeFromParent();
+    director->purgeDirector();
+    director = KLDirector::sharedDirector();
+
+    EXPECT_EQ(drafts, std::vector<std::string>{});
+    EXPECT_EQ(weakField.get(), nullptr);
+    EXPECT_FALSE(platformView->isKeyboardShown());
 }
 
 // The screen's controller, the delegate of a popup's field: when the popup's editing ends, it
@@ -513,9 +614,7 @@ TEST_P(BackToTheSearchBarTest, TheControllerIsAskedOnceAndTheSearchBarKeepsTheKe
     controller->release();
 }
 
-const FormGoes kPopupGoes[] = {FormGoes::RemovedFromParent, FormGoes::RemovedAndKept};
-
-INSTANTIATE_TEST_SUITE_P(Cases, BackToTheSearchBarTest, ::testing::ValuesIn(kPopupGoes),
+INSTANTIATE_TEST_SUITE_P(Cases, BackToTheSearchBarTest, ::testing::ValuesIn(kFormRemoved),
                          ::testing::PrintToStringParamName());
 
 const int kNoteTag = 7;

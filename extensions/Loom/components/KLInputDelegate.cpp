@@ -48,7 +48,7 @@ void KLInputDelegate::unregisterAllInput()
         return;
     }
     KLDirector* director = KLDirector::sharedDirector();
-    // The accelerometer keeps a plain pointer: a receiver that goes away must leave.
+    // A receiver that goes away leaves, so that the accelerometer stops delivering.
     leaveAccelerometer(director->getAccelerometer());
     // Touch and keypad registrations hold the object, so an object going away has none left
     // with a dispatcher; a switch that is on without one (no dispatcher at the time) needs

@@ -1,6 +1,8 @@
 #pragma once
 // What the owner of an edit box hears of its editing. Every callback does nothing here.
 
+#include "kiln/base/KLTrackedDelegate.h"
+
 #include <string>
 
 namespace kiln
@@ -10,7 +12,7 @@ namespace extension
 
 class KLEditBox;
 
-class KLEditBoxDelegate
+class KLEditBoxDelegate : public KLTrackedDelegate
 {
 public:
     virtual ~KLEditBoxDelegate() = default;

@@ -29,9 +29,9 @@ public:
     virtual void setText(const char* pText) = 0;
     virtual void onEndEditing() = 0;
 
-    // Null once a delegate that is an engine object has gone.
+    // Null once the delegate has gone.
     KLEditBoxDelegate* getDelegate() const { return m_delegate.get(); }
-    // Not retained: an engine object is forgotten when it goes; any other delegate must be cleared before it goes.
+    // Not retained, and forgotten when it goes.
     void setDelegate(KLEditBoxDelegate* pDelegate) { m_delegate = pDelegate; }
     // The delegate held for one call, or none.
     KLDelegateRef<KLEditBoxDelegate>::Hold holdDelegate() const { return m_delegate.hold(); }

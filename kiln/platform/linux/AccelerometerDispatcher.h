@@ -22,8 +22,8 @@ public:
     AccelerometerDispatcher(const AccelerometerDispatcher&) = delete;
     AccelerometerDispatcher& operator=(const AccelerometerDispatcher&) = delete;
 
-    // Makes the delegate the receiver of samples (null: none), not retained: an engine object is
-    // forgotten when it goes; any other delegate must be cleared before it goes. Always fetches the shared
+    // Makes the delegate the receiver of samples (null: none), not retained, and forgotten when
+    // it goes. Always fetches the shared
     // platform accelerometer, so the first call starts it even with null.
     void addDelegate(KLAccelerometerDelegate* delegate);
     void setAccelerometerInterval(float interval);

@@ -27,7 +27,7 @@ struct KLTextRange
 };
 
 // The field's questions to its delegate; every answer is yes in the base.
-class UITextFieldDelegate
+class UITextFieldDelegate : public KLTrackedDelegate
 {
 public:
     virtual ~UITextFieldDelegate() = default;
@@ -63,10 +63,9 @@ public:
     void setText(const std::string& text) { m_text = text; }
     bool isHidden() const { return m_bHidden; }
     void setHidden(bool hidden) { m_bHidden = hidden; }
-    // Null once a delegate that is an engine object has gone.
+    // Null once the delegate has gone.
     UITextFieldDelegate* delegate() const { return m_delegate.get(); }
-    // Not retained: an engine object (the edit box's platform half) is forgotten when it goes; any
-    // other delegate must be cleared before it goes.
+    // Not retained (the edit box's platform half), and forgotten when it goes.
     void setDelegate(UITextFieldDelegate* pDelegate) { m_delegate = pDelegate; }
     // The action runs after each typed change when `controlEvents` holds the editing-changed
     // event; a later call replaces it.

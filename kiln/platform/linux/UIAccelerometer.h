@@ -26,7 +26,7 @@ protected:
 
 class UIAccelerometer;
 
-class UIAccelerometerDelegate
+class UIAccelerometerDelegate : public KLTrackedDelegate
 {
 public:
     // accelerometer:didAccelerate:, called on the main thread.
@@ -45,9 +45,8 @@ public:
 
     virtual ~UIAccelerometer() = default;
 
-    // The receiver of samples (null: samples go nowhere); not retained: an engine object is
-    // forgotten when it goes; any other receiver (the engine's dispatcher, which lives for good)
-    // must be cleared before it goes.
+    // The receiver of samples (null: samples go nowhere); not retained, and forgotten when it
+    // goes.
     void setDelegate(UIAccelerometerDelegate* delegate) { m_delegate = delegate; }
     UIAccelerometerDelegate* delegate() const { return m_delegate.get(); }
 
