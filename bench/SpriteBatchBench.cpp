@@ -58,17 +58,27 @@ bool makeHeadlessTarget()
     return true;
 }
 
-void BM_MovingSpritesInBatches(benchmark::State& state)
+// The sprites' texture on a headless GL context; null, with the run skipped, when either is missing.
+kiln::KLTexture2D* spriteTextureOrSkip(benchmark::State& state)
 {
     if (!makeHeadlessTarget())
     {
         state.SkipWithError("no headless GL context");
-        return;
+        return nullptr;
     }
     kiln::KLTexture2D* texture = kiln::bench::makeSpriteTexture();
     if (texture == nullptr)
     {
         state.SkipWithError("no texture");
+    }
+    return texture;
+}
+
+void BM_MovingSpritesInBatches(benchmark::State& state)
+{
+    kiln::KLTexture2D* texture = spriteTextureOrSkip(state);
+    if (texture == nullptr)
+    {
         return;
     }
 
@@ -113,15 +123,9 @@ enum class TakeOut
 
 void takeTheChildOutOfASpriteInABigBatch(benchmark::State& state, TakeOut takeOut)
 {
-    if (!makeHeadlessTarget())
-    {
-        state.SkipWithError("no headless GL context");
-        return;
-    }
-    kiln::KLTexture2D* texture = kiln::bench::makeSpriteTexture();
+    kiln::KLTexture2D* texture = spriteTextureOrSkip(state);
     if (texture == nullptr)
     {
-        state.SkipWithError("no texture");
         return;
     }
     kiln::KLNode* stage = new kiln::KLNode();

@@ -509,6 +509,31 @@ void moveTo(KLNode* node, KLNode* parent)
     node->release();
 }
 
+// A running stage with two batches of one texture, let go at the end of the scope.
+struct TwoBatches
+{
+    explicit TwoBatches(KLTexture2D* texture)
+        : stage(KLNode::create()), first(KLSpriteBatchNode::createWithTexture(texture)),
+          second(KLSpriteBatchNode::createWithTexture(texture))
+    {
+        stage->retain();
+        stage->onEnter();
+        stage->addChild(first);
+        stage->addChild(second);
+    }
+    ~TwoBatches()
+    {
+        stage->onExit();
+        stage->release();
+    }
+    TwoBatches(const TwoBatches&) = delete;
+    TwoBatches& operator=(const TwoBatches&) = delete;
+
+    KLNode* stage;
+    KLSpriteBatchNode* first;
+    KLSpriteBatchNode* second;
+};
+
 // A shield removed alone from the hero or the batch holding it, whose exit or clean-up puts the hero, or the
 // shield itself, back into a batch meanwhile: the shield ends out of every batch, names none, and draws by itself
 // on a plain layer; no quad of it stays at a batch's corner.
@@ -537,18 +562,12 @@ TEST_F(SpriteBatchNodeTest, ASpriteRemovedAloneLeavesTheBatchWhateverItsExitCall
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        KLNode* stage = KLNode::create();
-        stage->retain();
-        stage->onEnter();
-        KLSpriteBatchNode* first = KLSpriteBatchNode::createWithTexture(m_texture);
-        KLSpriteBatchNode* second = KLSpriteBatchNode::createWithTexture(m_texture);
-        ASSERT_NE(first, nullptr);
-        ASSERT_NE(second, nullptr);
+        TwoBatches batches(m_texture);
+        KLNode* stage = batches.stage;
+        KLSpriteBatchNode* first = batches.first;
+        KLSpriteBatchNode* second = batches.second;
         KLNode* plain = KLNode::create();
-        for (KLNode* layer : {static_cast<KLNode*>(first), static_cast<KLNode*>(second), plain})
-        {
-            stage->addChild(layer);
-        }
+        stage->addChild(plain);
         KLSprite* hero = cell(kBlueCell);
         hero->setPosition(KLPoint(40, 40));
         first->addChild(hero);
@@ -558,13 +577,7 @@ TEST_F(SpriteBatchNodeTest, ASpriteRemovedAloneLeavesTheBatchWhateverItsExitCall
         shield->retain();
         KLNode* parent = c.onTheHero ? static_cast<KLNode*>(hero) : first;
         parent->addChild(shield);
-        std::function<void()> step = [parent, shield]
-        {
-            shield->retain();
-            shield->removeFromParentAndCleanup(false);
-            parent->addChild(shield);
-            shield->release();
-        };
+        std::function<void()> step = [parent, shield] { moveTo(shield, parent); };
         if (c.step == Step::MoveTheHeroToAnotherBatch)
         {
             step = [hero, second] { moveTo(hero, second); };
@@ -598,8 +611,6 @@ TEST_F(SpriteBatchNodeTest, ASpriteRemovedAloneLeavesTheBatchWhateverItsExitCall
         EXPECT_TRUE(pixelNear(16, 48, kRed));
 
         shield->release();
-        stage->onExit();
-        stage->release();
     }
 }
 
@@ -620,15 +631,10 @@ TEST_F(SpriteBatchNodeTest, ASpriteMovedIntoAnotherBatchAsItsBatchIsEmptiedLives
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        KLNode* stage = KLNode::create();
-        stage->retain();
-        stage->onEnter();
-        KLSpriteBatchNode* first = KLSpriteBatchNode::createWithTexture(m_texture);
-        KLSpriteBatchNode* second = KLSpriteBatchNode::createWithTexture(m_texture);
-        ASSERT_NE(first, nullptr);
-        ASSERT_NE(second, nullptr);
-        stage->addChild(first);
-        stage->addChild(second);
+        TwoBatches batches(m_texture);
+        KLNode* stage = batches.stage;
+        KLSpriteBatchNode* first = batches.first;
+        KLSpriteBatchNode* second = batches.second;
         auto* a = new SteppingSprite();
         auto* b = new SteppingSprite();
         for (SteppingSprite* sprite : {a, b})
@@ -674,8 +680,6 @@ TEST_F(SpriteBatchNodeTest, ASpriteMovedIntoAnotherBatchAsItsBatchIsEmptiedLives
         stage->visit();
         EXPECT_TRUE(pixelNear(48, 48, black)) << "the removed sprite's quad stayed";
         EXPECT_TRUE(pixelNear(2, 2, black)) << "the removed sprite's quad stayed";
-        stage->onExit();
-        stage->release();
     }
 }
 
@@ -688,15 +692,10 @@ TEST_F(SpriteBatchNodeTest, ASpriteMovedIntoAnotherBatchAsItIsEmptiedTakesNoneOf
     for (const bool byTheLastChild : {false, true})
     {
         SCOPED_TRACE(byTheLastChild ? "moved by the last child" : "moved by the first child");
-        KLNode* stage = KLNode::create();
-        stage->retain();
-        stage->onEnter();
-        KLSpriteBatchNode* first = KLSpriteBatchNode::createWithTexture(m_texture);
-        KLSpriteBatchNode* second = KLSpriteBatchNode::createWithTexture(m_texture);
-        ASSERT_NE(first, nullptr);
-        ASSERT_NE(second, nullptr);
-        stage->addChild(first);
-        stage->addChild(second);
+        TwoBatches batches(m_texture);
+        KLNode* stage = batches.stage;
+        KLSpriteBatchNode* first = batches.first;
+        KLSpriteBatchNode* second = batches.second;
         KLSprite* hero = cell(kBlueCell);
         hero->setPosition(KLPoint(40, 40));
         first->addChild(hero);
@@ -726,8 +725,6 @@ TEST_F(SpriteBatchNodeTest, ASpriteMovedIntoAnotherBatchAsItIsEmptiedTakesNoneOf
         stage->visit();
         EXPECT_TRUE(pixelNear(40, 40, kBlue));
         EXPECT_TRUE(pixelNear(2, 2, black)) << "a quad of a child that left";
-        stage->onExit();
-        stage->release();
     }
 }
 
