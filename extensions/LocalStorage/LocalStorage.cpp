@@ -23,8 +23,12 @@ int _initialized = 0;
 // The text of the last read, held until the next one.
 std::string _readValue;
 const int kLockWaitMs = 2000;
+// How many times a file that held no database yet as it was opened is opened in all.
+const int kFreshFileOpens = 4;
 // The last failed init met a file that is no database the key can read.
 bool _unreadable = false;
+// The last failed open waited longer than a save waits for another program's lock.
+bool _busy = false;
 // A group of writes is open; once one of them failed, the rest are not attempted.
 bool _inTransaction = false;
 bool _transactionFailed = false;
@@ -185,6 +189,7 @@ bool openAndPrepare(const char* fullPath, const char* key, int keyLength)
     if (result != SQLITE_OK)
     {
         _unreadable = isUnreadable(result);
+        _busy = (result & 0xff) == SQLITE_BUSY;
         return false;
     }
     return prepare("SELECT value FROM data WHERE key=?;", &_stmt_select) &&
@@ -205,18 +210,22 @@ bool localStorageInit(const char* fullPath, const char* key, int keyLength)
         return true;
     }
     _unreadable = false;
+    _busy = false;
     if (fullPath != nullptr && isMissing(fullPath))
     {
         makeMissingDatabase(fullPath, key, keyLength);
     }
     const bool fresh = fullPath != nullptr && isEmptyOrMissing(fullPath);
     bool opened = openAndPrepare(fullPath, key, keyLength);
-    // A file that was empty when it was opened, and found enciphered with another salt when it
-    // was read, is one another program made meanwhile: opened again, it is read with its salt.
-    if (!opened && _unreadable && fresh)
+    // A file that was empty when it was opened is one another program may be making: it holds
+    // the lock while it writes the first page (on a busy machine longer than a save waits, as it
+    // derives its key), and what it commits is enciphered with its own salt, which this connection
+    // did not read. Opened again once that program has committed, it is read with its salt.
+    for (int opens = 1; !opened && fresh && (_unreadable || _busy) && opens < kFreshFileOpens; ++opens)
     {
         closeAll();
         _unreadable = false;
+        _busy = false;
         opened = openAndPrepare(fullPath, key, keyLength);
     }
     if (!opened)

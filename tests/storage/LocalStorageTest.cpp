@@ -213,6 +213,55 @@ TEST(LocalStorageTest, AFirstFileAppearsWholeToAProgramThatOpensItAtOnce)
     EXPECT_EQ(failed, 0) << "of " << kRounds << " rounds; first: " << first;
 }
 
+// Another program (a second copy of the game launched at the same time) is making the empty
+// data.db its database and holds the file's write lock longer than a save waits, as it does on a
+// busy machine while it derives its key for the first page: the store opens the file once that
+// program has committed, and reads what it stored. It once gave up with the lock still held, and
+// the game kept no score.
+TEST(LocalStorageTest, AnEmptyFileAnotherProgramIsMakingIsOpenedOnceMade)
+{
+    const std::string folder = makeTempFolder();
+    const std::string path = folder + "data.db";
+    close(open(path.c_str(), O_WRONLY | O_CREAT, 0644));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t maker = fork();
+    if (maker == 0)
+    {
+        sqlite3* db = openDirect(path, kKey);
+        sqlite3_busy_timeout(db, 60 * 1000);
+        const bool locked = sqlite3_exec(db,
+                                         "BEGIN IMMEDIATE;CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT);"
+                                         "INSERT INTO data VALUES('BEST_SCORE','7');",
+                                         nullptr, nullptr, nullptr) == SQLITE_OK;
+        const char sign = locked ? 'y' : 'n';
+        if (write(ready[1], &sign, 1) != 1 || !locked)
+        {
+            _exit(1);
+        }
+        usleep(3 * 1000 * 1000);
+        _exit(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 2);
+    }
+    close(ready[1]);
+    char sign = 0;
+    ASSERT_EQ(read(ready[0], &sign, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(sign, 'y');
+    const ChildResult result = runInChild(folder,
+                                          [&]
+                                          {
+                                              CHILD_CHECK(localStorageInit(path.c_str(), kKey, kKeyLength));
+                                              CHILD_CHECK(localStorageGetItem("BEST_SCORE") != nullptr &&
+                                                          strcmp(localStorageGetItem("BEST_SCORE"), "7") == 0);
+                                              return 0;
+                                          });
+    int status = 0;
+    waitpid(maker, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+}
+
 TEST(LocalStorageTest, WrongKeyOrForeignFileFailsAndKeepsNothingOpen)
 {
     const std::string folder = makeTempFolder();
