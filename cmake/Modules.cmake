@@ -45,12 +45,15 @@ function(orlune_module name)
   endif()
 endfunction()
 
-# orlune_tests(FOLDER MODULE [EACH_TEST]): one GoogleTest program per module, from tests/FOLDER/*.cpp.
-# EACH_TEST: every test in a process of its own in the sanitizer build too. The game's tests fork
-# children that start the whole engine; a child forked from a process whose GL driver already
-# runs its threads can wait forever on them.
+# orlune_tests(FOLDER MODULE [EACH_TEST [ALONE FILTER]]): one GoogleTest program per module, from
+# tests/FOLDER/*.cpp. EACH_TEST: every test in a process of its own in the sanitizer build too.
+# The game's tests fork children that start the whole engine; a child forked from a process whose
+# GL driver already runs its threads can wait forever on them. ALONE: the tests the GoogleTest
+# filter picks run while no other test does: two copies of the game racing for the saved data
+# measure the store's lock waits, which a machine crowded with other tests stretches past what a
+# save waits (each copy derives its key for seconds there).
 function(orlune_tests folder module)
-  cmake_parse_arguments(T "EACH_TEST" "" "" ${ARGN})
+  cmake_parse_arguments(T "EACH_TEST" "ALONE" "" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -69,6 +72,9 @@ function(orlune_tests folder module)
     # Under the sanitizers a process start costs far more than most tests, so the whole
     # program runs as one test; the normal build still runs every test in a process of its own.
     add_test(NAME ${exe} COMMAND ${exe})
+  elseif(T_ALONE)
+    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${T_ALONE}")
+    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 TEST_FILTER "${T_ALONE}" PROPERTIES RUN_SERIAL TRUE)
   else()
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)
   endif()
