@@ -45,6 +45,24 @@ StartLayer* startLayer(AppOrlune& app)
     return scene == nullptr ? nullptr : scene->startLayer();
 }
 
+// Launches the game on the saved data in `folder` in a window of `width` × `height`, lets its
+// start screen come up and runs `body` on it; the child's result.
+template <typename Body>
+ChildResult onTheStartScreen(const std::string& folder, int width, int height, Body body,
+                             const char* language = nullptr)
+{
+    return launched(
+        folder, width, height,
+        [&](AppOrlune& app)
+        {
+            runFrames(2);
+            StartLayer* layer = startLayer(app);
+            CHILD_CHECK(layer != nullptr);
+            return body(app, layer);
+        },
+        language);
+}
+
 kiln::ui::Widget* widget(kiln::ui::TouchGroup* group, const char* name)
 {
     return group == nullptr ? nullptr : group->getWidgetByName(name);
@@ -184,45 +202,42 @@ TEST(StartScreenTest, SavedSoundOffHoldsFromTheStart)
 TEST(StartScreenTest, ScreenTapsWaitForTheDelayAndStartOneGame)
 {
     const std::string folder = makeTempFolder();
-    const ChildResult result =
-        launched(folder, 750, 1334,
-                 [&](AppOrlune& app)
-                 {
-                     KLDirector* director = KLDirector::sharedDirector();
-                     runFrames(2);
-                     StartLayer* layer = startLayer(app);
-                     CHILD_CHECK(layer != nullptr);
-                     // Within the first 0.3 s of the visit (frames of 1/30 s) a tap does nothing.
-                     runFrames(5);
-                     tapAt(emptySpot());
-                     runFrames(1);
-                     CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_START && app.sceneInSlot(SCENE_GAME) == nullptr);
+    const ChildResult result = onTheStartScreen(
+        folder, 750, 1334,
+        [&](AppOrlune& app, StartLayer* layer)
+        {
+            KLDirector* director = KLDirector::sharedDirector();
+            // Within the first 0.3 s of the visit (frames of 1/30 s) a tap does nothing.
+            runFrames(5);
+            tapAt(emptySpot());
+            runFrames(1);
+            CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_START && app.sceneInSlot(SCENE_GAME) == nullptr);
 
-                     // After it, one set of two touches starts one game: a second start would have put a
-                     // second play scene in the slot while the first is shown.
-                     runFrames(5);
-                     const KLPoint two[] = {emptySpot(), KLPoint(cxDesignWidth * 0.3f, cxDesignHeight * 0.4f)};
-                     touchAt(two, 2, 50);
-                     runFrames(1);
-                     CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_GAME);
-                     CHILD_CHECK(director->getRunningScene() == app.sceneInSlot(SCENE_GAME));
+            // After it, one set of two touches starts one game: a second start would have put a
+            // second play scene in the slot while the first is shown.
+            runFrames(5);
+            const KLPoint two[] = {emptySpot(), KLPoint(cxDesignWidth * 0.3f, cxDesignHeight * 0.4f)};
+            touchAt(two, 2, 50);
+            runFrames(1);
+            CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_GAME);
+            CHILD_CHECK(director->getRunningScene() == app.sceneInSlot(SCENE_GAME));
 
-                     // A new best during the game: the start screen shows it, the leaderboard gets it, and
-                     // the top banner shown meanwhile is hidden again.
-                     iosSetUpBannerHidden(false);
-                     Hero::getInstance()->updateBestScore(123);
-                     app.backToStartScene();
-                     runFrames(2);
-                     CHILD_CHECK(upBannerHidden());
-                     auto* best = dynamic_cast<kiln::ui::Label*>(widget(layer->menuGroup(), "25"));
-                     CHILD_CHECK(best != nullptr && std::string(best->getStringValue()) == "123");
-                     // The delay holds on every visit.
-                     runFrames(5);
-                     tapAt(emptySpot());
-                     runFrames(1);
-                     CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_START);
-                     return 0;
-                 });
+            // A new best during the game: the start screen shows it, the leaderboard gets it, and
+            // the top banner shown meanwhile is hidden again.
+            iosSetUpBannerHidden(false);
+            Hero::getInstance()->updateBestScore(123);
+            app.backToStartScene();
+            runFrames(2);
+            CHILD_CHECK(upBannerHidden());
+            auto* best = dynamic_cast<kiln::ui::Label*>(widget(layer->menuGroup(), "25"));
+            CHILD_CHECK(best != nullptr && std::string(best->getStringValue()) == "123");
+            // The delay holds on every visit.
+            runFrames(5);
+            tapAt(emptySpot());
+            runFrames(1);
+            CHILD_CHECK(app.getCurrentSceneIndex() == SCENE_START);
+            return 0;
+        });
     ASSERT_EQ(result.exitCode, 0);
     const std::string board = readWholeFile(folder + "leaderboard.txt");
     EXPECT_NE(board.find(" 123\n"), std::string::npos) << board;
@@ -324,26 +339,24 @@ TEST_P(StartBackgroundTest, PairsKeepTheScreenCovered)
 {
     const Window window = GetParam();
     const std::string folder = makeTempFolder();
-    const ChildResult result = launched(folder, window.width, window.height,
-                                        [&](AppOrlune& app)
-                                        {
-                                            runFrames(2);
-                                            StartLayer* layer = startLayer(app);
-                                            CHILD_CHECK(layer != nullptr);
-                                            CoverWatch watch{};
-                                            CHILD_CHECK(backgroundPictures(layer, watch.pictures) == 4);
-                                            // Frames of a fifth of a second, as a slow device runs them: bigger steps,
-                                            // and fewer frames to draw for the minute and a half of virtual time.
-                                            KLDirector::sharedDirector()->setAnimationInterval(0.2);
-                                            while (watch.frames < 90 * 5)
-                                            {
-                                                watch.runFrame();
-                                            }
-                                            watch.print();
-                                            CHILD_CHECK(watch.wraps[0] >= 2 && watch.wraps[1] >= 4);
-                                            CHILD_CHECK(watch.worst[0] <= 2.01f && watch.worst[1] <= 2.01f);
-                                            return 0;
-                                        });
+    const ChildResult result = onTheStartScreen(folder, window.width, window.height,
+                                                [&](AppOrlune&, StartLayer* layer)
+                                                {
+                                                    CoverWatch watch{};
+                                                    CHILD_CHECK(backgroundPictures(layer, watch.pictures) == 4);
+                                                    // Frames of a fifth of a second, as a slow device runs them: bigger
+                                                    // steps, and fewer frames to draw for the minute and a half of
+                                                    // virtual time.
+                                                    KLDirector::sharedDirector()->setAnimationInterval(0.2);
+                                                    while (watch.frames < 90 * 5)
+                                                    {
+                                                        watch.runFrame();
+                                                    }
+                                                    watch.print();
+                                                    CHILD_CHECK(watch.wraps[0] >= 2 && watch.wraps[1] >= 4);
+                                                    CHILD_CHECK(watch.worst[0] <= 2.01f && watch.worst[1] <= 2.01f);
+                                                    return 0;
+                                                });
     EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
@@ -446,13 +459,10 @@ TEST_P(StartLongFrameTest, TheScreenIsCoveredInTheVeryNextFrame)
 {
     const LongFrame c = GetParam();
     const std::string folder = makeTempFolder();
-    const ChildResult result = launched(
+    const ChildResult result = onTheStartScreen(
         folder, c.window.width, c.window.height,
-        [&](AppOrlune& app)
+        [&](AppOrlune&, StartLayer* layer)
         {
-            runFrames(2);
-            StartLayer* layer = startLayer(app);
-            CHILD_CHECK(layer != nullptr);
             CoverWatch before{};
             CHILD_CHECK(backgroundPictures(layer, before.pictures) == 4);
             KLDirector* director = KLDirector::sharedDirector();
@@ -545,25 +555,23 @@ TEST_P(StartOutlandishTimeTest, LeavesThePairsCovering)
 {
     const float dt = GetParam().seconds;
     const std::string folder = makeTempFolder();
-    const ChildResult result = launched(folder, 640, 960,
-                                        [&](AppOrlune& app)
-                                        {
-                                            runFrames(2);
-                                            StartLayer* layer = startLayer(app);
-                                            CHILD_CHECK(layer != nullptr);
-                                            CoverWatch watch{};
-                                            CHILD_CHECK(backgroundPictures(layer, watch.pictures) == 4);
-                                            layer->update(dt);
-                                            while (watch.frames < 10)
-                                            {
-                                                watch.runFrame();
-                                            }
-                                            std::printf("after %g s the slow pair's first picture is at %g points\n",
-                                                        dt, watch.pictures[0]->getPositionY());
-                                            watch.print();
-                                            CHILD_CHECK(watch.worst[0] <= kSeam && watch.worst[1] <= kSeam);
-                                            return 0;
-                                        });
+    const ChildResult result =
+        onTheStartScreen(folder, 640, 960,
+                         [&](AppOrlune&, StartLayer* layer)
+                         {
+                             CoverWatch watch{};
+                             CHILD_CHECK(backgroundPictures(layer, watch.pictures) == 4);
+                             layer->update(dt);
+                             while (watch.frames < 10)
+                             {
+                                 watch.runFrame();
+                             }
+                             std::printf("after %g s the slow pair's first picture is at %g points\n", dt,
+                                         watch.pictures[0]->getPositionY());
+                             watch.print();
+                             CHILD_CHECK(watch.worst[0] <= kSeam && watch.worst[1] <= kSeam);
+                             return 0;
+                         });
     EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
@@ -598,13 +606,10 @@ TEST_P(RateMessageTest, ShowsWholeInItsBox)
 {
     const RateCase c = GetParam();
     const std::string folder = makeTempFolder();
-    const ChildResult result = launched(
+    const ChildResult result = onTheStartScreen(
         folder, c.window.width, c.window.height,
-        [&](AppOrlune& app)
+        [&](AppOrlune&, StartLayer* layer)
         {
-            runFrames(2);
-            StartLayer* layer = startLayer(app);
-            CHILD_CHECK(layer != nullptr);
             layer->showRateDialog();
             runFrames(1);
             auto* words = dynamic_cast<kiln::ui::Label*>(widget(layer->rateDialog(), "words"));

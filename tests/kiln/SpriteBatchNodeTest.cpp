@@ -26,6 +26,7 @@ namespace
 const klColor4B kRed = {255, 0, 0, 255};
 const klColor4B kGreen = {0, 255, 0, 255};
 const klColor4B kBlue = {0, 0, 255, 255};
+const klColor4B kBlack = {0, 0, 0, 255};
 
 // Solid cells of the fixture sheet (16 × 8 pixels; see make_sprites.py).
 const KLRect kRedCell(0, 0, 4, 4);
@@ -120,7 +121,7 @@ TEST_F(SpriteBatchNodeTest, DrawsNegativeZChildrenBeforeTheirParentAndTheOthersA
 
     // Moved above its sibling, the red child now covers the parent.
     parent->reorderChild(below, 2);
-    clear(klColor4BMake(0, 0, 0, 255));
+    clear(kBlack);
     batch->visit();
     EXPECT_EQ(descendants(batch), (std::vector<KLSprite*>{parent, above, below}));
     EXPECT_TRUE(pixelNear(28, 28, kRed));
@@ -448,9 +449,9 @@ TEST_F(SpriteBatchNodeTest, ASpriteAddedWhileItsSheetIsEmptiedLeavesTheBatchWith
         std::sort(held.begin(), held.end());
         std::sort(below.begin(), below.end());
         EXPECT_EQ(held, below);
-        clear(klColor4BMake(0, 0, 0, 255));
+        clear(kBlack);
         batch->visit();
-        EXPECT_TRUE(pixelNear(2, 2, klColor4BMake(0, 0, 0, 255))) << "a quad of a sprite that left";
+        EXPECT_TRUE(pixelNear(2, 2, kBlack)) << "a quad of a sprite that left";
 
         // The batch goes; the sprite that left with it is a plain sprite again and takes a child.
         const KLWeakRef<KLNode> alive(batch);
@@ -558,7 +559,6 @@ TEST_F(SpriteBatchNodeTest, ASpriteRemovedAloneLeavesTheBatchWhateverItsExitCall
         {"exit puts the shield back in the batch", false, false, Step::PutTheShieldBack},
         {"clean-up puts the shield back in the batch", false, true, Step::PutTheShieldBack},
     };
-    const klColor4B black = klColor4BMake(0, 0, 0, 255);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -598,15 +598,15 @@ TEST_F(SpriteBatchNodeTest, ASpriteRemovedAloneLeavesTheBatchWhateverItsExitCall
             EXPECT_EQ(held, batch == herosBatch ? std::vector<KLSprite*>{hero} : std::vector<KLSprite*>{});
             EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), held.size());
         }
-        clear(black);
+        clear(kBlack);
         stage->visit();
-        EXPECT_TRUE(pixelNear(2, 2, black)) << "a quad of the shield at a batch's corner";
+        EXPECT_TRUE(pixelNear(2, 2, kBlack)) << "a quad of the shield at a batch's corner";
         EXPECT_TRUE(pixelNear(40, 40, kBlue));
 
         // On a plain layer the shield draws itself.
         shield->setPosition(KLPoint(16, 48));
         plain->addChild(shield);
-        clear(black);
+        clear(kBlack);
         stage->visit();
         EXPECT_TRUE(pixelNear(16, 48, kRed));
 
@@ -627,7 +627,6 @@ TEST_F(SpriteBatchNodeTest, ASpriteMovedIntoAnotherBatchAsItsBatchIsEmptiedLives
         {"the first batch emptied again", true},
         {"a sprite moved back into the first batch", false},
     };
-    const klColor4B black = klColor4BMake(0, 0, 0, 255);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -669,17 +668,17 @@ TEST_F(SpriteBatchNodeTest, ASpriteMovedIntoAnotherBatchAsItsBatchIsEmptiedLives
         EXPECT_TRUE(descendants(first).empty());
         EXPECT_EQ(first->getTextureAtlas()->getTotalQuads(), 0u);
         moved->setPosition(KLPoint(48, 48));
-        clear(black);
+        clear(kBlack);
         stage->visit();
         EXPECT_TRUE(pixelNear(48, 48, kGreen));
-        EXPECT_TRUE(pixelNear(2, 2, black)) << "a quad of the moved sprite that no longer follows it";
+        EXPECT_TRUE(pixelNear(2, 2, kBlack)) << "a quad of the moved sprite that no longer follows it";
 
         second->removeChild(moved, true);
         EXPECT_EQ(second->getTextureAtlas()->getTotalQuads(), 0u);
-        clear(black);
+        clear(kBlack);
         stage->visit();
-        EXPECT_TRUE(pixelNear(48, 48, black)) << "the removed sprite's quad stayed";
-        EXPECT_TRUE(pixelNear(2, 2, black)) << "the removed sprite's quad stayed";
+        EXPECT_TRUE(pixelNear(48, 48, kBlack)) << "the removed sprite's quad stayed";
+        EXPECT_TRUE(pixelNear(2, 2, kBlack)) << "the removed sprite's quad stayed";
     }
 }
 
@@ -688,7 +687,6 @@ TEST_F(SpriteBatchNodeTest, ASpriteMovedIntoAnotherBatchAsItsBatchIsEmptiedLives
 // sprite alone.
 TEST_F(SpriteBatchNodeTest, ASpriteMovedIntoAnotherBatchAsItIsEmptiedTakesNoneOfItsChildrenThere)
 {
-    const klColor4B black = klColor4BMake(0, 0, 0, 255);
     for (const bool byTheLastChild : {false, true})
     {
         SCOPED_TRACE(byTheLastChild ? "moved by the last child" : "moved by the first child");
@@ -721,10 +719,10 @@ TEST_F(SpriteBatchNodeTest, ASpriteMovedIntoAnotherBatchAsItIsEmptiedTakesNoneOf
             EXPECT_EQ(child->getParent(), nullptr);
             EXPECT_EQ(child->getBatchNode(), nullptr);
         }
-        clear(black);
+        clear(kBlack);
         stage->visit();
         EXPECT_TRUE(pixelNear(40, 40, kBlue));
-        EXPECT_TRUE(pixelNear(2, 2, black)) << "a quad of a child that left";
+        EXPECT_TRUE(pixelNear(2, 2, kBlack)) << "a quad of a child that left";
     }
 }
 

@@ -85,6 +85,51 @@ bool keepFilesSmall()
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
+// Starts another program (a second copy of the game) that takes the file's write lock with
+// `writes`, holds it for `heldMicroseconds` and then commits. Returns once the lock is taken, with
+// that program's id, or -1 when it could not take the lock.
+pid_t holdWriteLock(const std::string& path, const std::string& writes, useconds_t heldMicroseconds)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+    {
+        return -1;
+    }
+    const pid_t holder = fork();
+    if (holder == 0)
+    {
+        close(ready[0]);
+        sqlite3* other = openDirect(path, kKey);
+        sqlite3_busy_timeout(other, 60 * 1000);
+        const bool locked =
+            sqlite3_exec(other, ("BEGIN IMMEDIATE;" + writes).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        const char sign = locked ? 'y' : 'n';
+        if (write(ready[1], &sign, 1) != 1 || !locked)
+        {
+            _exit(1);
+        }
+        usleep(heldMicroseconds);
+        _exit(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 2);
+    }
+    close(ready[1]);
+    char sign = 0;
+    const bool locked = read(ready[0], &sign, 1) == 1 && sign == 'y';
+    close(ready[0]);
+    if (!locked)
+    {
+        waitpid(holder, nullptr, 0);
+        return -1;
+    }
+    return holder;
+}
+
+// Waits for the program and tells whether it ended well.
+bool endedWell(pid_t pid)
+{
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(LocalStorageTest, KeyIsRequiredAndANullPathOpensAMemoryDatabaseOnce)
 {
     const std::string folder = makeTempFolder();
@@ -199,9 +244,7 @@ TEST(LocalStorageTest, AFirstFileAppearsWholeToAProgramThatOpensItAtOnce)
         sqlite3_busy_timeout(other, 10 * 1000);
         const int opened = sqlite3_exec(other, "SELECT count(*) FROM data;", nullptr, nullptr, nullptr);
         const std::string error = sqlite3_errmsg(other);
-        int status = 0;
-        waitpid(maker, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(endedWell(maker));
         const std::string read = readValue(other, "BEST_SCORE");
         sqlite3_close(other);
         if (opened != SQLITE_OK || read != "3")
@@ -223,30 +266,10 @@ TEST(LocalStorageTest, AnEmptyFileAnotherProgramIsMakingIsOpenedOnceMade)
     const std::string folder = makeTempFolder();
     const std::string path = folder + "data.db";
     close(open(path.c_str(), O_WRONLY | O_CREAT, 0644));
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t maker = fork();
-    if (maker == 0)
-    {
-        sqlite3* db = openDirect(path, kKey);
-        sqlite3_busy_timeout(db, 60 * 1000);
-        const bool locked = sqlite3_exec(db,
-                                         "BEGIN IMMEDIATE;CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT);"
-                                         "INSERT INTO data VALUES('BEST_SCORE','7');",
-                                         nullptr, nullptr, nullptr) == SQLITE_OK;
-        const char sign = locked ? 'y' : 'n';
-        if (write(ready[1], &sign, 1) != 1 || !locked)
-        {
-            _exit(1);
-        }
-        usleep(3 * 1000 * 1000);
-        _exit(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 2);
-    }
-    close(ready[1]);
-    char sign = 0;
-    ASSERT_EQ(read(ready[0], &sign, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(sign, 'y');
+    const pid_t maker = holdWriteLock(
+        path, "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT);INSERT INTO data VALUES('BEST_SCORE','7');",
+        3 * 1000 * 1000);
+    ASSERT_GT(maker, 0);
     const ChildResult result = runInChild(folder,
                                           [&]
                                           {
@@ -255,9 +278,7 @@ TEST(LocalStorageTest, AnEmptyFileAnotherProgramIsMakingIsOpenedOnceMade)
                                                           strcmp(localStorageGetItem("BEST_SCORE"), "7") == 0);
                                               return 0;
                                           });
-    int status = 0;
-    waitpid(maker, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(endedWell(maker));
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output, "");
 }
@@ -428,31 +449,11 @@ TEST(LocalStorageTest, AWriteWaitsForAnotherProgramsBriefLock)
     sqlite3_close(db);
     for (const bool group : {true, false})
     {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t holder = fork();
-        if (holder == 0)
-        {
-            // Holds the write lock, with a write of its own, for half a second. Like a second copy
-            // of the game, its commit waits for the store's reads to end (slow ones, under a
-            // sanitizer, where deciphering the first page takes seconds).
-            sqlite3* other = openDirect(path, kKey);
-            sqlite3_busy_timeout(other, 60 * 1000);
-            const bool locked = sqlite3_exec(other, "BEGIN IMMEDIATE;REPLACE INTO data VALUES('game_num','8');",
-                                             nullptr, nullptr, nullptr) == SQLITE_OK;
-            const char sign = locked ? 'y' : 'n';
-            if (write(ready[1], &sign, 1) != 1 || !locked)
-            {
-                _exit(1);
-            }
-            usleep(500 * 1000);
-            _exit(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 2);
-        }
-        close(ready[1]);
-        char sign = 0;
-        ASSERT_EQ(read(ready[0], &sign, 1), 1);
-        close(ready[0]);
-        ASSERT_EQ(sign, 'y');
+        // Holds the write lock, with a write of its own, for half a second. Like a second copy of
+        // the game, its commit waits for the store's reads to end (slow ones, under a sanitizer,
+        // where deciphering the first page takes seconds).
+        const pid_t holder = holdWriteLock(path, "REPLACE INTO data VALUES('game_num','8');", 500 * 1000);
+        ASSERT_GT(holder, 0);
         const ChildResult result = runInChild(folder,
                                               [&]
                                               {
@@ -468,9 +469,7 @@ TEST(LocalStorageTest, AWriteWaitsForAnotherProgramsBriefLock)
                                                   CHILD_CHECK(localStorageCommitTransaction());
                                                   return 0;
                                               });
-        int status = 0;
-        waitpid(holder, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << group;
+        EXPECT_TRUE(endedWell(holder)) << group;
         EXPECT_EQ(result.exitCode, 0) << group;
         EXPECT_EQ(result.output, "") << group;
         sqlite3* check = openDirect(path, kKey);
