@@ -34,8 +34,6 @@ public:
 
     // Whether a record was given and its object still exists.
     bool alive() const { return m_pLife != nullptr && m_pLife->bAlive; }
-    // Whether a record was given and its object has gone since.
-    bool expired() const { return m_pLife != nullptr && !m_pLife->bAlive; }
 
 private:
     void share()
