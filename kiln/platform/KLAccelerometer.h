@@ -17,7 +17,7 @@ public:
     // The single receiver of samples; null stops the delivery. Not retained, and forgotten
     // when it goes.
     void setDelegate(KLAccelerometerDelegate* pDelegate);
-    // The receiver set last, or null (also once an engine object set last has gone). An object
+    // The receiver set last, or null (also once the receiver set last has gone). An object
     // going away clears the delegate only when it is this one, so that it takes no other
     // object's place.
     KLAccelerometerDelegate* getDelegate() const;

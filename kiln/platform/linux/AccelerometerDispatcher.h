@@ -23,14 +23,14 @@ public:
     AccelerometerDispatcher& operator=(const AccelerometerDispatcher&) = delete;
 
     // Makes the delegate the receiver of samples (null: none), not retained, and forgotten when
-    // it goes. Always fetches the shared
-    // platform accelerometer, so the first call starts it even with null.
+    // it goes. Always fetches the shared platform accelerometer, so the first call starts it even
+    // with null.
     void addDelegate(KLAccelerometerDelegate* delegate);
     void setAccelerometerInterval(float interval);
 
     void accelerometer(UIAccelerometer* accelerometer, UIAcceleration* acceleration) override;
 
-    // Null once a delegate that is an engine object has gone.
+    // Null once the delegate has gone.
     KLAccelerometerDelegate* getDelegate_() const { return delegate_.get(); }
     void setDelegate_(KLAccelerometerDelegate* delegate) { delegate_ = delegate; }
     KLAcceleration* getAcceleration_() const { return acceleration_; }
