@@ -126,11 +126,11 @@ void UIKLTextField::reportAtTheFrameEndWhenOffTheStage()
 
 void UIKLTextField::heldFrameEnded()
 {
-    Widget* owner = m_pHeldOwner;
+    TextField* owner = m_pHeldOwner;
     m_pHeldOwner = nullptr;
     if (!isRunning() && hasFlagsRaised())
     {
-        if (auto* field = dynamic_cast<TextField*>(m_owner.get()))
+        if (TextField* field = m_owner.get())
         {
             field->reportKeyboardFlags();
         }

@@ -7,7 +7,10 @@
 // arrives one frame after its keyboard action, at most one of each kind per frame. Off the stage
 // the flags are reported at the frame's end instead: a field that leaves with the keyboard (its
 // panel closed, its scene replaced) reports the editing end in that frame, even when the game
-// lets go of it, and a panel shown again later reports nothing stale. Main thread only.
+// lets go of it, and a panel shown again later reports nothing stale. So a listener may hear
+// DETACH at the frame's end, after the panel's other widgets went and after the frame's
+// autoreleased objects were let go; from there it can give the keyboard to a field on the
+// stage or in the scene the game moves on to, never to one that went. Main thread only.
 
 #include "extensions/widgets/Widget.h"
 #include "kiln/labels/KLTextFieldTTF.h"
@@ -99,9 +102,9 @@ private:
     // frame's end, which does.
     void reportAtTheFrameEndWhenOffTheStage();
 
-    KLWeakRef<Widget> m_owner;
+    KLWeakRef<TextField> m_owner;
     // The widget, retained from the moment the field is held for the frame's end.
-    Widget* m_pHeldOwner = nullptr;
+    TextField* m_pHeldOwner = nullptr;
 
     UIKLTextField(const UIKLTextField&) = delete;
     UIKLTextField& operator=(const UIKLTextField&) = delete;

@@ -4,11 +4,11 @@
 // any other delegate when its destructor has run (its interface derives from KLTrackedDelegate),
 // so that one owned as a plain member by a form that has gone is never called. A call through
 // hold() keeps an engine object for the length of that call, so that it may close what holds it
-// and still finish. Main thread only, like the reference counts.
+// and still finish, and touches it no more if it went meanwhile. Main thread only, like the
+// reference counts.
 
-#include "kiln/base/KLObjectHold.h"
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/base/KLTrackedDelegate.h"
-#include "kiln/base/KLWeakRef.h"
 
 #include <type_traits>
 
@@ -31,9 +31,12 @@ public:
 
     private:
         friend class KLDelegateRef;
-        Hold(KLObject* pObject, Delegate* pDelegate) : m_hold(pObject), m_pDelegate(pDelegate) {}
+        Hold(KLObject* pObject, const KLLifeRef& life, Delegate* pDelegate)
+            : m_hold(pObject, life), m_pDelegate(pDelegate)
+        {
+        }
 
-        KLObjectHold m_hold;
+        KLLifeHold m_hold;
         Delegate* m_pDelegate;
     };
 
@@ -64,7 +67,7 @@ public:
     Hold hold() const
     {
         Delegate* pDelegate = get();
-        return Hold(pDelegate != nullptr ? m_pObject : nullptr, pDelegate);
+        return Hold(pDelegate != nullptr ? m_pObject : nullptr, m_life, pDelegate);
     }
 
 private:

@@ -82,6 +82,8 @@ public:
     // Scenes. A requested switch takes effect inside the next drawn frame, after the
     // scheduler update and before the visit.
     KLScene* getRunningScene() const { return m_pRunningScene; }
+    // The scene that the next drawn frame switches to, null when no switch waits.
+    KLScene* getNextScene() const { return m_pNextScene; }
     void runWithScene(KLScene* pScene);
     // Replaces the top of the scene stack; with no scene yet it behaves as runWithScene.
     void replaceScene(KLScene* pScene);

@@ -50,6 +50,9 @@ public:
 
     // Whether the player can reach it; one that is no node counts as on the stage.
     virtual bool isOnStage() const { return true; }
+    // Whether it waits in the scene the director shows next: the player reaches it once that
+    // scene shows. One that is no node waits in none.
+    virtual bool isInTheNextScene() const { return false; }
     // At the end of a frame in which the dispatcher held it (a holder of the keyboard that left
     // the stage, or one that asked to be held), once the keyboard is settled, before it is let go.
     virtual void heldFrameEnded() {}

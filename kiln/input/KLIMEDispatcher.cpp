@@ -23,6 +23,9 @@ struct KLIMEDispatcher::Impl
     bool holderWentWhileAttaching = false;
     // The holder was destroyed, outside any attach, without letting the keyboard go.
     bool keyboardLeftBehind = false;
+    // Frame's ends in progress, nested ones included: until the last returns, its walk over the
+    // held delegates included, no delegate the player cannot reach takes the keyboard.
+    int endingFrames = 0;
     // The frame's end is letting go the keyboard of a holder off the stage, and the holder whose
     // answer it is taking, null when the holder was destroyed or had answered as it left.
     bool closingOffTheStage = false;
@@ -63,6 +66,13 @@ struct KLIMEDispatcher::Impl
         auto found = std::find_if(held.begin(), held.end(),
                                   [pDelegate](const Held& entry) { return entry.pDelegate == pDelegate; });
         return found != held.end() ? &*found : nullptr;
+    }
+
+    // On the stage, or in the scene the director shows next (one a listener at the frame's end
+    // moved on to), which the player reaches once it shows; a field that went is in neither.
+    static bool reachable(const KLIMEDelegate* pDelegate)
+    {
+        return pDelegate->isOnStage() || pDelegate->isInTheNextScene();
     }
 
     // Asks whether the delegate lets the keyboard go; it may be gone afterwards.
@@ -209,13 +219,13 @@ void KLIMEDispatcher::closeKeyboardOffTheStage()
     {
         return;
     }
+    ++impl.endingFrames;
     KLIMEDelegate* pHolder = impl.attached;
     const bool holderOffTheStage = pHolder != nullptr && !pHolder->isOnStage();
     if (holderOffTheStage || impl.keyboardLeftBehind)
     {
-        // Until the keyboard is down no delegate off the stage takes it: neither the holder's
-        // answer (a form focusing its next field) nor a listener of the hiding keyboard can hand
-        // it on to what the player no longer reaches.
+        // Neither the holder's answer (a form focusing its next field) nor a listener of the
+        // hiding keyboard can hand the keyboard on to what the player no longer reaches.
         impl.closingOffTheStage = true;
         if (holderOffTheStage)
         {
@@ -240,9 +250,11 @@ void KLIMEDispatcher::closeKeyboardOffTheStage()
         }
         impl.closingOffTheStage = false;
     }
-    // Last, once the keyboard is settled. Safe: the walk is over a list of its own, which a call
-    // may not change (what it holds waits for the next frame's end; a purge from it lets its own
-    // list go), and each entry is retained until its turn.
+    // Last, once the keyboard is settled; what the held tell their listeners cannot hand the
+    // keyboard to a field that went either (a form's Return moving to its next field). Safe: the
+    // walk is over a list of its own, which a call may not change (what it holds waits for the
+    // next frame's end; a purge from it lets its own list go), and each entry is retained until
+    // its turn.
     std::vector<Impl::Held> nested;
     std::vector<Impl::Held>& list = impl.lettingHeldGo ? nested : impl.lettingGo;
     const bool outermost = !impl.lettingHeldGo;
@@ -258,6 +270,7 @@ void KLIMEDispatcher::closeKeyboardOffTheStage()
     {
         impl.lettingHeldGo = false;
     }
+    --impl.endingFrames;
 }
 
 KLIMEDelegate* KLIMEDispatcher::getAttachedDelegate() const
@@ -279,7 +292,7 @@ bool KLIMEDispatcher::attachAsking(KLIMEDelegate* pDelegate)
     // to let the keyboard go): one that went has left the list, and the attachment with it,
     // so both are looked up again after every call before anything else is asked of them.
     auto registered = [this](KLIMEDelegate* pWhich) { return m_pImpl->find(pWhich) != m_pImpl->delegates.end(); };
-    if (pDelegate == nullptr || !registered(pDelegate) || (m_pImpl->closingOffTheStage && !pDelegate->isOnStage()))
+    if (pDelegate == nullptr || !registered(pDelegate) || (m_pImpl->endingFrames > 0 && !Impl::reachable(pDelegate)))
     {
         return false;
     }

@@ -42,7 +42,8 @@ public:
     // the director's view, unless its answer gave the keyboard to a delegate on the stage, whose
     // attach does not ask it again. A keyboard whose holder was destroyed closes too, unless a
     // delegate has taken it since. Then the delegates held (the holders retained as they left,
-    // those back on the stage included) hear heldFrameEnded and are let go.
+    // those back on the stage included) hear heldFrameEnded and are let go. Until this returns
+    // no delegate off the stage takes the keyboard, unless it is in the scene shown next.
     void closeKeyboardOffTheStage();
     // The delegate holding the keyboard, null when none.
     KLIMEDelegate* getAttachedDelegate() const;
@@ -50,8 +51,8 @@ public:
     // Attaches a listed delegate when the attached one (possibly the same) agrees to detach and
     // the new one agrees to attach. The attachment changes before each callback runs. One that
     // leaves the stage during these questions (a box closing itself when its field is tapped) is
-    // refused. While the frame's end lets the keyboard of a holder off the stage go, a delegate
-    // off the stage is refused.
+    // refused. Throughout the frame's end, its held delegates' calls included, a delegate off
+    // the stage is refused unless it is in the scene the director shows next.
     bool attachDelegateWithIME(KLIMEDelegate* pDelegate);
     // Detaches the attached delegate when it agrees and still holds the keyboard after being
     // asked; false when its answer's callbacks gave the keyboard to another delegate meanwhile.

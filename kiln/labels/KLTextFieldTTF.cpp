@@ -3,6 +3,7 @@
 #include "kiln/base/KLObjectHold.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/input/KLIMEDispatcher.h"
+#include "kiln/nodes/KLScene.h"
 #include "kiln/platform/KLEGLViewProtocol.h"
 
 #include <cstring>
@@ -95,6 +96,21 @@ bool KLTextFieldTTF::detachWithIME()
         setKeyboardState(false);
     }
     return detached;
+}
+
+bool KLTextFieldTTF::isInTheNextScene() const
+{
+    const KLScene* pNext = KLDirector::sharedDirector()->getNextScene();
+    if (pNext == nullptr)
+    {
+        return false;
+    }
+    const KLNode* pTop = this;
+    while (pTop->getParent() != nullptr)
+    {
+        pTop = pTop->getParent();
+    }
+    return pTop == pNext;
 }
 
 void KLTextFieldTTF::onExit()

@@ -81,6 +81,8 @@ public:
     const char* getContentText() override { return m_inputText.c_str(); }
     // While it runs: off the stage nothing can be typed into it.
     bool isOnStage() const override { return isRunning(); }
+    // Whether its topmost parent is the scene the director switches to at the next frame.
+    bool isInTheNextScene() const override;
 
 protected:
     KLDelegateRef<KLTextFieldDelegate> m_delegate;

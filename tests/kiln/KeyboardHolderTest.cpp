@@ -10,6 +10,7 @@
 #include "kiln/input/KLIMEDispatcher.h"
 #include "kiln/labels/KLTextFieldTTF.h"
 #include "tests/common/KeyboardScreenSupport.h"
+#include "tests/common/ScribblingArena.h"
 
 #include <gtest/gtest.h>
 
@@ -517,6 +518,85 @@ const FormGoes kFormRemoved[] = {FormGoes::RemovedFromParent, FormGoes::RemovedA
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemberDelegateRefocusTest, ::testing::ValuesIn(kFormRemoved),
                          ::testing::PrintToStringParamName());
+
+// How a form that owns its field's delegate by value, an engine object, closes from the
+// delegate's own call.
+enum class ClosesOn
+{
+    Return,           // the player types Return: the form sends and closes
+    FrameEndQuestion, // the game took the form off and kept it; asked at the frame's end, it lets it go
+};
+
+// The form, in memory that shows a write made to it after it went, and its delegate.
+class SendForm : public KLLayer
+{
+public:
+    static void* operator new(std::size_t size) { return kiln::test::ScribblingArena::allocate(size); }
+    static void operator delete(void* pForm) { kiln::test::ScribblingArena::free(pForm); }
+
+    explicit SendForm(ClosesOn closesOn) { m_sender.closesOn = closesOn; }
+    KLTextFieldDelegate* sender() { return &m_sender; }
+
+private:
+    struct Sender : KLObject, KLTextFieldDelegate
+    {
+        bool onTextFieldInsertText(KLTextFieldTTF* field, const char* text, int) override
+        {
+            if (closesOn == ClosesOn::Return && std::string(text) == "\n")
+            {
+                field->getParent()->removeFromParent();
+            }
+            return false;
+        }
+        bool onTextFieldDetachWithIME(KLTextFieldTTF* field) override
+        {
+            if (closesOn == ClosesOn::FrameEndQuestion)
+            {
+                field->getParent()->release();
+            }
+            return false;
+        }
+        ClosesOn closesOn = ClosesOn::Return;
+    };
+
+    Sender m_sender;
+};
+
+class FormClosedByItsDelegateTest : public kiln::test::KeyboardScreen<ClosesOn>
+{
+};
+
+// The delegate went with its form in its own call: nothing touches it afterwards (a release would
+// lower the count in the freed form), the field lets the keyboard go, and the taps reach the game.
+TEST_P(FormClosedByItsDelegateTest, TheDelegateThatWentInItsCallIsNotTouchedAgain)
+{
+    auto* sendForm = new SendForm(GetParam());
+    ASSERT_TRUE(sendForm->init());
+    form->addChild(sendForm);
+    sendForm->release();
+    const KLWeakRef<KLTextFieldTTF> field(typingIn(sendForm, sendForm->sender(), platformView));
+
+    if (GetParam() == ClosesOn::Return)
+    {
+        platformView->insertText("\n");
+    }
+    else
+    {
+        sendForm->retain();
+        sendForm->removeFromParent();
+    }
+    frame();
+
+    EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched()) << "the delegate's hold let go of freed memory";
+    EXPECT_EQ(field.get(), nullptr);
+    EXPECT_FALSE(platformView->isKeyboardShown());
+    EXPECT_TRUE(tapReachesTheGame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormClosedByItsDelegateTest,
+                         ::testing::Values(ClosesOn::Return, ClosesOn::FrameEndQuestion),
+                         [](const ::testing::TestParamInfo<ClosesOn>& info)
+                         { return info.param == ClosesOn::Return ? "Return" : "FrameEndQuestion"; });
 
 class QuitWithTheKeyboardUpTest : public kiln::test::KeyboardScreen<int>
 {

@@ -1,5 +1,7 @@
+#include "kiln/base/KLDelegateRef.h"
 #include "kiln/base/KLObject.h"
 #include "kiln/base/KLWeakRef.h"
+#include "tests/common/ScribblingArena.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +78,12 @@ TEST(WeakRefTest, AnObjectDeletedDirectlyOrOnTheStackStillClearsItsReferences)
     auto* deleted = new Listener(log);
     weak = deleted;
     delete deleted;
+    // GCC follows the deleted pointer into the reference and warns that get() may hand it back;
+    // the record the reference asks first says the object has gone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
     EXPECT_EQ(weak.get(), nullptr);
+#pragma GCC diagnostic pop
 }
 
 TEST(WeakRefTest, CallHoldsTheTargetForTheCallAndNeverCallsOneThatWent)
@@ -97,6 +104,66 @@ TEST(WeakRefTest, CallHoldsTheTargetForTheCallAndNeverCallsOneThatWent)
     EXPECT_FALSE(weak.call(&Listener::hear, 2));
     EXPECT_EQ(log.size(), 3u);
     EXPECT_FALSE(KLWeakRef<Listener>().call(&Listener::hear, 3));
+}
+
+// A form that owns its listener by value, ordinary composition, in memory that shows any write
+// made to it once it has gone. The listener closes the form from its own call.
+// What the listener does on its call; kept outside it, since it goes in the call.
+std::function<void()> s_onClose;
+
+class ClosingListener : public KLObject, public KLTrackedDelegate
+{
+public:
+    void close(int /*unused*/) { s_onClose(); }
+};
+
+struct Form
+{
+    static void* operator new(std::size_t size) { return kiln::test::ScribblingArena::allocate(size); }
+    static void operator delete(void* pForm) { kiln::test::ScribblingArena::free(pForm); }
+
+    ClosingListener listener;
+};
+
+// Through a weak reference's call and a delegate reference's hold: the listener that went with
+// its form in the call is not touched afterwards, while one on the heap is held as before.
+TEST(WeakRefTest, AHoldNeverTouchesATargetThatWentWithItsOwnerDuringTheCall)
+{
+    for (const bool throughDelegateRef : {false, true})
+    {
+        SCOPED_TRACE(throughDelegateRef ? "delegate reference" : "weak reference");
+        auto closeThrough = [throughDelegateRef](ClosingListener* pListener)
+        {
+            if (throughDelegateRef)
+            {
+                KLDelegateRef<ClosingListener> ref;
+                ref = pListener;
+                const auto held = ref.hold();
+                ASSERT_TRUE(held);
+                held->close(0);
+            }
+            else
+            {
+                EXPECT_TRUE(KLWeakRef<ClosingListener>(pListener).call(&ClosingListener::close, 0));
+            }
+        };
+
+        auto* form = new Form();
+        s_onClose = [&form]
+        {
+            delete form;
+            form = nullptr;
+        };
+        closeThrough(&form->listener);
+        EXPECT_EQ(form, nullptr);
+        EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched()) << "the hold let go of the form's freed listener";
+
+        auto* onHeap = new ClosingListener();
+        s_onClose = [onHeap] { onHeap->release(); };
+        const KLWeakRef<ClosingListener> weak(onHeap);
+        closeThrough(onHeap);
+        EXPECT_EQ(weak.get(), nullptr) << "the hold let go of the listener that let go of itself";
+    }
 }
 
 } // namespace

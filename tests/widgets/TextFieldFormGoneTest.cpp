@@ -1,15 +1,20 @@
 // A panel whose text field the player tapped leaves the screen while the keyboard is up, for
 // good or kept by the game: the keyboard closes by the end of that frame, the player's taps
 // reach the game again, and the field's listener hears the editing end there, once, even when
-// the game let go of the panel; a panel shown again later reports nothing stale.
+// the game let go of the panel; a panel shown again later reports nothing stale. What the
+// listener does with that editing end cannot give the keyboard to a field that went with the
+// panel, only to one the player reaches: on the screen, or in the scene the game moves on to.
 
+#include "extensions/widgets/Layout.h"
 #include "extensions/widgets/TextField.h"
 #include "extensions/widgets/TouchGroup.h"
 #include "tests/common/KeyboardScreenSupport.h"
+#include "tests/common/ScribblingArena.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -127,6 +132,293 @@ TEST_P(TextFieldFormGoneTest, TheListenerHearsTheEditingEndOnceAndNothingStaleLa
         EXPECT_EQ(listener.log, heard);
     }
 }
+
+// What the game's listener does when it hears a field of the panel report the editing end.
+enum class OnTheEnd
+{
+    NextFieldOfThePanel, // Return moves on to the panel's next field
+    SameFieldWhileShort, // a required field keeps the keyboard while its text is short
+    FieldOfTheScreen,    // the screen's own search field takes the keyboard
+    FieldOfANewScene,    // the game moves on to a scene with a field, and focuses it
+};
+
+struct RefocusRow
+{
+    OnTheEnd onTheEnd;
+    FormGoes goes;
+};
+
+void PrintTo(const RefocusRow& row, std::ostream* os)
+{
+    const char* names[] = {"NextFieldOfThePanel", "SameFieldWhileShort", "FieldOfTheScreen", "FieldOfANewScene"};
+    *os << names[static_cast<int>(row.onTheEnd)] << row.goes;
+}
+
+// Logs "<field>:e<event>" for the fields it listens to, and acts on a reported editing end.
+class FormListener : public KLObject
+{
+public:
+    void onEvent(KLObject* sender, ui::TextFieldEventType event)
+    {
+        log.push_back(names[sender] + ":e" + std::to_string(event));
+        if (event == ui::TEXTFIELD_EVENT_DETACH_WITH_IME && onDetach)
+        {
+            onDetach(static_cast<ui::TextField*>(sender));
+        }
+    }
+
+    std::map<KLObject*, std::string> names;
+    std::vector<std::string> log;
+    std::function<void(ui::TextField*)> onDetach;
+};
+
+ui::UIKLTextField* inputOf(ui::TextField* field)
+{
+    return static_cast<ui::UIKLTextField*>(field->getVirtualRenderer());
+}
+
+void focus(ui::TextField* field)
+{
+    inputOf(field)->attachWithIME();
+}
+
+class TextFieldRefocusTest : public kiln::test::FormGoingScreen<RefocusRow>
+{
+protected:
+    ui::TextField* listenedField(ui::TouchGroup* group, const char* name, float y)
+    {
+        ui::TextField* field = ui::TextField::create();
+        EXPECT_NE(field, nullptr);
+        field->setPosition(KLPoint(160, y));
+        field->addEventListenerTextField(&listener, textfieldeventselector(FormListener::onEvent));
+        listener.names[field] = name;
+        group->addWidget(field);
+        return field;
+    }
+
+    // A group of widgets in its own layer over the scene's game layer.
+    static ui::TouchGroup* groupIn(KLNode* parent)
+    {
+        ui::TouchGroup* group = ui::TouchGroup::create();
+        parent->addChild(group);
+        return group;
+    }
+
+    FormListener listener;
+};
+
+// The panel goes while its field "a" has the keyboard and "12" typed; its listener hears the
+// editing end at that frame's end and acts on it. No field of the panel takes the keyboard
+// again, so the keyboard stays down, the taps reach the game and a panel let go is freed; the
+// screen's field and the new scene's field take it, and keep it.
+TEST_P(TextFieldRefocusTest, OnlyAFieldThePlayerReachesTakesTheKeyboardFromTheEditingEnd)
+{
+    ui::TouchGroup* panel = groupIn(form);
+    ui::TextField* a = listenedField(panel, "a", 240);
+    // The game's form names its fields without holding them.
+    const KLWeakRef<ui::TextField> b(listenedField(panel, "b", 300));
+    const KLWeakRef<ui::TouchGroup> panelRef(panel);
+    frame();
+    focus(a);
+    frame();
+    platformView->insertText("12");
+    frame();
+    ASSERT_EQ(listener.log, (std::vector<std::string>{"a:e0", "a:e2"}));
+
+    // Taken by the field the row expects to have the keyboard in the end, null for none.
+    KLWeakRef<ui::TextField> expected;
+    std::vector<std::string> heard = {"a:e0", "a:e2", "a:e1"};
+    switch (GetParam().onTheEnd)
+    {
+    case OnTheEnd::NextFieldOfThePanel:
+        listener.onDetach = [&b](ui::TextField* sender)
+        {
+            if (b.get() != nullptr && sender != b.get())
+            {
+                focus(b.get());
+            }
+        };
+        break;
+    case OnTheEnd::SameFieldWhileShort:
+        listener.onDetach = [](ui::TextField* sender)
+        {
+            if (std::string(sender->getStringValue()).size() < 4)
+            {
+                focus(sender);
+            }
+        };
+        break;
+    case OnTheEnd::FieldOfTheScreen:
+        heard.push_back("search:e0");
+        listener.onDetach = [this, &expected](ui::TextField*)
+        {
+            // The scene shown by then: the one the game moved on to when it replaced the scene.
+            ui::TextField* search = listenedField(groupIn(director->getRunningScene()), "search", 400);
+            expected = search;
+            focus(search);
+        };
+        break;
+    case OnTheEnd::FieldOfANewScene:
+        listener.onDetach = [this, &expected](ui::TextField*)
+        {
+            KLScene* next = gameScene();
+            ui::TextField* name = listenedField(groupIn(next), "name", 400);
+            expected = name;
+            director->replaceScene(next);
+            focus(name);
+        };
+        break;
+    }
+    formGoes();
+    // The scene the game moved on to at the frame's end shows in the next frame.
+    frame();
+    frame();
+
+    listener.onDetach = nullptr;
+    // A field focused before it first shows has no delegate yet to hear its attach.
+    EXPECT_EQ(listener.log, heard);
+    if (expected.get() != nullptr)
+    {
+        EXPECT_TRUE(expected.get()->isRunning());
+        EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), inputOf(expected.get()));
+        EXPECT_TRUE(platformView->isKeyboardShown());
+        inputOf(expected.get())->detachWithIME();
+    }
+    else
+    {
+        EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
+        EXPECT_FALSE(platformView->isKeyboardShown());
+        EXPECT_TRUE(tapReachesTheGame());
+        frame();
+        EXPECT_EQ(listener.log, heard) << "nothing more is reported";
+    }
+    EXPECT_EQ(panelRef.get() != nullptr, keepsTheForm(goes())) << "the game's hold alone keeps the panel";
+}
+
+std::vector<RefocusRow> everyRefocusRow()
+{
+    std::vector<RefocusRow> rows;
+    for (OnTheEnd onTheEnd : {OnTheEnd::NextFieldOfThePanel, OnTheEnd::SameFieldWhileShort, OnTheEnd::FieldOfTheScreen,
+                              OnTheEnd::FieldOfANewScene})
+    {
+        for (FormGoes goes : kiln::test::kEveryWayTheFormGoes)
+        {
+            rows.push_back({onTheEnd, goes});
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextFieldRefocusTest, ::testing::ValuesIn(everyRefocusRow()),
+                         ::testing::PrintToStringParamName());
+
+// How a panel that owns its listener by value closes from the listener's own call.
+enum class PanelCloses
+{
+    OnTheCodesFourthDigit, // the text-field listener hears the fourth digit inserted
+    OnTheSendTap,          // the touch listener of the send button hears the tap end
+};
+
+// A code panel in memory that shows a write made to it after it went, with its listener.
+class CodePanel : public KLLayer
+{
+public:
+    static void* operator new(std::size_t size) { return kiln::test::ScribblingArena::allocate(size); }
+    static void operator delete(void* pPanel) { kiln::test::ScribblingArena::free(pPanel); }
+
+    bool init() override
+    {
+        if (!KLLayer::init())
+        {
+            return false;
+        }
+        m_listener.panel = this;
+        ui::TouchGroup* group = ui::TouchGroup::create();
+        addChild(group);
+        code = ui::TextField::create();
+        code->setPosition(KLPoint(160, 240));
+        code->addEventListenerTextField(&m_listener, textfieldeventselector(Listener::onText));
+        group->addWidget(code);
+        ui::Layout* send = ui::Layout::create();
+        send->setSize(KLSize(100, 40));
+        send->setPosition(KLPoint(110, 100));
+        send->setTouchEnabled(true);
+        send->addTouchEventListener(&m_listener, touchevent_selector(Listener::onTouch));
+        group->addWidget(send);
+        return true;
+    }
+
+    ui::TextField* code = nullptr;
+
+private:
+    struct Listener : KLObject
+    {
+        void onText(KLObject* sender, ui::TextFieldEventType event)
+        {
+            if (event == ui::TEXTFIELD_EVENT_INSERT_TEXT &&
+                std::string(static_cast<ui::TextField*>(sender)->getStringValue()).size() >= 4)
+            {
+                panel->removeFromParent();
+            }
+        }
+        void onTouch(KLObject*, ui::WidgetTouchEventType event)
+        {
+            if (event == ui::WIDGET_TOUCH_ENDED)
+            {
+                panel->removeFromParent();
+            }
+        }
+        CodePanel* panel = nullptr;
+    };
+
+    Listener m_listener;
+};
+
+class PanelClosedByItsListenerTest : public kiln::test::KeyboardScreen<PanelCloses>
+{
+protected:
+    void tap(float x, float y)
+    {
+        const EAGLTouch finger{1, x, y};
+        platformView->touchesBegan(&finger, 1);
+        platformView->touchesEnded(&finger, 1);
+    }
+};
+
+// The listener went with its panel in its own call: nothing touches it afterwards (a release
+// would lower the count in the freed panel), and a keyboard the code field had goes with it.
+TEST_P(PanelClosedByItsListenerTest, TheListenerThatWentInItsCallIsNotTouchedAgain)
+{
+    auto* panel = new CodePanel();
+    ASSERT_TRUE(panel->init());
+    form->addChild(panel);
+    panel->release();
+    frame();
+    if (GetParam() == PanelCloses::OnTheCodesFourthDigit)
+    {
+        tap(160, 240);
+        frame();
+        ASSERT_TRUE(platformView->isKeyboardShown());
+        platformView->insertText("1234");
+    }
+    else
+    {
+        // The send button, 100 to 140 points up the 480-point view.
+        tap(160, 360);
+    }
+    frame();
+
+    EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched()) << "the listener's hold let go of freed memory";
+    EXPECT_FALSE(platformView->isKeyboardShown());
+    EXPECT_TRUE(tapReachesTheGame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PanelClosedByItsListenerTest,
+                         ::testing::Values(PanelCloses::OnTheCodesFourthDigit, PanelCloses::OnTheSendTap),
+                         [](const ::testing::TestParamInfo<PanelCloses>& info) {
+                             return info.param == PanelCloses::OnTheCodesFourthDigit ? "OnTheCodesFourthDigit"
+                                                                                     : "OnTheSendTap";
+                         });
 
 std::vector<PanelRow> everyRow()
 {
