@@ -28,6 +28,7 @@ SEEngineObjectHold::SEEngineObjectHold(kiln::KLObject* object) : m_object(object
     // An object is only ever given where the calls made it known.
     if (m_object != nullptr)
     {
+        m_watch = s_calls.watch(m_object);
         s_calls.retain(m_object);
     }
 }
@@ -36,7 +37,12 @@ SEEngineObjectHold::~SEEngineObjectHold()
 {
     if (m_object != nullptr)
     {
-        s_calls.release(m_object);
+        // One kept by value by an owner that went in the call died whatever its count.
+        if (s_calls.watched(m_watch) != nullptr)
+        {
+            s_calls.release(m_object);
+        }
+        s_calls.unwatch(m_watch);
     }
 }
 

@@ -38,7 +38,8 @@ const SEEngineObjectCalls* seEngineObjectCalls();
 void seSetEngineObjectCalls(const SEEngineObjectCalls& calls);
 
 // Holds an engine object for a scope (null holds nothing), so that a delegate or listener may
-// let go of itself in a call and still finish it.
+// let go of itself in a call and still finish it; one that went during the scope (kept by value
+// by an owner that went) is not touched at its end.
 class SEEngineObjectHold
 {
 public:
@@ -49,6 +50,7 @@ public:
 
 private:
     kiln::KLObject* m_object;
+    void* m_watch = nullptr;
 };
 
 // A weak reference to an engine object.

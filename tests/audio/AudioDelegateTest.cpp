@@ -15,6 +15,7 @@
 #include "kiln/nodes/KLLayer.h"
 
 #include "SoundTestSupport.h"
+#include "tests/common/ScribblingArena.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,23 @@ const std::string kLine = std::string(ORLUNE_FIXTURES) + "sound/music_tone.wav";
 // Calls that reached a screen; kept outside it, since it may have gone.
 int s_calls = 0;
 
-// A voice-over screen: it plays a line on channel 1 and hears of its end, it follows the
-// session's interruptions, and it may listen for the end of the background music.
-class VoiceOverScreen : public kiln::KLLayer, public SELongAudioSourceDelegate, public SEAudioSessionDelegate
+// What hears a line end on channel 1, the session's interruptions, and maybe the end of the
+// background music.
+class Voice : public SELongAudioSourceDelegate, public SEAudioSessionDelegate
 {
 public:
     void seAudioSourceDidFinishPlaying(SELongAudioSource*) override { hear(); }
     void beginInterruption() override { hear(); }
     void endInterruption() override { hear(); }
+    virtual void hear() = 0;
+};
 
+// A voice-over screen, its own voice.
+class VoiceOverScreen : public kiln::KLLayer, public Voice
+{
+public:
     // A screen that shows one line closes itself when it hears the event, then notes it.
-    void hear()
+    void hear() override
     {
         ++s_calls;
         if (closesOnEvent)
@@ -57,6 +64,32 @@ public:
 
 private:
     int m_eventsHeard = 0;
+};
+
+// A voice-over panel that owns its voice by value, ordinary composition, in memory that shows a
+// write made to it after it went. The voice closes the panel when it hears the event, and touches
+// nothing of itself afterwards.
+class VoiceOverPanel : public kiln::KLLayer
+{
+public:
+    static void* operator new(std::size_t size) { return kiln::test::ScribblingArena::allocate(size); }
+    static void operator delete(void* pPanel) { kiln::test::ScribblingArena::free(pPanel); }
+
+    VoiceOverPanel() { m_voice.panel = this; }
+    kiln::KLObject* voice() { return &m_voice; }
+
+private:
+    struct PanelVoice : kiln::KLObject, Voice
+    {
+        void hear() override
+        {
+            ++s_calls;
+            panel->removeFromParent();
+        }
+        VoiceOverPanel* panel = nullptr;
+    };
+
+    PanelVoice m_voice;
 };
 
 // Renders the music output in steps of 50 ms, refilling the player's queue after each as its
@@ -79,7 +112,8 @@ void playLineOut(SELongAudioSource* channel)
 struct GoneAudioCase
 {
     const char* name;
-    void (*set)(VoiceOverScreen* screen);
+    // Gives the holder an engine object that is a voice.
+    void (*set)(kiln::KLObject* voice);
     void (*event)();
 };
 
@@ -95,28 +129,29 @@ SELongAudioSource* lineChannel()
 
 const GoneAudioCase kGoneAudioCases[] = {
     {"LineEndsOnAMusicChannel",
-     [](VoiceOverScreen* screen)
+     [](kiln::KLObject* voice)
      {
          SELongAudioSource* channel = SEAudioManager::sharedManager()->audioSourceLoad(kLine, 1);
          ASSERT_NE(channel, nullptr);
          ASSERT_NE(channel->audioSourcePlayer(), nullptr);
-         channel->setDelegate(screen);
+         channel->setDelegate(dynamic_cast<Voice*>(voice));
          channel->play();
          ASSERT_TRUE(channel->isPlaying());
      },
      [] { playLineOut(lineChannel()); }},
-    {"SessionInterruption", [](VoiceOverScreen* screen) { SEAudioSession::sharedInstance()->setDelegate(screen); },
+    {"SessionInterruption",
+     [](kiln::KLObject* voice) { SEAudioSession::sharedInstance()->setDelegate(dynamic_cast<Voice*>(voice)); },
      []
      {
          SEAudioSession::sharedInstance()->beginInterruption();
          SEAudioSession::sharedInstance()->endInterruption();
      }},
     {"MusicEndsWithACompletionListener",
-     [](VoiceOverScreen* screen)
+     [](kiln::KLObject* voice)
      {
          SEAudioManager* manager = SEAudioManager::sharedManager();
-         manager->setBackgroundMusicCompletionListener(screen, [](void* listener)
-                                                       { static_cast<VoiceOverScreen*>(listener)->hear(); });
+         manager->setBackgroundMusicCompletionListener(
+             voice, [](void* listener) { dynamic_cast<Voice*>(static_cast<kiln::KLObject*>(listener))->hear(); });
          manager->playBackgroundMusic(kLine, false);
          ASSERT_TRUE(manager->isBackgroundMusicPlaying());
      },
@@ -181,6 +216,23 @@ TEST_P(GoneAudioDelegateTest, AScreenThatClosesItselfOnTheEventFinishesItsCallAn
     // Heard once: the rest of the event (the end of the interruption) reaches nothing.
     EXPECT_EQ(s_calls, 1);
     EXPECT_EQ(closed.get(), nullptr);
+}
+
+// The voice went with its panel in its own call: the audio engine's hold does not touch it
+// afterwards (a release would lower the count in the freed panel), and the rest of the event
+// reaches nothing.
+TEST_P(GoneAudioDelegateTest, APanelClosedByTheVoiceItOwnsIsNotTouchedAfterTheCall)
+{
+    auto* panel = new VoiceOverPanel();
+    ASSERT_TRUE(panel->init());
+    stage->addChild(panel);
+    panel->release();
+    const GoneAudioCase& c = GetParam();
+    c.set(panel->voice());
+    ASSERT_FALSE(HasFatalFailure());
+    c.event();
+    EXPECT_EQ(s_calls, 1);
+    EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched()) << "the hold let go of the panel's freed voice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, GoneAudioDelegateTest, ::testing::ValuesIn(kGoneAudioCases),
