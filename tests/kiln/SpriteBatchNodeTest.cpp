@@ -128,6 +128,91 @@ TEST_F(SpriteBatchNodeTest, DrawsNegativeZChildrenBeforeTheirParentAndTheOthersA
     EXPECT_TRUE(pixelNear(36, 28, kBlue));
 }
 
+// A child's own setZOrder moves it as its parent's reorderChild with the same z does, whether the parent is a sprite
+// drawing itself, a batched sprite or the batch: at the next visit, and not at all for the z the child has already.
+TEST_F(SpriteBatchNodeTest, SetZOrderReordersAChildAsReorderChildDoesUnderAnyParent)
+{
+    enum class Parent
+    {
+        Sprite,
+        BatchedSprite,
+        Batch,
+    };
+    const struct
+    {
+        const char* name;
+        Parent parent;
+    } parents[] = {
+        {"sprite", Parent::Sprite},
+        {"batched sprite", Parent::BatchedSprite},
+        {"batch", Parent::Batch},
+    };
+    // Red and green cover the same square; red was added first, both at z 0, so green shows.
+    const struct
+    {
+        bool red;
+        int z;
+        klColor4B shows;
+    } steps[] = {
+        {true, 1, kRed},    // to the front
+        {false, 1, kGreen}, // to the front, after its equal
+        {true, 1, kGreen},  // the z it has: nothing moves
+        {false, -1, kRed},  // to the back
+    };
+    for (const auto& p : parents)
+    {
+        for (const bool bySetZOrder : {true, false})
+        {
+            SCOPED_TRACE(std::string(p.name) + (bySetZOrder ? ", setZOrder" : ", reorderChild"));
+            KLSpriteBatchNode* batch = KLSpriteBatchNode::createWithTexture(m_texture);
+            ASSERT_NE(batch, nullptr);
+            KLNode* parent = batch;
+            KLNode* root = batch;
+            if (p.parent != Parent::Batch)
+            {
+                parent = cell(kBlueCell);
+                // Its space is the screen's.
+                parent->setAnchorPoint(KLPointZero);
+                if (p.parent == Parent::BatchedSprite)
+                {
+                    batch->addChild(parent);
+                }
+                else
+                {
+                    root = parent;
+                }
+            }
+            KLSprite* red = cell(kRedCell);
+            KLSprite* green = cell(kGreenCell);
+            for (KLSprite* child : {red, green})
+            {
+                child->setScale(4.0f);
+                child->setPosition(KLPoint(40, 40));
+                parent->addChild(child);
+            }
+            clear(kBlack);
+            root->visit();
+            ASSERT_TRUE(pixelNear(40, 40, kGreen));
+            for (const auto& step : steps)
+            {
+                KLSprite* child = step.red ? red : green;
+                if (bySetZOrder)
+                {
+                    child->setZOrder(step.z);
+                }
+                else
+                {
+                    parent->reorderChild(child, step.z);
+                }
+                clear(kBlack);
+                root->visit();
+                EXPECT_TRUE(pixelNear(40, 40, step.shows)) << (step.red ? "red" : "green") << " to z " << step.z;
+                EXPECT_EQ(child->getZOrder(), step.z);
+            }
+        }
+    }
+}
+
 TEST_F(SpriteBatchNodeTest, RemovingASpriteMovesTheLaterOnesDown)
 {
     KLSpriteBatchNode* batch = KLSpriteBatchNode::createWithTexture(m_texture);
