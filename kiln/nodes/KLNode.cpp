@@ -202,11 +202,13 @@ void KLNode::setTransformDirty()
 
 void KLNode::setZOrder(int nZOrder)
 {
-    _setZOrder(nZOrder);
+    // The parent hears of the new z while the child still has the old one: a parent that leaves a child alone when
+    // asked for the z it has (a sprite, a batch) compares the two.
     if (m_pParent != nullptr)
     {
         m_pParent->reorderChild(this, nZOrder);
     }
+    _setZOrder(nZOrder);
 }
 
 void KLNode::_setZOrder(int z)

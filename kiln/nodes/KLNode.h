@@ -42,7 +42,8 @@ public:
     void update(float dt) override;
     virtual bool init();
 
-    // Stores the z-order and has the parent re-sort this node at its next visit.
+    // Stores the z-order and has the parent re-sort this node at its next visit, as the parent's reorderChild with
+    // that z does.
     virtual void setZOrder(int nZOrder);
     // Stores the z-order only.
     virtual void _setZOrder(int z);

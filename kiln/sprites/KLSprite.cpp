@@ -656,7 +656,9 @@ void KLSprite::reorderChild(KLNode* pChild, int zOrder)
 
 void KLSprite::removeChild(KLNode* pChild, bool bCleanup)
 {
-    if (pChild == nullptr || m_pChildren == nullptr || !m_pChildren->containsObject(pChild))
+    // A child that an emptying under way has let go of is no child any more, wherever an exit call put it since.
+    if (pChild == nullptr || pChild->getParent() != this || m_pChildren == nullptr ||
+        !m_pChildren->containsObject(pChild))
     {
         return;
     }
@@ -677,7 +679,10 @@ void KLSprite::removeAllChildrenWithCleanup(bool bCleanup)
         KLObject* object = nullptr;
         KLARRAY_FOREACH(m_pChildren, object)
         {
-            if (KLSprite* sprite = dynamic_cast<KLSprite*>(object))
+            // Safe: taking quads out calls no game code. Emptied again from an exit call, the sprite still lists the
+            // children it let go of, which have left the batch or are where an exit call put them since.
+            KLSprite* sprite = dynamic_cast<KLSprite*>(object);
+            if (sprite != nullptr && sprite->getParent() == this)
             {
                 m_pobBatchNode->removeSpriteFromAtlas(sprite);
             }
@@ -705,7 +710,12 @@ void KLSprite::sortAllChildren()
         KLObject* object = nullptr;
         KLARRAY_FOREACH(m_pChildren, object)
         {
-            static_cast<KLNode*>(object)->sortAllChildren();
+            // Safe: sorting calls no game code. A child an emptying let go of sorts where it is now.
+            KLNode* child = static_cast<KLNode*>(object);
+            if (child->getParent() == this)
+            {
+                child->sortAllChildren();
+            }
         }
     }
     m_bReorderChildDirty = false;
@@ -756,7 +766,17 @@ void KLSprite::updateTransform()
         m_bRecursiveDirty = false;
         setDirty(false);
     }
-    KLNode::updateTransform();
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(m_pChildren, object)
+    {
+        // Safe: updating quads calls no game code. A child an emptying let go of is updated from where it is now, once
+        // its new parent's quad is.
+        KLNode* child = static_cast<KLNode*>(object);
+        if (child->getParent() == this)
+        {
+            child->updateTransform();
+        }
+    }
 }
 
 void KLSprite::setParent(KLNode* parent)

@@ -22,6 +22,13 @@ bool sameTexture(KLTexture2D* a, KLTexture2D* b)
     return a == b || (a != nullptr && b != nullptr && a->getName() == b->getName());
 }
 
+// The entry of `parent`'s children as a sprite still below it, or null: an emptying keeps the children it has let go
+// of in the list until it ends, parentless or under the parent an exit call moved them to.
+KLSprite* spriteStillBelow(const KLNode* parent, KLObject* entry)
+{
+    return static_cast<KLNode*>(entry)->getParent() == parent ? dynamic_cast<KLSprite*>(entry) : nullptr;
+}
+
 // Straight alpha blends by the source alpha; premultiplied colours already carry it.
 constexpr _klBlendFunc kBlendPremultiplied{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
 constexpr _klBlendFunc kBlendStraight{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
@@ -156,7 +163,8 @@ bool KLSpriteBatchNode::acceptsSprite(KLSprite* sprite)
     KLObject* object = nullptr;
     KLARRAY_FOREACH(sprite->getChildren(), object)
     {
-        if (!acceptsSprite(dynamic_cast<KLSprite*>(object)))
+        // Safe: the walk calls no game code. A child let go already does not come along.
+        if (static_cast<KLNode*>(object)->getParent() == sprite && !acceptsSprite(dynamic_cast<KLSprite*>(object)))
         {
             return false;
         }
@@ -224,10 +232,10 @@ bool KLSpriteBatchNode::appendChild(KLSprite* sprite)
     KLObject* object = nullptr;
     KLARRAY_FOREACH(sprite->getChildren(), object)
     {
-        // A child that an emptying under way has let go of stays in the list until the emptying ends, below no
-        // batch.
-        KLSprite* child = dynamic_cast<KLSprite*>(object);
-        if (child != nullptr && child->getParent() == sprite && !appendChild(child))
+        // Safe: placing calls no game code. A child let go and added back while the sprite is emptied stands in the
+        // list twice, and is placed once.
+        KLSprite* child = spriteStillBelow(sprite, object);
+        if (child != nullptr && child->getBatchNode() != this && !appendChild(child))
         {
             return false;
         }
@@ -262,7 +270,9 @@ void KLSpriteBatchNode::removeSpriteFromAtlas(KLSprite* sprite)
     KLObject* object = nullptr;
     KLARRAY_FOREACH(sprite->getChildren(), object)
     {
-        if (KLSprite* child = dynamic_cast<KLSprite*>(object))
+        // Safe: taking quads out calls no game code. A child let go already has left the batch, or is where an exit
+        // call put it since.
+        if (KLSprite* child = spriteStillBelow(sprite, object))
         {
             removeSpriteFromAtlas(child);
         }
@@ -272,7 +282,8 @@ void KLSpriteBatchNode::removeSpriteFromAtlas(KLSprite* sprite)
 
 void KLSpriteBatchNode::removeChild(KLNode* child, bool cleanup)
 {
-    if (child == nullptr || m_pChildren == nullptr || !m_pChildren->containsObject(child))
+    // A child that an emptying under way has let go of is no child any more, wherever an exit call put it since.
+    if (child == nullptr || child->getParent() != this || m_pChildren == nullptr || !m_pChildren->containsObject(child))
     {
         return;
     }
@@ -351,15 +362,19 @@ void KLSpriteBatchNode::sortAllChildren()
     {
         KLNode::sortAllChildren();
 
+        // Safe: sorting and placing call no game code.
         KLObject* object = nullptr;
         KLARRAY_FOREACH(m_pChildren, object)
         {
-            static_cast<KLNode*>(object)->sortAllChildren();
+            if (KLSprite* sprite = placedChildOf(this, object))
+            {
+                sprite->sortAllChildren();
+            }
         }
         unsigned int index = 0;
         KLARRAY_FOREACH(m_pChildren, object)
         {
-            if (KLSprite* sprite = dynamic_cast<KLSprite*>(object))
+            if (KLSprite* sprite = placedChildOf(this, object))
             {
                 updateAtlasIndex(sprite, &index);
             }
@@ -368,37 +383,38 @@ void KLSpriteBatchNode::sortAllChildren()
     m_bReorderChildDirty = false;
 }
 
+KLSprite* KLSpriteBatchNode::placedChildOf(const KLNode* parent, KLObject* entry) const
+{
+    KLSprite* sprite = spriteStillBelow(parent, entry);
+    return sprite != nullptr && sprite->getBatchNode() == this ? sprite : nullptr;
+}
+
 void KLSpriteBatchNode::updateAtlasIndex(KLSprite* sprite, unsigned int* curIndex)
 {
-    KLArray* children = sprite->getChildren();
-    if (klArrayCountOf(children) == 0)
+    // The sprites this walk has not placed yet stand at *curIndex or after it. One placed already is listed twice
+    // by its parent: let go and added back while the parent is emptied.
+    if (sprite->getAtlasIndex() < *curIndex)
     {
-        placeSprite(sprite, curIndex);
         return;
     }
-
-    bool needNewIndex = true;
-    if (static_cast<KLNode*>(children->objectAtIndex(0))->getZOrder() >= 0)
-    {
-        placeSprite(sprite, curIndex);
-        needNewIndex = false;
-    }
+    bool placed = false;
     KLObject* object = nullptr;
-    KLARRAY_FOREACH(children, object)
+    KLARRAY_FOREACH(sprite->getChildren(), object)
     {
-        KLSprite* child = dynamic_cast<KLSprite*>(object);
+        // Safe: placing calls no game code.
+        KLSprite* child = placedChildOf(sprite, object);
         if (child == nullptr)
         {
             continue;
         }
-        if (needNewIndex && child->getZOrder() >= 0)
+        if (!placed && child->getZOrder() >= 0)
         {
             placeSprite(sprite, curIndex);
-            needNewIndex = false;
+            placed = true;
         }
         updateAtlasIndex(child, curIndex);
     }
-    if (needNewIndex)
+    if (!placed)
     {
         placeSprite(sprite, curIndex);
     }
@@ -474,7 +490,13 @@ void KLSpriteBatchNode::draw()
     KLObject* object = nullptr;
     KLARRAY_FOREACH(m_pChildren, object)
     {
-        static_cast<KLNode*>(object)->updateTransform();
+        // Safe: updating quads calls no game code. A child an emptying let go of is updated from where it is now, once
+        // its new parent's quad is.
+        KLNode* child = static_cast<KLNode*>(object);
+        if (child->getParent() == this)
+        {
+            child->updateTransform();
+        }
     }
 
     klGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);

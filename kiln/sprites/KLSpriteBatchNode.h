@@ -83,6 +83,10 @@ public:
 protected:
     // Assigns atlas positions in drawing order, starting at *curIndex.
     void updateAtlasIndex(KLSprite* sprite, unsigned int* curIndex);
+    // The entry of `parent`'s children as a sprite the walks place: one still below `parent` with its quad here. A
+    // removal takes a sprite's quad out before its exit calls run, and an emptying keeps the children it has let go
+    // of in the list until it ends.
+    KLSprite* placedChildOf(const KLNode* parent, KLObject* entry) const;
     // Gives the sprite the next atlas position, swapping it with the sprite found there.
     void placeSprite(KLSprite* sprite, unsigned int* curIndex);
     // Exchanges two descendants and their quads.

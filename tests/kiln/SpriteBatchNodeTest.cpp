@@ -38,6 +38,21 @@ std::string fixture(const char* name)
     return std::string(ORLUNE_FIXTURES) + name;
 }
 
+// Adds the sprites below the node, at any depth; a child that an emptying under way has let go of is not below it.
+void collectSpritesBelow(const KLNode* node, std::vector<const KLSprite*>& below)
+{
+    KLObject* object = nullptr;
+    KLARRAY_FOREACH(node->getChildren(), object)
+    {
+        const KLNode* child = static_cast<KLNode*>(object);
+        if (child->getParent() == node)
+        {
+            below.push_back(static_cast<const KLSprite*>(child));
+            collectSpritesBelow(child, below);
+        }
+    }
+}
+
 class SpriteBatchNodeTest : public TextureGLTest
 {
 protected:
@@ -69,6 +84,27 @@ protected:
             result.push_back(static_cast<KLSprite*>(object));
         }
         return result;
+    }
+
+    // Whether the batch holds each sprite below it once, with one quad each, and nothing else.
+    static ::testing::AssertionResult holdsTheSpritesBelowIt(KLSpriteBatchNode* batch)
+    {
+        const std::vector<KLSprite*> descendantsNow = descendants(batch);
+        std::vector<const KLSprite*> held(descendantsNow.begin(), descendantsNow.end());
+        std::vector<const KLSprite*> below;
+        collectSpritesBelow(batch, below);
+        if (batch->getTextureAtlas()->getTotalQuads() != held.size())
+        {
+            return ::testing::AssertionFailure()
+                   << batch->getTextureAtlas()->getTotalQuads() << " quads for " << held.size() << " sprites";
+        }
+        std::sort(held.begin(), held.end());
+        std::sort(below.begin(), below.end());
+        if (held != below)
+        {
+            return ::testing::AssertionFailure() << held.size() << " sprites held, " << below.size() << " below";
+        }
+        return ::testing::AssertionSuccess();
     }
 
     static bool collapsed(const klV3F_C4B_T2F_Quad& quad)
@@ -126,6 +162,91 @@ TEST_F(SpriteBatchNodeTest, DrawsNegativeZChildrenBeforeTheirParentAndTheOthersA
     EXPECT_EQ(descendants(batch), (std::vector<KLSprite*>{parent, above, below}));
     EXPECT_TRUE(pixelNear(28, 28, kRed));
     EXPECT_TRUE(pixelNear(36, 28, kBlue));
+}
+
+// A child's own setZOrder moves it as its parent's reorderChild with the same z does, whether the parent is a sprite
+// drawing itself, a batched sprite or the batch: at the next visit, and not at all for the z the child has already.
+TEST_F(SpriteBatchNodeTest, SetZOrderReordersAChildAsReorderChildDoesUnderAnyParent)
+{
+    enum class Parent
+    {
+        Sprite,
+        BatchedSprite,
+        Batch,
+    };
+    const struct
+    {
+        const char* name;
+        Parent parent;
+    } parents[] = {
+        {"sprite", Parent::Sprite},
+        {"batched sprite", Parent::BatchedSprite},
+        {"batch", Parent::Batch},
+    };
+    // Red and green cover the same square; red was added first, both at z 0, so green shows.
+    const struct
+    {
+        bool red;
+        int z;
+        klColor4B shows;
+    } steps[] = {
+        {true, 1, kRed},    // to the front
+        {false, 1, kGreen}, // to the front, after its equal
+        {true, 1, kGreen},  // the z it has: nothing moves
+        {false, -1, kRed},  // to the back
+    };
+    for (const auto& p : parents)
+    {
+        for (const bool bySetZOrder : {true, false})
+        {
+            SCOPED_TRACE(std::string(p.name) + (bySetZOrder ? ", setZOrder" : ", reorderChild"));
+            KLSpriteBatchNode* batch = KLSpriteBatchNode::createWithTexture(m_texture);
+            ASSERT_NE(batch, nullptr);
+            KLNode* parent = batch;
+            KLNode* root = batch;
+            if (p.parent != Parent::Batch)
+            {
+                parent = cell(kBlueCell);
+                // Its space is the screen's.
+                parent->setAnchorPoint(KLPointZero);
+                if (p.parent == Parent::BatchedSprite)
+                {
+                    batch->addChild(parent);
+                }
+                else
+                {
+                    root = parent;
+                }
+            }
+            KLSprite* red = cell(kRedCell);
+            KLSprite* green = cell(kGreenCell);
+            for (KLSprite* child : {red, green})
+            {
+                child->setScale(4.0f);
+                child->setPosition(KLPoint(40, 40));
+                parent->addChild(child);
+            }
+            clear(kBlack);
+            root->visit();
+            ASSERT_TRUE(pixelNear(40, 40, kGreen));
+            for (const auto& step : steps)
+            {
+                KLSprite* child = step.red ? red : green;
+                if (bySetZOrder)
+                {
+                    child->setZOrder(step.z);
+                }
+                else
+                {
+                    parent->reorderChild(child, step.z);
+                }
+                clear(kBlack);
+                root->visit();
+                EXPECT_TRUE(pixelNear(40, 40, step.shows)) << (step.red ? "red" : "green") << " to z " << step.z;
+                EXPECT_EQ(child->getZOrder(), step.z);
+            }
+        }
+    }
 }
 
 TEST_F(SpriteBatchNodeTest, RemovingASpriteMovesTheLaterOnesDown)
@@ -363,7 +484,8 @@ TEST_F(SpriteBatchNodeTest, AParentClosedByItsLeavingSpriteEndsItsRemovalAndGoes
 // cleared), with a child of its own. Added to the sheet being emptied, the new sprite leaves in
 // a later round of the removal and leaves the batch too: no quad of it stays, and it names no
 // batch, so it is usable once the batch has gone. Added to a sprite that stays in the batch, it
-// stays batched. Either way the batch holds exactly the quads of the sprites still below it.
+// stays batched. Either way the batch holds exactly the quads of the sprites still below it, also
+// when the leaving sprite draws the stage after the addition (a snapshot of what it leaves).
 TEST_F(SpriteBatchNodeTest, ASpriteAddedWhileItsSheetIsEmptiedLeavesTheBatchWithIt)
 {
     enum class Sheet
@@ -376,10 +498,14 @@ TEST_F(SpriteBatchNodeTest, ASpriteAddedWhileItsSheetIsEmptiedLeavesTheBatchWith
         const char* name;
         Sheet sheet;
         bool toAStayingSprite;
+        bool drawn;
     } cases[] = {
-        {"batch node", Sheet::BatchNode, false},
-        {"batched sprite", Sheet::BatchedSprite, false},
-        {"batched sprite, added to a sprite that stays", Sheet::BatchedSprite, true},
+        {"batch node", Sheet::BatchNode, false, false},
+        {"batched sprite", Sheet::BatchedSprite, false, false},
+        {"batched sprite, added to a sprite that stays", Sheet::BatchedSprite, true, false},
+        {"batch node, drawn", Sheet::BatchNode, false, true},
+        {"batched sprite, drawn", Sheet::BatchedSprite, false, true},
+        {"batched sprite, added to a sprite that stays, drawn", Sheet::BatchedSprite, true, true},
     };
     for (const auto& c : cases)
     {
@@ -409,7 +535,14 @@ TEST_F(SpriteBatchNodeTest, ASpriteAddedWhileItsSheetIsEmptiedLeavesTheBatchWith
         KLSprite* nextsChild = cell(kGreenCell);
         next->addChild(nextsChild);
         KLNode* target = c.toAStayingSprite ? static_cast<KLNode*>(stays) : sheet;
-        old->then = [target, next] { target->addChild(next); };
+        old->then = [target, next, stage, drawn = c.drawn]
+        {
+            target->addChild(next);
+            if (drawn)
+            {
+                stage->visit();
+            }
+        };
 
         sheet->removeAllChildren();
 
@@ -508,6 +641,16 @@ void moveTo(KLNode* node, KLNode* parent)
     node->removeFromParentAndCleanup(false);
     parent->addChild(node);
     node->release();
+}
+
+// A red stepping sprite on the texture (null: the white one), added to the parent, which holds it.
+SteppingSprite* addSteppingChild(KLNode* parent, KLTexture2D* texture)
+{
+    auto* child = new SteppingSprite();
+    EXPECT_TRUE(child->initWithTexture(texture, kRedCell));
+    child->autorelease();
+    parent->addChild(child);
+    return child;
 }
 
 // A running stage with two batches of one texture, let go at the end of the scope.
@@ -682,31 +825,45 @@ TEST_F(SpriteBatchNodeTest, ASpriteMovedIntoAnotherBatchAsItsBatchIsEmptiedLives
     }
 }
 
-// A batched sprite emptied while one of its leaving children moves it into another batch: it takes there only the
-// children it still has, each of which leaves that batch again as the emptying lets it go, so the batch holds the
-// sprite alone.
+// A sprite emptied while one of its leaving children moves it into another batch: it takes there only the children
+// it still has, each of which leaves that batch again as the emptying lets it go, so the batch holds the sprite
+// alone. A child let go already is no reason to refuse the sprite, whatever its texture; one put back on the sprite
+// first goes there once, and leaves again.
 TEST_F(SpriteBatchNodeTest, ASpriteMovedIntoAnotherBatchAsItIsEmptiedTakesNoneOfItsChildrenThere)
 {
-    for (const bool byTheLastChild : {false, true})
+    const struct
     {
-        SCOPED_TRACE(byTheLastChild ? "moved by the last child" : "moved by the first child");
+        const char* name;
+        bool batched;
+        bool byTheLastChild;
+        bool firstChildPutBack;
+    } cases[] = {
+        {"batched, moved by the first child", true, false, false},
+        {"batched, moved by the last child", true, true, false},
+        {"batched, moved by the last child after it put the first back", true, true, true},
+        // The first child shows the white texture.
+        {"drawing itself, moved by the last child", false, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         TwoBatches batches(m_texture);
         KLNode* stage = batches.stage;
         KLSpriteBatchNode* first = batches.first;
         KLSpriteBatchNode* second = batches.second;
         KLSprite* hero = cell(kBlueCell);
         hero->setPosition(KLPoint(40, 40));
-        first->addChild(hero);
-        std::vector<SteppingSprite*> children;
-        for (int i = 0; i < 2; ++i)
+        (c.batched ? first : stage)->addChild(hero);
+        const std::vector<SteppingSprite*> children = {addSteppingChild(hero, c.batched ? m_texture : nullptr),
+                                                       addSteppingChild(hero, m_texture)};
+        children[c.byTheLastChild ? 1 : 0]->atExit = [hero, second, first = children[0], putBack = c.firstChildPutBack]
         {
-            auto* child = new SteppingSprite();
-            ASSERT_TRUE(child->initWithTexture(m_texture, kRedCell));
-            child->autorelease();
-            hero->addChild(child);
-            children.push_back(child);
-        }
-        children[byTheLastChild ? 1 : 0]->atExit = [hero, second] { moveTo(hero, second); };
+            if (putBack)
+            {
+                hero->addChild(first);
+            }
+            moveTo(hero, second);
+        };
 
         hero->removeAllChildren();
 
@@ -726,13 +883,143 @@ TEST_F(SpriteBatchNodeTest, ASpriteMovedIntoAnotherBatchAsItIsEmptiedTakesNoneOf
     }
 }
 
+// A batched sprite emptied while a leaving child puts a sibling let go already back into the batch, on its own or
+// onto a sprite there, and then takes the emptied sprite out of the batch, moves it into another batch, empties it
+// again or asks it to remove the sibling: the sibling keeps its quad where it went, and each batch holds exactly the
+// sprites below it.
+TEST_F(SpriteBatchNodeTest, ASiblingPutBackAsItsParentIsEmptiedKeepsItsQuadWhateverTheParentDoesNext)
+{
+    enum class Then
+    {
+        Leaves,
+        MovesToAnotherBatch,
+        IsEmptiedAgain,
+        RemovesIt,
+    };
+    const struct
+    {
+        const char* name;
+        bool ontoASprite;
+        Then then;
+    } cases[] = {
+        {"into the batch, the parent leaves", false, Then::Leaves},
+        {"into the batch, the parent moves", false, Then::MovesToAnotherBatch},
+        {"into the batch, the parent is emptied again", false, Then::IsEmptiedAgain},
+        {"into the batch, the parent is asked to remove it", false, Then::RemovesIt},
+        {"onto a sprite, the parent leaves", true, Then::Leaves},
+        {"onto a sprite, the parent moves", true, Then::MovesToAnotherBatch},
+        {"onto a sprite, the parent is emptied again", true, Then::IsEmptiedAgain},
+        {"onto a sprite, the parent is asked to remove it", true, Then::RemovesIt},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TwoBatches batches(m_texture);
+        KLNode* stage = batches.stage;
+        KLSpriteBatchNode* first = batches.first;
+        KLSpriteBatchNode* second = batches.second;
+        KLSprite* stays = cell(kGreenCell);
+        // Its space is the screen's.
+        stays->setAnchorPoint(KLPointZero);
+        first->addChild(stays);
+        KLSprite* hero = cell(kBlueCell);
+        hero->setPosition(KLPoint(40, 40));
+        first->addChild(hero);
+        SteppingSprite* sibling = addSteppingChild(hero, m_texture);
+        SteppingSprite* putsBack = addSteppingChild(hero, m_texture);
+        sibling->setPosition(KLPoint(16, 16));
+        KLNode* target = c.ontoASprite ? static_cast<KLNode*>(stays) : first;
+        const Then then = c.then;
+        putsBack->atExit = [sibling, target, hero, second, then]
+        {
+            target->addChild(sibling);
+            switch (then)
+            {
+            case Then::Leaves:
+                hero->removeFromParent();
+                break;
+            case Then::MovesToAnotherBatch:
+                moveTo(hero, second);
+                break;
+            case Then::IsEmptiedAgain:
+                hero->removeAllChildren();
+                break;
+            case Then::RemovesIt:
+                hero->removeChild(sibling, true);
+                break;
+            }
+        };
+
+        hero->removeAllChildren();
+
+        EXPECT_EQ(sibling->getParent(), target);
+        EXPECT_EQ(sibling->getBatchNode(), first);
+        EXPECT_TRUE(holdsTheSpritesBelowIt(first));
+        EXPECT_TRUE(holdsTheSpritesBelowIt(second));
+        clear(kBlack);
+        stage->visit();
+        EXPECT_TRUE(pixelNear(16, 16, kRed)) << "the sibling put back is not drawn";
+    }
+}
+
+// A sprite emptied, or a batch emptied and refilled, while a leaving child moves a sibling let go already onto a sprite
+// of another batch, moves that sprite and draws the stage: the first batch draws before the other, yet the sibling's
+// quad follows its new parent there, then and afterwards.
+TEST_F(SpriteBatchNodeTest, ASiblingMovedOntoAMovingSpriteIsDrawnWhereThatSpriteWent)
+{
+    for (const bool batchEmptied : {false, true})
+    {
+        SCOPED_TRACE(batchEmptied ? "the batch emptied" : "a batched sprite emptied");
+        TwoBatches batches(m_texture);
+        KLNode* stage = batches.stage;
+        KLSpriteBatchNode* first = batches.first;
+        KLSprite* holder = cell(kBlueCell);
+        holder->setAnchorPoint(KLPointZero);
+        holder->setPosition(KLPoint(8, 8));
+        batches.second->addChild(holder);
+        KLNode* emptied = first;
+        if (!batchEmptied)
+        {
+            emptied = cell(kBlueCell);
+            emptied->setPosition(KLPoint(40, 40));
+            first->addChild(emptied);
+        }
+        SteppingSprite* sibling = addSteppingChild(emptied, m_texture);
+        SteppingSprite* mover = addSteppingChild(emptied, m_texture);
+        stage->visit();
+        KLSprite* refill = cell(kGreenCell);
+        mover->atExit = [this, stage, first, holder, sibling, refill, batchEmptied]
+        {
+            moveTo(sibling, holder);
+            sibling->setPosition(KLPoint(2, 2));
+            holder->setPosition(KLPoint(48, 8));
+            if (batchEmptied)
+            {
+                // Something for the first batch to draw.
+                first->addChild(refill);
+            }
+            clear(kBlack);
+            stage->visit();
+        };
+
+        emptied->removeAllChildren();
+
+        EXPECT_TRUE(pixelNear(50, 10, kRed)) << "the sibling is not where its parent went";
+        EXPECT_TRUE(pixelNear(10, 10, kBlack)) << "the sibling is where its parent was";
+        clear(kBlack);
+        stage->visit();
+        EXPECT_TRUE(pixelNear(50, 10, kRed)) << "the sibling is not where its parent went";
+        EXPECT_TRUE(pixelNear(10, 10, kBlack)) << "the sibling is where its parent was";
+    }
+}
+
 // A small world on a running stage: two batches and a plain layer, and sprites of one texture among them whose
 // exit and clean-up calls take ordinary steps of a game (a sprite removed, a sprite moved into a container, a
-// container emptied). The steps come from a seeded generator, so a run is the same each time.
+// container emptied) and draw the stage. The steps come from a seeded generator, so a run is the same each time.
 class SteppingWorld
 {
 public:
-    SteppingWorld(KLTexture2D* texture, unsigned int seed) : m_random(seed)
+    SteppingWorld(KLTexture2D* texture, unsigned int seed) : m_random(seed), m_draws(~seed)
     {
         m_stage = KLNode::create();
         m_stage->retain();
@@ -792,7 +1079,7 @@ public:
         {
             KLSpriteBatchNode* batch = m_batches[b];
             std::vector<const KLSprite*> below;
-            collectBelow(batch, below);
+            collectSpritesBelow(batch, below);
             std::vector<const KLSprite*> held;
             KLObject* object = nullptr;
             KLARRAY_FOREACH(batch->getDescendants(), object)
@@ -868,6 +1155,8 @@ private:
         };
     }
 
+    // The step, and a draw of the stage half of the time (a snapshot of what is leaving, a draw forced to measure
+    // it), from a generator of their own, so that the steps are those the seed gave before draws were taken.
     void takeStepWhileLeaving()
     {
         if (m_stepsLeft > 0 && m_random() % 2 == 0)
@@ -875,19 +1164,9 @@ private:
             --m_stepsLeft;
             takeStep();
         }
-    }
-
-    static void collectBelow(const KLNode* node, std::vector<const KLSprite*>& below)
-    {
-        KLObject* object = nullptr;
-        KLARRAY_FOREACH(node->getChildren(), object)
+        if (m_draws() % 2 == 0)
         {
-            const KLNode* child = static_cast<KLNode*>(object);
-            if (child->getParent() == node)
-            {
-                below.push_back(static_cast<const KLSprite*>(child));
-                collectBelow(child, below);
-            }
+            m_stage->visit();
         }
     }
 
@@ -908,6 +1187,7 @@ private:
     }
 
     std::mt19937 m_random;
+    std::mt19937 m_draws;
     KLNode* m_stage = nullptr;
     std::vector<KLSpriteBatchNode*> m_batches;
     std::vector<KLNode*> m_containers;
@@ -915,10 +1195,11 @@ private:
     int m_stepsLeft = 0;
 };
 
-// 300 worlds of 6 steps each: after every step, whatever the exit and clean-up calls moved, the batches are sound.
+// 1000 worlds of 6 steps each: after every step, whatever the exit and clean-up calls moved or drew, the batches are
+// sound.
 TEST_F(SpriteBatchNodeTest, EachBatchHoldsTheSpritesBelowItWhateverTheExitCallsMove)
 {
-    for (unsigned int seed = 1; seed <= 300; ++seed)
+    for (unsigned int seed = 1; seed <= 1000; ++seed)
     {
         {
             SteppingWorld world(m_texture, seed);
