@@ -8,10 +8,11 @@
 // or when the database cannot be opened, deciphered or prepared; nothing is kept open then.
 // Once it has succeeded, later calls return true and open nothing.
 // A missing file is made whole under another name beside it and then linked into place, so that
-// no other program opens it half made; a file that was empty when it was opened and turns out
-// to have been made by another program meanwhile is opened again rather than found unreadable.
-// Another program's lock on the file is waited for, up to 2 seconds, here and by every later
-// call; between calls the store holds no lock of its own.
+// no other program opens it half made. A file that holds no database yet as it is opened may be
+// one that another program is making: its lock is waited for up to 10 seconds from the first open,
+// and the file is opened again once that program has made it; only a file that held data as it
+// was opened is ever found unreadable. Any other lock on the file is waited for up to 2 seconds,
+// here and by every later call; between calls the store holds no lock of its own.
 bool localStorageInit(const char* fullPath, const char* key, int keyLength);
 
 // Whether the last failed init met a file that is not a database the key can read: damaged,

@@ -2,6 +2,7 @@
 
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/common/LockHolderSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
@@ -291,6 +292,21 @@ TEST(UserDataStorageTest, SavesUnderAnotherPasswordAreKeptWhole)
     sqlite3_close(db);
 }
 
+// Opens the folder's data.db in a child whose standard error joins its output, and runs the body
+// on the store.
+template <class Body> ChildResult openSaying(const std::string& folder, Body body)
+{
+    return runInChild(folder,
+                      [&]
+                      {
+                          joinStandardError();
+                          kiln::KLFileUtilsIOS::setWritablePath(folder);
+                          UserDataStorage store;
+                          store.init("data.db", kPassword);
+                          return body(store);
+                      });
+}
+
 // A file the store cannot open for another reason is not its to move.
 TEST(UserDataStorageTest, ALockedFileIsLeftWhereItIs)
 {
@@ -300,13 +316,9 @@ TEST(UserDataStorageTest, ALockedFileIsLeftWhereItIs)
     sqlite3_open((folder + "data.db").c_str(), &holder);
     sqlite3_key(holder, kPassword, 9);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
-    const ChildResult result = runInChild(folder,
-                                          [&]
+    const ChildResult result = openSaying(folder,
+                                          [](UserDataStorage& store)
                                           {
-                                              joinStandardError();
-                                              kiln::KLFileUtilsIOS::setWritablePath(folder);
-                                              UserDataStorage store;
-                                              store.init("data.db", kPassword);
                                               CHILD_CHECK(store.getItem("BEST_SCORE") == nullptr);
                                               return 0;
                                           });
@@ -447,6 +459,54 @@ TEST(UserDataStorageTest, AFailedWriteOrAMissingOuterCommitLosesTheWholeNestedGr
     EXPECT_EQ(unfinished.exitCode, 0);
     EXPECT_EQ(unfinished.output, "");
     expectStored(folder, {{"BEST_SCORE", "31"}, {"BEST_COUNT", "<none>"}}, "unfinished");
+}
+
+struct MakingCase
+{
+    const char* name;
+    // How long the other copy holds the file's write lock as it makes the file.
+    useconds_t heldMicroseconds;
+    // What a later run then reads and what this copy said; "@/" stands for the test's folder.
+    const char* outcome;
+};
+
+// Another copy of the game makes the empty data.db its database and holds the file's write lock
+// while it does, longer than a save waits (on a busy machine it derives its key meanwhile). This
+// copy waits for it and keeps its own save beside the other's game; a lock that outlasts its wait
+// leaves it saying that it keeps no score. It never sets the file aside: a lock held 7.5 s once
+// made it take the other's new file for unreadable, move it aside and start another, so that the
+// copy that made it saved nothing more.
+TEST(UserDataStorageTest, TheFileASecondCopyIsMakingIsWaitedForAndNeverSetAside)
+{
+    const MakingCase cases[] = {
+        {"held 7.5 s", 7500 * 1000, "game_num=1 BEST_SCORE=12; said: "},
+        {"held past the wait", 12 * 1000 * 1000,
+         "game_num=1 BEST_SCORE=<none>; said: orlune: cannot open the saved data @/data.db: the scores will not be "
+         "kept\n"},
+    };
+    for (const MakingCase& c : cases)
+    {
+        const std::string folder = makeTempFolder();
+        writeFile(folder + "data.db", "");
+        const pid_t other =
+            holdWriteLock(folder + "data.db", kPassword,
+                          "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT);INSERT INTO data VALUES('game_num','1');",
+                          c.heldMicroseconds);
+        ASSERT_GT(other, 0) << c.name;
+        const ChildResult result = openSaying(folder,
+                                              [](UserDataStorage& store)
+                                              {
+                                                  store.setItem("BEST_SCORE", "12");
+                                                  return 0;
+                                              });
+        EXPECT_TRUE(endedWell(other)) << c.name;
+        EXPECT_EQ(result.exitCode, 0) << c.name;
+        EXPECT_EQ("game_num=" + storedValue(folder, "game_num") + " BEST_SCORE=" + storedValue(folder, "BEST_SCORE") +
+                      "; said: " + result.output,
+                  inFolder(c.outcome, folder))
+            << c.name;
+        EXPECT_TRUE(filesSetAside(folder).empty()) << c.name;
+    }
 }
 
 } // namespace
