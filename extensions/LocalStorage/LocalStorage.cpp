@@ -28,6 +28,10 @@ const int kLockWaitMs = 2000;
 const std::chrono::seconds kMakingWait(10);
 // The last failed init met a file that is no database the key can read.
 bool _unreadable = false;
+// That file by device and inode, when the path still named it as it was found unreadable.
+bool _unreadableFileKnown = false;
+dev_t _unreadableDevice = 0;
+ino_t _unreadableInode = 0;
 // The last failed open met another program's lock past its wait.
 bool _busy = false;
 // A group of writes is open; once one of them failed, the rest are not attempted.
@@ -170,6 +174,21 @@ void makeMissingDatabase(const char* fullPath, const char* key, int keyLength)
     unlink(making.c_str());
 }
 
+// Remembers which file the connection found unreadable. The connection reads the file it opened
+// whatever the path names since: another program that found the same file unreadable may have set
+// it aside and put a fresh one in its place meanwhile. SQLite tells whether the path still names
+// the connection's file; as a file set aside never comes back to the path, the file the path named
+// just before was that one.
+void rememberUnreadableFile(const char* fullPath)
+{
+    struct stat status;
+    int moved = 1;
+    _unreadableFileKnown = fullPath != nullptr && stat(fullPath, &status) == 0 &&
+                           sqlite3_file_control(_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved == 0;
+    _unreadableDevice = _unreadableFileKnown ? status.st_dev : 0;
+    _unreadableInode = _unreadableFileKnown ? status.st_ino : 0;
+}
+
 // A busy handler that waits for another program's lock until the time it is given.
 int waitUntil(void* until, int)
 {
@@ -213,6 +232,10 @@ bool openAndPrepare(const char* fullPath, const char* key, int keyLength,
     {
         _unreadable = isUnreadable(result);
         _busy = (result & 0xff) == SQLITE_BUSY;
+        if (_unreadable)
+        {
+            rememberUnreadableFile(fullPath);
+        }
         return false;
     }
     return prepare("SELECT value FROM data WHERE key=?;", &_stmt_select) &&
@@ -275,6 +298,11 @@ bool localStorageInit(const char* fullPath, const char* key, int keyLength)
 bool localStorageUnreadable()
 {
     return _unreadable;
+}
+
+bool localStorageIsUnreadableFile(const struct stat& file)
+{
+    return _unreadable && _unreadableFileKnown && file.st_dev == _unreadableDevice && file.st_ino == _unreadableInode;
 }
 
 bool localStorageSetItem(const char* key, const char* value)

@@ -3,6 +3,8 @@
 // key, holding a single table of text keys and text values. Every statement is prepared once
 // at start-up and reused, so reads and writes cost no parsing. Main thread only.
 
+#include <sys/stat.h>
+
 // Opens (creating when missing) and keys the database at fullPath, or an in-memory database
 // when fullPath is null, and prepares the statements. False when the key is missing or empty,
 // or when the database cannot be opened, deciphered or prepared; nothing is kept open then.
@@ -19,6 +21,12 @@ bool localStorageInit(const char* fullPath, const char* key, int keyLength);
 // cut short, not enciphered, or enciphered with another key. Such a file will never open; a
 // failure for any other reason (a locked or unwritable file, no room) may pass on a later try.
 bool localStorageUnreadable();
+
+// Whether the file (as stat or fstat describe it) is the very one, by device and inode, that the
+// last failed init found unreadable. False when that init found nothing unreadable, or when the
+// file it read had left its path by then (another program had set it aside): whatever the path
+// names now is another file.
+bool localStorageIsUnreadableFile(const struct stat& file);
 
 // Stores the pair, replacing the row of the same key. A failed write keeps the old row and
 // returns false; the first in the process prints "Error in localStorage.setItem()" on standard
