@@ -4,6 +4,12 @@
 #include "kiln/platform/KLCommon.h"
 #include "kiln/platform/KLFileUtils.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,6 +21,8 @@ namespace
 {
 
 UserDataStorage* s_instance = nullptr;
+// How many times in all a launch opens a path that it found holding files it cannot read.
+const int kUnreadableOpens = 4;
 
 // Moves the file to a new name beside it; false when the name is taken or the move fails. A
 // hard link makes the new name without ever replacing a file that has it; where the file
@@ -69,6 +77,34 @@ std::string setAside(const std::string& path)
     return std::string();
 }
 
+// Sets the file that the store found unreadable aside, as setAside does, only while the path
+// still names that very file. Another copy of the game launched with this one finds the same file
+// unreadable and may have set it aside first and put a fresh file in its place, or be making one:
+// that is not this copy's to move, and `replaced` says so, for the store to open the path again.
+// The check and the move are made holding an exclusive lock on the file (flock, which leaves
+// SQLite's byte-range locks alone), which every copy takes to move it: while one holds it, no
+// other moves the file, and none puts another in its place, since a file is only ever linked into
+// a free path. Each holds it for one move, so the wait is short. The new name, or empty.
+std::string setAsideIfStillThere(const std::string& path, bool& replaced)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        replaced = errno == ENOENT;
+        return std::string();
+    }
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR)
+    {
+    }
+    struct stat locked;
+    struct stat named;
+    replaced = fstat(fd, &locked) != 0 || !localStorageIsUnreadableFile(locked) || stat(path.c_str(), &named) != 0 ||
+               !localStorageIsUnreadableFile(named);
+    const std::string aside = replaced ? std::string() : setAside(path);
+    close(fd);
+    return aside;
+}
+
 } // namespace
 
 UserDataStorage::UserDataStorage()
@@ -96,16 +132,26 @@ void UserDataStorage::init(const char* fileName, const char* password)
     const int keyLength = static_cast<int>(strlen(password));
     opened = localStorageInit(fullPath.c_str(), password, keyLength);
     // A file that will never open would keep the game from saving for good: it is set aside
-    // and a fresh store started in its place.
-    if (!opened && localStorageUnreadable())
+    // and a fresh store started in its place, once. When another copy of the game set it aside
+    // first, the store opens what the path holds now, that copy's fresh file or one of its own,
+    // and says nothing; those opens are bounded, so that a path other programs keep filling with
+    // files this copy cannot read never keeps the game from starting.
+    bool movedOne = false;
+    for (int opens = 1; !opened && !movedOne && localStorageUnreadable() && opens < kUnreadableOpens; ++opens)
     {
-        const std::string aside = setAside(fullPath);
-        if (!aside.empty())
+        bool replaced = false;
+        const std::string aside = setAsideIfStillThere(fullPath, replaced);
+        movedOne = !aside.empty();
+        if (!movedOne && !replaced)
+        {
+            break;
+        }
+        if (movedOne)
         {
             fprintf(stderr, "orlune: cannot read the saved data %s; moved it to %s and started a fresh store\n",
                     fullPath.c_str(), aside.c_str());
-            opened = localStorageInit(fullPath.c_str(), password, keyLength);
         }
+        opened = localStorageInit(fullPath.c_str(), password, keyLength);
     }
     // The game plays on its defaults, which is better than not playing, but the player must
     // know that nothing of this run is kept.

@@ -4,10 +4,11 @@
 // write does nothing, so the game runs on its defaults. Writes that would not change the
 // stored text are skipped, which makes saving an unchanged record free. A database file that
 // cannot be read (damaged, or enciphered with another password) is set aside beside itself and
-// a fresh one started, so the player's later saves are kept. A store that cannot be opened at
-// all (the file a folder, the disk full) is said in one line on standard error, and so is the
-// first save that fails (a read-only file, a disk that filled up, another program holding the
-// file's lock for longer than the store waits).
+// a fresh one started, so the player's later saves are kept; one that another copy of the game
+// set aside first is left to it, and the store opens what that copy put in its place. A store
+// that cannot be opened at all (the file a folder, the disk full) is said in one line on standard
+// error, and so is the first save that fails (a read-only file, a disk that filled up, another
+// program holding the file's lock for longer than the store waits).
 
 #include <string>
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,11 +24,15 @@ int _initialized = 0;
 // The text of the last read, held until the next one.
 std::string _readValue;
 const int kLockWaitMs = 2000;
-// How many times a file that held no database yet as it was opened is opened in all.
-const int kFreshFileOpens = 4;
+// How long an open of a file that holds no database yet waits for the program making it.
+const std::chrono::seconds kMakingWait(10);
 // The last failed init met a file that is no database the key can read.
 bool _unreadable = false;
-// The last failed open waited longer than a save waits for another program's lock.
+// That file by device and inode, when the path still named it as it was found unreadable.
+bool _unreadableFileKnown = false;
+dev_t _unreadableDevice = 0;
+ino_t _unreadableInode = 0;
+// The last failed open met another program's lock past its wait.
 bool _busy = false;
 // A group of writes is open; once one of them failed, the rest are not attempted.
 bool _inTransaction = false;
@@ -169,16 +174,49 @@ void makeMissingDatabase(const char* fullPath, const char* key, int keyLength)
     unlink(making.c_str());
 }
 
-bool openAndPrepare(const char* fullPath, const char* key, int keyLength)
+// Remembers which file the connection found unreadable. The connection reads the file it opened
+// whatever the path names since: another program that found the same file unreadable may have set
+// it aside and put a fresh one in its place meanwhile. SQLite tells whether the path still names
+// the connection's file; as a file set aside never comes back to the path, the file the path named
+// just before was that one.
+void rememberUnreadableFile(const char* fullPath)
+{
+    struct stat status;
+    int moved = 1;
+    _unreadableFileKnown = fullPath != nullptr && stat(fullPath, &status) == 0 &&
+                           sqlite3_file_control(_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved == 0;
+    _unreadableDevice = _unreadableFileKnown ? status.st_dev : 0;
+    _unreadableInode = _unreadableFileKnown ? status.st_ino : 0;
+}
+
+// A busy handler that waits for another program's lock until the time it is given.
+int waitUntil(void* until, int)
+{
+    if (std::chrono::steady_clock::now() >= *static_cast<const std::chrono::steady_clock::time_point*>(until))
+    {
+        return 0;
+    }
+    sqlite3_sleep(10);
+    return 1;
+}
+
+// Opens and keys the file. An open given `makingEnds` waits for another program's lock until
+// then instead of a save's wait.
+bool openAndPrepare(const char* fullPath, const char* key, int keyLength,
+                    const std::chrono::steady_clock::time_point* makingEnds)
 {
     if (sqlite3_open(fullPath ? fullPath : ":memory:", &_db) != SQLITE_OK)
     {
         return false;
     }
-    // Another program with the file (a second copy of the game) holds its lock only while it
-    // saves: a save waits that long rather than fail, and no longer, since the game stands
-    // still meanwhile.
-    sqlite3_busy_timeout(_db, kLockWaitMs);
+    if (makingEnds != nullptr)
+    {
+        sqlite3_busy_handler(_db, waitUntil, const_cast<std::chrono::steady_clock::time_point*>(makingEnds));
+    }
+    else
+    {
+        sqlite3_busy_timeout(_db, kLockWaitMs);
+    }
     // A wrong key shows up as the first statement failing, so its own result says nothing.
     sqlite3_key(_db, key, keyLength);
     int result = createTable(_db);
@@ -186,10 +224,18 @@ bool openAndPrepare(const char* fullPath, const char* key, int keyLength)
     {
         result = checkPages();
     }
+    // Another program with the file (a second copy of the game) holds its lock only while it
+    // saves: a save waits that long rather than fail, and no longer, since the game stands
+    // still meanwhile.
+    sqlite3_busy_timeout(_db, kLockWaitMs);
     if (result != SQLITE_OK)
     {
         _unreadable = isUnreadable(result);
         _busy = (result & 0xff) == SQLITE_BUSY;
+        if (_unreadable)
+        {
+            rememberUnreadableFile(fullPath);
+        }
         return false;
     }
     return prepare("SELECT value FROM data WHERE key=?;", &_stmt_select) &&
@@ -215,18 +261,30 @@ bool localStorageInit(const char* fullPath, const char* key, int keyLength)
     {
         makeMissingDatabase(fullPath, key, keyLength);
     }
-    const bool fresh = fullPath != nullptr && isEmptyOrMissing(fullPath);
-    bool opened = openAndPrepare(fullPath, key, keyLength);
-    // A file that was empty when it was opened is one another program may be making: it holds
-    // the lock while it writes the first page (on a busy machine longer than a save waits, as it
-    // derives its key), and what it commits is enciphered with its own salt, which this connection
-    // did not read. Opened again once that program has committed, it is read with its salt.
-    for (int opens = 1; !opened && fresh && (_unreadable || _busy) && opens < kFreshFileOpens; ++opens)
+    // A file that is empty as it is keyed is one another program may be making: that program
+    // holds the lock while it writes the first page (on a busy machine for seconds, as it derives
+    // its key), and what it commits is enciphered with its own salt, which a connection keyed
+    // before then never read. So such a connection waits for the lock up to kMakingWait from the
+    // first open, and its failure says nothing about the file: the file is opened afresh, and only
+    // a connection keyed while the file held data can find it unreadable.
+    const auto makingEnds = std::chrono::steady_clock::now() + kMakingWait;
+    bool opened = false;
+    for (bool again = true; again;)
     {
-        closeAll();
-        _unreadable = false;
-        _busy = false;
-        opened = openAndPrepare(fullPath, key, keyLength);
+        // Looked at before the open keys the file, so that an open not counted here surely keyed
+        // a file that held data.
+        const bool mayKeyEmpty = fullPath != nullptr && isEmptyOrMissing(fullPath);
+        opened = openAndPrepare(fullPath, key, keyLength, mayKeyEmpty ? &makingEnds : nullptr);
+        // Past the wait, a file that still holds nothing is not opened again; one that the other
+        // program made meanwhile is.
+        again = !opened && mayKeyEmpty && (_unreadable || _busy) &&
+                (std::chrono::steady_clock::now() < makingEnds || !isEmptyOrMissing(fullPath));
+        _unreadable = _unreadable && !mayKeyEmpty;
+        if (again)
+        {
+            closeAll();
+            _busy = false;
+        }
     }
     if (!opened)
     {
@@ -240,6 +298,11 @@ bool localStorageInit(const char* fullPath, const char* key, int keyLength)
 bool localStorageUnreadable()
 {
     return _unreadable;
+}
+
+bool localStorageIsUnreadableFile(const struct stat& file)
+{
+    return _unreadable && _unreadableFileKnown && file.st_dev == _unreadableDevice && file.st_ino == _unreadableInode;
 }
 
 bool localStorageSetItem(const char* key, const char* value)

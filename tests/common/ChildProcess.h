@@ -71,6 +71,11 @@ inline std::string readWholeFile(const std::string& path)
     return text.str();
 }
 
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 template <class Body> ChildResult runInChild(const std::string& folder, Body body)
 {
     const std::string outPath = folder + "child-stdout.txt";

@@ -5,6 +5,8 @@
 #include "kiln/platform/KLApplication.h"
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/common/DamagedDataSupport.h"
+#include "tests/common/LockHolderSupport.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,10 +15,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -463,15 +467,14 @@ TEST(HeroTest, ASaveThatFailsPartWayKeepsTheWholeOldRecord)
 }
 
 // A copy of the game that launches when the go pipe is closed, on the saved data of the folder:
-// it plays one game of the score to its result screen and ends. Its standard error goes to
-// <said>err-<score>.txt.
-pid_t launchOnGo(const std::string& folder, const std::string& said, const int go[2], int score)
+// it plays one game of the score to its result screen and ends. Its standard error goes to `err`,
+// which this process then closes.
+pid_t launchOnGo(const std::string& folder, int err, const int go[2], int score)
 {
     const pid_t pid = fork();
     if (pid == 0)
     {
         close(go[1]);
-        const int err = open((said + "err-" + std::to_string(score) + ".txt").c_str(), O_WRONLY | O_CREAT, 0600);
         dup2(err, STDERR_FILENO);
         close(err);
         char sign = 0;
@@ -482,7 +485,14 @@ pid_t launchOnGo(const std::string& folder, const std::string& said, const int g
         asACopyOfTheGame(folder, [&](UserDataStorage&, Hero& hero) { act(hero, "game " + std::to_string(score)); });
         _exit(0);
     }
+    close(err);
     return pid;
+}
+
+// The file in the folder `said` that the standard error of the copy playing the score goes to.
+int errorFile(const std::string& said, int score)
+{
+    return open((said + "err-" + std::to_string(score) + ".txt").c_str(), O_WRONLY | O_CREAT, 0600);
 }
 
 // The key's stored text as a later run reads it; "<none>" when no row has it.
@@ -501,6 +511,28 @@ std::string savedText(const std::string& folder, const char* key)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return text;
+}
+
+// The files of the folder beside the saved data (the platform stand-ins' records aside) and the
+// record the copies stored, as "files: data.db ...; BEST_SCORE=5 game_num=2".
+std::string savedData(const std::string& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name != "leaderboard.txt" && name != "platform-events.log")
+        {
+            files.push_back(name);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    std::string text = "files:";
+    for (const std::string& file : files)
+    {
+        text += " " + file;
+    }
+    return text + "; BEST_SCORE=" + savedText(folder, "BEST_SCORE") + " game_num=" + savedText(folder, "game_num");
 }
 
 struct FirstLaunchCase
@@ -533,35 +565,19 @@ TEST(HeroTest, TwoCopiesLaunchedTogetherOnNewSavedDataKeepBothGames)
             c.make(folder);
             int go[2];
             ASSERT_EQ(pipe(go), 0);
-            const pid_t copies[] = {launchOnGo(folder, said, go, 3), launchOnGo(folder, said, go, 5)};
+            const pid_t copies[] = {launchOnGo(folder, errorFile(said, 3), go, 3),
+                                    launchOnGo(folder, errorFile(said, 5), go, 5)};
             close(go[0]);
             close(go[1]);
             std::string outcome;
             for (const pid_t pid : copies)
             {
-                int status = 0;
-                if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                if (!endedWell(pid))
                 {
                     outcome += "a copy failed; ";
                 }
             }
-            // The saved data and whatever lies beside it (the platform stand-ins' records aside).
-            std::vector<std::string> files;
-            for (const auto& entry : std::filesystem::directory_iterator(folder))
-            {
-                const std::string name = entry.path().filename().string();
-                if (name != "leaderboard.txt" && name != "platform-events.log")
-                {
-                    files.push_back(name);
-                }
-            }
-            std::sort(files.begin(), files.end());
-            outcome += "files:";
-            for (const std::string& file : files)
-            {
-                outcome += " " + file;
-            }
-            outcome += "; BEST_SCORE=" + savedText(folder, "BEST_SCORE") + " game_num=" + savedText(folder, "game_num");
+            outcome += savedData(folder);
             outcome += "; said: " + readWholeFile(said + "err-3.txt") + readWholeFile(said + "err-5.txt");
             if (outcome != "files: data.db; BEST_SCORE=5 game_num=2; said: ")
             {
@@ -570,6 +586,142 @@ TEST(HeroTest, TwoCopiesLaunchedTogetherOnNewSavedDataKeepBothGames)
         }
         EXPECT_TRUE(lost.empty()) << c.name << ": " << lost.size() << " of " << kRounds
                                   << " rounds went wrong, first: " << (lost.empty() ? "" : lost[0]);
+    }
+}
+
+// Whether the process has the file open.
+bool hasOpen(pid_t pid, const std::string& path)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+    {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == path)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits up to 30 seconds for the condition to hold; whether it did.
+template <class Condition> bool waitFor(Condition holds)
+{
+    for (int waited = 0; waited < 30000 && !holds(); ++waited)
+    {
+        usleep(1000);
+    }
+    return holds();
+}
+
+// Fills the pipe through its writing end, so that the next write into it waits for a read.
+// Returns how many bytes it wrote.
+size_t fillPipe(int in)
+{
+    const int flags = fcntl(in, F_GETFL);
+    fcntl(in, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    size_t filled = 0;
+    for (ssize_t written = 0; written >= 0; filled += written > 0 ? written : 0)
+    {
+        written = write(in, block.data(), block.size());
+    }
+    fcntl(in, F_SETFL, flags);
+    return filled;
+}
+
+// Everything written into the pipe until its writers closed it, past the first `skipped` bytes.
+std::string readPipe(int out, size_t skipped)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = read(out, buffer, sizeof buffer)) > 0;)
+    {
+        text.append(buffer, got);
+    }
+    return text.substr(std::min(skipped, text.size()));
+}
+
+struct DamagedLaunchCase
+{
+    const char* name;
+    // Writes a damaged data.db, as a program other than the game would.
+    void (*damage)(const std::string& path);
+    // Whether the other copy has played its game by the time this copy reads the damaged file;
+    // otherwise it is held just after setting the file aside, before it makes a fresh one.
+    bool otherPlayed;
+};
+
+// Two copies launched together on a damaged data.db each play one game, and both find the file
+// unreadable: this one opened it first but reads it only once the other has set it aside. The
+// damaged file is set aside once and kept whole, both games are stored in the one fresh data.db,
+// and only the copy that set the file aside says so. This copy once set aside the fresh file that
+// the other had made and saved into, or found no data.db and kept no score.
+TEST(HeroTest, TwoCopiesLaunchedTogetherOnDamagedSavedDataSetItAsideOnceAndKeepBothGames)
+{
+    const DamagedLaunchCase cases[] = {
+        {"random bytes, the other copy's game over", [](const std::string& path) { writeScrambledBytes(path, 3000); },
+         true},
+        {"a database cut short, the other copy making a fresh one",
+         [](const std::string& path)
+         {
+             makeDatabase(path, "orlune417");
+             cutShort(path);
+         },
+         false},
+    };
+    for (const DamagedLaunchCase& c : cases)
+    {
+        const std::string folder = makeTempFolder();
+        const std::string said = makeTempFolder();
+        const std::string path = folder + "data.db";
+        c.damage(path);
+        const std::string damaged = readWholeFile(path);
+        // This copy opens the file while it is locked as no reader can share, and is stopped as it
+        // waits to read it.
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t thisCopy = launchOnGo(folder, errorFile(said, 5), go, 5);
+        const int gate = open(path.c_str(), O_RDWR);
+        struct flock whole = {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        ASSERT_EQ(fcntl(gate, F_SETLK, &whole), 0);
+        close(go[0]);
+        close(go[1]);
+        bool asPlanned = waitFor([&] { return hasOpen(thisCopy, path); });
+        kill(thisCopy, SIGSTOP);
+        int status = 0;
+        waitpid(thisCopy, &status, WUNTRACED);
+        close(gate);
+        // The other copy reads the file, sets it aside and is held as it says so, before it makes
+        // a fresh one.
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        const size_t filled = fillPipe(err[1]);
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t otherCopy = launchOnGo(folder, err[1], go, 3);
+        close(go[0]);
+        close(go[1]);
+        asPlanned =
+            waitFor([&] { return !std::filesystem::exists(path) && !filesSetAside(folder).empty(); }) && asPlanned;
+        // This copy reads the file it opened once the other has played, or while the other is held.
+        std::string otherSaid = c.otherPlayed ? readPipe(err[0], filled) : "";
+        kill(thisCopy, SIGCONT);
+        asPlanned = endedWell(thisCopy) && asPlanned;
+        otherSaid += c.otherPlayed ? "" : readPipe(err[0], filled);
+        close(err[0]);
+        std::string outcome = asPlanned && endedWell(otherCopy) ? "" : "a copy failed; ";
+        outcome += savedData(folder) + "; said: " + otherSaid + readWholeFile(said + "err-5.txt");
+        for (const std::string& name : filesSetAside(folder))
+        {
+            outcome += readWholeFile(folder + name) == damaged ? "" : "; set aside, not the damaged file: " + name;
+        }
+        EXPECT_EQ(std::regex_replace(outcome, std::regex("unreadable-[0-9]{8}-[0-9]{6}"), "unreadable-<time>"),
+                  "files: data.db data.db.unreadable-<time>; BEST_SCORE=5 game_num=2; said: orlune: cannot read the "
+                  "saved data " +
+                      path + "; moved it to " + path + ".unreadable-<time> and started a fresh store\n")
+            << c.name;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "kiln/platform/linux/KLFileUtilsIOS.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/common/DamagedDataSupport.h"
+#include "tests/common/LockHolderSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
@@ -14,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -136,47 +141,6 @@ TEST(UserDataStorageTest, FirstLaunchCreatesTheFileAndUnchangedValuesAreNotWritt
     EXPECT_EQ(result.output, "");
 }
 
-// The databases set aside beside data.db (not their journals), by name.
-std::vector<std::string> filesSetAside(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-    {
-        const std::string name = entry.path().filename().string();
-        const std::string journal = "-journal";
-        const bool isJournal =
-            name.size() > journal.size() && name.compare(name.size() - journal.size(), journal.size(), journal) == 0;
-        if (name.rfind("data.db.unreadable-", 0) == 0 && !isJournal)
-        {
-            names.push_back(name);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
-
-// Keys the file with the password and stores one pair, as another build of the game would.
-void makeDatabase(const std::string& path, const char* password)
-{
-    unlink(path.c_str());
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    if (password != nullptr)
-    {
-        sqlite3_key(db, password, static_cast<int>(strlen(password)));
-    }
-    sqlite3_exec(db, "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT);INSERT INTO data VALUES('BEST_SCORE','31');",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
 struct Damage
 {
     const char* name;
@@ -187,22 +151,15 @@ const Damage kDamages[] = {
     {"random bytes",
      [](const std::string& folder)
      {
-         std::string bytes(3000, '\0');
-         for (size_t i = 0; i < bytes.size(); ++i)
-         {
-             bytes[i] = static_cast<char>((i * 7919 + 13) % 251);
-         }
-         writeFile(folder + "data.db", bytes);
+         writeScrambledBytes(folder + "data.db", 3000);
          // A journal left beside it stays with the old file: the fresh store starts empty.
          writeFile(folder + "data.db-journal", std::string(512, 'j'));
      }},
     {"cut short",
      [](const std::string& folder)
      {
-         const std::string path = folder + "data.db";
-         makeDatabase(path, kPassword);
-         const std::string bytes = readWholeFile(path);
-         writeFile(path, bytes.substr(0, bytes.size() / 2));
+         makeDatabase(folder + "data.db", kPassword);
+         cutShort(folder + "data.db");
      }},
     {"not enciphered", [](const std::string& folder) { makeDatabase(folder + "data.db", nullptr); }},
     {"another password", [](const std::string& folder) { makeDatabase(folder + "data.db", "otherr999"); }},
@@ -291,6 +248,21 @@ TEST(UserDataStorageTest, SavesUnderAnotherPasswordAreKeptWhole)
     sqlite3_close(db);
 }
 
+// Opens the folder's data.db in a child whose standard error joins its output, and runs the body
+// on the store.
+template <class Body> ChildResult openSaying(const std::string& folder, Body body)
+{
+    return runInChild(folder,
+                      [&]
+                      {
+                          joinStandardError();
+                          kiln::KLFileUtilsIOS::setWritablePath(folder);
+                          UserDataStorage store;
+                          store.init("data.db", kPassword);
+                          return body(store);
+                      });
+}
+
 // A file the store cannot open for another reason is not its to move.
 TEST(UserDataStorageTest, ALockedFileIsLeftWhereItIs)
 {
@@ -300,13 +272,9 @@ TEST(UserDataStorageTest, ALockedFileIsLeftWhereItIs)
     sqlite3_open((folder + "data.db").c_str(), &holder);
     sqlite3_key(holder, kPassword, 9);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
-    const ChildResult result = runInChild(folder,
-                                          [&]
+    const ChildResult result = openSaying(folder,
+                                          [](UserDataStorage& store)
                                           {
-                                              joinStandardError();
-                                              kiln::KLFileUtilsIOS::setWritablePath(folder);
-                                              UserDataStorage store;
-                                              store.init("data.db", kPassword);
                                               CHILD_CHECK(store.getItem("BEST_SCORE") == nullptr);
                                               return 0;
                                           });
@@ -447,6 +415,140 @@ TEST(UserDataStorageTest, AFailedWriteOrAMissingOuterCommitLosesTheWholeNestedGr
     EXPECT_EQ(unfinished.exitCode, 0);
     EXPECT_EQ(unfinished.output, "");
     expectStored(folder, {{"BEST_SCORE", "31"}, {"BEST_COUNT", "<none>"}}, "unfinished");
+}
+
+struct MakingCase
+{
+    const char* name;
+    // How long the other copy holds the file's write lock as it makes the file.
+    useconds_t heldMicroseconds;
+    // What a later run then reads and what this copy said; "@/" stands for the test's folder.
+    const char* outcome;
+};
+
+// Another copy of the game makes the empty data.db its database and holds the file's write lock
+// while it does, longer than a save waits (on a busy machine it derives its key meanwhile). This
+// copy waits for it and keeps its own save beside the other's game; a lock that outlasts its wait
+// leaves it saying that it keeps no score. It never sets the file aside: a lock held 7.5 s once
+// made it take the other's new file for unreadable, move it aside and start another, so that the
+// copy that made it saved nothing more.
+TEST(UserDataStorageTest, TheFileASecondCopyIsMakingIsWaitedForAndNeverSetAside)
+{
+    const MakingCase cases[] = {
+        {"held 7.5 s", 7500 * 1000, "game_num=1 BEST_SCORE=12; said: "},
+        {"held past the wait", 12 * 1000 * 1000,
+         "game_num=1 BEST_SCORE=<none>; said: orlune: cannot open the saved data @/data.db: the scores will not be "
+         "kept\n"},
+    };
+    for (const MakingCase& c : cases)
+    {
+        const std::string folder = makeTempFolder();
+        writeFile(folder + "data.db", "");
+        const pid_t other =
+            holdWriteLock(folder + "data.db", kPassword,
+                          "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT);INSERT INTO data VALUES('game_num','1');",
+                          c.heldMicroseconds);
+        ASSERT_GT(other, 0) << c.name;
+        const ChildResult result = openSaying(folder,
+                                              [](UserDataStorage& store)
+                                              {
+                                                  store.setItem("BEST_SCORE", "12");
+                                                  return 0;
+                                              });
+        EXPECT_TRUE(endedWell(other)) << c.name;
+        EXPECT_EQ(result.exitCode, 0) << c.name;
+        EXPECT_EQ("game_num=" + storedValue(folder, "game_num") + " BEST_SCORE=" + storedValue(folder, "BEST_SCORE") +
+                      "; said: " + result.output,
+                  inFolder(c.outcome, folder))
+            << c.name;
+        EXPECT_TRUE(filesSetAside(folder).empty()) << c.name;
+    }
+}
+
+// Whether a program waits for the lock that another holds on the whole file of this inode.
+bool aLockIsAwaited(ino_t inode)
+{
+    const std::string locks = readWholeFile("/proc/locks");
+    const std::string entry = ":" + std::to_string(inode) + " ";
+    for (std::size_t at = locks.find("-> FLOCK"); at != std::string::npos; at = locks.find("-> FLOCK", at + 1))
+    {
+        if (locks.substr(at, locks.find('\n', at) - at).find(entry) != std::string::npos)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Another copy of the game that found the damaged data.db unreadable too, setting it aside: a
+// program that holds the file's lock, as a copy does while it moves the file, until a program
+// waits for that lock, and then moves the file to `aside` and ends. It ends with 1 when data.db
+// leaves its place before then, or when no program comes to wait within 30 seconds. Returns once
+// the lock is taken, with that program's id.
+pid_t setAsideHoldingTheLock(const std::string& folder, const std::string& aside)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+    {
+        return -1;
+    }
+    const pid_t other = fork();
+    if (other == 0)
+    {
+        const std::string path = folder + "data.db";
+        const int fd = open(path.c_str(), O_RDONLY);
+        struct stat file;
+        const bool locked = fd >= 0 && flock(fd, LOCK_EX) == 0 && fstat(fd, &file) == 0;
+        if (write(ready[1], "y", 1) != 1 || !locked)
+        {
+            _exit(1);
+        }
+        for (int waited = 0; waited < 30000 && !aLockIsAwaited(file.st_ino); ++waited)
+        {
+            struct stat named;
+            if (stat(path.c_str(), &named) != 0 || named.st_ino != file.st_ino)
+            {
+                _exit(1);
+            }
+            usleep(1000);
+        }
+        _exit(aLockIsAwaited(file.st_ino) && link(path.c_str(), (folder + aside).c_str()) == 0 &&
+                      unlink(path.c_str()) == 0
+                  ? 0
+                  : 1);
+    }
+    close(ready[1]);
+    char sign = 0;
+    const bool locked = read(ready[0], &sign, 1) == 1;
+    close(ready[0]);
+    return locked ? other : -1;
+}
+
+// Two copies launched together find the same damaged data.db unreadable, and the other copy sets
+// it aside first, holding the file's lock meanwhile: this copy waits for that lock rather than
+// move the file itself, then finds data.db gone and starts the fresh store, saying nothing. The
+// file is set aside once, and kept whole. Had this copy checked that data.db was still the file it
+// found unreadable without waiting for the lock, the other copy could have put its fresh file in
+// place between the check and the move, and this copy would have moved that one.
+TEST(UserDataStorageTest, ADamagedFileThatASecondCopyIsSettingAsideIsLeftToIt)
+{
+    const std::string folder = makeTempFolder();
+    kDamages[1].make(folder);
+    const std::string damaged = readWholeFile(folder + "data.db");
+    const char aside[] = "data.db.unreadable-20260101-000000";
+    const pid_t other = setAsideHoldingTheLock(folder, aside);
+    ASSERT_GT(other, 0);
+    const ChildResult result = openSaying(folder,
+                                          [](UserDataStorage& store)
+                                          {
+                                              store.setItem("BEST_SCORE", "12");
+                                              return 0;
+                                          });
+    EXPECT_TRUE(endedWell(other));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ("BEST_SCORE=" + storedValue(folder, "BEST_SCORE") + "; said: " + result.output, "BEST_SCORE=12; said: ");
+    EXPECT_EQ(filesSetAside(folder), std::vector<std::string>{aside});
+    EXPECT_TRUE(readWholeFile(folder + aside) == damaged) << "the damaged file is not kept whole";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "extensions/LocalStorage/LocalStorage.h"
 
 #include "tests/common/ChildProcess.h"
+#include "tests/common/LockHolderSupport.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -83,51 +84,6 @@ bool keepFilesSmall()
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{16384, 16384};
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
-}
-
-// Starts another program (a second copy of the game) that takes the file's write lock with
-// `writes`, holds it for `heldMicroseconds` and then commits. Returns once the lock is taken, with
-// that program's id, or -1 when it could not take the lock.
-pid_t holdWriteLock(const std::string& path, const std::string& writes, useconds_t heldMicroseconds)
-{
-    int ready[2];
-    if (pipe(ready) != 0)
-    {
-        return -1;
-    }
-    const pid_t holder = fork();
-    if (holder == 0)
-    {
-        close(ready[0]);
-        sqlite3* other = openDirect(path, kKey);
-        sqlite3_busy_timeout(other, 60 * 1000);
-        const bool locked =
-            sqlite3_exec(other, ("BEGIN IMMEDIATE;" + writes).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        const char sign = locked ? 'y' : 'n';
-        if (write(ready[1], &sign, 1) != 1 || !locked)
-        {
-            _exit(1);
-        }
-        usleep(heldMicroseconds);
-        _exit(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 2);
-    }
-    close(ready[1]);
-    char sign = 0;
-    const bool locked = read(ready[0], &sign, 1) == 1 && sign == 'y';
-    close(ready[0]);
-    if (!locked)
-    {
-        waitpid(holder, nullptr, 0);
-        return -1;
-    }
-    return holder;
-}
-
-// Waits for the program and tells whether it ended well.
-bool endedWell(pid_t pid)
-{
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST(LocalStorageTest, KeyIsRequiredAndANullPathOpensAMemoryDatabaseOnce)
@@ -267,7 +223,7 @@ TEST(LocalStorageTest, AnEmptyFileAnotherProgramIsMakingIsOpenedOnceMade)
     const std::string path = folder + "data.db";
     close(open(path.c_str(), O_WRONLY | O_CREAT, 0644));
     const pid_t maker = holdWriteLock(
-        path, "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT);INSERT INTO data VALUES('BEST_SCORE','7');",
+        path, kKey, "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT);INSERT INTO data VALUES('BEST_SCORE','7');",
         3 * 1000 * 1000);
     ASSERT_GT(maker, 0);
     const ChildResult result = runInChild(folder,
@@ -452,7 +408,7 @@ TEST(LocalStorageTest, AWriteWaitsForAnotherProgramsBriefLock)
         // Holds the write lock, with a write of its own, for half a second. Like a second copy of
         // the game, its commit waits for the store's reads to end (slow ones, under a sanitizer,
         // where deciphering the first page takes seconds).
-        const pid_t holder = holdWriteLock(path, "REPLACE INTO data VALUES('game_num','8');", 500 * 1000);
+        const pid_t holder = holdWriteLock(path, kKey, "REPLACE INTO data VALUES('game_num','8');", 500 * 1000);
         ASSERT_GT(holder, 0);
         const ChildResult result = runInChild(folder,
                                               [&]
