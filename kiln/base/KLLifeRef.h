@@ -26,10 +26,9 @@ public:
     }
     KLLifeRef& operator=(KLLifeRef other) noexcept
     {
-        swap(other);
+        std::swap(m_pLife, other.m_pLife);
         return *this;
     }
-    void swap(KLLifeRef& other) noexcept { std::swap(m_pLife, other.m_pLife); }
 
     // Whether a record was given and its object still exists.
     bool alive() const { return m_pLife != nullptr && m_pLife->bAlive; }

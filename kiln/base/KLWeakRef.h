@@ -19,17 +19,6 @@ public:
         : m_pObject(object), m_life(object != nullptr ? static_cast<KLObject*>(object)->life() : nullptr)
     {
     }
-    KLWeakRef(const KLWeakRef& other) = default;
-    KLWeakRef(KLWeakRef&& other) noexcept : m_pObject(other.m_pObject), m_life(std::move(other.m_life))
-    {
-        other.m_pObject = nullptr;
-    }
-    KLWeakRef& operator=(KLWeakRef other) noexcept
-    {
-        std::swap(m_pObject, other.m_pObject);
-        m_life.swap(other.m_life);
-        return *this;
-    }
 
     // The object, or null when it has gone (or none was given).
     T* get() const { return m_life.alive() ? m_pObject : nullptr; }
