@@ -3,9 +3,10 @@
 // has closed raises SIGPIPE, whose default action ends the process silently before Xlib sees the
 // error and the engine can say what happened. While a guard lives, SIGPIPE is blocked in the
 // calling thread only, so such a write fails with EPIPE instead; a SIGPIPE it raised is taken
-// before the thread's mask is put back. The process's disposition, its other threads and the
-// programs it starts see nothing of it, and a SIGPIPE that was pending before stays pending.
-// Guards may nest.
+// before the thread's mask is put back. The process's disposition, the program's own threads and
+// the programs it starts see nothing of it, and a SIGPIPE that was pending before stays pending.
+// A thread the graphics library starts inside a guarded call inherits the calling thread's mask
+// and so keeps SIGPIPE blocked for its life. Guards may nest.
 
 #include <signal.h>
 
