@@ -10,7 +10,10 @@
 // lets go of it, and a panel shown again later reports nothing stale. So a listener may hear
 // DETACH at the frame's end, after the panel's other widgets went and after the frame's
 // autoreleased objects were let go; from there it can give the keyboard to a field on the
-// stage or in the scene the game moves on to, never to one that went. Main thread only.
+// stage, or to one being placed (in a popup or scene not yet shown, focused before or after it
+// is added), which keeps it once that shows. Any other field off the stage is refused: one that
+// went, one added since to a panel or scene that went, and every one once the game quits.
+// Main thread only.
 
 #include "extensions/widgets/Widget.h"
 #include "kiln/labels/KLTextFieldTTF.h"

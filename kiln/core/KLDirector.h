@@ -52,6 +52,8 @@ class KLDirector : public KLObject, public TypeInfo
 public:
     // The single director; the first call creates and initialises it.
     static KLDirector* sharedDirector();
+    // The shared director, or null while there is none; unlike sharedDirector it makes none.
+    static KLDirector* sharedDirectorIfAny();
 
     KLDirector();
     ~KLDirector() override;
@@ -143,9 +145,6 @@ public:
 protected:
     // Sets the window size when the view's design resolution changes.
     friend struct KLDirectorCallsInstall;
-
-    // The shared director, or null while there is none; unlike sharedDirector it makes none.
-    static KLDirector* sharedDirectorIfAny();
 
     // Reads the start-up settings from the configuration.
     void setDefaultValues();

@@ -50,9 +50,11 @@ public:
 
     // Whether the player can reach it; one that is no node counts as on the stage.
     virtual bool isOnStage() const { return true; }
-    // Whether it waits in the scene the director shows next: the player reaches it once that
-    // scene shows. One that is no node waits in none.
-    virtual bool isInTheNextScene() const { return false; }
+    // Whether it is off the stage on its way there: in a popup or scene not yet shown, which the
+    // game may still place, or in the scene the director shows next. The player reaches it once
+    // that shows. One that went, with its panel or scene, is on no way; one that is no node
+    // neither.
+    virtual bool isBeingPlaced() const { return false; }
     // At the end of a frame in which the dispatcher held it (a holder of the keyboard that left
     // the stage, or one that asked to be held), once the keyboard is settled, before it is let go.
     virtual void heldFrameEnded() {}

@@ -26,6 +26,11 @@ struct KLIMEDispatcher::Impl
     // Frame's ends in progress, nested ones included: until the last returns, its walk over the
     // held delegates included, no delegate the player cannot reach takes the keyboard.
     int endingFrames = 0;
+    // One of them took the keyboard from a holder still being placed, whose popup or scene did
+    // not show by then: until the last returns, no delegate being placed takes it either, so that
+    // what such a holder and its listeners do (a form taking the keyboard back as it hides)
+    // cannot keep it up, frame after frame, for fields the game never shows.
+    bool placingHolderLetGo = false;
     // The frame's end is letting go the keyboard of a holder off the stage, and the holder whose
     // answer it is taking, null when the holder was destroyed or had answered as it left.
     bool closingOffTheStage = false;
@@ -68,11 +73,11 @@ struct KLIMEDispatcher::Impl
         return found != held.end() ? &*found : nullptr;
     }
 
-    // On the stage, or in the scene the director shows next (one a listener at the frame's end
-    // moved on to), which the player reaches once it shows; a field that went is in neither.
-    static bool reachable(const KLIMEDelegate* pDelegate)
+    // On the stage, or on its way there (a popup or scene a listener at the frame's end builds
+    // or moves on to), which the player reaches once it shows; a field that went is neither.
+    bool reachable(const KLIMEDelegate* pDelegate) const
     {
-        return pDelegate->isOnStage() || pDelegate->isInTheNextScene();
+        return pDelegate->isOnStage() || (!placingHolderLetGo && pDelegate->isBeingPlaced());
     }
 
     // Asks whether the delegate lets the keyboard go; it may be gone afterwards.
@@ -229,6 +234,7 @@ void KLIMEDispatcher::closeKeyboardOffTheStage()
         impl.closingOffTheStage = true;
         if (holderOffTheStage)
         {
+            impl.placingHolderLetGo = impl.placingHolderLetGo || pHolder->isBeingPlaced();
             const Impl::Held* pHeld = impl.findHeld(pHolder);
             if (pHeld == nullptr || !pHeld->answered)
             {
@@ -270,7 +276,10 @@ void KLIMEDispatcher::closeKeyboardOffTheStage()
     {
         impl.lettingHeldGo = false;
     }
-    --impl.endingFrames;
+    if (--impl.endingFrames == 0)
+    {
+        impl.placingHolderLetGo = false;
+    }
 }
 
 KLIMEDelegate* KLIMEDispatcher::getAttachedDelegate() const
@@ -292,7 +301,7 @@ bool KLIMEDispatcher::attachAsking(KLIMEDelegate* pDelegate)
     // to let the keyboard go): one that went has left the list, and the attachment with it,
     // so both are looked up again after every call before anything else is asked of them.
     auto registered = [this](KLIMEDelegate* pWhich) { return m_pImpl->find(pWhich) != m_pImpl->delegates.end(); };
-    if (pDelegate == nullptr || !registered(pDelegate) || (m_pImpl->endingFrames > 0 && !Impl::reachable(pDelegate)))
+    if (pDelegate == nullptr || !registered(pDelegate) || (m_pImpl->endingFrames > 0 && !m_pImpl->reachable(pDelegate)))
     {
         return false;
     }

@@ -37,13 +37,14 @@ public:
     void holdUntilTheFrameEnd(KLIMEDelegate* pDelegate);
     // Called by the director at each frame's end, where no removal is under way and no
     // destructor runs. When the holder of the keyboard is off the stage, it is asked as for any
-    // detach, so that it hears its editing end, but its answer cannot keep the keyboard, which
-    // passes meanwhile to no delegate off the stage; it is detached and the keyboard closes on
-    // the director's view, unless its answer gave the keyboard to a delegate on the stage, whose
-    // attach does not ask it again. A keyboard whose holder was destroyed closes too, unless a
-    // delegate has taken it since. Then the delegates held (the holders retained as they left,
-    // those back on the stage included) hear heldFrameEnded and are let go. Until this returns
-    // no delegate off the stage takes the keyboard, unless it is in the scene shown next.
+    // detach, so that it hears its editing end, but its answer cannot keep the keyboard; it is
+    // detached and the keyboard closes on the director's view, unless its answer gave the
+    // keyboard to another delegate the player reaches, whose attach does not ask it again. A
+    // keyboard whose holder was destroyed closes too, unless a delegate has taken it since. Then
+    // the delegates held (the holders retained as they left, those back on the stage included)
+    // hear heldFrameEnded and are let go. Until this returns a delegate off the stage takes the
+    // keyboard only while it is being placed (it keeps it once its popup or scene shows), and
+    // none does once this frame's end let go of a holder that was itself still being placed.
     void closeKeyboardOffTheStage();
     // The delegate holding the keyboard, null when none.
     KLIMEDelegate* getAttachedDelegate() const;
@@ -52,7 +53,7 @@ public:
     // the new one agrees to attach. The attachment changes before each callback runs. One that
     // leaves the stage during these questions (a box closing itself when its field is tapped) is
     // refused. Throughout the frame's end, its held delegates' calls included, a delegate off
-    // the stage is refused unless it is in the scene the director shows next.
+    // the stage is refused unless it is being placed, as closeKeyboardOffTheStage says.
     bool attachDelegateWithIME(KLIMEDelegate* pDelegate);
     // Detaches the attached delegate when it agrees and still holds the keyboard after being
     // asked; false when its answer's callbacks gave the keyboard to another delegate meanwhile.

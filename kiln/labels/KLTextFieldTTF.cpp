@@ -35,9 +35,12 @@ int utf8CharCount(const std::string& text)
     return count;
 }
 
+// A field that goes or takes the keyboard after the director's purge (a quit from a listener)
+// must not bring up a new director for a view that went with the old one.
 void setKeyboardState(bool open)
 {
-    if (KLEGLViewProtocol* pView = KLDirector::sharedDirector()->getOpenGLView())
+    const KLDirector* pDirector = KLDirector::sharedDirectorIfAny();
+    if (KLEGLViewProtocol* pView = pDirector != nullptr ? pDirector->getOpenGLView() : nullptr)
     {
         pView->setIMEKeyboardState(open);
     }
@@ -98,10 +101,12 @@ bool KLTextFieldTTF::detachWithIME()
     return detached;
 }
 
-bool KLTextFieldTTF::isInTheNextScene() const
+bool KLTextFieldTTF::isBeingPlaced() const
 {
-    const KLScene* pNext = KLDirector::sharedDirector()->getNextScene();
-    if (pNext == nullptr)
+    // Without a scene shown (the director's purge, or no director at all) no frame shows any
+    // other, and nothing asked here makes a director.
+    const KLDirector* pDirector = KLDirector::sharedDirectorIfAny();
+    if (isRunning() || pDirector == nullptr || pDirector->getRunningScene() == nullptr)
     {
         return false;
     }
@@ -110,7 +115,7 @@ bool KLTextFieldTTF::isInTheNextScene() const
     {
         pTop = pTop->getParent();
     }
-    return pTop == pNext;
+    return !pTop->hasBeenOnStage() || pTop == pDirector->getNextScene();
 }
 
 void KLTextFieldTTF::onExit()

@@ -81,8 +81,10 @@ public:
     const char* getContentText() override { return m_inputText.c_str(); }
     // While it runs: off the stage nothing can be typed into it.
     bool isOnStage() const override { return isRunning(); }
-    // Whether its topmost parent is the scene the director switches to at the next frame.
-    bool isInTheNextScene() const override;
+    // Off the stage, while a scene is shown: whether its topmost parent (the popup or scene it
+    // is in, or the field itself) has never been on the stage, or is the scene the director
+    // switches to at the next frame.
+    bool isBeingPlaced() const override;
 
 protected:
     KLDelegateRef<KLTextFieldDelegate> m_delegate;

@@ -87,6 +87,7 @@ KLNode::KLNode()
     m_bExitStarted = false;
     m_bExitStarting = false;
     m_bCleanupOwed = false;
+    m_bHasBeenOnStage = false;
     KLDirector* director = KLDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
     if (m_pActionManager != nullptr)
@@ -987,6 +988,7 @@ void KLNode::sendScriptNodeEvent(int event)
 void KLNode::onEnter()
 {
     m_bRunning = true;
+    m_bHasBeenOnStage = true;
     m_bEnterDone = false;
     m_bExitStarted = false;
     sendScriptNodeEvent(kKLNodeOnEnter);

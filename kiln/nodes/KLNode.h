@@ -154,6 +154,9 @@ public:
     // Created on the first call and owned by the node.
     virtual KLCamera* getCamera();
     virtual bool isRunning() const;
+    // Whether it has entered the stage since it was made: a scene or popup still being built
+    // has not, one that went has.
+    bool hasBeenOnStage() const { return m_bHasBeenOnStage; }
 
     virtual void registerScriptHandler(int handler);
     virtual void unregisterScriptHandler();
@@ -335,6 +338,8 @@ protected:
     bool m_bExitStarting : 1;
     // The node was removed with cleanup from within its own exit calls: the cleanup comes when they end.
     bool m_bCleanupOwed : 1;
+    // The node has entered the stage at least once; never cleared.
+    bool m_bHasBeenOnStage : 1;
     bool m_bTransformDirty;
     bool m_bInverseDirty;
     // An additional transform has been set, to be concatenated at every recomputation.

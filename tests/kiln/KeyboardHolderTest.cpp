@@ -4,7 +4,9 @@
 // closes itself as its field lets go is asked once, and a field moved to another parent keeps
 // the keyboard. A field that leaves with the keyboard is held until then, so a delegate living
 // apart from it hears its editing end once, even when the game lets go of the field; a field
-// whose box closes while it is being attached is not attached.
+// whose box closes while it is being attached is not attached. A field focused as the game builds
+// its popup or scene, from the frame's end too, keeps the keyboard once that shows, and one whose
+// popup never shows cannot keep it up.
 
 #include "kiln/base/KLObject.h"
 #include "kiln/input/KLIMEDispatcher.h"
@@ -137,6 +139,66 @@ TEST_P(LoginFormGoneTest, AFormTakingTheKeyboardBackAsItHidesLetsItGo)
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoginFormGoneTest, ::testing::ValuesIn(kiln::test::kEveryWayTheFormGoes),
                          ::testing::PrintToStringParamName());
+
+struct UnshownLoginCase
+{
+    const char* title;
+    BackToTheName back;
+    // The game keeps the popup, never to show it, rather than dropping it.
+    bool kept;
+};
+
+std::ostream& operator<<(std::ostream& os, const UnshownLoginCase& c)
+{
+    return os << c.title;
+}
+
+const UnshownLoginCase kUnshownLoginCases[] = {
+    {"PasswordLetsGoPopupDropped", BackToTheName::WhenThePasswordLetsGo, false},
+    {"PasswordLetsGoPopupKept", BackToTheName::WhenThePasswordLetsGo, true},
+    {"KeyboardHidesPopupDropped", BackToTheName::WhenTheKeyboardHides, false},
+    {"KeyboardHidesPopupKept", BackToTheName::WhenTheKeyboardHides, true},
+};
+
+class UnshownLoginPopupTest : public kiln::test::KeyboardScreen<UnshownLoginCase>
+{
+};
+
+// The game focuses the password field of a login popup it is about to show, then drops the popup
+// or keeps it without ever showing it. The frame's end takes the keyboard from the field whose
+// popup did not show, and the form cannot hand it on to its name field, which would never show
+// either: the keyboard goes at that frame's end and stays down.
+TEST_P(UnshownLoginPopupTest, TheKeyboardGoesAtTheFrameEndAndStaysDown)
+{
+    const UnshownLoginCase& c = GetParam();
+    auto* login = new LoginForm(c.back);
+    ASSERT_TRUE(login->init());
+    if (!c.kept)
+    {
+        // Let go with the frame's autoreleased objects, before the frame's end.
+        login->autorelease();
+    }
+    ASSERT_TRUE(login->password->attachWithIME());
+    ASSERT_TRUE(platformView->isKeyboardShown());
+
+    frame();
+
+    EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
+    EXPECT_FALSE(platformView->isKeyboardShown());
+    frame();
+    frame();
+    EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
+    EXPECT_FALSE(platformView->isKeyboardShown());
+    EXPECT_TRUE(tapReachesTheGame());
+    if (c.kept)
+    {
+        login->refocusing = false;
+        login->release();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnshownLoginPopupTest, ::testing::ValuesIn(kUnshownLoginCases),
+                         [](const ::testing::TestParamInfo<UnshownLoginCase>& info) { return info.param.title; });
 
 // A chat box: a layer that is its field's delegate. When the field lets the keyboard go, the box
 // sends the line and closes.
@@ -695,6 +757,109 @@ TEST_P(BackToTheSearchBarTest, TheControllerIsAskedOnceAndTheSearchBarKeepsTheKe
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BackToTheSearchBarTest, ::testing::ValuesIn(kFormRemoved),
+                         ::testing::PrintToStringParamName());
+
+// Where the controller asks the player to confirm when a popup's editing ends.
+enum class ConfirmIn
+{
+    APopup,    // a popup over the screen
+    ANewScene, // the scene the game moves on to
+};
+
+struct ConfirmRow
+{
+    ConfirmIn in;
+    FormGoes goes;
+};
+
+void PrintTo(const ConfirmRow& row, std::ostream* os)
+{
+    *os << (row.in == ConfirmIn::APopup ? "APopup" : "ANewScene") << row.goes;
+}
+
+// The delegate of a popup's field: when the popup's editing ends, it builds where the player
+// confirms, focusing the confirmation field as it builds it, before the game shows it.
+class ConfirmingController : public KLObject, public KLTextFieldDelegate
+{
+public:
+    bool onTextFieldDetachWithIME(KLTextFieldTTF*) override
+    {
+        if (onEditingEnd)
+        {
+            std::function<void()> now = std::move(onEditingEnd);
+            onEditingEnd = nullptr;
+            now();
+        }
+        return false;
+    }
+
+    std::function<void()> onEditingEnd;
+};
+
+class ConfirmationFieldTest : public kiln::test::FormGoingScreen<ConfirmRow>
+{
+};
+
+// The popup, whose field has the keyboard, goes the row's way; asked at the frame's end, its
+// controller builds the confirmation and focuses its field before the game shows it. The field
+// holds the keyboard once it shows, as it would from a tap: the keyboard stays up, the typing
+// reaches it and the game hears no tap.
+TEST_P(ConfirmationFieldTest, TheConfirmationFieldFocusedBeforeItShowsKeepsTheKeyboard)
+{
+    auto* controller = new ConfirmingController();
+    KLTextFieldTTF* popupField = addField(form);
+    popupField->setDelegate(controller);
+    KLWeakRef<KLTextFieldTTF> confirmation;
+    controller->onEditingEnd = [this, &confirmation]
+    {
+        if (GetParam().in == ConfirmIn::APopup)
+        {
+            KLLayer* popup = KLLayer::create();
+            confirmation = addField(popup);
+            confirmation.get()->attachWithIME();
+            director->getRunningScene()->addChild(popup);
+        }
+        else
+        {
+            KLScene* next = gameScene();
+            confirmation = addField(next);
+            confirmation.get()->attachWithIME();
+            director->replaceScene(next);
+        }
+    };
+    ASSERT_TRUE(popupField->attachWithIME());
+    frame();
+
+    formGoes();
+    // A scene the controller moved on to shows in the next frame.
+    frame();
+
+    KLTextFieldTTF* field = confirmation.get();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isRunning());
+    EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), field);
+    EXPECT_TRUE(platformView->isKeyboardShown());
+    EXPECT_FALSE(tapReachesTheGame());
+    platformView->insertText("yes");
+    EXPECT_STREQ(field->getString(), "yes");
+    field->detachWithIME();
+    controller->release();
+}
+
+std::vector<ConfirmRow> everyConfirmRow()
+{
+    std::vector<ConfirmRow> rows;
+    for (ConfirmIn in : {ConfirmIn::APopup, ConfirmIn::ANewScene})
+    {
+        for (FormGoes goes : kiln::test::kEveryWayTheFormGoes)
+        {
+            rows.push_back({in, goes});
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfirmationFieldTest, ::testing::ValuesIn(everyConfirmRow()),
                          ::testing::PrintToStringParamName());
 
 const int kNoteTag = 7;

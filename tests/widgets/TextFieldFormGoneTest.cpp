@@ -3,7 +3,8 @@
 // reach the game again, and the field's listener hears the editing end there, once, even when
 // the game let go of the panel; a panel shown again later reports nothing stale. What the
 // listener does with that editing end cannot give the keyboard to a field that went with the
-// panel, only to one the player reaches: on the screen, or in the scene the game moves on to.
+// panel, only to one the player reaches: on the screen, or in a popup or scene the game is
+// placing, which keeps it once that shows. The game quitting meanwhile gives it to none.
 
 #include "extensions/widgets/Layout.h"
 #include "extensions/widgets/TextField.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -136,10 +138,17 @@ TEST_P(TextFieldFormGoneTest, TheListenerHearsTheEditingEndOnceAndNothingStaleLa
 // What the game's listener does when it hears a field of the panel report the editing end.
 enum class OnTheEnd
 {
-    NextFieldOfThePanel, // Return moves on to the panel's next field
-    SameFieldWhileShort, // a required field keeps the keyboard while its text is short
-    FieldOfTheScreen,    // the screen's own search field takes the keyboard
-    FieldOfANewScene,    // the game moves on to a scene with a field, and focuses it
+    NextFieldOfThePanel,      // Return moves on to the panel's next field
+    SameFieldWhileShort,      // a required field keeps the keyboard while its text is short
+    FieldOfTheScreen,         // the screen's own search field takes the keyboard
+    FieldOfANewScene,         // the game moves on to a scene with a field, and focuses it
+    NewSceneFocusingItsField, // the game builds a scene that focuses its field, then moves on to it
+    PopupFocusedFirst,        // the game opens a popup, focusing its field before adding it
+    PopupDropped,             // the game focuses a popup's field, then drops the popup unshown
+    NewFieldOfThePanel,       // the game adds a field to the closed panel and focuses it
+    NextFieldMovedToAPopup,   // the game moves the panel's next field into a popup it then opens
+    FieldBackOnTheScreen,     // the game puts the field that went back on the screen and focuses it
+    BackToItsKeptScene,       // the game goes back to the scene it kept, and focuses the field again
 };
 
 struct RefocusRow
@@ -150,8 +159,31 @@ struct RefocusRow
 
 void PrintTo(const RefocusRow& row, std::ostream* os)
 {
-    const char* names[] = {"NextFieldOfThePanel", "SameFieldWhileShort", "FieldOfTheScreen", "FieldOfANewScene"};
+    const char* names[] = {"NextFieldOfThePanel",  "SameFieldWhileShort",      "FieldOfTheScreen",
+                           "FieldOfANewScene",     "NewSceneFocusingItsField", "PopupFocusedFirst",
+                           "PopupDropped",         "NewFieldOfThePanel",       "NextFieldMovedToAPopup",
+                           "FieldBackOnTheScreen", "BackToItsKeptScene"};
     *os << names[static_cast<int>(row.onTheEnd)] << row.goes;
+}
+
+// Whether the listener's field takes the keyboard at the editing end: none of the panel that
+// went does, and the next field moved out of it only when the game kept the panel. A field of a
+// popup dropped unshown has it until the popup goes.
+bool aFieldTakesTheKeyboard(const RefocusRow& row)
+{
+    switch (row.onTheEnd)
+    {
+    case OnTheEnd::NextFieldOfThePanel:
+    case OnTheEnd::SameFieldWhileShort:
+    case OnTheEnd::NewFieldOfThePanel:
+        return false;
+    case OnTheEnd::NextFieldMovedToAPopup:
+        return keepsTheForm(row.goes);
+    case OnTheEnd::BackToItsKeptScene:
+        return row.goes == FormGoes::SceneReplacedAndKept;
+    default:
+        return true;
+    }
 }
 
 // Logs "<field>:e<event>" for the fields it listens to, and acts on a reported editing end.
@@ -209,8 +241,10 @@ protected:
 
 // The panel goes while its field "a" has the keyboard and "12" typed; its listener hears the
 // editing end at that frame's end and acts on it. No field of the panel takes the keyboard
-// again, so the keyboard stays down, the taps reach the game and a panel let go is freed; the
-// screen's field and the new scene's field take it, and keep it.
+// again, nor one added to it, so the keyboard stays down, the taps reach the game and a panel
+// let go is freed. A field on the screen takes it and keeps it, and so does one the game is
+// placing, focused before or after its popup or scene is added, once that shows; one whose
+// popup the game drops has it until the popup goes.
 TEST_P(TextFieldRefocusTest, OnlyAFieldThePlayerReachesTakesTheKeyboardFromTheEditingEnd)
 {
     ui::TouchGroup* panel = groupIn(form);
@@ -268,8 +302,99 @@ TEST_P(TextFieldRefocusTest, OnlyAFieldThePlayerReachesTakesTheKeyboardFromTheEd
             focus(name);
         };
         break;
+    case OnTheEnd::NewSceneFocusingItsField:
+        listener.onDetach = [this, &expected](ui::TextField*)
+        {
+            KLScene* next = gameScene();
+            ui::TextField* name = listenedField(groupIn(next), "name", 400);
+            focus(name);
+            expected = name;
+            director->replaceScene(next);
+        };
+        break;
+    case OnTheEnd::PopupFocusedFirst:
+        listener.onDetach = [this, &expected](ui::TextField*)
+        {
+            ui::TouchGroup* popup = ui::TouchGroup::create();
+            ui::TextField* name = listenedField(popup, "name", 400);
+            focus(name);
+            expected = name;
+            director->getRunningScene()->addChild(popup);
+        };
+        break;
+    case OnTheEnd::PopupDropped:
+        // The popup and its field go with the frame's autoreleased objects.
+        listener.onDetach = [this](ui::TextField*) { focus(listenedField(ui::TouchGroup::create(), "name", 400)); };
+        break;
+    case OnTheEnd::NewFieldOfThePanel:
+        listener.onDetach = [this, panelRef](ui::TextField*)
+        {
+            if (ui::TouchGroup* closed = panelRef.get())
+            {
+                focus(listenedField(closed, "c", 360));
+            }
+        };
+        break;
+    case OnTheEnd::NextFieldMovedToAPopup:
+        // The next field is still there when the game kept the panel.
+        listener.onDetach = [this, &b, &expected](ui::TextField*)
+        {
+            ui::TextField* next = b.get();
+            if (next == nullptr)
+            {
+                return;
+            }
+            ui::TouchGroup* popup = ui::TouchGroup::create();
+            next->retain();
+            next->removeFromParent();
+            popup->addWidget(next);
+            next->release();
+            focus(next);
+            expected = next;
+            director->getRunningScene()->addChild(popup);
+        };
+        if (keepsTheForm(GetParam().goes))
+        {
+            heard.push_back("b:e0");
+        }
+        break;
+    case OnTheEnd::FieldBackOnTheScreen:
+        heard.push_back("a:e0");
+        listener.onDetach = [this, &expected](ui::TextField* sender)
+        {
+            sender->retain();
+            sender->removeFromParent();
+            groupIn(director->getRunningScene())->addWidget(sender);
+            sender->release();
+            expected = sender;
+            focus(sender);
+        };
+        break;
+    case OnTheEnd::BackToItsKeptScene:
+        // Only a scene the game kept is still the field's.
+        listener.onDetach = [this, &expected](ui::TextField* sender)
+        {
+            KLNode* top = sender;
+            while (top->getParent() != nullptr)
+            {
+                top = top->getParent();
+            }
+            if (auto* kept = dynamic_cast<KLScene*>(top))
+            {
+                director->replaceScene(kept);
+                expected = sender;
+                focus(sender);
+            }
+        };
+        if (GetParam().goes == FormGoes::SceneReplacedAndKept)
+        {
+            heard.push_back("a:e0");
+        }
+        break;
     }
     formGoes();
+    // Right at the editing end, the keyboard is up only when a field took it.
+    EXPECT_EQ(platformView->isKeyboardShown(), aFieldTakesTheKeyboard(GetParam()));
     // The scene the game moved on to at the frame's end shows in the next frame.
     frame();
     frame();
@@ -298,8 +423,11 @@ TEST_P(TextFieldRefocusTest, OnlyAFieldThePlayerReachesTakesTheKeyboardFromTheEd
 std::vector<RefocusRow> everyRefocusRow()
 {
     std::vector<RefocusRow> rows;
-    for (OnTheEnd onTheEnd : {OnTheEnd::NextFieldOfThePanel, OnTheEnd::SameFieldWhileShort, OnTheEnd::FieldOfTheScreen,
-                              OnTheEnd::FieldOfANewScene})
+    for (OnTheEnd onTheEnd :
+         {OnTheEnd::NextFieldOfThePanel, OnTheEnd::SameFieldWhileShort, OnTheEnd::FieldOfTheScreen,
+          OnTheEnd::FieldOfANewScene, OnTheEnd::NewSceneFocusingItsField, OnTheEnd::PopupFocusedFirst,
+          OnTheEnd::PopupDropped, OnTheEnd::NewFieldOfThePanel, OnTheEnd::NextFieldMovedToAPopup,
+          OnTheEnd::FieldBackOnTheScreen, OnTheEnd::BackToItsKeptScene})
     {
         for (FormGoes goes : kiln::test::kEveryWayTheFormGoes)
         {
@@ -310,6 +438,103 @@ std::vector<RefocusRow> everyRefocusRow()
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextFieldRefocusTest, ::testing::ValuesIn(everyRefocusRow()),
+                         ::testing::PrintToStringParamName());
+
+// How the game quits while the player types, and what its listener does on the editing end
+// it hears after that.
+enum class Quit
+{
+    FromTheEditingEndFieldRefocused, // a's editing end quits; b's, heard next, refocuses b
+    FromTheEditingEndPopupFocused,   // a's editing end quits; b's opens the prompt's field
+    WhileTypingPopupFocused,         // the game quits; a's editing end opens the prompt's field
+};
+
+void PrintTo(Quit quit, std::ostream* os)
+{
+    const char* names[] = {"FromTheEditingEndFieldRefocused", "FromTheEditingEndPopupFocused",
+                           "WhileTypingPopupFocused"};
+    *os << names[static_cast<int>(quit)];
+}
+
+class QuitWhileTypingTest : public kiln::test::KeyboardScreen<Quit>
+{
+protected:
+    FormListener listener;
+};
+
+// No frame follows a quit, so no field can show any more: whatever the listeners do with the
+// editing ends of a quit, no field takes the keyboard and no new director is made for it.
+TEST_P(QuitWhileTypingTest, NoFieldTakesTheKeyboardAndNoDirectorIsMade)
+{
+    ui::TouchGroup* panel = ui::TouchGroup::create();
+    form->addChild(panel);
+    auto field = [this](ui::TouchGroup* group, const char* name, float y)
+    {
+        ui::TextField* made = ui::TextField::create();
+        made->setPosition(KLPoint(160, y));
+        made->addEventListenerTextField(&listener, textfieldeventselector(FormListener::onEvent));
+        listener.names[made] = name;
+        group->addWidget(made);
+        return made;
+    };
+    ui::TextField* a = field(panel, "a", 240);
+    ui::TextField* b = field(panel, "b", 300);
+    // A prompt the game built beforehand and shows on demand.
+    ui::TouchGroup* prompt = ui::TouchGroup::create();
+    prompt->retain();
+    ui::TextField* promptField = field(prompt, "prompt", 400);
+    frame();
+    const Quit quit = GetParam();
+    listener.onDetach = [quit, a, b, promptField](ui::TextField* sender)
+    {
+        if (sender == a && quit != Quit::WhileTypingPopupFocused)
+        {
+            KLDirector::sharedDirector()->purgeDirector();
+        }
+        else if (sender == b && quit == Quit::FromTheEditingEndFieldRefocused)
+        {
+            focus(b);
+        }
+        else
+        {
+            focus(promptField);
+        }
+    };
+
+    if (quit == Quit::WhileTypingPopupFocused)
+    {
+        focus(a);
+        frame();
+        platformView->insertText("12");
+        frame();
+        director->purgeDirector();
+    }
+    else
+    {
+        // Within one frame the player names b, moves on to a and types there, and the game
+        // closes the panel: both fields leave with their events unreported.
+        focus(b);
+        platformView->insertText("x\n");
+        focus(a);
+        platformView->insertText("12");
+        panel->removeFromParent();
+        frame();
+    }
+
+    auto heard = [this](const char* event)
+    { return std::find(listener.log.begin(), listener.log.end(), event) != listener.log.end(); };
+    EXPECT_TRUE(heard("a:e1"));
+    EXPECT_EQ(heard("b:e1"), quit != Quit::WhileTypingPopupFocused);
+    EXPECT_EQ(KLDirector::sharedDirectorIfAny(), nullptr) << "a director was made after the quit";
+    EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
+    EXPECT_FALSE(platformView->isKeyboardShown());
+    director = KLDirector::sharedDirector();
+    prompt->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuitWhileTypingTest,
+                         ::testing::Values(Quit::FromTheEditingEndFieldRefocused, Quit::FromTheEditingEndPopupFocused,
+                                           Quit::WhileTypingPopupFocused),
                          ::testing::PrintToStringParamName());
 
 // How a panel that owns its listener by value closes from the listener's own call.
