@@ -1,9 +1,12 @@
 // bench-module: kiln_core
 // The action manager's frame step with many targets, each running one action that never
-// finishes: the cost of walking the table and stepping, with nothing added or removed.
+// finishes: the cost of walking the table and stepping, with nothing added or removed. And one
+// call on a fresh object, run and let go: what holding a target and a call target costs.
 
 #include "kiln/actions/KLAction.h"
+#include "kiln/actions/KLActionInstant.h"
 #include "kiln/actions/KLActionManager.h"
+#include "kiln/base/KLAutoreleasePool.h"
 #include "kiln/nodes/KLNode.h"
 
 #include <benchmark/benchmark.h>
@@ -53,5 +56,33 @@ void BM_UpdateTenThousandTargets(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UpdateTenThousandTargets);
+
+class Receiver : public kiln::KLObject
+{
+public:
+    void hit() { ++m_nCalls; }
+
+    int m_nCalls = 0;
+};
+
+// Each round: a new object, a call on it run on a node at the next step, and both let go at the
+// frame's end, as a game's "done" callback is.
+void BM_CallOnAFreshObject(benchmark::State& state)
+{
+    auto* manager = new kiln::KLActionManager();
+    auto* node = new kiln::KLNode();
+    for (auto _ : state)
+    {
+        auto* receiver = new Receiver();
+        manager->addAction(kiln::KLCallFunc::create(receiver, callfunc_selector(Receiver::hit)), node, false);
+        manager->update(1.0f / 60.0f);
+        benchmark::DoNotOptimize(receiver->m_nCalls);
+        receiver->release();
+        kiln::KLPoolManager::sharedPoolManager()->pop();
+    }
+    node->release();
+    manager->release();
+}
+BENCHMARK(BM_CallOnAFreshObject);
 
 } // namespace

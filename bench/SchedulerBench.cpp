@@ -1,6 +1,7 @@
 // bench-module: kiln_core
 // One frame tick of a busy scene: 1,000 targets with per-frame updates over the three
-// priority lists and 1,000 targets with a timer each, half of them due every frame.
+// priority lists and 1,000 targets with a timer each, half of them due every frame. And a fresh
+// target scheduled, ticked and unscheduled: what holding a scheduled target costs.
 
 #include "kiln/core/KLScheduler.h"
 
@@ -50,5 +51,24 @@ void BM_SchedulerFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SchedulerFrame);
+
+// Each round: a new target with a per-frame update and a timer, one frame, then let go.
+void BM_ScheduleAFreshTarget(benchmark::State& state)
+{
+    kiln::KLScheduler* scheduler = new kiln::KLScheduler();
+    for (auto _ : state)
+    {
+        Counter* target = new Counter();
+        scheduler->scheduleUpdateForTarget(target, 0, false);
+        scheduler->scheduleSelector(schedule_selector(Counter::tick), target, 0.0f, kiln::kKLRepeatForever, 0.0f,
+                                    false);
+        scheduler->update(1.0f / 60.0f);
+        benchmark::DoNotOptimize(target->m_fTotal);
+        scheduler->unscheduleAllForTarget(target);
+        target->release();
+    }
+    scheduler->release();
+}
+BENCHMARK(BM_ScheduleAFreshTarget);
 
 } // namespace

@@ -39,7 +39,7 @@ KLFiniteTimeAction* KLActionInstant::reverse()
 
 // ---- KLCallFunc ----------------------------------------------------------------------------
 
-KLCallFunc::KLCallFunc() : m_pSelectorTarget(nullptr), m_nScriptHandler(0), m_pCallFunc(nullptr) {}
+KLCallFunc::KLCallFunc() : m_nScriptHandler(0), m_pCallFunc(nullptr) {}
 
 KLCallFunc::~KLCallFunc()
 {
@@ -49,10 +49,6 @@ KLCallFunc::~KLCallFunc()
         {
             engine->removeScriptHandler(m_nScriptHandler);
         }
-    }
-    if (m_pSelectorTarget != nullptr)
-    {
-        m_pSelectorTarget->release();
     }
 }
 
@@ -71,15 +67,7 @@ KLCallFunc* KLCallFunc::create(KLObject* target, SEL_CallFunc selector)
 
 bool KLCallFunc::initWithTarget(KLObject* target)
 {
-    if (target != nullptr)
-    {
-        target->retain();
-    }
-    if (m_pSelectorTarget != nullptr)
-    {
-        m_pSelectorTarget->release();
-    }
-    m_pSelectorTarget = target;
+    m_selectorTarget = KLLifeHold(target);
     return true;
 }
 
@@ -89,7 +77,8 @@ KLObject* KLCallFunc::copyWithZone(KLZone* pZone)
     KLActionInstant::copyWithZone(slot.zone());
 
     KLCallFunc* copy = slot.object();
-    copy->initWithTarget(m_pSelectorTarget);
+    // One that went (kept by value by an owner that went) is not taken again.
+    copy->initWithTarget(m_selectorTarget.get());
     copy->m_pCallFunc = m_pCallFunc;
     if (m_nScriptHandler > 0)
     {
@@ -108,9 +97,10 @@ void KLCallFunc::update(float /*t*/)
 
 void KLCallFunc::execute()
 {
-    if (m_pCallFunc != nullptr && m_pSelectorTarget != nullptr)
+    KLObject* target = m_selectorTarget.object();
+    if (m_pCallFunc != nullptr && target != nullptr)
     {
-        (m_pSelectorTarget->*m_pCallFunc)();
+        (target->*m_pCallFunc)();
     }
     if (m_nScriptHandler != 0)
     {

@@ -4,6 +4,7 @@
 // object it keeps alive, which is how timed sequences report that they have reached a point.
 
 #include "kiln/actions/KLAction.h"
+#include "kiln/base/KLLifeRef.h"
 
 namespace kiln
 {
@@ -30,11 +31,12 @@ class KLCallFunc : public KLActionInstant
 {
 public:
     KLCallFunc();
-    // Releases the selector target.
+    // Lets go of the selector target, if it still exists.
     ~KLCallFunc() override;
 
     // Calls `selector` on `target` each time it is updated; retains the target until the
-    // action is destroyed, also after it has run.
+    // action is destroyed, also after it has run. A target kept by value goes with its owner
+    // whatever its count; the action lets go of it only if it still exists.
     static KLCallFunc* create(KLObject* target, SEL_CallFunc selector);
 
     KLObject* copyWithZone(KLZone* pZone) override;
@@ -48,7 +50,7 @@ public:
     virtual void execute();
 
 protected:
-    KLObject* m_pSelectorTarget;
+    KLLifeHold m_selectorTarget;
     // Script-engine handler; 0 = none. Nothing in this system sets one.
     int m_nScriptHandler;
     SEL_CallFunc m_pCallFunc;

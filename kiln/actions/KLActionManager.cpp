@@ -5,9 +5,11 @@
 
 #include "kiln/actions/KLAction.h"
 #include "kiln/base/KLArray.h"
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/nodes/KLNode.h"
 
 #include <cstdlib>
+#include <new>
 #include <uthash.h>
 
 namespace kiln
@@ -18,6 +20,7 @@ struct tHashElement
 {
     // In order of addition; allocated by the first add.
     klArray* actions;
+    // The key.
     KLObject* target;
     // Position of the walk in update.
     unsigned int actionIndex;
@@ -28,6 +31,8 @@ struct tHashElement
     bool currentActionSalvaged;
     bool paused;
     UT_hash_handle hh;
+    // Apart from what the walk in update reads.
+    KLLifeHold hold;
 };
 
 namespace
@@ -40,7 +45,7 @@ tHashElement* newElement()
     {
         std::exit(-1);
     }
-    return static_cast<tHashElement*>(p);
+    return new (p) tHashElement();
 }
 
 KLObject* objectOf(KLNode* node)
@@ -68,13 +73,14 @@ void KLActionManager::deleteHashElement(tHashElement* element)
     {
         m_pCurrentTarget = nullptr;
     }
-    KLObject* target = element->target;
     // Unlinked first: releasing an action or the target may reach the manager again, and
-    // must not find this entry half-freed.
+    // must not find this entry half-freed. A target kept by value that went with its owner
+    // during its turn is not let go of.
+    const KLLifeHold hold = std::move(element->hold);
     HASH_DEL(m_pTargets, element);
     klArrayFree(element->actions);
+    element->~tHashElement();
     std::free(element);
-    target->release();
 }
 
 void KLActionManager::actionAllocWithHashElement(tHashElement* element)
@@ -104,8 +110,15 @@ void KLActionManager::addAction(KLAction* action, KLNode* target, bool paused)
         element = newElement();
         element->paused = paused;
         element->target = object;
-        object->retain();
+        element->hold = KLLifeHold(object);
         HASH_ADD_PTR(m_pTargets, target, element);
+    }
+    else if (element->hold.get() == nullptr)
+    {
+        // The entry of a target that went at this address, kept until its turn ends, is this
+        // target's now.
+        element->hold = KLLifeHold(object);
+        element->paused = paused;
     }
 
     actionAllocWithHashElement(element);

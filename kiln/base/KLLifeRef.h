@@ -1,6 +1,7 @@
 #pragma once
-// A share of the record of whether an object still exists, and a hold for the length of a call
-// that asks that record before it lets go. Main thread only, like the reference counts.
+// A share of the record of whether an object still exists, and a hold, for a call or a
+// registration, that asks that record before it lets go. Main thread only, like the reference
+// counts.
 
 #include "kiln/base/KLObject.h"
 
@@ -47,20 +48,34 @@ private:
     KLObjectLife* m_pLife = nullptr;
 };
 
-// Holds an engine object for the length of a call that may let go of it, and lets it go at the
-// end only if it still exists then: one kept by value (a form's member) dies with its owner
-// whatever its count, and what went during the call is never touched again. A heap object is
-// held as a retain and a release would hold it. Null holds nothing.
+// Holds an engine object, for the length of a call that may let go of it or for as long as a
+// registration lasts (a scheduled target, an action's target, a touch delegate), and lets it go at
+// the end only if it still exists then: one kept by value (a form's member) dies with its owner
+// whatever its count, possibly while the engine still holds it (a registration withdrawn during
+// the engine's own walk ends when the walk does), and what went meanwhile is never touched again.
+// A heap object is held as a retain and a release would hold it. Null holds nothing. A move hands
+// the hold over; an assignment takes the new object before it lets the old one go.
 class KLLifeHold
 {
 public:
-    // The record is the object's own.
-    KLLifeHold(KLObject* pObject, const KLLifeRef& life) : m_pObject(pObject), m_life(life)
+    KLLifeHold() = default;
+    // Shares the object's record, which the object makes now if it has none yet: the end of the
+    // hold then asks it without allocating.
+    explicit KLLifeHold(KLObject* pObject) : m_pObject(pObject), m_life(pObject != nullptr ? pObject->life() : nullptr)
     {
-        if (m_pObject != nullptr)
-        {
-            m_pObject->retain();
-        }
+        retain();
+    }
+    // The record is the object's own.
+    KLLifeHold(KLObject* pObject, const KLLifeRef& life) : m_pObject(pObject), m_life(life) { retain(); }
+    KLLifeHold(KLLifeHold&& other) noexcept : m_pObject(other.m_pObject), m_life(std::move(other.m_life))
+    {
+        other.m_pObject = nullptr;
+    }
+    KLLifeHold& operator=(KLLifeHold other) noexcept
+    {
+        std::swap(m_pObject, other.m_pObject);
+        std::swap(m_life, other.m_life);
+        return *this;
     }
     ~KLLifeHold()
     {
@@ -69,11 +84,22 @@ public:
             m_pObject->release();
         }
     }
-    KLLifeHold(const KLLifeHold&) = delete;
-    KLLifeHold& operator=(const KLLifeHold&) = delete;
+
+    // The object held, whether or not it still exists: to find or compare it by, never to use.
+    KLObject* object() const { return m_pObject; }
+    // The object while it still exists, else null.
+    KLObject* get() const { return m_life.alive() ? m_pObject : nullptr; }
 
 private:
-    KLObject* m_pObject;
+    void retain()
+    {
+        if (m_pObject != nullptr)
+        {
+            m_pObject->retain();
+        }
+    }
+
+    KLObject* m_pObject = nullptr;
     KLLifeRef m_life;
 };
 

@@ -4,8 +4,10 @@
 #include "kiln/core/KLScheduler.h"
 
 #include "kiln/base/KLArray.h"
+#include "kiln/base/KLLifeRef.h"
 
 #include <cstdlib>
+#include <new>
 #include <uthash.h>
 #include <utlist.h>
 #include <vector>
@@ -30,14 +32,17 @@ struct tHashUpdateEntry
 {
     tListEntry** list;
     tListEntry* entry;
+    // The key.
     KLObject* target;
     UT_hash_handle hh;
+    KLLifeHold hold;
 };
 
 // The timer-table entry of a target: holds one reference to the target.
 struct tHashTimerEntry
 {
     klArray* timers;
+    // The key.
     KLObject* target;
     // Position of the walk in update.
     unsigned int timerIndex;
@@ -45,6 +50,8 @@ struct tHashTimerEntry
     bool currentTimerSalvaged;
     bool paused;
     UT_hash_handle hh;
+    // Apart from what the walk in update reads.
+    KLLifeHold hold;
 };
 
 namespace
@@ -57,7 +64,13 @@ template <typename T> T* newRecord()
     {
         std::exit(-1);
     }
-    return static_cast<T*>(p);
+    return new (p) T();
+}
+
+template <typename T> void freeRecord(T* record)
+{
+    record->~T();
+    std::free(record);
 }
 
 tListEntry* newUpdateEntry(KLObject* target, int priority, bool paused)
@@ -173,12 +186,11 @@ void KLScheduler::removeHashElement(tHashTimerEntry* element)
     {
         m_pCurrentTarget = nullptr;
     }
-    KLObject* target = element->target;
+    // Let go last, so that a target destroyed by this release finds the tables consistent.
+    const KLLifeHold hold = std::move(element->hold);
     HASH_DEL(m_pHashForTimers, element);
     klArrayFree(element->timers);
-    std::free(element);
-    // Last, so that a target destroyed by this release finds the tables consistent.
-    target->release();
+    freeRecord(element);
 }
 
 void KLScheduler::scheduleSelector(SEL_SCHEDULE selector, KLObject* target, float interval, unsigned int repeat,
@@ -197,11 +209,18 @@ void KLScheduler::scheduleSelector(SEL_SCHEDULE selector, KLObject* target, floa
         element->target = target;
         element->timers = klArrayNew(10);
         element->paused = paused;
-        target->retain();
+        element->hold = KLLifeHold(target);
         HASH_ADD_PTR(m_pHashForTimers, target, element);
     }
     else
     {
+        if (element->hold.get() == nullptr)
+        {
+            // The entry of a target that went at this address, kept until the walk ends, is this
+            // target's now.
+            element->hold = KLLifeHold(target);
+            element->paused = paused;
+        }
         for (unsigned int i = 0; i < element->timers->count; ++i)
         {
             KLTimer* timer = static_cast<KLTimer*>(element->timers->items[i]);
@@ -300,7 +319,7 @@ void KLScheduler::hashUpdateEntry(tListEntry** list, tListEntry* listElement)
     hashElement->target = target;
     hashElement->list = list;
     hashElement->entry = listElement;
-    target->retain();
+    hashElement->hold = KLLifeHold(target);
     HASH_ADD_PTR(m_pHashForUpdates, target, hashElement);
 }
 
@@ -347,6 +366,12 @@ void KLScheduler::scheduleUpdateForTarget(KLObject* target, int priority, bool p
     HASH_FIND_PTR(m_pHashForUpdates, &target, hashElement);
     if (hashElement != nullptr)
     {
+        if (hashElement->hold.get() == nullptr)
+        {
+            // The entry of a target that went at this address, kept until the walk ends, is this
+            // target's now, in the place the other had.
+            hashElement->hold = KLLifeHold(target);
+        }
         hashElement->entry->paused = paused;
         hashElement->entry->markedForDeletion = false;
         return;
@@ -376,12 +401,12 @@ void KLScheduler::removeUpdateFromHash(tListEntry* entry)
         return;
     }
 
+    // Let go last, so that a target destroyed by this release finds the tables consistent.
+    const KLLifeHold hold = std::move(element->hold);
     DL_DELETE(*element->list, element->entry);
-    std::free(element->entry);
+    freeRecord(element->entry);
     HASH_DEL(m_pHashForUpdates, element);
-    std::free(element);
-    // Last, so that a target destroyed by this release finds the tables consistent.
-    target->release();
+    freeRecord(element);
 }
 
 void KLScheduler::unscheduleUpdateForTarget(const KLObject* target)
@@ -444,12 +469,14 @@ void KLScheduler::unscheduleAllWithMinPriority(int minPriority)
 {
     // A target released here may unschedule other targets from its destructor, freeing entries a
     // walk over the tables would read next. So each walk first gathers its targets, keeping every
-    // one alive until its own turn, and only then unschedules them in the gathered order.
-    std::vector<KLObject*> targets;
+    // one alive until its own turn, and only then unschedules them in the gathered order. A target
+    // that one of them kept by value goes with it whatever its count: its turn still clears what
+    // it left in the tables, and lets nothing go of it.
+    std::vector<KLLifeHold> targets;
     for (tHashTimerEntry* element = m_pHashForTimers; element != nullptr;
          element = static_cast<tHashTimerEntry*>(element->hh.next))
     {
-        targets.push_back(element->target);
+        targets.emplace_back(element->target);
     }
     unscheduleEach(targets, &KLScheduler::unscheduleAllForTarget);
 
@@ -472,29 +499,24 @@ void KLScheduler::unscheduleAllWithMinPriority(int minPriority)
     }
 }
 
-void KLScheduler::collectUpdateTargets(tListEntry* list, int minPriority, std::vector<KLObject*>& targets)
+void KLScheduler::collectUpdateTargets(tListEntry* list, int minPriority, std::vector<KLLifeHold>& targets)
 {
     tListEntry* entry = nullptr;
     DL_FOREACH(list, entry)
     {
         if (entry->priority >= minPriority)
         {
-            targets.push_back(entry->target);
+            targets.emplace_back(entry->target);
         }
     }
 }
 
-template <class Unschedule>
-void KLScheduler::unscheduleEach(const std::vector<KLObject*>& targets, Unschedule unschedule)
+template <class Unschedule> void KLScheduler::unscheduleEach(std::vector<KLLifeHold>& targets, Unschedule unschedule)
 {
-    for (KLObject* target : targets)
+    for (KLLifeHold& target : targets)
     {
-        target->retain();
-    }
-    for (KLObject* target : targets)
-    {
-        (this->*unschedule)(target);
-        target->release();
+        (this->*unschedule)(target.object());
+        target = KLLifeHold();
     }
 }
 

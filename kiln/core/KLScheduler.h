@@ -13,6 +13,7 @@ namespace kiln
 {
 
 class KLArray;
+class KLLifeHold;
 class KLScheduler;
 
 // Repeat count of a timer that runs without end. Any other count, 0xFFFFFFFF included, is
@@ -121,9 +122,9 @@ private:
     void updateList(tListEntry* list, float dt);
     void removeMarkedIn(tListEntry* list);
     // Appends, in list order, the targets of the entries with at least the given priority.
-    void collectUpdateTargets(tListEntry* list, int minPriority, std::vector<KLObject*>& targets);
-    // Unschedules each target in turn, all of them kept alive until their own turn has passed.
-    template <class Unschedule> void unscheduleEach(const std::vector<KLObject*>& targets, Unschedule unschedule);
+    void collectUpdateTargets(tListEntry* list, int minPriority, std::vector<KLLifeHold>& targets);
+    // Unschedules each target in turn, all of them held until their own turn has passed.
+    template <class Unschedule> void unscheduleEach(std::vector<KLLifeHold>& targets, Unschedule unschedule);
     void setTargetPaused(KLObject* target, bool paused);
 
     float m_fTimeScale;

@@ -8,10 +8,7 @@ namespace kiln
 
 KLKeypadHandler::KLKeypadHandler() : m_pDelegate(nullptr) {}
 
-KLKeypadHandler::~KLKeypadHandler()
-{
-    klReleaseHandlerDelegate(m_pDelegate);
-}
+KLKeypadHandler::~KLKeypadHandler() = default;
 
 KLKeypadHandler* KLKeypadHandler::handlerWithDelegate(KLKeypadDelegate* pDelegate)
 {
@@ -27,7 +24,7 @@ KLKeypadHandler* KLKeypadHandler::handlerWithDelegate(KLKeypadDelegate* pDelegat
 
 bool KLKeypadHandler::initWithDelegate(KLKeypadDelegate* pDelegate)
 {
-    return klRetainHandlerDelegate(m_pDelegate, pDelegate);
+    return klHoldHandlerDelegate(m_delegateHold, m_pDelegate, pDelegate);
 }
 
 } // namespace kiln

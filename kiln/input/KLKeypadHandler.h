@@ -1,6 +1,7 @@
 #pragma once
 // A keypad delegate's registration with the keypad dispatcher; it keeps the delegate alive.
 
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/base/KLObject.h"
 
 namespace kiln
@@ -24,6 +25,8 @@ public:
 
 protected:
     KLKeypadDelegate* m_pDelegate;
+    // The delegate's KLObject side.
+    KLLifeHold m_delegateHold;
 
 private:
     KLKeypadHandler(const KLKeypadHandler&) = delete;

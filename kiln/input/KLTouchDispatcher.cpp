@@ -102,9 +102,10 @@ void KLTouchDispatcher::addHandler(KLTouchHandler* pHandler, KLArray* pArray)
         return;
     }
     // A delegate that removes and re-adds itself during a dispatch (a priority change) only
-    // cancels its removal: the registration it had stays, with its old priority and kind.
+    // cancels its removal: the registration it had stays, with its old priority and kind. One
+    // made at the address of a delegate that went meanwhile is another: the removal stands.
     KLTouchDelegate* pDelegate = pHandler->getDelegate();
-    if (klCArrayContainsValue(m_pHandlersToRemove, pDelegate))
+    if (klCArrayContainsValue(m_pHandlersToRemove, pDelegate) && !registeredAndGone(pDelegate))
     {
         klCArrayRemoveValue(m_pHandlersToRemove, pDelegate);
         return;
@@ -143,6 +144,19 @@ void KLTouchDispatcher::removeAllDelegates()
     }
     m_pStandardHandlers->removeAllObjects();
     m_pTargetedHandlers->removeAllObjects();
+}
+
+bool KLTouchDispatcher::registeredAndGone(KLTouchDelegate* pDelegate)
+{
+    for (KLArray* pArray : {m_pTargetedHandlers, m_pStandardHandlers})
+    {
+        KLTouchHandler* pHandler = findHandler(pArray, pDelegate);
+        if (pHandler != nullptr && pHandler->getLiveDelegate() == nullptr)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 KLTouchHandler* KLTouchDispatcher::findHandler(KLArray* pArray, KLTouchDelegate* pDelegate)
@@ -233,7 +247,8 @@ void KLTouchDispatcher::touches(KLSet* pTouches, KLEvent* pEvent, unsigned int u
     }
     // A delegate may start a dispatch of its own from inside a callback. Only the outermost
     // dispatch unlocks and applies the queued changes, so no handler list changes (and no
-    // handler is freed) under a walk that is still running.
+    // handler is freed) under a walk that is still running. A delegate kept by value that went
+    // with its owner meanwhile is passed over until its removal.
     const bool bWasLocked = m_bLocked;
     m_bLocked = true;
 
@@ -258,11 +273,16 @@ void KLTouchDispatcher::touches(KLSet* pTouches, KLEvent* pEvent, unsigned int u
                 {
                     break;
                 }
+                KLTouchDelegate* pDelegate = pHandler->getLiveDelegate();
+                if (pDelegate == nullptr)
+                {
+                    continue;
+                }
                 KLSet* pClaimed = pHandler->getClaimedTouches();
                 bool bClaimed = false;
                 if (uIndex == kTouchBegan)
                 {
-                    if (pHandler->getDelegate()->klTouchBegan(pTouch, pEvent))
+                    if (pDelegate->klTouchBegan(pTouch, pEvent))
                     {
                         pClaimed->addObject(pTouch);
                         bClaimed = true;
@@ -274,14 +294,14 @@ void KLTouchDispatcher::touches(KLSet* pTouches, KLEvent* pEvent, unsigned int u
                     switch (nType)
                     {
                     case kTouchMoved:
-                        pHandler->getDelegate()->klTouchMoved(pTouch, pEvent);
+                        pDelegate->klTouchMoved(pTouch, pEvent);
                         break;
                     case kTouchEnded:
-                        pHandler->getDelegate()->klTouchEnded(pTouch, pEvent);
+                        pDelegate->klTouchEnded(pTouch, pEvent);
                         pClaimed->removeObject(pTouch);
                         break;
                     case kTouchCancelled:
-                        pHandler->getDelegate()->klTouchCancelled(pTouch, pEvent);
+                        pDelegate->klTouchCancelled(pTouch, pEvent);
                         pClaimed->removeObject(pTouch);
                         break;
                     default:
@@ -305,7 +325,11 @@ void KLTouchDispatcher::touches(KLSet* pTouches, KLEvent* pEvent, unsigned int u
         KLObject* pObject = nullptr;
         KLARRAY_FOREACH(m_pStandardHandlers, pObject)
         {
-            KLTouchDelegate* pDelegate = static_cast<KLTouchHandler*>(pObject)->getDelegate();
+            KLTouchDelegate* pDelegate = static_cast<KLTouchHandler*>(pObject)->getLiveDelegate();
+            if (pDelegate == nullptr)
+            {
+                continue;
+            }
             switch (nType)
             {
             case kTouchBegan:

@@ -65,7 +65,8 @@ protected:
     bool m_bToAdd;
     bool m_bToRemove;
     KLArray* m_pHandlersToAdd;
-    // Raw delegate pointers, not retained: their handlers keep them alive until they are removed.
+    // Raw delegate pointers, not retained: their handlers keep them alive until they are removed,
+    // unless they went with an owner that kept them by value. Only compared, never called.
     klCArray* m_pHandlersToRemove;
     bool m_bToQuit;
     bool m_bDispatchEvents;
@@ -74,6 +75,8 @@ protected:
 
 private:
     void addHandler(KLTouchHandler* pHandler, KLArray* pArray);
+    // Whether a registration of the delegate's address belongs to a delegate that went.
+    bool registeredAndGone(KLTouchDelegate* pDelegate);
     void applyDeferredChanges();
 
     KLTouchDispatcher(const KLTouchDispatcher&) = delete;

@@ -9,14 +9,11 @@ namespace kiln
 
 KLTouchHandler::KLTouchHandler() : m_pDelegate(nullptr), m_nPriority(0) {}
 
-KLTouchHandler::~KLTouchHandler()
-{
-    klReleaseHandlerDelegate(m_pDelegate);
-}
+KLTouchHandler::~KLTouchHandler() = default;
 
 bool KLTouchHandler::initWithDelegate(KLTouchDelegate* pDelegate, int nPriority)
 {
-    if (!klRetainHandlerDelegate(m_pDelegate, pDelegate))
+    if (!klHoldHandlerDelegate(m_delegateHold, m_pDelegate, pDelegate))
     {
         return false;
     }

@@ -2,6 +2,7 @@
 // A touch delegate's registration with the touch dispatcher: the delegate, its priority and,
 // for targeted registrations, the touches it has claimed. A handler keeps its delegate alive.
 
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/base/KLObject.h"
 
 namespace kiln
@@ -19,13 +20,19 @@ public:
     // Fails for a null delegate and for one that is not a KLObject, which could not be kept alive.
     virtual bool initWithDelegate(KLTouchDelegate* pDelegate, int nPriority);
 
+    // The delegate, whether or not it still exists: to find its registration by.
     KLTouchDelegate* getDelegate() const { return m_pDelegate; }
+    // The delegate while it still exists, else null: one kept by value may go with its owner
+    // while its removal waits for the end of the dispatch that called it.
+    KLTouchDelegate* getLiveDelegate() const { return m_delegateHold.get() != nullptr ? m_pDelegate : nullptr; }
     // Lower values are served first.
     int getPriority() const { return m_nPriority; }
 
 protected:
     KLTouchDelegate* m_pDelegate;
     int m_nPriority;
+    // The delegate's KLObject side.
+    KLLifeHold m_delegateHold;
 
 private:
     KLTouchHandler(const KLTouchHandler&) = delete;

@@ -232,7 +232,7 @@ TEST_P(GoneAudioDelegateTest, APanelClosedByTheVoiceItOwnsIsNotTouchedAfterTheCa
     ASSERT_FALSE(HasFatalFailure());
     c.event();
     EXPECT_EQ(s_calls, 1);
-    EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched()) << "the hold let go of the panel's freed voice";
+    EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, GoneAudioDelegateTest, ::testing::ValuesIn(kGoneAudioCases),

@@ -2,6 +2,7 @@
 #include "kiln/actions/KLActionManager.h"
 #include "kiln/base/KLAutoreleasePool.h"
 #include "kiln/nodes/KLNode.h"
+#include "tests/common/ScribblingArena.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,31 @@ TEST_F(ActionInstantTest, ReverseAndCopyAreNewCallsOfTheSameTargetAndSelector)
     KLPoolManager::sharedPoolManager()->pop();
     EXPECT_EQ(receiver->retainCount(), 1u);
     receiver->release();
+}
+
+// A screen that keeps the object a call calls by value, ordinary composition, in memory that
+// shows a write made to it after it went.
+struct ReceiverScreen
+{
+    static void* operator new(std::size_t size) { return kiln::test::ScribblingArena::allocate(size); }
+    static void operator delete(void* pScreen) { kiln::test::ScribblingArena::free(pScreen); }
+
+    Receiver receiver;
+};
+
+TEST_F(ActionInstantTest, CopiesOfACallWhoseTargetWentWithItsOwnerTakeNoTarget)
+{
+    auto* screen = new ReceiverScreen();
+    KLCallFunc* call = KLCallFunc::create(&screen->receiver, callfunc_selector(Receiver::hit));
+    delete screen;
+
+    KLCallFunc* copy = static_cast<KLCallFunc*>(call->copy());
+    call->reverse()->update(1.0f);
+    copy->update(1.0f);
+    copy->release();
+    // The call and its reverse go too, letting go of nothing.
+    KLPoolManager::sharedPoolManager()->pop();
+    EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
 }
 
 TEST_F(ActionInstantTest, InitWithTargetSwapsTargetsWithoutLosingAReference)

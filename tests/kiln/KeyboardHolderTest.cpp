@@ -649,7 +649,7 @@ TEST_P(FormClosedByItsDelegateTest, TheDelegateThatWentInItsCallIsNotTouchedAgai
     }
     frame();
 
-    EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched()) << "the delegate's hold let go of freed memory";
+    EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
     EXPECT_EQ(field.get(), nullptr);
     EXPECT_FALSE(platformView->isKeyboardShown());
     EXPECT_TRUE(tapReachesTheGame());

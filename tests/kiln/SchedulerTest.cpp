@@ -1,4 +1,5 @@
 #include "kiln/core/KLScheduler.h"
+#include "tests/common/ScribblingArena.h"
 
 #include <gtest/gtest.h>
 
@@ -319,6 +320,54 @@ TEST_F(SchedulerTest, UnscheduleAllSurvivesATargetWhoseDestructionUnschedulesThe
         scheduler->unscheduleAllWithMinPriority(kKLPrioritySystem);
         EXPECT_TRUE(firstDestroyed);
         EXPECT_TRUE(secondDestroyed);
+        log.clear();
+        frames(2, 0.1f);
+        EXPECT_TRUE(log.empty());
+    }
+}
+
+// A target that keeps another by value, ordinary composition, in memory that shows a write made
+// to it after it went; both are scheduled, and its destructor unschedules the member.
+struct Owner : Target
+{
+    static void* operator new(std::size_t size) { return kiln::test::ScribblingArena::allocate(size); }
+    static void operator delete(void* pOwner) { kiln::test::ScribblingArena::free(pOwner); }
+
+    explicit Owner(std::vector<std::string>* log) : Target(log, "owner"), member(log, "member") {}
+    ~Owner() override { unscheduleMember(); }
+
+    Target member;
+    std::function<void()> unscheduleMember;
+};
+
+TEST_F(SchedulerTest, UnscheduleAllLetsGoOfNoMemberThatWentWithItsOwner)
+{
+    // The owner is held only by the scheduler: unscheduling everything lets it go, and its member
+    // with it, before the member's own turn comes.
+    struct Case
+    {
+        const char* name;
+        void (*schedule)(KLScheduler*, Target*);
+        void (*unschedule)(KLScheduler*, Target*);
+    };
+    const Case cases[] = {
+        {"timers",
+         [](KLScheduler* s, Target* t) { s->scheduleSelector(kTick, t, 0.0f, kKLRepeatForever, 0.0f, false); },
+         [](KLScheduler* s, Target* t) { s->unscheduleAllForTarget(t); }},
+        {"updates", [](KLScheduler* s, Target* t) { s->scheduleUpdateForTarget(t, 1, false); },
+         [](KLScheduler* s, Target* t) { s->unscheduleUpdateForTarget(t); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* owner = new Owner(&log);
+        c.schedule(scheduler, owner);
+        c.schedule(scheduler, &owner->member);
+        owner->unscheduleMember = [this, c, owner] { c.unschedule(scheduler, &owner->member); };
+        owner->release();
+
+        scheduler->unscheduleAllWithMinPriority(kKLPrioritySystem);
+        EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
         log.clear();
         frames(2, 0.1f);
         EXPECT_TRUE(log.empty());

@@ -106,8 +106,6 @@ TEST(WeakRefTest, CallHoldsTheTargetForTheCallAndNeverCallsOneThatWent)
     EXPECT_FALSE(KLWeakRef<Listener>().call(&Listener::hear, 3));
 }
 
-// A form that owns its listener by value, ordinary composition, in memory that shows any write
-// made to it once it has gone. The listener closes the form from its own call.
 // What the listener does on its call; kept outside it, since it goes in the call.
 std::function<void()> s_onClose;
 
@@ -117,6 +115,8 @@ public:
     void close(int /*unused*/) { s_onClose(); }
 };
 
+// A form that owns its listener by value, ordinary composition, in memory that shows any write
+// made to it once it has gone. The listener closes the form from its own call.
 struct Form
 {
     static void* operator new(std::size_t size) { return kiln::test::ScribblingArena::allocate(size); }
@@ -156,7 +156,7 @@ TEST(WeakRefTest, AHoldNeverTouchesATargetThatWentWithItsOwnerDuringTheCall)
         };
         closeThrough(&form->listener);
         EXPECT_EQ(form, nullptr);
-        EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched()) << "the hold let go of the form's freed listener";
+        EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
 
         auto* onHeap = new ClosingListener();
         s_onClose = [onHeap] { onHeap->release(); };

@@ -633,7 +633,7 @@ TEST_P(PanelClosedByItsListenerTest, TheListenerThatWentInItsCallIsNotTouchedAga
     }
     frame();
 
-    EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched()) << "the listener's hold let go of freed memory";
+    EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
     EXPECT_FALSE(platformView->isKeyboardShown());
     EXPECT_TRUE(tapReachesTheGame());
 }

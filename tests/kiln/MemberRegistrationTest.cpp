@@ -1,0 +1,299 @@
+// A dialog that keeps an engine object by value, ordinary composition, and registers it with the
+// engine for longer than one call: with the scheduler, as an action's call target or as a node
+// that runs actions, or with the touch dispatcher. The object closes its dialog from the engine's
+// own call, and the dialog's destructor withdraws the registration as a careful game does. The
+// engine may end that registration only after the call returns (at the end of its walk), by
+// which time the object has gone with its dialog whatever its count: nothing the engine retained
+// for it may be let go of then. A dialog the call opens in its place ("try again") lands where
+// the old one was: its registration is a new one, held and called as the first was. Frames come
+// from the frame pump and taps through the platform view, as the player's do.
+
+#include "kiln/actions/KLActionInstant.h"
+#include "kiln/actions/KLActionInterval.h"
+#include "kiln/actions/KLActionSequence.h"
+#include "kiln/core/KLDirector.h"
+#include "kiln/core/KLScheduler.h"
+#include "kiln/input/KLTouchDelegateProtocol.h"
+#include "kiln/input/KLTouchDispatcher.h"
+#include "kiln/nodes/KLLayer.h"
+#include "tests/common/KeyboardScreenSupport.h"
+#include "tests/common/ScribblingArena.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace kiln;
+
+namespace
+{
+
+// Calls that reached the dialog's objects; kept outside them, since they go with the dialog.
+int s_calls = 0;
+// Whether the next close opens a new dialog in place of the one that goes, as a "try again" does.
+// The new one lands where the old one was.
+bool s_reopens = false;
+// The count of what each dialog registered, right after its registration.
+std::vector<unsigned int> s_countsWhenRegistered;
+
+class Dialog;
+
+// What a row does to the dialog once it is on the screen, and undoes in its destructor.
+struct MemberCase
+{
+    const char* name;
+    // Registers what the dialog keeps by value, and answers it.
+    KLObject* (*enroll)(Dialog& dialog);
+    void (*withdraw)(Dialog& dialog);
+    // How many fingers touch the screen at once; none: frames alone bring the call.
+    int fingers;
+};
+
+void PrintTo(const MemberCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+void closeDialog(Dialog* dialog);
+
+// A dialog in memory that shows a write made to it after it went, with the objects it keeps.
+class Dialog : public KLLayer
+{
+public:
+    static void* operator new(std::size_t size) { return kiln::test::ScribblingArena::allocate(size); }
+    static void operator delete(void* pDialog) { kiln::test::ScribblingArena::free(pDialog); }
+
+    Dialog(const MemberCase& row, KLNode* pOther) : other(pOther), m_row(row) { helper.dialog = this; }
+    ~Dialog() override { m_row.withdraw(*this); }
+
+    // Puts a new dialog on `parent` and has the row register what it keeps.
+    static void open(const MemberCase& row, KLNode* parent, KLNode* other)
+    {
+        auto* dialog = new Dialog(row, other);
+        ASSERT_TRUE(dialog->init());
+        parent->addChild(dialog);
+        dialog->release();
+        const KLObject* registered = row.enroll(*dialog);
+        s_countsWhenRegistered.push_back(registered->retainCount());
+    }
+
+    const MemberCase& row() const { return m_row; }
+
+    // The dialog's helper: whatever way the engine calls it, it closes the dialog, and touches
+    // nothing of itself afterwards.
+    struct Helper : KLObject, KLTouchDelegate
+    {
+        void close() { closeDialog(dialog); }
+        void tick(float /*elapsed*/) { close(); }
+        void update(float /*dt*/) override { close(); }
+        bool klTouchBegan(KLTouch* /*pTouch*/, KLEvent* /*pEvent*/) override
+        {
+            if (closesOnBegan)
+            {
+                close();
+            }
+            return true;
+        }
+        void klTouchEnded(KLTouch* /*pTouch*/, KLEvent* /*pEvent*/) override { close(); }
+        void klTouchesEnded(KLSet* /*pTouches*/, KLEvent* /*pEvent*/) override { close(); }
+
+        Dialog* dialog = nullptr;
+        bool closesOnBegan = false;
+    };
+
+    Helper helper;
+    // A node the dialog keeps by value, as one of its children.
+    KLNode badge;
+    // A node outside the dialog, and the action the dialog had it run.
+    KLNode* other;
+    KLAction* action = nullptr;
+
+private:
+    const MemberCase& m_row;
+};
+
+// Reads all it needs of the dialog before the dialog goes.
+void closeDialog(Dialog* dialog)
+{
+    ++s_calls;
+    const MemberCase& row = dialog->row();
+    KLNode* parent = dialog->getParent();
+    KLNode* other = dialog->other;
+    dialog->removeFromParent();
+    if (s_reopens)
+    {
+        s_reopens = false;
+        Dialog::open(row, parent, other);
+    }
+}
+
+KLScheduler* scheduler()
+{
+    return KLDirector::sharedDirector()->getScheduler();
+}
+
+KLTouchDispatcher* touchDispatcher()
+{
+    return KLDirector::sharedDirector()->getTouchDispatcher();
+}
+
+KLAction* helperCall(Dialog& dialog)
+{
+    return KLCallFunc::create(&dialog.helper, callfunc_selector(Dialog::Helper::close));
+}
+
+// Its call, after a delay: the action is held by nothing else by then.
+KLAction* delayedHelperCall(Dialog& dialog)
+{
+    return KLSequence::create(KLDelayTime::create(0.01f), helperCall(dialog), nullptr);
+}
+
+void nothingToWithdraw(Dialog& /*dialog*/) {}
+
+const MemberCase kMemberCases[] = {
+    {"ScheduledSelector",
+     [](Dialog& d) -> KLObject*
+     {
+         scheduler()->scheduleSelector(schedule_selector(Dialog::Helper::tick), &d.helper, 0.0f, kKLRepeatForever, 0.0f,
+                                       false);
+         return &d.helper;
+     },
+     [](Dialog& d) { scheduler()->unscheduleSelector(schedule_selector(Dialog::Helper::tick), &d.helper); }, 0},
+    {"ScheduledSelectorAllUnscheduled",
+     [](Dialog& d) -> KLObject*
+     {
+         scheduler()->scheduleSelector(schedule_selector(Dialog::Helper::tick), &d.helper, 0.0f, kKLRepeatForever, 0.0f,
+                                       false);
+         return &d.helper;
+     },
+     [](Dialog& d) { scheduler()->unscheduleAllForTarget(&d.helper); }, 0},
+    {"ScheduledUpdate",
+     [](Dialog& d) -> KLObject*
+     {
+         scheduler()->scheduleUpdateForTarget(&d.helper, 0, false);
+         return &d.helper;
+     },
+     [](Dialog& d) { scheduler()->unscheduleUpdateForTarget(&d.helper); }, 0},
+    // The other node runs the call; the dialog stops what it started there.
+    {"CallRunByAnotherNode",
+     [](Dialog& d) -> KLObject*
+     {
+         d.action = d.other->runAction(delayedHelperCall(d));
+         return &d.helper;
+     },
+     [](Dialog& d) { d.other->stopAction(d.action); }, 0},
+    // A child of the dialog runs the call; the child's clean-up as the dialog leaves stops it.
+    {"CallRunByAChildOfTheDialog",
+     [](Dialog& d) -> KLObject*
+     {
+         KLNode* child = KLNode::create();
+         d.addChild(child);
+         child->runAction(delayedHelperCall(d));
+         return &d.helper;
+     },
+     nothingToWithdraw, 0},
+    // The node the dialog keeps by value runs the call; the dialog takes it out of its children
+    // as it goes.
+    {"CallRunByANodeKeptByValue",
+     [](Dialog& d) -> KLObject*
+     {
+         d.addChild(&d.badge);
+         d.badge.runAction(delayedHelperCall(d));
+         return &d.badge;
+     },
+     [](Dialog& d) { d.removeChild(&d.badge, true); }, 0},
+    {"TargetedTouchDelegate",
+     [](Dialog& d) -> KLObject*
+     {
+         touchDispatcher()->addTargetedDelegate(&d.helper, -1, true);
+         return &d.helper;
+     },
+     [](Dialog& d) { touchDispatcher()->removeDelegate(&d.helper); }, 1},
+    {"StandardTouchDelegate",
+     [](Dialog& d) -> KLObject*
+     {
+         touchDispatcher()->addStandardDelegate(&d.helper, -1);
+         return &d.helper;
+     },
+     [](Dialog& d) { touchDispatcher()->removeDelegate(&d.helper); }, 1},
+    // Closed as the first of two fingers comes down: the second is offered on in the same dispatch.
+    {"TargetedTouchDelegateTwoFingers",
+     [](Dialog& d) -> KLObject*
+     {
+         d.helper.closesOnBegan = true;
+         touchDispatcher()->addTargetedDelegate(&d.helper, -1, true);
+         return &d.helper;
+     },
+     [](Dialog& d) { touchDispatcher()->removeDelegate(&d.helper); }, 2},
+};
+
+// A row, and whether its dialog, closed the first time, opens a new one in its place.
+using MemberRow = std::tuple<MemberCase, bool>;
+
+class MemberRegistrationTest : public kiln::test::KeyboardScreen<MemberRow>
+{
+protected:
+    void SetUp() override
+    {
+        s_calls = 0;
+        s_countsWhenRegistered.clear();
+        kiln::test::KeyboardScreen<MemberRow>::SetUp();
+    }
+
+    const MemberCase& row() const { return std::get<0>(GetParam()); }
+
+    // The player taps or frames pass, as the row has it, until the engine's call comes.
+    void bringTheCall()
+    {
+        const int before = s_calls;
+        if (row().fingers > 0)
+        {
+            // Away from the game's own corner, where tapReachesTheGame taps.
+            const EAGLTouch fingers[] = {{1, 100, 300}, {2, 200, 300}};
+            platformView->touchesBegan(fingers, row().fingers);
+            platformView->touchesEnded(fingers, row().fingers);
+        }
+        for (int i = 0; i < 3 && s_calls == before; ++i)
+        {
+            frame();
+        }
+    }
+};
+
+// The object went with its dialog in the engine's call: what the engine held for its
+// registration is not let go of afterwards (a release would lower the count in the freed dialog,
+// a handler's would reach into it), and the call came once. A dialog opened in its place, where
+// it was, is held and called as the first was, and closes the same way. The screen plays on.
+TEST_P(MemberRegistrationTest, WhatWentWithTheDialogInTheCallIsNotTouchedAgain)
+{
+    const bool reopens = std::get<1>(GetParam());
+    Dialog::open(row(), form, form);
+    ASSERT_FALSE(HasFatalFailure());
+
+    s_reopens = reopens;
+    bringTheCall();
+    EXPECT_EQ(s_calls, 1);
+    if (reopens)
+    {
+        ASSERT_EQ(s_countsWhenRegistered.size(), 2u);
+        EXPECT_EQ(s_countsWhenRegistered[1], s_countsWhenRegistered[0]) << "the new dialog's registration holds it";
+        bringTheCall();
+        EXPECT_EQ(s_calls, 2) << "the new dialog hears its call";
+    }
+
+    EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
+    EXPECT_TRUE(tapReachesTheGame());
+    frame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemberRegistrationTest,
+                         ::testing::Combine(::testing::ValuesIn(kMemberCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<MemberRow>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Reopened" : "");
+                         });
+
+} // namespace
