@@ -178,6 +178,9 @@ protected:
     bool m_bFlipY;
 
 private:
+    // The batch places its sprites and walks them at every sort and draw: it reads their links and flags directly.
+    friend class KLSpriteBatchNode;
+
     KLSprite(const KLSprite&) = delete;
     KLSprite& operator=(const KLSprite&) = delete;
 };

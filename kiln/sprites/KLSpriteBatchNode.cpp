@@ -235,9 +235,19 @@ bool KLSpriteBatchNode::appendChild(KLSprite* sprite)
         // Safe: placing calls no game code. A child let go and added back while the sprite is emptied stands in the
         // list twice, and is placed once.
         KLSprite* child = spriteStillBelow(sprite, object);
-        if (child != nullptr && child->getBatchNode() != this && !appendChild(child))
+        if (child == nullptr)
+        {
+            continue;
+        }
+        if (child->getBatchNode() != this && !appendChild(child))
         {
             return false;
+        }
+        // The sort walks down only through sprites that have one pending: a child that has one, still from outside
+        // the batch, gives its parent one, so that the sort reaches it and z changes there reach the batch again.
+        if (child->m_bReorderChildDirty)
+        {
+            sprite->m_bReorderChildDirty = true;
         }
     }
     return true;
