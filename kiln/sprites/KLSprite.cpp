@@ -681,8 +681,7 @@ void KLSprite::removeAllChildrenWithCleanup(bool bCleanup)
         {
             // Safe: taking quads out calls no game code. Emptied again from an exit call, the sprite still lists the
             // children it let go of, which have left the batch or are where an exit call put them since.
-            KLSprite* sprite = dynamic_cast<KLSprite*>(object);
-            if (sprite != nullptr && sprite->getParent() == this)
+            if (KLSprite* sprite = spriteStillBelow(this, object))
             {
                 m_pobBatchNode->removeSpriteFromAtlas(sprite);
             }
