@@ -765,13 +765,18 @@ void KLSprite::updateTransform()
         m_bRecursiveDirty = false;
         setDirty(false);
     }
+    updateTransformOfChildrenStillBelow(this, m_pChildren);
+}
+
+void KLSprite::updateTransformOfChildrenStillBelow(const KLNode* parent, KLArray* children)
+{
     KLObject* object = nullptr;
-    KLARRAY_FOREACH(m_pChildren, object)
+    KLARRAY_FOREACH(children, object)
     {
         // Safe: updating quads calls no game code. A child an emptying let go of is updated from where it is now, once
         // its new parent's quad is.
         KLNode* child = static_cast<KLNode*>(object);
-        if (child->getParent() == this)
+        if (child->getParent() == parent)
         {
             child->updateTransform();
         }

@@ -190,6 +190,8 @@ private:
         KLNode* child = static_cast<KLNode*>(entry);
         return child->getParent() == parent ? static_cast<KLSprite*>(child) : nullptr;
     }
+    // Passes updateTransform to each of `parent`'s children still below it.
+    static void updateTransformOfChildrenStillBelow(const KLNode* parent, KLArray* children);
 
     KLSprite(const KLSprite&) = delete;
     KLSprite& operator=(const KLSprite&) = delete;

@@ -486,17 +486,7 @@ void KLSpriteBatchNode::draw()
     m_pShaderProgram->use();
     m_pShaderProgram->setUniformsForBuiltins();
 
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(m_pChildren, object)
-    {
-        // Safe: updating quads calls no game code. A child an emptying let go of is updated from where it is now, once
-        // its new parent's quad is.
-        KLNode* child = static_cast<KLNode*>(object);
-        if (child->getParent() == this)
-        {
-            child->updateTransform();
-        }
-    }
+    KLSprite::updateTransformOfChildrenStillBelow(this, m_pChildren);
 
     klGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
     m_pobTextureAtlas->drawQuads();
