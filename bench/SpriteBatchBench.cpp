@@ -5,6 +5,8 @@
 // A sprite with one child in a running batch of 16,001 sprites: emptying the sprite against
 // removing its child. One iteration adds the child back and takes it out, so both rows time the
 // same addition.
+// A batch of 10,000 sprites re-sorted, as a game that orders its sprites by height does every
+// frame: some of its sprites given a new z, then the batch sorted.
 
 #include "bench/SpriteField.h"
 #include "kiln/core/KLDirector.h"
@@ -17,6 +19,10 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -192,5 +198,92 @@ BENCHMARK(BM_RemovingTheChildOfASpriteInABigBatch)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+constexpr unsigned int kResortedBatch = 10000;
+
+// One frame's re-sort: `changed` of the batch's sprites, picked at random (all of them when that is the batch's
+// size), each given a new z between 0 and the frame's height, then the batch sorted. With a drift, the new z lies
+// within that distance of the old one, as when sprites ordered by their height move a little each frame. Out of
+// line, so that an instruction count can take one re-sort alone.
+__attribute__((noinline)) void resort(kiln::KLSpriteBatchNode* batch, const std::vector<kiln::KLSprite*>& sprites,
+                                      unsigned int changed, int drift, std::mt19937& random)
+{
+    for (unsigned int i = 0; i < changed; ++i)
+    {
+        kiln::KLSprite* moved = changed == sprites.size() ? sprites[i] : sprites[random() % sprites.size()];
+        int z = static_cast<int>(random() % kHeight);
+        if (drift > 0)
+        {
+            z = std::clamp(moved->getZOrder() + z % (2 * drift + 1) - drift, 0, kHeight - 1);
+        }
+        moved->getParent()->reorderChild(moved, z);
+    }
+    batch->sortAllChildren();
+}
+
+// state.range(0) sprites re-sorted each frame, with a drift of state.range(2). With state.range(1) parts, the batch
+// holds characters, each a sprite with that many parts below it, 10,000 sprites in all; a part's new z orders it
+// among its character's parts.
+void BM_ResortingABigBatch(benchmark::State& state)
+{
+    kiln::KLTexture2D* texture = spriteTextureOrSkip(state);
+    if (texture == nullptr)
+    {
+        return;
+    }
+    const unsigned int changed = static_cast<unsigned int>(state.range(0));
+    const unsigned int parts = static_cast<unsigned int>(state.range(1));
+    const int drift = static_cast<int>(state.range(2));
+    kiln::KLSpriteBatchNode* batch = new kiln::KLSpriteBatchNode();
+    if (!batch->initWithTexture(texture, kResortedBatch))
+    {
+        batch->release();
+        state.SkipWithError("no batch node");
+        return;
+    }
+    std::mt19937 random(7);
+    auto newZ = [&random] { return static_cast<int>(random() % kHeight); };
+    std::vector<kiln::KLSprite*> sprites;
+    sprites.reserve(kResortedBatch);
+    auto sprite = [texture, &sprites]
+    {
+        kiln::KLSprite* made = new kiln::KLSprite();
+        made->initWithTexture(texture);
+        sprites.push_back(made);
+        return made;
+    };
+    while (sprites.size() < kResortedBatch)
+    {
+        kiln::KLSprite* character = sprite();
+        for (unsigned int i = 0; i < parts; ++i)
+        {
+            kiln::KLSprite* part = sprite();
+            character->addChild(part, newZ());
+            part->release();
+        }
+        batch->addChild(character, newZ());
+        character->release();
+    }
+    batch->sortAllChildren();
+
+    for (auto _ : state)
+    {
+        resort(batch, sprites, changed, drift, random);
+    }
+    state.counters["sprites"] = static_cast<double>(sprites.size());
+    state.counters["changed"] = static_cast<double>(changed);
+
+    batch->release();
+    texture->release();
+}
+BENCHMARK(BM_ResortingABigBatch)
+    ->ArgNames({"changed", "parts", "drift"})
+    ->Args({kResortedBatch / 100, 0, 0})
+    ->Args({kResortedBatch, 0, 0})
+    ->Args({kResortedBatch, 0, 4})
+    ->Args({kResortedBatch / 100, 9, 0})
+    ->Args({kResortedBatch, 9, 0})
+    ->Args({kResortedBatch, 9, 4})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -681,8 +681,7 @@ void KLSprite::removeAllChildrenWithCleanup(bool bCleanup)
         {
             // Safe: taking quads out calls no game code. Emptied again from an exit call, the sprite still lists the
             // children it let go of, which have left the batch or are where an exit call put them since.
-            KLSprite* sprite = dynamic_cast<KLSprite*>(object);
-            if (sprite != nullptr && sprite->getParent() == this)
+            if (KLSprite* sprite = spriteStillBelow(this, object))
             {
                 m_pobBatchNode->removeSpriteFromAtlas(sprite);
             }
@@ -766,13 +765,18 @@ void KLSprite::updateTransform()
         m_bRecursiveDirty = false;
         setDirty(false);
     }
+    updateTransformOfChildrenStillBelow(this, m_pChildren);
+}
+
+void KLSprite::updateTransformOfChildrenStillBelow(const KLNode* parent, KLArray* children)
+{
     KLObject* object = nullptr;
-    KLARRAY_FOREACH(m_pChildren, object)
+    KLARRAY_FOREACH(children, object)
     {
         // Safe: updating quads calls no game code. A child an emptying let go of is updated from where it is now, once
         // its new parent's quad is.
         KLNode* child = static_cast<KLNode*>(object);
-        if (child->getParent() == this)
+        if (child->getParent() == parent)
         {
             child->updateTransform();
         }

@@ -178,6 +178,21 @@ protected:
     bool m_bFlipY;
 
 private:
+    // The batch places its sprites and walks them at every sort and draw: it reads their links and flags directly.
+    friend class KLSpriteBatchNode;
+
+    // The entry of `parent`'s children as a sprite still below it, or null: an emptying keeps the children it has let
+    // go of in the list until it ends, parentless or under the parent an exit call moved them to. `parent` is a batch,
+    // a batched sprite or one joining a batch, whose children still below it are sprites: a batch and a batched sprite
+    // take nothing else, and a sprite joins a batch only with sprites below it.
+    static KLSprite* spriteStillBelow(const KLNode* parent, KLObject* entry)
+    {
+        KLNode* child = static_cast<KLNode*>(entry);
+        return child->getParent() == parent ? static_cast<KLSprite*>(child) : nullptr;
+    }
+    // Passes updateTransform to each of `parent`'s children still below it.
+    static void updateTransformOfChildrenStillBelow(const KLNode* parent, KLArray* children);
+
     KLSprite(const KLSprite&) = delete;
     KLSprite& operator=(const KLSprite&) = delete;
 };

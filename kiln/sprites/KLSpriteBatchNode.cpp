@@ -22,13 +22,6 @@ bool sameTexture(KLTexture2D* a, KLTexture2D* b)
     return a == b || (a != nullptr && b != nullptr && a->getName() == b->getName());
 }
 
-// The entry of `parent`'s children as a sprite still below it, or null: an emptying keeps the children it has let go
-// of in the list until it ends, parentless or under the parent an exit call moved them to.
-KLSprite* spriteStillBelow(const KLNode* parent, KLObject* entry)
-{
-    return static_cast<KLNode*>(entry)->getParent() == parent ? dynamic_cast<KLSprite*>(entry) : nullptr;
-}
-
 // Straight alpha blends by the source alpha; premultiplied colours already carry it.
 constexpr _klBlendFunc kBlendPremultiplied{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
 constexpr _klBlendFunc kBlendStraight{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
@@ -234,10 +227,20 @@ bool KLSpriteBatchNode::appendChild(KLSprite* sprite)
     {
         // Safe: placing calls no game code. A child let go and added back while the sprite is emptied stands in the
         // list twice, and is placed once.
-        KLSprite* child = spriteStillBelow(sprite, object);
-        if (child != nullptr && child->getBatchNode() != this && !appendChild(child))
+        KLSprite* child = KLSprite::spriteStillBelow(sprite, object);
+        if (child == nullptr)
+        {
+            continue;
+        }
+        if (child->m_pobBatchNode != this && !appendChild(child))
         {
             return false;
+        }
+        // The sort walks down only through sprites that have one pending: a child that has one, still from outside
+        // the batch, gives its parent one, so that the sort reaches it and z changes there reach the batch again.
+        if (child->m_bReorderChildDirty)
+        {
+            sprite->m_bReorderChildDirty = true;
         }
     }
     return true;
@@ -272,7 +275,7 @@ void KLSpriteBatchNode::removeSpriteFromAtlas(KLSprite* sprite)
     {
         // Safe: taking quads out calls no game code. A child let go already has left the batch, or is where an exit
         // call put it since.
-        if (KLSprite* child = spriteStillBelow(sprite, object))
+        if (KLSprite* child = KLSprite::spriteStillBelow(sprite, object))
         {
             removeSpriteFromAtlas(child);
         }
@@ -362,20 +365,15 @@ void KLSpriteBatchNode::sortAllChildren()
     {
         KLNode::sortAllChildren();
 
-        // Safe: sorting and placing call no game code.
+        // Safe: sorting and placing call no game code. A child's sort touches no quad, and its placing no other
+        // child's subtree: each child is sorted just before it is placed.
+        unsigned int index = 0;
         KLObject* object = nullptr;
         KLARRAY_FOREACH(m_pChildren, object)
         {
             if (KLSprite* sprite = placedChildOf(this, object))
             {
                 sprite->sortAllChildren();
-            }
-        }
-        unsigned int index = 0;
-        KLARRAY_FOREACH(m_pChildren, object)
-        {
-            if (KLSprite* sprite = placedChildOf(this, object))
-            {
                 updateAtlasIndex(sprite, &index);
             }
         }
@@ -385,8 +383,8 @@ void KLSpriteBatchNode::sortAllChildren()
 
 KLSprite* KLSpriteBatchNode::placedChildOf(const KLNode* parent, KLObject* entry) const
 {
-    KLSprite* sprite = spriteStillBelow(parent, entry);
-    return sprite != nullptr && sprite->getBatchNode() == this ? sprite : nullptr;
+    KLSprite* sprite = KLSprite::spriteStillBelow(parent, entry);
+    return sprite != nullptr && sprite->m_pobBatchNode == this ? sprite : nullptr;
 }
 
 void KLSpriteBatchNode::updateAtlasIndex(KLSprite* sprite, unsigned int* curIndex)
@@ -398,8 +396,9 @@ void KLSpriteBatchNode::updateAtlasIndex(KLSprite* sprite, unsigned int* curInde
         return;
     }
     bool placed = false;
+    KLArray* children = sprite->m_pChildren;
     KLObject* object = nullptr;
-    KLARRAY_FOREACH(sprite->getChildren(), object)
+    KLARRAY_FOREACH(children, object)
     {
         // Safe: placing calls no game code.
         KLSprite* child = placedChildOf(sprite, object);
@@ -487,17 +486,7 @@ void KLSpriteBatchNode::draw()
     m_pShaderProgram->use();
     m_pShaderProgram->setUniformsForBuiltins();
 
-    KLObject* object = nullptr;
-    KLARRAY_FOREACH(m_pChildren, object)
-    {
-        // Safe: updating quads calls no game code. A child an emptying let go of is updated from where it is now, once
-        // its new parent's quad is.
-        KLNode* child = static_cast<KLNode*>(object);
-        if (child->getParent() == this)
-        {
-            child->updateTransform();
-        }
-    }
+    KLSprite::updateTransformOfChildrenStillBelow(this, m_pChildren);
 
     klGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
     m_pobTextureAtlas->drawQuads();

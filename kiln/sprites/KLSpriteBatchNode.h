@@ -69,7 +69,9 @@ public:
     // Whether the sprite and every node below it are sprites on this batch node's texture.
     bool acceptsSprite(KLSprite* sprite);
     // Places the sprite and then its children, depth first, at the end of the atlas. False
-    // when the atlas cannot grow; the sprites placed so far stay placed.
+    // when the atlas cannot grow; the sprites placed so far stay placed. A sprite with a sort
+    // still pending below it, from before it joined, gets one itself, so that the batch's next
+    // sort reaches that sort.
     bool appendChild(KLSprite* sprite);
     // Takes the sprite and its children out of the atlas and the descendants; the sprites
     // after them move down.

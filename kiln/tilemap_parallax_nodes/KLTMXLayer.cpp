@@ -1,5 +1,6 @@
 #include "kiln/tilemap_parallax_nodes/KLTMXLayer.h"
 
+#include "kiln/base/KLArray.h"
 #include "kiln/base/KLDictionary.h"
 #include "kiln/base/KLString.h"
 #include "kiln/core/KLDirector.h"
@@ -373,6 +374,11 @@ void KLTMXLayer::addChild(KLNode* /*child*/, int /*zOrder*/, int /*tag*/) {}
 
 void KLTMXLayer::removeChild(KLNode* child, bool cleanup)
 {
+    // A node that is not a child owns no cell and no quad here, whatever atlas index it has elsewhere.
+    if (child == nullptr || child->getParent() != this || m_pChildren == nullptr || !m_pChildren->containsObject(child))
+    {
+        return;
+    }
     KLSprite* sprite = dynamic_cast<KLSprite*>(child);
     if (sprite == nullptr)
     {

@@ -678,6 +678,170 @@ struct TwoBatches
     KLSpriteBatchNode* second;
 };
 
+// A character taken out of its batch, or drawn outside one, whose inner sprite one or two levels down gets a part
+// behind another while the character is out: added at that z, or added and then given it by the part's setZOrder or
+// the inner sprite's reorderChild, or given it by setZOrder outside with the other part reordered once inside. The
+// character goes into its batch or the other, added to the batch, onto a sprite there, or by a sprite's exit call as
+// it leaves that sprite: the part is drawn behind at the next draw, as in a character built afresh, and later z
+// changes there take effect.
+TEST_F(SpriteBatchNodeTest, ASubtreeChangedOutsideABatchIsDrawnInZOrderInsideOne)
+{
+    enum class Change
+    {
+        AddBehind,
+        AddThenSetZOrder,
+        AddThenReorderChild,
+        SetZOrderOutsideThenReorderChildInside,
+    };
+    const struct
+    {
+        const char* name;
+        Change change;
+    } changes[] = {
+        {"addChild behind", Change::AddBehind},
+        {"addChild, then setZOrder", Change::AddThenSetZOrder},
+        {"addChild, then reorderChild", Change::AddThenReorderChild},
+        {"setZOrder outside, then reorderChild inside", Change::SetZOrderOutsideThenReorderChildInside},
+    };
+    enum class Join
+    {
+        ToTheBatch,
+        OntoABatchedSprite,
+        ByAnExitCall,
+    };
+    const struct
+    {
+        const char* name;
+        Join join;
+    } joins[] = {
+        {"added to the batch", Join::ToTheBatch},
+        {"added onto a batched sprite", Join::OntoABatchedSprite},
+        {"added to the batch by a leaving sprite's exit call", Join::ByAnExitCall},
+    };
+    for (const auto& change : changes)
+    {
+        for (const int depth : {1, 2})
+        {
+            for (const bool drawnOutside : {false, true})
+            {
+                for (const bool intoTheOther : {false, true})
+                {
+                    for (const auto& join : joins)
+                    {
+                        SCOPED_TRACE(std::string(change.name) + ", " + std::to_string(depth) + " level(s) down, " +
+                                     (drawnOutside ? "drawn outside, " : "taken out, ") +
+                                     (intoTheOther ? "into the other batch, " : "into the same batch, ") + join.name);
+                        TwoBatches batches(m_texture);
+                        KLNode* stage = batches.stage;
+                        KLNode* plain = KLNode::create();
+                        stage->addChild(plain);
+                        // In each batch, a sprite whose space is the screen's, with a child that can leave it.
+                        std::vector<KLSprite*> hosts;
+                        std::vector<SteppingSprite*> leavers;
+                        for (KLSpriteBatchNode* batch : {batches.first, batches.second})
+                        {
+                            KLSprite* host = cell(kBlueCell);
+                            host->setAnchorPoint(KLPointZero);
+                            batch->addChild(host);
+                            hosts.push_back(host);
+                            leavers.push_back(addSteppingChild(host, m_texture));
+                        }
+                        KLSprite* character = cell(kBlueCell);
+                        character->setAnchorPoint(KLPointZero);
+                        character->setPosition(KLPoint(8, 8));
+                        KLSprite* holder = character;
+                        for (int level = 0; level < depth; ++level)
+                        {
+                            KLSprite* inner = cell(kBlueCell);
+                            inner->setAnchorPoint(KLPointZero);
+                            holder->addChild(inner);
+                            holder = inner;
+                        }
+                        // Two parts over (28..44)² on the screen: the red one is the one put behind.
+                        auto part = [this](const KLRect& rect)
+                        {
+                            KLSprite* made = cell(rect);
+                            made->setAnchorPoint(KLPointZero);
+                            made->setScale(4.0f);
+                            made->setPosition(KLPoint(20, 20));
+                            return made;
+                        };
+                        KLSprite* front = part(kGreenCell);
+                        KLSprite* back = part(kRedCell);
+                        holder->addChild(front);
+                        if (change.change == Change::SetZOrderOutsideThenReorderChildInside)
+                        {
+                            holder->addChild(back);
+                        }
+                        batches.first->addChild(character);
+                        stage->visit();
+
+                        character->retain();
+                        character->removeFromParentAndCleanup(false);
+                        if (drawnOutside)
+                        {
+                            plain->addChild(character);
+                            stage->visit();
+                        }
+                        switch (change.change)
+                        {
+                        case Change::AddBehind:
+                            holder->addChild(back, -1);
+                            break;
+                        case Change::AddThenSetZOrder:
+                            holder->addChild(back);
+                            back->setZOrder(-1);
+                            break;
+                        case Change::AddThenReorderChild:
+                            holder->addChild(back);
+                            holder->reorderChild(back, -1);
+                            break;
+                        case Change::SetZOrderOutsideThenReorderChildInside:
+                            back->setZOrder(-1);
+                            break;
+                        }
+                        character->removeFromParentAndCleanup(false);
+
+                        KLSpriteBatchNode* target = intoTheOther ? batches.second : batches.first;
+                        switch (join.join)
+                        {
+                        case Join::ToTheBatch:
+                            target->addChild(character);
+                            break;
+                        case Join::OntoABatchedSprite:
+                            hosts[intoTheOther ? 1 : 0]->addChild(character);
+                            break;
+                        case Join::ByAnExitCall:
+                            leavers[intoTheOther ? 1 : 0]->atExit = [target, character]
+                            { target->addChild(character); };
+                            leavers[intoTheOther ? 1 : 0]->removeFromParent();
+                            break;
+                        }
+                        ASSERT_EQ(character->getBatchNode(), target);
+                        character->release();
+                        if (change.change == Change::SetZOrderOutsideThenReorderChildInside)
+                        {
+                            holder->reorderChild(front, 1);
+                        }
+
+                        clear(kBlack);
+                        stage->visit();
+                        EXPECT_TRUE(pixelNear(36, 36, kGreen)) << "the part put behind is drawn in front";
+                        back->setZOrder(2);
+                        clear(kBlack);
+                        stage->visit();
+                        EXPECT_TRUE(pixelNear(36, 36, kRed)) << "the part brought to the front stays behind";
+                        holder->reorderChild(back, -2);
+                        clear(kBlack);
+                        stage->visit();
+                        EXPECT_TRUE(pixelNear(36, 36, kGreen)) << "the part sent to the back stays in front";
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A shield removed alone from the hero or the batch holding it, whose exit or clean-up puts the hero, or the
 // shield itself, back into a batch meanwhile: the shield ends out of every batch, names none, and draws by itself
 // on a plain layer; no quad of it stays at a batch's corner.

@@ -349,7 +349,10 @@ TEST_F(TMXTiledMapTest, MissingPiecesGiveEmptyLayers)
     EXPECT_NE(KLTMXTiledMap::create(fixture("selfref.tmx").c_str()), nullptr);
 }
 
-TEST_F(TMXTiledMapTest, LayersTakeNoChildrenAndRemovingATileEmptiesItsCell)
+// A layer takes no children, so removing a sprite from it changes nothing, whatever atlas index the sprite has: a
+// sprite of no batch given the index of a tile's quad, or one at that index in a batch of its own. Every tile keeps
+// its cell, its entry and its quad, and is drawn.
+TEST_F(TMXTiledMapTest, LayersTakeNoChildrenAndRemovingASpriteThatIsNotOneChangesNothing)
 {
     KLTMXTiledMap* map = load("ortho.tmx");
     ASSERT_NE(map, nullptr);
@@ -359,10 +362,37 @@ TEST_F(TMXTiledMapTest, LayersTakeNoChildrenAndRemovingATileEmptiesItsCell)
     layer->addChild(sprite, 1, 2);
     EXPECT_EQ(layer->getChildrenCount(), 0u);
 
+    const std::vector<unsigned int> tiles(layer->getTiles(), layer->getTiles() + layer->getTilesCount());
+    const std::vector<intptr_t> atlasIndices = layer->getAtlasIndexArray();
+    const unsigned int quads = quadCount(layer);
+    ASSERT_EQ(atlasIndices.at(2), 3) << "the quad at index 2 is the white tile of cell (3, 0)";
+
     sprite->setAtlasIndex(2);
-    layer->removeChild(sprite, true);
-    EXPECT_EQ(layer->getTiles()[3], 0u) << "the cell of atlas quad 2";
-    EXPECT_EQ(layer->getAtlasIndexArray(), (std::vector<intptr_t>{0, 1, 5, 6, 8, 11}));
+    KLSpriteBatchNode* other = KLSpriteBatchNode::createWithTexture(layer->getTexture());
+    ASSERT_NE(other, nullptr);
+    KLSprite* batched = nullptr;
+    for (int i = 0; i < 3; ++i)
+    {
+        batched = new KLSprite();
+        ASSERT_TRUE(batched->initWithTexture(layer->getTexture()));
+        batched->autorelease();
+        other->addChild(batched);
+    }
+    ASSERT_EQ(batched->getAtlasIndex(), 2u);
+
+    for (KLSprite* removed : {sprite, batched})
+    {
+        SCOPED_TRACE(removed == sprite ? "a sprite of no batch" : "a sprite of another batch");
+        layer->removeChild(removed, true);
+        EXPECT_EQ(std::vector<unsigned int>(layer->getTiles(), layer->getTiles() + layer->getTilesCount()), tiles);
+        EXPECT_EQ(layer->getAtlasIndexArray(), atlasIndices);
+        EXPECT_EQ(quadCount(layer), quads);
+        clear({0, 0, 0, 255});
+        layer->visit();
+        EXPECT_TRUE(pixelNear(28, 20, {255, 255, 255, 255})) << "the white tile";
+    }
+    EXPECT_EQ(batched->getParent(), other);
+    EXPECT_EQ(other->getTextureAtlas()->getTotalQuads(), 3u);
 }
 
 TEST_F(TMXTiledMapTest, DrawsTheTilesOfALayer)
