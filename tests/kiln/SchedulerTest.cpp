@@ -287,24 +287,25 @@ TEST_F(SchedulerTest, UnscheduleAllWithMinPriorityKeepsLowerUpdates)
     EXPECT_EQ(actions->retainCount(), 1u);
 }
 
+// The two ways a target is scheduled, each with the call that takes it off again.
+struct ScheduleKind
+{
+    const char* name;
+    void (*schedule)(KLScheduler*, Target*);
+    void (*unschedule)(KLScheduler*, Target*);
+};
+const ScheduleKind kScheduleKinds[] = {
+    {"timers", [](KLScheduler* s, Target* t) { s->scheduleSelector(kTick, t, 0.0f, kKLRepeatForever, 0.0f, false); },
+     [](KLScheduler* s, Target* t) { s->unscheduleAllForTarget(t); }},
+    {"updates", [](KLScheduler* s, Target* t) { s->scheduleUpdateForTarget(t, 1, false); },
+     [](KLScheduler* s, Target* t) { s->unscheduleUpdateForTarget(t); }},
+};
+
 TEST_F(SchedulerTest, UnscheduleAllSurvivesATargetWhoseDestructionUnschedulesTheNext)
 {
     // Two targets held only by the scheduler; the first one's destructor unschedules the second,
     // which frees the entry that follows the first in the table or list being walked.
-    struct Case
-    {
-        const char* name;
-        std::function<void(KLScheduler*, Target*)> schedule;
-        std::function<void(KLScheduler*, Target*)> unschedule;
-    };
-    const Case cases[] = {
-        {"timers",
-         [](KLScheduler* s, Target* t) { s->scheduleSelector(kTick, t, 0.0f, kKLRepeatForever, 0.0f, false); },
-         [](KLScheduler* s, Target* t) { s->unscheduleAllForTarget(t); }},
-        {"updates", [](KLScheduler* s, Target* t) { s->scheduleUpdateForTarget(t, 1, false); },
-         [](KLScheduler* s, Target* t) { s->unscheduleUpdateForTarget(t); }},
-    };
-    for (const Case& c : cases)
+    for (const ScheduleKind& c : kScheduleKinds)
     {
         SCOPED_TRACE(c.name);
         bool firstDestroyed = false;
@@ -344,20 +345,7 @@ TEST_F(SchedulerTest, UnscheduleAllLetsGoOfNoMemberThatWentWithItsOwner)
 {
     // The owner is held only by the scheduler: unscheduling everything lets it go, and its member
     // with it, before the member's own turn comes.
-    struct Case
-    {
-        const char* name;
-        void (*schedule)(KLScheduler*, Target*);
-        void (*unschedule)(KLScheduler*, Target*);
-    };
-    const Case cases[] = {
-        {"timers",
-         [](KLScheduler* s, Target* t) { s->scheduleSelector(kTick, t, 0.0f, kKLRepeatForever, 0.0f, false); },
-         [](KLScheduler* s, Target* t) { s->unscheduleAllForTarget(t); }},
-        {"updates", [](KLScheduler* s, Target* t) { s->scheduleUpdateForTarget(t, 1, false); },
-         [](KLScheduler* s, Target* t) { s->unscheduleUpdateForTarget(t); }},
-    };
-    for (const Case& c : cases)
+    for (const ScheduleKind& c : kScheduleKinds)
     {
         SCOPED_TRACE(c.name);
         auto* owner = new Owner(&log);
