@@ -5,6 +5,7 @@
 #include "kiln/input/KLIMEDispatcher.h"
 
 #include <cstring>
+#include <utility>
 
 namespace kiln
 {
@@ -113,33 +114,26 @@ void UIKLTextField::reportAtTheFrameEndWhenOffTheStage()
     {
         return;
     }
-    if (m_pHeldOwner == nullptr)
+    if (m_heldOwner.object() == nullptr)
     {
-        m_pHeldOwner = m_owner.get();
-        if (m_pHeldOwner != nullptr)
-        {
-            m_pHeldOwner->retain();
-        }
+        m_heldOwner = KLLifeHold(m_owner.get());
     }
     KLIMEDispatcher::sharedDispatcher()->holdUntilTheFrameEnd(this);
 }
 
 void UIKLTextField::heldFrameEnded()
 {
-    TextField* owner = m_pHeldOwner;
-    m_pHeldOwner = nullptr;
+    // Let go of as this returns. Safe: the dispatcher holds this label until the call returns, so
+    // the widget going with the release only takes the label off it; a widget that went before
+    // (a form that kept it by value closed, by its listener or an earlier held field's) is not
+    // let go of, nor asked to report.
+    const KLLifeHold owner = std::move(m_heldOwner);
     if (!isRunning() && hasFlagsRaised())
     {
         if (TextField* field = m_owner.get())
         {
             field->reportKeyboardFlags();
         }
-    }
-    // Safe: the dispatcher holds this label until the call returns, so the widget going with the
-    // release only takes the label off it.
-    if (owner != nullptr)
-    {
-        owner->release();
     }
 }
 
@@ -412,26 +406,38 @@ void TextField::update(float)
 
 void TextField::reportKeyboardFlags()
 {
-    const EventHold hold(this);
+    // Held for the whole report and asked after every event: a listener may close a form that
+    // keeps this widget by value, which takes the widget along whatever its count, and nothing of
+    // it is read or let go after that.
+    const KLLifeHold self(this);
     if (m_pTextFieldRenderer->isAttachRaisedLast())
     {
-        reportDetach();
-        reportAttach();
+        if (!reportDetach(self) || !reportAttach(self))
+        {
+            return;
+        }
     }
-    else
+    else if (!reportAttach(self) || !reportDetach(self))
     {
-        reportAttach();
-        reportDetach();
+        return;
     }
     if (getInsertText())
     {
         insertTextEvent();
+        if (self.get() == nullptr)
+        {
+            return;
+        }
         setInsertText(false);
         textfieldRendererScaleChangedWithSize();
     }
     if (getDeleteBackward())
     {
         deleteBackwardEvent();
+        if (self.get() == nullptr)
+        {
+            return;
+        }
         setDeleteBackward(false);
         textfieldRendererScaleChangedWithSize();
     }
@@ -497,22 +503,32 @@ void TextField::sendEvent(TextFieldEventType event)
     m_pTextFieldEventListener.call(m_pfnTextFieldEventSelector, this, event);
 }
 
-void TextField::reportAttach()
+bool TextField::reportAttach(const KLLifeHold& self)
 {
     if (getAttachWithIME())
     {
         attachWithIMEEvent();
+        if (self.get() == nullptr)
+        {
+            return false;
+        }
         setAttachWithIME(false);
     }
+    return true;
 }
 
-void TextField::reportDetach()
+bool TextField::reportDetach(const KLLifeHold& self)
 {
     if (getDetachWithIME())
     {
         detachWithIMEEvent();
+        if (self.get() == nullptr)
+        {
+            return false;
+        }
         setDetachWithIME(false);
     }
+    return true;
 }
 
 void TextField::attachWithIMEEvent()

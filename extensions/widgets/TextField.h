@@ -16,6 +16,7 @@
 // Main thread only.
 
 #include "extensions/widgets/Widget.h"
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/labels/KLTextFieldTTF.h"
 
 #include <string>
@@ -44,7 +45,8 @@ public:
     // Leaving with the keyboard or with flags not yet reported, it is held with its widget until
     // the frame's end, where the widget reports them.
     void onExit() override;
-    // Reports the flags through the widget when still off the stage, then lets the widget go.
+    // Reports the flags through the widget when still off the stage, then lets the widget go if
+    // it still exists.
     void heldFrameEnded() override;
     // The widget that reports its flags; not retained.
     void setOwner(TextField* owner);
@@ -106,8 +108,10 @@ private:
     void reportAtTheFrameEndWhenOffTheStage();
 
     KLWeakRef<TextField> m_owner;
-    // The widget, retained from the moment the field is held for the frame's end.
-    TextField* m_pHeldOwner = nullptr;
+    // The widget, held from the moment the field is held for the frame's end. A form that kept the
+    // widget by value may go before then and take it along, whatever its count: the hold lets go
+    // only of a widget that still exists.
+    KLLifeHold m_heldOwner;
 
     UIKLTextField(const UIKLTextField&) = delete;
     UIKLTextField& operator=(const UIKLTextField&) = delete;
@@ -233,9 +237,10 @@ private:
     TextField& operator=(const TextField&) = delete;
 
     void sendEvent(TextFieldEventType event);
-    // The event of a raised flag, which is cleared.
-    void reportAttach();
-    void reportDetach();
+    // The event of a raised flag, which is cleared; false when this widget went in the listener's
+    // call (`self` holds it), after which nothing of it may be read.
+    bool reportAttach(const KLLifeHold& self);
+    bool reportDetach(const KLLifeHold& self);
 };
 
 } // namespace ui

@@ -1,6 +1,6 @@
 #include "kiln/input/KLIMEDispatcher.h"
 
-#include "kiln/base/KLObject.h"
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/platform/KLDirectorCalls.h"
 
 #include <algorithm>
@@ -38,12 +38,15 @@ struct KLIMEDispatcher::Impl
     // The delegate being asked whether it lets the keyboard go, in the innermost question.
     KLIMEDelegate* askedToDetach = nullptr;
 
-    // A holder of the keyboard that left the stage, retained until the frame's end, and whether
-    // it left while asked to let the keyboard go: its delegate heard the editing end then.
+    // A holder of the keyboard that left the stage (or a delegate that asked to be held),
+    // retained until the frame's end, and whether it left while asked to let the keyboard go: its
+    // delegate heard the editing end then. One kept by value (a form's field) dies with its owner
+    // whatever its count, possibly while it is held: the share of its life record says so.
     struct Held
     {
         KLIMEDelegate* pDelegate;
         KLObject* pObject;
+        KLLifeRef life;
         bool answered;
     };
     // Emptied with their room kept: the frame's end allocates nothing.
@@ -62,7 +65,7 @@ struct KLIMEDispatcher::Impl
         if (KLObject* pObject = dynamic_cast<KLObject*>(pDelegate))
         {
             pObject->retain();
-            held.push_back(Held{pDelegate, pObject, answered});
+            held.push_back(Held{pDelegate, pObject, KLLifeRef(pObject->life()), answered});
         }
     }
 
@@ -172,7 +175,8 @@ void KLIMEDispatcher::removeDelegate(KLIMEDelegate* pDelegate)
     {
         m_pImpl->attached = nullptr;
     }
-    // Destroyed while held (deleted outright): nothing is let go of it at the frame's end.
+    // Destroyed while held (deleted outright, or with a form that kept it by value): nothing is let
+    // go of it at the frame's end. One the frame's end is walking already is passed over there.
     auto& held = m_pImpl->held;
     held.erase(std::remove_if(held.begin(), held.end(),
                               [pDelegate](const Impl::Held& entry) { return entry.pDelegate == pDelegate; }),
@@ -259,8 +263,9 @@ void KLIMEDispatcher::closeKeyboardOffTheStage()
     // Last, once the keyboard is settled; what the held tell their listeners cannot hand the
     // keyboard to a field that went either (a form's Return moving to its next field). Safe: the
     // walk is over a list of its own, which a call may not change (what it holds waits for the
-    // next frame's end; a purge from it lets its own list go), and each entry is retained until
-    // its turn.
+    // next frame's end; a purge from it lets its own list go), each entry is retained until its
+    // turn, and an entry whose object went meanwhile, with a form that kept it by value and that
+    // an earlier entry's call or release closed, or in its own call, is neither called nor let go.
     std::vector<Impl::Held> nested;
     std::vector<Impl::Held>& list = impl.lettingHeldGo ? nested : impl.lettingGo;
     const bool outermost = !impl.lettingHeldGo;
@@ -268,8 +273,15 @@ void KLIMEDispatcher::closeKeyboardOffTheStage()
     list.swap(impl.held);
     for (std::size_t i = 0; i < list.size(); ++i)
     {
-        list[i].pDelegate->heldFrameEnded();
-        list[i].pObject->release();
+        const Impl::Held& entry = list[i];
+        if (entry.life.alive())
+        {
+            entry.pDelegate->heldFrameEnded();
+        }
+        if (entry.life.alive())
+        {
+            entry.pObject->release();
+        }
     }
     list.clear();
     if (outermost)

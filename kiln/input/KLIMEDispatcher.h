@@ -3,8 +3,9 @@
 // made first, and the one attached to the keyboard. The platform view hands it typed text,
 // deletions and the keyboard's notifications. A text-input object leaves the list when it is
 // destroyed; the only references it holds are on holders of the keyboard that left the stage,
-// until the frame's end. The shared instance lives until the process ends, so text-input
-// objects destroyed late at exit still find it. Main thread only; no lock.
+// until the frame's end, and it lets go only of one that still exists then. The shared instance
+// lives until the process ends, so text-input objects destroyed late at exit still find it. Main
+// thread only; no lock.
 
 #include "kiln/input/KLIMEDelegate.h"
 
@@ -42,7 +43,9 @@ public:
     // keyboard to another delegate the player reaches, whose attach does not ask it again. A
     // keyboard whose holder was destroyed closes too, unless a delegate has taken it since. Then
     // the delegates held (the holders retained as they left, those back on the stage included)
-    // hear heldFrameEnded and are let go. Until this returns a delegate off the stage takes the
+    // hear heldFrameEnded and are let go, in the order they were held; one that went meanwhile
+    // (kept by value by a form that its own call, or the call or release of one before it,
+    // closed) is neither called nor let go. Until this returns a delegate off the stage takes the
     // keyboard only while it is being placed (it keeps it once its popup or scene shows), and
     // none does once this frame's end let go of a holder that was itself still being placed.
     void closeKeyboardOffTheStage();

@@ -6,7 +6,8 @@
 // apart from it hears its editing end once, even when the game lets go of the field; a field
 // whose box closes while it is being attached is not attached. A field focused as the game builds
 // its popup or scene, from the frame's end too, keeps the keyboard once that shows, and one whose
-// popup never shows cannot keep it up.
+// popup never shows cannot keep it up. A field kept by value by a panel that the frame's end
+// closes, by what it held before the field, is neither called nor let go after it went.
 
 #include "kiln/base/KLObject.h"
 #include "kiln/input/KLIMEDispatcher.h"
@@ -659,6 +660,125 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormClosedByItsDelegateTest,
                          ::testing::Values(ClosesOn::Return, ClosesOn::FrameEndQuestion),
                          [](const ::testing::TestParamInfo<ClosesOn>& info)
                          { return info.param == ClosesOn::Return ? "Return" : "FrameEndQuestion"; });
+
+// What lets go of a chat panel at the frame's end, after its note field, which the panel keeps
+// by value, left the stage with the panel holding the keyboard.
+enum class PanelLetGo
+{
+    ByTheFrameEndsFirstRelease, // the panel asked to be held as it left, and the game let go of it
+    ByItsLiftAtTheFrameEnd,     // the game kept it for its keyboard lift, held first, to let go
+    ByTheNotesAnswer,           // the game kept it; the note's delegate, asked at the frame's end, lets it go
+};
+
+void PrintTo(PanelLetGo letGo, std::ostream* os)
+{
+    const char* names[] = {"ByTheFrameEndsFirstRelease", "ByItsLiftAtTheFrameEnd", "ByTheNotesAnswer"};
+    *os << names[static_cast<int>(letGo)];
+}
+
+// A chat panel in memory that shows a write made to it after it went. It keeps its note field by
+// value, as one of its children from init to its destructor, and its keyboard lift, which moves
+// the screen back once the keyboard is settled, by value too. Both go with it, whatever their
+// counts; what the frame's end holds of them is held in a panel that went.
+class NotePanel : public KLLayer, public KLIMEDelegate, public KLTextFieldDelegate
+{
+public:
+    static void* operator new(std::size_t size) { return kiln::test::ScribblingArena::allocate(size); }
+    static void operator delete(void* pPanel) { kiln::test::ScribblingArena::free(pPanel); }
+
+    explicit NotePanel(PanelLetGo letGo) : m_letGo(letGo) { m_lift.panel = this; }
+    ~NotePanel() override { removeChild(&note, true); }
+
+    bool init() override
+    {
+        if (!KLLayer::init() || !note.initWithString("", "Helvetica", 20.0f))
+        {
+            return false;
+        }
+        noteCountBeforeAdding = note.retainCount();
+        addChild(&note);
+        note.setDelegate(this);
+        return true;
+    }
+
+    // Asks to be held, or has its lift held, before its children leave: the first to hear the
+    // frame's end.
+    void onExit() override
+    {
+        KLIMEDispatcher* dispatcher = KLIMEDispatcher::sharedDispatcher();
+        if (m_letGo == PanelLetGo::ByTheFrameEndsFirstRelease)
+        {
+            dispatcher->holdUntilTheFrameEnd(this);
+        }
+        else if (m_letGo == PanelLetGo::ByItsLiftAtTheFrameEnd)
+        {
+            dispatcher->holdUntilTheFrameEnd(&m_lift);
+        }
+        KLLayer::onExit();
+    }
+
+    bool onTextFieldDetachWithIME(KLTextFieldTTF*) override
+    {
+        if (m_letGo == PanelLetGo::ByTheNotesAnswer && !isRunning())
+        {
+            release();
+        }
+        return false;
+    }
+
+    KLTextFieldTTF note;
+    unsigned int noteCountBeforeAdding = 0;
+
+private:
+    // Lets go of the panel the game kept for it.
+    struct Lift : KLObject, KLIMEDelegate
+    {
+        void heldFrameEnded() override { panel->release(); }
+        NotePanel* panel = nullptr;
+    };
+
+    PanelLetGo m_letGo;
+    Lift m_lift;
+};
+
+class FieldKeptByValueTest : public kiln::test::KeyboardScreen<PanelLetGo>
+{
+};
+
+// The player types in the note and the game closes the panel; at the frame's end the panel goes
+// the row's way, and its note and lift with it. Neither is touched afterwards (a call would go
+// through a scribbled table, a release would lower a count in the freed panel), the keyboard goes
+// and the taps reach the game.
+TEST_P(FieldKeptByValueTest, WhatWentWithThePanelAtTheFrameEndIsNotTouchedAgain)
+{
+    auto* panel = new NotePanel(GetParam());
+    ASSERT_TRUE(panel->init());
+    EXPECT_EQ(panel->noteCountBeforeAdding, 1u);
+    EXPECT_EQ(panel->note.retainCount(), 2u) << "the panel holds its member as a child, as any other";
+    form->addChild(panel);
+    panel->release();
+    frame();
+    ASSERT_TRUE(panel->note.attachWithIME());
+    frame();
+    platformView->insertText("brb");
+
+    if (GetParam() != PanelLetGo::ByTheFrameEndsFirstRelease)
+    {
+        panel->retain();
+    }
+    panel->removeFromParent();
+    frame();
+
+    EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
+    EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
+    EXPECT_FALSE(platformView->isKeyboardShown());
+    EXPECT_TRUE(tapReachesTheGame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldKeptByValueTest,
+                         ::testing::Values(PanelLetGo::ByTheFrameEndsFirstRelease, PanelLetGo::ByItsLiftAtTheFrameEnd,
+                                           PanelLetGo::ByTheNotesAnswer),
+                         ::testing::PrintToStringParamName());
 
 class QuitWithTheKeyboardUpTest : public kiln::test::KeyboardScreen<int>
 {

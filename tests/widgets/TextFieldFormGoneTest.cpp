@@ -4,7 +4,9 @@
 // the game let go of the panel; a panel shown again later reports nothing stale. What the
 // listener does with that editing end cannot give the keyboard to a field that went with the
 // panel, only to one the player reaches: on the screen, or in a popup or scene the game is
-// placing, which keeps it once that shows. The game quitting meanwhile gives it to none.
+// placing, which keeps it once that shows. The game quitting meanwhile gives it to none. A field
+// the panel keeps by value goes with it at the frame's end, whatever its count: nothing reports
+// for it or lets go of it afterwards.
 
 #include "extensions/widgets/Layout.h"
 #include "extensions/widgets/TextField.h"
@@ -644,6 +646,183 @@ INSTANTIATE_TEST_SUITE_P(Cases, PanelClosedByItsListenerTest,
                              return info.param == PanelCloses::OnTheCodesFourthDigit ? "OnTheCodesFourthDigit"
                                                                                      : "OnTheSendTap";
                          });
+
+// The field a form panel keeps by value, as one of its children, beside its name field.
+enum class Member
+{
+    EngineField, // an engine text field
+    WidgetField, // a widgets' text field
+};
+
+// What lets go of the panel at the frame's end, after the member left with the keyboard.
+enum class PanelLetGoBy
+{
+    NameFieldsListener,    // hearing the name field's editing end, held first, it lets the kept panel go
+    MembersListener,       // hearing the member's own editing end, it lets the kept panel go
+    FrameEndsFirstRelease, // the panel asked to be held as it left, and the game let go of it
+};
+
+struct ByValueRow
+{
+    Member member;
+    PanelLetGoBy letGoBy;
+};
+
+void PrintTo(const ByValueRow& row, std::ostream* os)
+{
+    const char* members[] = {"EngineField", "WidgetField"};
+    const char* ways[] = {"NameFieldsListener", "MembersListener", "FrameEndsFirstRelease"};
+    *os << members[static_cast<int>(row.member)] << "LetGoBy" << ways[static_cast<int>(row.letGoBy)];
+}
+
+// A form panel in memory that shows a write made to it after it went. Its name field is made
+// with create; its code field (a widget) and note field (an engine field) it keeps by value, each
+// one of its children from init to its destructor. They go with it, whatever their counts. It
+// listens to the keyboard, and may ask to hear the frame's end, once the keyboard is settled.
+class FormPanel : public KLLayer, public KLIMEDelegate
+{
+public:
+    static void* operator new(std::size_t size) { return kiln::test::ScribblingArena::allocate(size); }
+    static void operator delete(void* pPanel) { kiln::test::ScribblingArena::free(pPanel); }
+
+    FormPanel(bool heldAsItLeaves, FormListener* listener) : m_heldAsItLeaves(heldAsItLeaves), m_listener(listener) {}
+    // A member leaves its parent before it goes, or the parent would let go of it after.
+    ~FormPanel() override
+    {
+        code.removeFromParent();
+        note.removeFromParent();
+    }
+
+    bool init() override
+    {
+        if (!KLLayer::init() || !code.init() || !note.initWithString("", "Helvetica", 20.0f))
+        {
+            return false;
+        }
+        ui::TouchGroup* group = ui::TouchGroup::create();
+        addChild(group);
+        name = listened(ui::TextField::create(), "name", 300);
+        group->addWidget(name);
+        countsBeforeAdding = {code.retainCount(), note.retainCount()};
+        group->addWidget(listened(&code, "code", 240));
+        addChild(&note);
+        return true;
+    }
+
+    // Asks to be held before its fields leave: the first to hear the frame's end.
+    void onExit() override
+    {
+        if (m_heldAsItLeaves)
+        {
+            KLIMEDispatcher::sharedDispatcher()->holdUntilTheFrameEnd(this);
+        }
+        KLLayer::onExit();
+    }
+
+    ui::TextField* name = nullptr;
+    ui::TextField code;
+    KLTextFieldTTF note;
+    std::vector<unsigned int> countsBeforeAdding;
+
+private:
+    ui::TextField* listened(ui::TextField* field, const char* fieldName, float y)
+    {
+        field->setPosition(KLPoint(160, y));
+        field->addEventListenerTextField(m_listener, textfieldeventselector(FormListener::onEvent));
+        m_listener->names[field] = fieldName;
+        return field;
+    }
+
+    bool m_heldAsItLeaves;
+    FormListener* m_listener;
+};
+
+class FieldKeptByValueTest : public kiln::test::KeyboardScreen<ByValueRow>
+{
+protected:
+    void tap(float x, float y)
+    {
+        const EAGLTouch finger{++m_finger, x, y};
+        platformView->touchesBegan(&finger, 1);
+        platformView->touchesEnded(&finger, 1);
+    }
+
+    FormListener listener;
+
+private:
+    int m_finger = 0;
+};
+
+// The player types in the name field, moves on to the member and types there, and the game
+// closes the panel within that frame: both fields leave with something to report, the member
+// with the keyboard. At the frame's end the panel goes the row's way, and its members with it:
+// nothing is let go of them afterwards (a release would lower a count in the freed panel), nothing
+// reports for them once they went, the keyboard goes and the taps reach the game.
+TEST_P(FieldKeptByValueTest, WhatWentWithThePanelAtTheFrameEndIsNotTouchedAgain)
+{
+    const ByValueRow& row = GetParam();
+    const bool heldAsItLeaves = row.letGoBy == PanelLetGoBy::FrameEndsFirstRelease;
+    auto* panel = new FormPanel(heldAsItLeaves, &listener);
+    ASSERT_TRUE(panel->init());
+    EXPECT_EQ(panel->countsBeforeAdding, (std::vector<unsigned int>{1, 1}));
+    // Its parent holds a member as any other child; a widget parent holds a widget twice.
+    EXPECT_EQ(panel->code.retainCount(), 3u);
+    EXPECT_EQ(panel->note.retainCount(), 2u);
+    form->addChild(panel);
+    panel->release();
+    frame();
+    // The name field, 300 points up the 480-point view.
+    tap(160, 180);
+    frame();
+    platformView->insertText("ab");
+    frame();
+    ASSERT_EQ(listener.log, (std::vector<std::string>{"name:e0", "name:e2"}));
+
+    // The game moves the player on, as a form's Next button does: a tap would only hide the keyboard.
+    if (row.member == Member::WidgetField)
+    {
+        focus(&panel->code);
+    }
+    else
+    {
+        ASSERT_TRUE(panel->note.attachWithIME());
+    }
+    platformView->insertText("7");
+    if (!heldAsItLeaves)
+    {
+        ui::TextField* closer = row.letGoBy == PanelLetGoBy::NameFieldsListener ? panel->name : &panel->code;
+        listener.onDetach = [panel, closer](ui::TextField* sender)
+        {
+            if (sender == closer)
+            {
+                panel->release();
+            }
+        };
+        panel->retain();
+    }
+    panel->removeFromParent();
+    frame();
+    listener.onDetach = nullptr;
+
+    EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
+    std::vector<std::string> heard = {"name:e0", "name:e2", "name:e1"};
+    if (row.letGoBy == PanelLetGoBy::MembersListener)
+    {
+        heard.insert(heard.end(), {"code:e0", "code:e1"});
+    }
+    EXPECT_EQ(listener.log, heard);
+    EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
+    EXPECT_FALSE(platformView->isKeyboardShown());
+    EXPECT_TRUE(tapReachesTheGame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldKeptByValueTest,
+                         ::testing::Values(ByValueRow{Member::EngineField, PanelLetGoBy::NameFieldsListener},
+                                           ByValueRow{Member::EngineField, PanelLetGoBy::FrameEndsFirstRelease},
+                                           ByValueRow{Member::WidgetField, PanelLetGoBy::NameFieldsListener},
+                                           ByValueRow{Member::WidgetField, PanelLetGoBy::MembersListener},
+                                           ByValueRow{Member::WidgetField, PanelLetGoBy::FrameEndsFirstRelease}),
+                         ::testing::PrintToStringParamName());
 
 std::vector<PanelRow> everyRow()
 {
