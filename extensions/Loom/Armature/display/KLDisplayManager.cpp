@@ -6,7 +6,7 @@
 #include "extensions/Loom/Armature/display/KLSkin.h"
 #include "extensions/Loom/Armature/utils/KLArmatureDefine.h"
 #include "extensions/Loom/Armature/utils/KLTransformHelper.h"
-#include "kiln/base/KLObjectHold.h"
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/particle_nodes/KLParticleSystem.h"
 #include "kiln/sprites/KLSprite.h"
 
@@ -192,7 +192,7 @@ void KLDisplayManager::setCurrentDecorativeDisplay(KLDecorativeDisplay* decoDisp
     displayRenderNodeType = decoDisplay->getDisplayData() != nullptr ? decoDisplay->getDisplayData()->displayType
                                                                      : static_cast<int>(DISPLAY_NONE);
     KLBone* heldBone = bone;
-    const KLObjectHold hold(heldBone);
+    const KLLifeHold hold(heldBone);
     KLArmature* armature = dynamic_cast<KLArmature*>(node);
     if (armature != nullptr && heldBone != nullptr)
     {
