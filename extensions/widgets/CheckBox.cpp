@@ -218,7 +218,12 @@ void CheckBox::onTouchEnded(KLTouch* touch, KLEvent*)
     m_touchEndPos = touch->getLocation();
     if (m_bFocus)
     {
+        // Each listener may close a dialog that keeps the box by value, and the box with it.
         releaseUpEvent();
+        if (hold.get() == nullptr)
+        {
+            return;
+        }
         if (m_bIsSelected)
         {
             setSelectedState(false);
@@ -228,6 +233,10 @@ void CheckBox::onTouchEnded(KLTouch* touch, KLEvent*)
         {
             setSelectedState(true);
             selectedEvent();
+        }
+        if (hold.get() == nullptr)
+        {
+            return;
         }
     }
     setFocused(false);

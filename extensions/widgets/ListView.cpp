@@ -294,7 +294,8 @@ void ListView::interceptTouchEvent(int handleState, Widget* sender, const KLPoin
 {
     const EventHold hold(this);
     ScrollView::interceptTouchEvent(handleState, sender, touchPoint);
-    if (handleState == WIDGET_TOUCH_MOVED)
+    // The scroll listener may have closed a form that keeps the list by value.
+    if (handleState == WIDGET_TOUCH_MOVED || hold.get() == nullptr)
     {
         return;
     }

@@ -460,8 +460,11 @@ void PageView::interceptTouchEvent(int handleState, Widget* sender, const KLPoin
 
 bool PageView::onTouchBegan(KLTouch* touch, KLEvent* unusedEvent)
 {
+    // Each phase holds the view past the widget's own, whose listener may close a form that keeps
+    // the view by value: nothing of a view that went is read.
+    const EventHold hold(this);
     const bool pass = Layout::onTouchBegan(touch, unusedEvent);
-    if (m_bHitted)
+    if (hold.get() != nullptr && m_bHitted)
     {
         handlePressLogic(m_touchStartPos);
     }
@@ -476,20 +479,32 @@ void PageView::onTouchMoved(KLTouch* touch, KLEvent*)
     if (Widget* widgetParent = getWidgetParent())
     {
         widgetParent->onChildTouchEvent(WIDGET_TOUCH_MOVED, this, m_touchMovePos);
+        if (hold.get() == nullptr)
+        {
+            return;
+        }
     }
     moveEvent();
 }
 
 void PageView::onTouchEnded(KLTouch* touch, KLEvent* unusedEvent)
 {
+    const EventHold hold(this);
     Layout::onTouchEnded(touch, unusedEvent);
-    handleReleaseLogic(m_touchEndPos);
+    if (hold.get() != nullptr)
+    {
+        handleReleaseLogic(m_touchEndPos);
+    }
 }
 
 void PageView::onTouchCancelled(KLTouch* touch, KLEvent* unusedEvent)
 {
+    const EventHold hold(this);
     Layout::onTouchCancelled(touch, unusedEvent);
-    handleReleaseLogic(touch->getLocation());
+    if (hold.get() != nullptr)
+    {
+        handleReleaseLogic(touch->getLocation());
+    }
 }
 
 void PageView::onChildTouchEvent(int event, Widget* sender, const KLPoint& touchPoint)

@@ -306,6 +306,11 @@ void ScrollView::setInnerContainerSize(const KLSize& size)
     default:
         break;
     }
+    // The scroll listener may have closed a form that keeps this view by value.
+    if (hold.get() == nullptr)
+    {
+        return;
+    }
 
     // Then keep the content inside the view.
     const KLPoint anchor = m_pInnerContainer->getAnchorPoint();
@@ -361,7 +366,10 @@ void ScrollView::moveChildren(float dx, float dy)
 
 bool ScrollView::scrollChildren(float dx, float dy)
 {
-    scrollEvent(SCROLLVIEW_EVENT_SCROLLING);
+    if (!scrollEvent(SCROLLVIEW_EVENT_SCROLLING))
+    {
+        return false;
+    }
     const float bottomLimit = m_bBounceEnabled ? m_fBounceBottomBoundary : m_fBottomBoundary;
     const float topLimit = m_bBounceEnabled ? m_fBounceTopBoundary : m_fTopBoundary;
     const float leftLimit = m_bBounceEnabled ? m_fBounceLeftBoundary : m_fLeftBoundary;
@@ -379,13 +387,19 @@ bool ScrollView::scrollChildren(float dx, float dy)
         if (bottom + dy >= bottomLimit)
         {
             ry = bottomLimit - bottom;
-            scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_BOTTOM);
+            if (!scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_BOTTOM))
+            {
+                return false;
+            }
             unclamped = false;
         }
         if (top + dy <= topLimit)
         {
             ry = topLimit - top;
-            scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_TOP);
+            if (!scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_TOP))
+            {
+                return false;
+            }
             unclamped = false;
         }
         moveChildren(0.0f, ry);
@@ -397,13 +411,19 @@ bool ScrollView::scrollChildren(float dx, float dy)
         if (right + dx <= rightLimit)
         {
             rx = rightLimit - right;
-            scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_RIGHT);
+            if (!scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_RIGHT))
+            {
+                return false;
+            }
             unclamped = false;
         }
         if (left + dx >= leftLimit)
         {
             rx = leftLimit - left;
-            scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_LEFT);
+            if (!scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_LEFT))
+            {
+                return false;
+            }
             unclamped = false;
         }
         moveChildren(rx, 0.0f);
@@ -416,25 +436,37 @@ bool ScrollView::scrollChildren(float dx, float dy)
         if (dx > 0.0f && left + dx >= leftLimit)
         {
             rx = leftLimit - left;
-            scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_LEFT);
+            if (!scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_LEFT))
+            {
+                return false;
+            }
             unclamped = false;
         }
         else if (dx < 0.0f && right + dx <= rightLimit)
         {
             rx = rightLimit - right;
-            scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_RIGHT);
+            if (!scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_RIGHT))
+            {
+                return false;
+            }
             unclamped = false;
         }
         if (dy > 0.0f && bottom + dy >= bottomLimit)
         {
             ry = bottomLimit - bottom;
-            scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_BOTTOM);
+            if (!scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_BOTTOM))
+            {
+                return false;
+            }
             unclamped = false;
         }
         else if (dy < 0.0f && top + dy <= topLimit)
         {
             ry = topLimit - top;
-            scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_TOP);
+            if (!scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_TOP))
+            {
+                return false;
+            }
             unclamped = false;
         }
         moveChildren(rx, ry);
@@ -466,7 +498,7 @@ void ScrollView::stopAutoScrollChildren()
     m_fAutoScrollAddUpTime = 0.0f;
 }
 
-void ScrollView::autoScrollChildren(float dt)
+void ScrollView::autoScrollChildren(float dt, const EventHold& hold)
 {
     const float t0 = m_fAutoScrollAddUpTime;
     m_fAutoScrollAddUpTime += dt;
@@ -478,7 +510,7 @@ void ScrollView::autoScrollChildren(float dt)
     }
     // The mean speed over the step, so the distance matches the deceleration whatever dt is.
     const float offset = (m_fAutoScrollOriginalSpeed + m_fAutoScrollAcceleration * (2.0f * t0 + dt) * 0.5f) * dt;
-    if (!scrollChildren(offset * m_autoScrollDir.x, offset * m_autoScrollDir.y))
+    if (!scrollChildren(offset * m_autoScrollDir.x, offset * m_autoScrollDir.y) && hold.get() != nullptr)
     {
         stopAutoScrollChildren();
         checkNeedBounce();
@@ -487,14 +519,23 @@ void ScrollView::autoScrollChildren(float dt)
 
 void ScrollView::update(float dt)
 {
+    // Asked after each step: the scroll listener may close a form that keeps this view by value.
     const EventHold hold(this);
     if (m_bAutoScroll)
     {
-        autoScrollChildren(dt);
+        autoScrollChildren(dt, hold);
+        if (hold.get() == nullptr)
+        {
+            return;
+        }
     }
     if (m_bBouncing)
     {
-        bounceChildren(dt);
+        bounceChildren(dt, hold);
+        if (hold.get() == nullptr)
+        {
+            return;
+        }
     }
     if (m_bBePressed)
     {
@@ -504,37 +545,37 @@ void ScrollView::update(float dt)
 
 // --- Spring-back -------------------------------------------------------------------------------
 
-void ScrollView::checkBounceBoundary()
+bool ScrollView::checkBounceBoundary()
 {
     m_bBottomBounceNeeded = m_pInnerContainer->getBottomInParent() > m_fBottomBoundary;
-    if (m_bBottomBounceNeeded)
+    if (m_bBottomBounceNeeded && !scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_BOTTOM))
     {
-        scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_BOTTOM);
+        return false;
     }
     m_bTopBounceNeeded = m_pInnerContainer->getTopInParent() < m_fTopBoundary;
-    if (m_bTopBounceNeeded)
+    if (m_bTopBounceNeeded && !scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_TOP))
     {
-        scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_TOP);
+        return false;
     }
     m_bRightBounceNeeded = m_pInnerContainer->getRightInParent() < m_fRightBoundary;
-    if (m_bRightBounceNeeded)
+    if (m_bRightBounceNeeded && !scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_RIGHT))
     {
-        scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_RIGHT);
+        return false;
     }
     m_bLeftBounceNeeded = m_pInnerContainer->getLeftInParent() > m_fLeftBoundary;
-    if (m_bLeftBounceNeeded)
+    if (m_bLeftBounceNeeded && !scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_LEFT))
     {
-        scrollEvent(SCROLLVIEW_EVENT_SCROLL_TO_LEFT);
+        return false;
     }
+    return true;
 }
 
 bool ScrollView::checkNeedBounce()
 {
-    if (!m_bBounceEnabled)
+    if (!m_bBounceEnabled || !checkBounceBoundary())
     {
         return false;
     }
-    checkBounceBoundary();
     const float w = m_size.width;
     const float h = m_size.height;
     const float left = m_pInnerContainer->getLeftInParent();
@@ -594,14 +635,14 @@ void ScrollView::stopBounceChildren()
     m_bBottomBounceNeeded = false;
 }
 
-void ScrollView::bounceChildren(float dt)
+void ScrollView::bounceChildren(float dt, const EventHold& hold)
 {
     if (m_fBounceOriginalSpeed <= 0.0f)
     {
         stopBounceChildren();
     }
     const float step = dt * m_fBounceOriginalSpeed;
-    if (!bounceScrollChildren(m_bounceDir.x * step, m_bounceDir.y * step))
+    if (!bounceScrollChildren(m_bounceDir.x * step, m_bounceDir.y * step) && hold.get() != nullptr)
     {
         stopBounceChildren();
     }
@@ -623,25 +664,37 @@ bool ScrollView::bounceScrollChildren(float dx, float dy)
     if (dx > 0.0f && right + dx >= m_fRightBoundary)
     {
         rx = m_fRightBoundary - right;
-        scrollEvent(SCROLLVIEW_EVENT_BOUNCE_RIGHT);
+        if (!scrollEvent(SCROLLVIEW_EVENT_BOUNCE_RIGHT))
+        {
+            return false;
+        }
         unclamped = false;
     }
     else if (dx < 0.0f && left + dx <= m_fLeftBoundary)
     {
         rx = m_fLeftBoundary - left;
-        scrollEvent(SCROLLVIEW_EVENT_BOUNCE_LEFT);
+        if (!scrollEvent(SCROLLVIEW_EVENT_BOUNCE_LEFT))
+        {
+            return false;
+        }
         unclamped = false;
     }
     if (dy > 0.0f && top + dy >= m_fTopBoundary)
     {
         ry = m_fTopBoundary - top;
-        scrollEvent(SCROLLVIEW_EVENT_BOUNCE_TOP);
+        if (!scrollEvent(SCROLLVIEW_EVENT_BOUNCE_TOP))
+        {
+            return false;
+        }
         unclamped = false;
     }
     else if (dy < 0.0f && bottom + dy <= m_fBottomBoundary)
     {
         ry = m_fBottomBoundary - bottom;
-        scrollEvent(SCROLLVIEW_EVENT_BOUNCE_BOTTOM);
+        if (!scrollEvent(SCROLLVIEW_EVENT_BOUNCE_BOTTOM))
+        {
+            return false;
+        }
         unclamped = false;
     }
     moveChildren(rx, ry);
@@ -665,7 +718,9 @@ void ScrollView::startRecordSlidAction()
 
 void ScrollView::endRecordSlidAction()
 {
-    if (checkNeedBounce())
+    // The spring-back's events may close a form that keeps this view by value.
+    const EventHold hold(this);
+    if (checkNeedBounce() || hold.get() == nullptr)
     {
         return;
     }
@@ -733,9 +788,13 @@ void ScrollView::handleMoveLogic(const KLPoint& touchPoint)
 
 void ScrollView::handleReleaseLogic(const KLPoint& touchPoint)
 {
+    const EventHold hold(this);
     m_touchEndedPoint = convertToNodeSpace(touchPoint);
     endRecordSlidAction();
-    m_bBePressed = false;
+    if (hold.get() != nullptr)
+    {
+        m_bBePressed = false;
+    }
 }
 
 void ScrollView::interceptTouchEvent(int handleState, Widget* sender, const KLPoint& touchPoint)
@@ -765,17 +824,25 @@ void ScrollView::interceptTouchEvent(int handleState, Widget* sender, const KLPo
     }
 }
 
-void ScrollView::scrollEvent(ScrollviewEventType event)
+bool ScrollView::scrollEvent(ScrollviewEventType event)
 {
+    // Asked, not held, as it runs on every frame of a slide: a view that went in the listener's
+    // call (let go of, or closed with a form that kept it by value) is reported gone, and its
+    // callers read nothing more of it.
+    const KLLifeRef life(this->life());
     m_pScrollViewEventListener.call(m_pfnScrollViewEventSelector, this, event);
+    return life.alive();
 }
 
 // --- Touches -----------------------------------------------------------------------------------
 
+// Each phase holds the view past the widget's own, whose listener may close a form that keeps the
+// view by value: nothing of a view that went is read.
 bool ScrollView::onTouchBegan(KLTouch* touch, KLEvent* unusedEvent)
 {
+    const EventHold hold(this);
     const bool pass = Layout::onTouchBegan(touch, unusedEvent);
-    if (m_bHitted)
+    if (hold.get() != nullptr && m_bHitted)
     {
         handlePressLogic(m_touchStartPos);
     }
@@ -786,21 +853,30 @@ void ScrollView::onTouchMoved(KLTouch* touch, KLEvent* unusedEvent)
 {
     const EventHold hold(this);
     Layout::onTouchMoved(touch, unusedEvent);
-    handleMoveLogic(m_touchMovePos);
+    if (hold.get() != nullptr)
+    {
+        handleMoveLogic(m_touchMovePos);
+    }
 }
 
 void ScrollView::onTouchEnded(KLTouch* touch, KLEvent* unusedEvent)
 {
     const EventHold hold(this);
     Layout::onTouchEnded(touch, unusedEvent);
-    handleReleaseLogic(m_touchEndPos);
+    if (hold.get() != nullptr)
+    {
+        handleReleaseLogic(m_touchEndPos);
+    }
 }
 
 void ScrollView::onTouchCancelled(KLTouch* touch, KLEvent* unusedEvent)
 {
     const EventHold hold(this);
     Layout::onTouchCancelled(touch, unusedEvent);
-    handleReleaseLogic(touch->getLocation());
+    if (hold.get() != nullptr)
+    {
+        handleReleaseLogic(touch->getLocation());
+    }
 }
 
 void ScrollView::onChildTouchEvent(int event, Widget* sender, const KLPoint& touchPoint)

@@ -113,7 +113,9 @@ public:
     // ScrollViewDir; not checked.
     virtual void setDirection(int direction);
     // Moves the content by the offset within the boundaries (the bounce ones with bounce
-    // enabled); false when a boundary cut the move.
+    // enabled); false when a boundary cut the move, or when a scroll listener closed a form that
+    // kept the view by value, which took the view along: a caller that holds the view asks its
+    // hold before it reads the view again.
     virtual bool scrollChildren(float dx, float dy);
     // On release: a spring-back when an edge is past its boundary, else inertia after a drag
     // that the view followed, longer than 0.016 s.
@@ -141,18 +143,25 @@ protected:
     virtual void onContentChildrenRemoved();
 
     void moveChildren(float dx, float dy);
-    void autoScrollChildren(float dt);
-    void bounceChildren(float dt);
-    // Like scrolling in both directions, against the plain boundaries, with the bounce events.
+    // The update's steps, given the update's hold of the view: asked after the events.
+    void autoScrollChildren(float dt, const EventHold& hold);
+    void bounceChildren(float dt, const EventHold& hold);
+    // Like scrolling in both directions, against the plain boundaries, with the bounce events;
+    // false, as scrollChildren, when the view went in a listener's call.
     bool bounceScrollChildren(float dx, float dy);
-    // Starts a spring-back when bounce is enabled and an edge is past its boundary.
+    // Starts a spring-back when bounce is enabled and an edge is past its boundary; false when
+    // none started or the view went in a listener's call.
     bool checkNeedBounce();
-    void checkBounceBoundary();
+    // Records which edges are past their boundaries, with their events; false when the view went
+    // in a listener's call.
+    bool checkBounceBoundary();
     void stopBounceChildren();
     void startAutoScrollChildren(const KLPoint& direction, float startSpeed, bool attenuated, float acceleration);
     void stopAutoScrollChildren();
     void startRecordSlidAction();
-    void scrollEvent(ScrollviewEventType event);
+    // Whether the view is still there once the listener returns: a form that keeps the view by
+    // value, closed by the listener, takes the view along whatever its count.
+    bool scrollEvent(ScrollviewEventType event);
 
     ScrollInnerContainer* m_pInnerContainer;
     int m_eDirection;

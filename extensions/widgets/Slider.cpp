@@ -305,7 +305,8 @@ bool Slider::onTouchBegan(KLTouch* touch, KLEvent* unusedEvent)
 {
     const EventHold hold(this);
     const bool pass = Widget::onTouchBegan(touch, unusedEvent);
-    if (m_bHitted)
+    // The press's listener may have closed a dialog that keeps the slider by value.
+    if (hold.get() != nullptr && m_bHitted)
     {
         setPercent(percentAt(m_touchStartPos));
         percentChangedEvent();

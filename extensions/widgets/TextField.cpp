@@ -479,8 +479,10 @@ bool TextField::hitTest(const KLPoint& pt)
 
 bool TextField::onTouchBegan(KLTouch* touch, KLEvent* unusedEvent)
 {
+    // Held past the press's listener, which may close a form that keeps the field by value.
+    const EventHold hold(this);
     const bool pass = Widget::onTouchBegan(touch, unusedEvent);
-    if (m_bHitted)
+    if (hold.get() != nullptr && m_bHitted)
     {
         m_pTextFieldRenderer->attachWithIME();
     }

@@ -3,9 +3,10 @@
 #include "extensions/widgets/Widget.h"
 #include "extensions/widgets/WidgetSearch.h"
 #include "kiln/base/KLArray.h"
-#include "kiln/base/KLArrayHeldCopy.h"
-#include "kiln/base/KLObjectHold.h"
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/input/KLTouch.h"
+
+#include <vector>
 
 namespace kiln
 {
@@ -73,7 +74,7 @@ void TouchGroup::onExit()
 {
     // The dispatcher forgets the touches it gave this group, so they are over for the widgets
     // that claimed them: each is cancelled now, else a later touch would end them with a click.
-    const KLObjectHold hold(this);
+    const KLLifeHold hold(this);
     setTouchEnabled(false);
     cancelSelected();
     KLLayer::onExit();
@@ -99,34 +100,56 @@ bool TouchGroup::checkTouchEvent(Widget* root, KLTouch* touch, KLEvent* event)
     // Safe: a touch-began below or on the widget may free it (a panel dismissing its overlay), or
     // remove any sibling, itself included: the widget is held, and the walk goes back to front
     // over a held copy of its children (touches begin far less often than frames), asking each
-    // widget that is still among them when its turn comes, once.
+    // widget that is still among them when its turn comes, once. Only a widget that was hit calls
+    // out, and the walk ends with it, so the widget walked stays until then.
     // The copy goes before the widget's own touch-began, so it keeps nobody beyond the walk.
-    const KLObjectHold hold(root);
-    bool hitted = false;
+    // The holds let go only of what still exists: a press whose listener closed a form that kept
+    // the widget, or this group, by value took it along whatever its count, and then the touch was
+    // taken and nothing of what went is read.
+    const KLLifeHold group(this);
+    const KLLifeHold hold(root);
     {
-        const KLArrayHeldCopy<Widget> turns(root->getChildren());
-        for (auto child = turns.items().rbegin(); child != turns.items().rend() && !hitted; ++child)
+        KLArray* children = root->getChildren();
+        std::vector<KLLifeHold> turns;
+        turns.reserve(klArrayCountOf(children));
+        for (unsigned int i = 0; i < klArrayCountOf(children); ++i)
         {
+            turns.emplace_back(klArrayItemOf(children, i));
+        }
+        for (auto child = turns.rbegin(); child != turns.rend(); ++child)
+        {
+            auto* widget = static_cast<Widget*>(child->get());
             KLArray* now = root->getChildren();
-            hitted = now != nullptr && now->containsObject(*child) && checkTouchEvent(*child, touch, event);
+            if (widget != nullptr && now != nullptr && now->containsObject(widget) &&
+                checkTouchEvent(widget, touch, event))
+            {
+                return true;
+            }
         }
     }
-    if (!hitted)
+    root->onTouchBegan(touch, event);
+    if (hold.get() == nullptr || group.get() == nullptr)
     {
-        root->onTouchBegan(touch, event);
-        hitted = root->isHitted();
-        if (hitted)
-        {
-            m_pSelectedWidgets->addObject(root);
-        }
+        return true;
     }
-    return hitted;
+    if (!root->isHitted())
+    {
+        return false;
+    }
+    m_pSelectedWidgets->addObject(root);
+    return true;
 }
 
 bool TouchGroup::klTouchBegan(KLTouch* touch, KLEvent* event)
 {
-    const KLObjectHold hold(this);
+    const KLLifeHold hold(this);
     checkTouchEvent(m_pRootWidget, touch, event);
+    // A press that closed a form keeping this group by value took the group along: the touch was
+    // the group's, and nothing of it is read.
+    if (hold.get() == nullptr)
+    {
+        return true;
+    }
     const bool claimed = m_pSelectedWidgets->count() > 0;
     if (claimed)
     {
@@ -173,22 +196,29 @@ void TouchGroup::cancelSelected()
     // The touch a widget claimed last, where the view last saw it: the cancel of a scroll or
     // page view reads its location.
     KLTouch* touch = m_pClaimingTouch;
-    const KLObjectHold holdTouch(touch);
+    const KLLifeHold holdTouch(touch);
     endSelected([touch](Widget* widget) { widget->onTouchCancelled(touch, nullptr); });
 }
 
 template <typename EndPhase> void TouchGroup::endSelected(const EndPhase& end)
 {
+    // A widget's handler may close a form that keeps the widget, or this group, by value, which
+    // takes it along whatever its count: the holds let go only of what still exists, and the walk
+    // ends with a group that went.
+    const KLLifeHold group(this);
     const unsigned int count = m_pSelectedWidgets->count();
     for (unsigned int i = 0; i < count && m_pSelectedWidgets->count() > 0; ++i)
     {
         // The array's reference goes before the call, and a widget its tree dropped during the
         // touch may have no other owner: it must live until its handler returns.
         Widget* widget = static_cast<Widget*>(m_pSelectedWidgets->objectAtIndex(0));
-        widget->retain();
+        const KLLifeHold held(widget);
         m_pSelectedWidgets->removeObjectAtIndex(0);
         end(widget);
-        widget->release();
+        if (group.get() == nullptr)
+        {
+            return;
+        }
     }
     if (m_pSelectedWidgets->count() == 0 && m_pClaimingTouch != nullptr)
     {

@@ -1010,12 +1010,18 @@ bool Widget::onTouchBegan(KLTouch* touch, KLEvent*)
         return false;
     }
     setFocused(true);
+    // A call out that closed a dialog keeping this widget by value took the widget along: it had
+    // taken the touch, and nothing of it is read.
     if (Widget* widgetParent = getWidgetParent())
     {
         widgetParent->onChildTouchEvent(WIDGET_TOUCH_BEGAN, this, m_touchStartPos);
+        if (hold.get() == nullptr)
+        {
+            return true;
+        }
     }
     pushDownEvent();
-    return !m_bTouchPassedEnabled;
+    return hold.get() == nullptr || !m_bTouchPassedEnabled;
 }
 
 void Widget::onTouchMoved(KLTouch* touch, KLEvent*)
@@ -1026,6 +1032,10 @@ void Widget::onTouchMoved(KLTouch* touch, KLEvent*)
     if (Widget* widgetParent = getWidgetParent())
     {
         widgetParent->onChildTouchEvent(WIDGET_TOUCH_MOVED, this, m_touchMovePos);
+        if (hold.get() == nullptr)
+        {
+            return;
+        }
     }
     moveEvent();
 }
@@ -1039,6 +1049,10 @@ void Widget::onTouchEnded(KLTouch* touch, KLEvent*)
     if (Widget* widgetParent = getWidgetParent())
     {
         widgetParent->onChildTouchEvent(WIDGET_TOUCH_ENDED, this, m_touchEndPos);
+        if (hold.get() == nullptr)
+        {
+            return;
+        }
     }
     if (focused)
     {
@@ -1058,6 +1072,10 @@ void Widget::onTouchCancelled(KLTouch* touch, KLEvent*)
     if (Widget* widgetParent = getWidgetParent())
     {
         widgetParent->onChildTouchEvent(WIDGET_TOUCH_CANCELLED, this, touch->getLocation());
+        if (hold.get() == nullptr)
+        {
+            return;
+        }
     }
     cancelUpEvent();
 }

@@ -8,7 +8,7 @@
 
 #include "extensions/widgets/LayoutParameter.h"
 #include "kiln/base/KLGeometry.h"
-#include "kiln/base/KLObjectHold.h"
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/base/KLTypes.h"
 #include "kiln/base/KLWeakRef.h"
 #include "kiln/nodes/KLNodeRGBA.h"
@@ -259,9 +259,11 @@ protected:
     static bool isPixelSize(const KLSize& size);
 
     // Keeps the widget alive until the rest of one event is over: a listener may close the dialog
-    // holding the widget, and the event still reads the widget afterwards. Listener targets are
-    // not held here; each call holds its own target for that call alone.
-    using EventHold = KLObjectHold;
+    // holding the widget, and the event still reads the widget afterwards. A dialog that keeps the
+    // widget by value takes it along whatever its count: after each call out the event asks the
+    // hold (get()) and touches nothing of a widget that went, and the hold lets go of none. Listener
+    // targets are not held here; each call holds its own target for that call alone.
+    using EventHold = KLLifeHold;
 
     // For subclasses: push the widget's colour, opacity or both to a renderer that takes them.
     void updateColorToRenderer(KLNode* renderer);

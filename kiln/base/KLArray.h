@@ -3,6 +3,7 @@
 // plain pointers without reference counting; KLArray is the reference-counted array object.
 // Indices are not range-checked on reads: an index at or past the count is a caller error.
 
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/base/KLObject.h"
 
 namespace kiln
@@ -168,9 +169,10 @@ inline unsigned int klArrayIndexNear(const KLArray* arr, unsigned int index, KLO
 // Calls `visit` with each element in turn until `visit` returns false. The array is held for the
 // whole walk (a call may let it go), and each call holds its element and the one after it: the
 // call may remove or free any element, itself included, and the walk goes on at the element that
-// followed it, wherever that now stands; elements appended meanwhile come after. A call that
-// removes that element too, or moves elements, can still have it skip or repeat one: a list
-// whose elements can carry a mark walks with klArrayForEachOnce instead.
+// followed it, wherever that now stands; elements appended meanwhile come after. The holds let go
+// only of an element that still exists: one kept by value by an owner the call closed went with
+// it. A call that removes that element too, or moves elements, can still have it skip or repeat
+// one: a list whose elements can carry a mark walks with klArrayForEachOnce instead.
 template <class Visit> void klArrayForEachHeld(KLArray* arr, Visit visit)
 {
     if (arr == nullptr)
@@ -184,7 +186,7 @@ template <class Visit> void klArrayForEachHeld(KLArray* arr, Visit visit)
     {
         KLObject* element = arr->objectAtIndex(index);
         KLObject* next = index + 1 < arr->count() ? arr->objectAtIndex(index + 1) : nullptr;
-        element->retain();
+        const KLLifeHold heldElement(element);
         if (next == nullptr)
         {
             goOn = visit(element);
@@ -193,13 +195,11 @@ template <class Visit> void klArrayForEachHeld(KLArray* arr, Visit visit)
         }
         else
         {
-            next->retain();
+            const KLLifeHold heldNext(next);
             goOn = visit(element);
             const unsigned int at = klArrayIndexNear(arr, index + 1, next);
             index = at != KL_INVALID_INDEX ? at : index + 1;
-            next->release();
         }
-        element->release();
     }
     arr->release();
 }

@@ -48,13 +48,15 @@ private:
     KLObjectLife* m_pLife = nullptr;
 };
 
-// Holds an engine object, for the length of a call that may let go of it or for as long as a
-// registration lasts (a scheduled target, an action's target, a touch delegate), and lets it go at
-// the end only if it still exists then: one kept by value (a form's member) dies with its owner
-// whatever its count, possibly while the engine still holds it (a registration withdrawn during
-// the engine's own walk ends when the walk does), and what went meanwhile is never touched again.
-// A heap object is held as a retain and a release would hold it. Null holds nothing. A move hands
-// the hold over; an assignment takes the new object before it lets the old one go.
+// Holds an engine object, for the length of a call that may let go of it (a member that calls out
+// to a listener, a child's update or a delegate holds `this`) or for as long as a registration
+// lasts (a scheduled target, an action's target, a touch delegate), and lets it go at the end only
+// if it still exists then: one kept by value (a form's member) dies with its owner whatever its
+// count, possibly while the engine still holds it (a listener closing the form, a registration
+// withdrawn during the engine's own walk), and what went meanwhile is never touched again. After
+// each call out, get() says whether the object is still there to be read. A heap object is held
+// as a retain and a release would hold it: it stays whole until the hold ends. Null holds nothing.
+// A move hands the hold over; an assignment takes the new object before it lets the old one go.
 class KLLifeHold
 {
 public:

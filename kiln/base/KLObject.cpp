@@ -53,13 +53,10 @@ KLObject::~KLObject()
     }
 }
 
-KLObjectLife* KLObject::life()
+KLObjectLife* KLObject::makeLife()
 {
-    if (m_pLife == nullptr)
-    {
-        // Taken while the object is being released, the reference is born answering null.
-        m_pLife = new KLObjectLife{1, m_uReference > 0};
-    }
+    // Taken while the object is being released, the reference is born answering null.
+    m_pLife = new KLObjectLife{1, m_uReference > 0};
     return m_pLife;
 }
 
@@ -81,12 +78,9 @@ void KLObject::endLife()
     m_pLife = nullptr;
 }
 
-void KLObjectLife::drop(KLObjectLife* pLife)
+void KLObjectLife::free(KLObjectLife* pLife)
 {
-    if (--pLife->uShares == 0)
-    {
-        delete pLife;
-    }
+    delete pLife;
 }
 
 KLObject* KLObject::copyWithZone(KLZone* /*pZone*/)

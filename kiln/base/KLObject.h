@@ -15,8 +15,18 @@ struct KLObjectLife
     unsigned int uShares;
     bool bAlive;
 
-    // Gives up one share; the last one frees the record.
-    static void drop(KLObjectLife* pLife);
+    // Gives up one share; the last one frees the record. Inline: the holds of the engine's
+    // per-frame calls share and drop it.
+    static void drop(KLObjectLife* pLife)
+    {
+        if (--pLife->uShares == 0)
+        {
+            free(pLife);
+        }
+    }
+
+private:
+    static void free(KLObjectLife* pLife);
 };
 
 // Where a copy is to be made; a null object means copyWithZone allocates the copy itself.
@@ -95,8 +105,9 @@ public:
     // A new object owned by the caller (not autoreleased), or null when the class cannot be copied.
     KLObject* copy();
 
-    // The record that weak references to this object share; made on the first call.
-    KLObjectLife* life();
+    // The record that weak references and holds of this object share; made on the first call.
+    // Inline once made: the holds of the engine's per-frame calls ask for it.
+    KLObjectLife* life() { return m_pLife != nullptr ? m_pLife : makeLife(); }
 
 protected:
     unsigned int m_uReference;
@@ -107,6 +118,7 @@ private:
     // destructor runs, so that nothing calls an object while it is being torn down.
     void dispose();
     void endLife();
+    KLObjectLife* makeLife();
 
     KLObjectLife* m_pLife;
 

@@ -1,6 +1,6 @@
 #include "kiln/labels/KLTextFieldTTF.h"
 
-#include "kiln/base/KLObjectHold.h"
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/input/KLIMEDispatcher.h"
 #include "kiln/nodes/KLScene.h"
@@ -79,8 +79,9 @@ KLTextFieldTTF::~KLTextFieldTTF() = default;
 
 bool KLTextFieldTTF::attachWithIME()
 {
-    // Held while the keyboard opens: its notifications may close what holds the field.
-    const KLObjectHold hold(this);
+    // Held while the keyboard opens: its notifications may close what holds the field. The
+    // dispatcher asks again for a field that went; this asks nothing of it afterwards.
+    const KLLifeHold hold(this);
     if (!KLIMEDelegate::attachWithIME())
     {
         return false;
@@ -92,7 +93,7 @@ bool KLTextFieldTTF::attachWithIME()
 bool KLTextFieldTTF::detachWithIME()
 {
     // Held while the delegate is asked: it may close what holds the field.
-    const KLObjectHold hold(this);
+    const KLLifeHold hold(this);
     const bool detached = KLIMEDelegate::detachWithIME();
     if (detached)
     {
@@ -141,8 +142,10 @@ void KLTextFieldTTF::insertText(const char* text, int len)
         return;
     }
     // Held for the whole call: the delegate may close what holds the field (a name box that
-    // closes on Enter), and the field still takes the text and detaches before it goes.
-    const KLObjectHold hold(this);
+    // closes on Enter), and the field still takes the text and detaches before it goes. A field
+    // kept by value by what the delegate closed went with it, whatever its count: it takes
+    // nothing more.
+    const KLLifeHold hold(this);
     std::string typed(text, static_cast<std::size_t>(len));
     const std::size_t newline = typed.find('\n');
     const bool hasNewline = newline != std::string::npos;
@@ -152,14 +155,15 @@ void KLTextFieldTTF::insertText(const char* text, int len)
     }
     if (!typed.empty())
     {
-        if (askedToStop(&KLTextFieldDelegate::onTextFieldInsertText, typed.c_str(), static_cast<int>(typed.size())))
+        if (askedToStop(&KLTextFieldDelegate::onTextFieldInsertText, typed.c_str(), static_cast<int>(typed.size())) ||
+            hold.get() == nullptr)
         {
             return;
         }
         const std::string input = m_inputText + typed;
         setString(input.c_str());
     }
-    if (hasNewline && !askedToStop(&KLTextFieldDelegate::onTextFieldInsertText, "\n", 1))
+    if (hasNewline && !askedToStop(&KLTextFieldDelegate::onTextFieldInsertText, "\n", 1) && hold.get() != nullptr)
     {
         detachWithIME();
     }
@@ -167,8 +171,8 @@ void KLTextFieldTTF::insertText(const char* text, int len)
 
 void KLTextFieldTTF::deleteBackward()
 {
-    // Held for the whole call, as insertText is.
-    const KLObjectHold hold(this);
+    // Held for the whole call, and asked after the delegate, as insertText is.
+    const KLLifeHold hold(this);
     const std::size_t length = m_inputText.size();
     if (length == 0)
     {
@@ -181,7 +185,8 @@ void KLTextFieldTTF::deleteBackward()
         ++n;
     }
     if (askedToStop(&KLTextFieldDelegate::onTextFieldDeleteBackward, m_inputText.c_str() + (length - n),
-                    static_cast<int>(n)))
+                    static_cast<int>(n)) ||
+        hold.get() == nullptr)
     {
         return;
     }

@@ -5,6 +5,7 @@
 #include "extensions/Loom/Armature/display/KLSkin.h"
 #include "extensions/Loom/Armature/physics/KLColliderDetector.h"
 #include "tests/armature/ArmatureTestSupport.h"
+#include "tests/common/ScribblingArena.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,147 @@ TEST_F(BoneTest, ADisplayThatTakesItsBoneOutWhenTintedLeavesTheCascadeWhole)
         armature->visit();
         armature->release();
     }
+}
+
+// Which setter of the display shown on a character's weapon closes the character.
+enum class ClosesOn
+{
+    TheSkinsColour,   // the skin, tinted as it is shown
+    TheSkinsOpacity,  // the skin, given the bone's opacity next
+    TheArmaturesBone, // a weapon that is an armature of its own, told the bone that carries it
+};
+
+// Closes the character, once, from the setter the row names of a display of the game's own.
+struct CharacterCloser
+{
+    ClosesOn on;
+    KLNode* character = nullptr;
+
+    void closeOn(ClosesOn setter)
+    {
+        if (setter == on && character != nullptr)
+        {
+            KLNode* closing = character;
+            character = nullptr;
+            closing->removeFromParent();
+        }
+    }
+};
+
+class ClosingSkin : public KLSkin
+{
+public:
+    explicit ClosingSkin(CharacterCloser* closer) : m_closer(closer) {}
+    void setColor(const klColor3B& color) override
+    {
+        KLSkin::setColor(color);
+        m_closer->closeOn(ClosesOn::TheSkinsColour);
+    }
+    void setOpacity(GLubyte opacity) override
+    {
+        KLSkin::setOpacity(opacity);
+        m_closer->closeOn(ClosesOn::TheSkinsOpacity);
+    }
+
+private:
+    CharacterCloser* m_closer;
+};
+
+class ClosingArmature : public KLArmature
+{
+public:
+    explicit ClosingArmature(CharacterCloser* closer) : m_closer(closer) {}
+    void setParentBone(KLBone* bone) override
+    {
+        KLArmature::setParentBone(bone);
+        if (bone != nullptr)
+        {
+            m_closer->closeOn(ClosesOn::TheArmaturesBone);
+        }
+    }
+
+private:
+    CharacterCloser* m_closer;
+};
+
+// A character of the game's own, in memory that shows a write made to it after it went, that
+// keeps its weapon bone by value: added to the armature in init, taken out in the destructor. The
+// bone goes with the character whatever its count.
+class ArmedCharacter : public KLArmature
+{
+public:
+    static void* operator new(std::size_t size) { return ScribblingArena::allocate(size); }
+    static void operator delete(void* pCharacter) { ScribblingArena::free(pCharacter); }
+
+    explicit ArmedCharacter(KLBoneData* weaponData) : m_weaponData(weaponData) {}
+    ~ArmedCharacter() override { removeBone(&weapon, false); }
+
+    bool init(const char* name) override
+    {
+        if (!KLArmature::init(name) || !weapon.init())
+        {
+            return false;
+        }
+        weapon.setBoneData(m_weaponData);
+        addBone(&weapon, "");
+        return true;
+    }
+
+    KLBone weapon;
+
+private:
+    KLBoneData* m_weaponData;
+};
+
+// The game shows a display of its own on its character's weapon, and one of the display's setters
+// closes the character: the bone goes with it, and nothing of the bone, its display manager or its
+// display is touched afterwards.
+TEST_F(BoneTest, AWeaponBoneKeptByValueThatGoesWithItsCharacterIsNotTouchedAgain)
+{
+    KLArmatureData* data = nullptr;
+    KLAnimationData* animation = nullptr;
+    ArmatureBuilder::registerData("armed", 1.0f, data, animation);
+    ArmatureBuilder::addBone(data, "body", "", "body.png");
+    // Shown by the character's own bone, not made by the armature.
+    KLBoneData* weaponData = ArmatureBuilder::addBone(data, "weapon", "", "arm.png");
+    weaponData->retain();
+    data->boneDataDic.removeObjectForKey("weapon");
+    for (ClosesOn on : {ClosesOn::TheSkinsColour, ClosesOn::TheSkinsOpacity, ClosesOn::TheArmaturesBone})
+    {
+        SCOPED_TRACE(static_cast<int>(on));
+        CharacterCloser closer{on};
+        KLNode* stage = KLNode::create();
+        stage->retain();
+        auto* character = new ArmedCharacter(weaponData);
+        ASSERT_TRUE(character->init("armed"));
+        stage->addChild(character);
+        character->release();
+        closer.character = character;
+        KLNode* display = nullptr;
+        if (on == ClosesOn::TheArmaturesBone)
+        {
+            auto* weapon = new ClosingArmature(&closer);
+            ASSERT_TRUE(weapon->init("armed"));
+            display = weapon;
+        }
+        else
+        {
+            auto* skin = new ClosingSkin(&closer);
+            ASSERT_TRUE(skin->initWithSpriteFrameName("arm.png"));
+            display = skin;
+        }
+        display->autorelease();
+        character->weapon.getDisplayManager()->getDecorativeDisplayByIndex(0)->setDisplay(display);
+        // Nothing but the stage holds the character, nothing but the weapon's display list the display.
+        KLPoolManager::sharedPoolManager()->pop();
+
+        character->weapon.changeDisplayWithIndex(0, false);
+
+        EXPECT_TRUE(ScribblingArena::freedAndUntouched());
+        EXPECT_EQ(0u, stage->getChildrenCount());
+        stage->release();
+    }
+    weaponData->release();
 }
 
 TEST_F(BoneTest, HierarchyOperations)

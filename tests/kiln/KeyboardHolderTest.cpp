@@ -7,7 +7,8 @@
 // whose box closes while it is being attached is not attached. A field focused as the game builds
 // its popup or scene, from the frame's end too, keeps the keyboard once that shows, and one whose
 // popup never shows cannot keep it up. A field kept by value by a panel that the frame's end
-// closes, by what it held before the field, is neither called nor let go after it went.
+// closes, by what it held before the field, or that its delegate closes on a key the player types,
+// is neither called nor let go after it went.
 
 #include "kiln/base/KLObject.h"
 #include "kiln/input/KLIMEDispatcher.h"
@@ -661,18 +662,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormClosedByItsDelegateTest,
                          [](const ::testing::TestParamInfo<ClosesOn>& info)
                          { return info.param == ClosesOn::Return ? "Return" : "FrameEndQuestion"; });
 
-// What lets go of a chat panel at the frame's end, after its note field, which the panel keeps
-// by value, left the stage with the panel holding the keyboard.
+// What lets go of a chat panel whose note field the panel keeps by value: at the frame's end,
+// after the note left the stage with the panel holding the keyboard, or the note's delegate, the
+// panel, closing itself on a key the player types in the note.
 enum class PanelLetGo
 {
     ByTheFrameEndsFirstRelease, // the panel asked to be held as it left, and the game let go of it
     ByItsLiftAtTheFrameEnd,     // the game kept it for its keyboard lift, held first, to let go
     ByTheNotesAnswer,           // the game kept it; the note's delegate, asked at the frame's end, lets it go
+    ByTheNotesReturn,           // the player types Return: the panel sends the note and closes
+    ByTheNotesFourthCharacter,  // the note is full with four characters: the panel closes as the fourth comes
+    ByTheNotesBackspace,        // the player deletes a character: the panel closes, as a cancel key would
 };
 
 void PrintTo(PanelLetGo letGo, std::ostream* os)
 {
-    const char* names[] = {"ByTheFrameEndsFirstRelease", "ByItsLiftAtTheFrameEnd", "ByTheNotesAnswer"};
+    const char* names[] = {"ByTheFrameEndsFirstRelease", "ByItsLiftAtTheFrameEnd",    "ByTheNotesAnswer",
+                           "ByTheNotesReturn",           "ByTheNotesFourthCharacter", "ByTheNotesBackspace"};
     *os << names[static_cast<int>(letGo)];
 }
 
@@ -725,6 +731,23 @@ public:
         }
         return false;
     }
+    bool onTextFieldInsertText(KLTextFieldTTF*, const char* text, int) override
+    {
+        if ((m_letGo == PanelLetGo::ByTheNotesReturn && std::string(text) == "\n") ||
+            (m_letGo == PanelLetGo::ByTheNotesFourthCharacter && note.getCharCount() == 3))
+        {
+            removeFromParent();
+        }
+        return false;
+    }
+    bool onTextFieldDeleteBackward(KLTextFieldTTF*, const char*, int) override
+    {
+        if (m_letGo == PanelLetGo::ByTheNotesBackspace)
+        {
+            removeFromParent();
+        }
+        return false;
+    }
 
     KLTextFieldTTF note;
     unsigned int noteCountBeforeAdding = 0;
@@ -745,11 +768,11 @@ class FieldKeptByValueTest : public kiln::test::KeyboardScreen<PanelLetGo>
 {
 };
 
-// The player types in the note and the game closes the panel; at the frame's end the panel goes
-// the row's way, and its note and lift with it. Neither is touched afterwards (a call would go
-// through a scribbled table, a release would lower a count in the freed panel), the keyboard goes
-// and the taps reach the game.
-TEST_P(FieldKeptByValueTest, WhatWentWithThePanelAtTheFrameEndIsNotTouchedAgain)
+// The player types in the note, and the game closes the panel, to go at the frame's end the row's
+// way, or the player's next key closes it. Its note and lift go with it. Neither is touched
+// afterwards (a call would go through a scribbled table, a release would lower a count in the freed
+// panel, the note would take the key after it went), the keyboard goes and the taps reach the game.
+TEST_P(FieldKeptByValueTest, WhatWentWithThePanelIsNotTouchedAgain)
 {
     auto* panel = new NotePanel(GetParam());
     ASSERT_TRUE(panel->init());
@@ -762,11 +785,25 @@ TEST_P(FieldKeptByValueTest, WhatWentWithThePanelAtTheFrameEndIsNotTouchedAgain)
     frame();
     platformView->insertText("brb");
 
-    if (GetParam() != PanelLetGo::ByTheFrameEndsFirstRelease)
+    switch (GetParam())
     {
-        panel->retain();
+    case PanelLetGo::ByTheNotesReturn:
+        platformView->insertText("\n");
+        break;
+    case PanelLetGo::ByTheNotesFourthCharacter:
+        platformView->insertText("!");
+        break;
+    case PanelLetGo::ByTheNotesBackspace:
+        platformView->deleteBackward();
+        break;
+    default:
+        if (GetParam() != PanelLetGo::ByTheFrameEndsFirstRelease)
+        {
+            panel->retain();
+        }
+        panel->removeFromParent();
+        break;
     }
-    panel->removeFromParent();
     frame();
 
     EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
@@ -777,7 +814,8 @@ TEST_P(FieldKeptByValueTest, WhatWentWithThePanelAtTheFrameEndIsNotTouchedAgain)
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldKeptByValueTest,
                          ::testing::Values(PanelLetGo::ByTheFrameEndsFirstRelease, PanelLetGo::ByItsLiftAtTheFrameEnd,
-                                           PanelLetGo::ByTheNotesAnswer),
+                                           PanelLetGo::ByTheNotesAnswer, PanelLetGo::ByTheNotesReturn,
+                                           PanelLetGo::ByTheNotesFourthCharacter, PanelLetGo::ByTheNotesBackspace),
                          ::testing::PrintToStringParamName());
 
 class QuitWithTheKeyboardUpTest : public kiln::test::KeyboardScreen<int>

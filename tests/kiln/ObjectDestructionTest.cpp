@@ -5,8 +5,8 @@
 
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLAutoreleasePool.h"
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/base/KLObject.h"
-#include "kiln/base/KLObjectHold.h"
 #include "kiln/base/KLWeakRef.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/input/KLIMEDispatcher.h"
@@ -30,7 +30,7 @@ namespace
 // What a destructor does to its own object.
 enum class Touch
 {
-    Hold,              // a member holding `this` for its work (KLObjectHold)
+    Hold,              // a member holding `this` for its work (KLLifeHold)
     RetainThenRelease, // the same by hand
     Autorelease,       // hands `this` to the pool
     RetainOnly,        // a hold never given back
@@ -66,7 +66,7 @@ public:
         {
         case Touch::Hold:
         {
-            const KLObjectHold hold(this);
+            const KLLifeHold hold(this);
             m_seen.counts.push_back(retainCount());
             break;
         }

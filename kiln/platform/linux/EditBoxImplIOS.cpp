@@ -1,6 +1,6 @@
 #include "kiln/platform/linux/EditBoxImplIOS.h"
 
-#include "kiln/base/KLObjectHold.h"
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/platform/KLEditBoxCalls.h"
 #include "kiln/platform/linux/EAGLView.h"
 
@@ -210,7 +210,7 @@ void EditBoxImplIOS::textChanged()
 {
     // Held for the call: the field's action reaches this object as a plain target, and the
     // engine side's delegate may close the box, and this object with it, on the change.
-    const KLObjectHold hold(this);
+    const KLLifeHold hold(this);
     const KLEditBoxCalls* calls = klEditBoxCalls();
     if (calls == nullptr || m_pEditBox == nullptr)
     {

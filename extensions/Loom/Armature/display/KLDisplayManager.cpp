@@ -6,7 +6,7 @@
 #include "extensions/Loom/Armature/display/KLSkin.h"
 #include "extensions/Loom/Armature/utils/KLArmatureDefine.h"
 #include "extensions/Loom/Armature/utils/KLTransformHelper.h"
-#include "kiln/base/KLObjectHold.h"
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/particle_nodes/KLParticleSystem.h"
 #include "kiln/sprites/KLSprite.h"
 
@@ -187,17 +187,23 @@ void KLDisplayManager::setCurrentDecorativeDisplay(KLDecorativeDisplay* decoDisp
 
     // The manager's own reference is taken before anything is asked of the node, and the bone
     // (with this manager, which it owns) is held while the node is set up: the node's setters
-    // are the game's to override and may take the bone out of its armature.
+    // are the game's to override and may take the bone out of its armature. They may also close
+    // what keeps the bone by value (a character of the game's own), which takes the bone, this
+    // manager and its node along whatever the bone's count: nothing of them is touched then.
     node->retain();
     displayRenderNodeType = decoDisplay->getDisplayData() != nullptr ? decoDisplay->getDisplayData()->displayType
                                                                      : static_cast<int>(DISPLAY_NONE);
     KLBone* heldBone = bone;
-    const KLObjectHold hold(heldBone);
+    const KLLifeHold hold(heldBone);
     KLArmature* armature = dynamic_cast<KLArmature*>(node);
     if (armature != nullptr && heldBone != nullptr)
     {
         heldBone->setChildArmature(armature);
         armature->setParentBone(heldBone);
+        if (hold.get() == nullptr)
+        {
+            return;
+        }
     }
     KLParticleSystem* particles = dynamic_cast<KLParticleSystem*>(node);
     if (particles != nullptr)
@@ -210,7 +216,15 @@ void KLDisplayManager::setCurrentDecorativeDisplay(KLDecorativeDisplay* decoDisp
         const klColor3B color = heldBone->getDisplayedColor();
         const GLubyte opacity = heldBone->getDisplayedOpacity();
         rgba->setColor(color);
+        if (hold.get() == nullptr)
+        {
+            return;
+        }
         rgba->setOpacity(opacity);
+        if (hold.get() == nullptr)
+        {
+            return;
+        }
     }
     node->setVisible(visible);
 }
