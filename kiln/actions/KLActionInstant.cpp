@@ -97,7 +97,8 @@ void KLCallFunc::update(float /*t*/)
 
 void KLCallFunc::execute()
 {
-    KLObject* target = m_selectorTarget.object();
+    // A target kept by value that went while the action ran is not called.
+    KLObject* target = m_selectorTarget.get();
     if (m_pCallFunc != nullptr && target != nullptr)
     {
         (target->*m_pCallFunc)();

@@ -248,6 +248,12 @@ void KLActionManager::update(float dt)
             // run in the same pass, after the others.
             for (element->actionIndex = 0; element->actionIndex < element->actions->count; ++element->actionIndex)
             {
+                // A target kept by value may go in a step, or may have gone with its actions
+                // still here: none of them is stepped or stopped any more.
+                if (element->hold.get() == nullptr)
+                {
+                    break;
+                }
                 KLAction* action = static_cast<KLAction*>(element->actions->items[element->actionIndex]);
                 if (action == nullptr)
                 {
@@ -281,7 +287,9 @@ void KLActionManager::update(float dt)
         }
 
         // Safe: the next entry is current while this one goes, so a destructor can only empty it.
-        const bool emptied = m_bCurrentTargetSalvaged && element->actions->count == 0;
+        // The entry of a target that went goes too, and lets go of the actions it still has.
+        const bool emptied =
+            (m_bCurrentTargetSalvaged && element->actions->count == 0) || element->hold.get() == nullptr;
         m_pCurrentTarget = static_cast<tHashElement*>(element->hh.next);
         m_bCurrentTargetSalvaged = false;
         if (emptied)

@@ -69,6 +69,15 @@ public:
     }
     // The record is the object's own.
     KLLifeHold(KLObject* pObject, const KLLifeRef& life) : m_pObject(pObject), m_life(life) { retain(); }
+    // Another hold of what `other` holds: a retain while the object still exists, else only its
+    // name and record, so that a copy of a hold whose object went reads nothing of it.
+    KLLifeHold(const KLLifeHold& other) : m_pObject(other.m_pObject), m_life(other.m_life)
+    {
+        if (m_life.alive())
+        {
+            retain();
+        }
+    }
     KLLifeHold(KLLifeHold&& other) noexcept : m_pObject(other.m_pObject), m_life(std::move(other.m_life))
     {
         other.m_pObject = nullptr;

@@ -22,6 +22,8 @@ struct tListEntry
     tListEntry* prev;
     tListEntry* next;
     KLObject* target;
+    // The hold of the target's table entry, which goes with this entry.
+    const KLLifeHold* hold;
     int priority;
     bool paused;
     bool markedForDeletion;
@@ -320,6 +322,7 @@ void KLScheduler::hashUpdateEntry(tListEntry** list, tListEntry* listElement)
     hashElement->list = list;
     hashElement->entry = listElement;
     hashElement->hold = KLLifeHold(target);
+    listElement->hold = &hashElement->hold;
     HASH_ADD_PTR(m_pHashForUpdates, target, hashElement);
 }
 
@@ -471,12 +474,13 @@ void KLScheduler::unscheduleAllWithMinPriority(int minPriority)
     // walk over the tables would read next. So each walk first gathers its targets, keeping every
     // one alive until its own turn, and only then unschedules them in the gathered order. A target
     // that one of them kept by value goes with it whatever its count: its turn still clears what
-    // it left in the tables, and lets nothing go of it.
+    // it left in the tables, and lets nothing go of it. The holds are copied from the entries':
+    // a target that went without being unscheduled is only named, never read.
     std::vector<KLLifeHold> targets;
     for (tHashTimerEntry* element = m_pHashForTimers; element != nullptr;
          element = static_cast<tHashTimerEntry*>(element->hh.next))
     {
-        targets.emplace_back(element->target);
+        targets.push_back(element->hold);
     }
     unscheduleEach(targets, &KLScheduler::unscheduleAllForTarget);
 
@@ -506,7 +510,7 @@ void KLScheduler::collectUpdateTargets(tListEntry* list, int minPriority, std::v
     {
         if (entry->priority >= minPriority)
         {
-            targets.emplace_back(entry->target);
+            targets.push_back(*entry->hold);
         }
     }
 }
@@ -562,7 +566,17 @@ void KLScheduler::updateList(tListEntry* list, float dt)
     tListEntry* tmp = nullptr;
     DL_FOREACH_SAFE(list, entry, tmp)
     {
-        if (!entry->paused && !entry->markedForDeletion)
+        if (entry->markedForDeletion)
+        {
+            continue;
+        }
+        if (entry->hold->get() == nullptr)
+        {
+            // Kept by value, the target went without being unscheduled: it is never called again,
+            // and its entry goes at the end of the walk.
+            entry->markedForDeletion = true;
+        }
+        else if (!entry->paused)
         {
             entry->target->update(dt);
         }
@@ -606,6 +620,12 @@ void KLScheduler::update(float dt)
             // The count is read every round: callbacks add and remove timers.
             for (element->timerIndex = 0; element->timerIndex < element->timers->count; ++element->timerIndex)
             {
+                // A target kept by value may go in a call, or may have gone without being
+                // unscheduled: none of its timers is fired any more.
+                if (element->hold.get() == nullptr)
+                {
+                    break;
+                }
                 element->currentTimer = static_cast<KLTimer*>(element->timers->items[element->timerIndex]);
                 element->currentTimerSalvaged = false;
 
@@ -620,7 +640,9 @@ void KLScheduler::update(float dt)
         }
 
         // Safe: the next entry is current while this one goes, so a destructor can only empty it.
-        const bool emptied = m_bCurrentTargetSalvaged && element->timers->count == 0;
+        // The entry of a target that went goes too, with whatever timers it still has.
+        const bool emptied =
+            (m_bCurrentTargetSalvaged && element->timers->count == 0) || element->hold.get() == nullptr;
         m_pCurrentTarget = static_cast<tHashTimerEntry*>(element->hh.next);
         m_bCurrentTargetSalvaged = false;
         if (emptied)

@@ -175,21 +175,42 @@ KLTouchHandler* KLTouchDispatcher::findHandler(KLArray* pArray, KLTouchDelegate*
 
 void KLTouchDispatcher::forceAddHandler(KLTouchHandler* pHandler, KLArray* pArray)
 {
+    KLTouchHandler* pExisting = findHandler(pArray, pHandler->getDelegate());
+    if (pExisting != nullptr)
+    {
+        if (pExisting->getLiveDelegate() != nullptr)
+        {
+            return;
+        }
+        // Left by a delegate that went at this address without being removed: the place is the
+        // new delegate's.
+        pArray->removeObject(pExisting);
+    }
     unsigned int uIndex = 0;
     KLObject* pObject = nullptr;
     KLARRAY_FOREACH(pArray, pObject)
     {
-        KLTouchHandler* pExisting = static_cast<KLTouchHandler*>(pObject);
-        if (pExisting->getPriority() < pHandler->getPriority())
+        if (static_cast<KLTouchHandler*>(pObject)->getPriority() < pHandler->getPriority())
         {
             ++uIndex;
         }
-        if (pExisting->getDelegate() == pHandler->getDelegate())
-        {
-            return;
-        }
     }
     pArray->insertObject(pHandler, uIndex);
+}
+
+void KLTouchDispatcher::dropGoneHandlers()
+{
+    m_bMetGoneDelegate = false;
+    for (KLArray* pArray : {m_pTargetedHandlers, m_pStandardHandlers})
+    {
+        for (unsigned int i = pArray->count(); i-- > 0;)
+        {
+            if (static_cast<KLTouchHandler*>(pArray->objectAtIndex(i))->getLiveDelegate() == nullptr)
+            {
+                pArray->removeObjectAtIndex(i);
+            }
+        }
+    }
 }
 
 void KLTouchDispatcher::forceRemoveDelegate(KLTouchDelegate* pDelegate)
@@ -276,6 +297,7 @@ void KLTouchDispatcher::touches(KLSet* pTouches, KLEvent* pEvent, unsigned int u
                 KLTouchDelegate* pDelegate = pHandler->getLiveDelegate();
                 if (pDelegate == nullptr)
                 {
+                    m_bMetGoneDelegate = true;
                     continue;
                 }
                 KLSet* pClaimed = pHandler->getClaimedTouches();
@@ -328,6 +350,7 @@ void KLTouchDispatcher::touches(KLSet* pTouches, KLEvent* pEvent, unsigned int u
             KLTouchDelegate* pDelegate = static_cast<KLTouchHandler*>(pObject)->getLiveDelegate();
             if (pDelegate == nullptr)
             {
+                m_bMetGoneDelegate = true;
                 continue;
             }
             switch (nType)
@@ -364,6 +387,12 @@ void KLTouchDispatcher::touches(KLSet* pTouches, KLEvent* pEvent, unsigned int u
 
 void KLTouchDispatcher::applyDeferredChanges()
 {
+    // First, so that a removal or an addition queued for the address of a delegate that went
+    // finds the place free.
+    if (m_bMetGoneDelegate)
+    {
+        dropGoneHandlers();
+    }
     if (m_bToRemove)
     {
         m_bToRemove = false;

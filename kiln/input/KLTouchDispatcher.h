@@ -70,6 +70,8 @@ protected:
     klCArray* m_pHandlersToRemove;
     bool m_bToQuit;
     bool m_bDispatchEvents;
+    // A dispatch passed over a handler whose delegate went without being removed.
+    bool m_bMetGoneDelegate = false;
 
     int m_nEventTypes[kTouchMax];
 
@@ -78,6 +80,8 @@ private:
     // Whether a registration of the delegate's address belongs to a delegate that went.
     bool registeredAndGone(KLTouchDelegate* pDelegate);
     void applyDeferredChanges();
+    // Lets go of the handlers of delegates that went without being removed.
+    void dropGoneHandlers();
 
     KLTouchDispatcher(const KLTouchDispatcher&) = delete;
     KLTouchDispatcher& operator=(const KLTouchDispatcher&) = delete;

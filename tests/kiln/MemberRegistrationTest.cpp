@@ -6,10 +6,13 @@
 // which time the object has gone with its dialog whatever its count: nothing the engine retained
 // for it may be let go of then. A dialog the call opens in its place ("try again") lands where
 // the old one was: its registration is a new one, held and called as the first was. Frames come
-// from the frame pump and taps through the platform view, as the player's do.
+// from the frame pump and taps through the platform view, as the player's do. A dialog whose
+// destructor forgets to withdraw what it registered leaves the engine a registration of an object
+// that went: the engine never calls it, and a dialog opened where it was registers anew.
 
 #include "kiln/actions/KLActionInstant.h"
 #include "kiln/actions/KLActionInterval.h"
+#include "kiln/actions/KLActionManager.h"
 #include "kiln/actions/KLActionSequence.h"
 #include "kiln/core/KLDirector.h"
 #include "kiln/core/KLScheduler.h"
@@ -38,6 +41,8 @@ int s_calls = 0;
 bool s_reopens = false;
 // The count of what each dialog registered, right after its registration.
 std::vector<unsigned int> s_countsWhenRegistered;
+// Whether a dialog's destructor withdraws what it registered, as a careful game does.
+bool s_withdraws = true;
 
 class Dialog;
 
@@ -50,6 +55,8 @@ struct MemberCase
     void (*withdraw)(Dialog& dialog);
     // How many fingers touch the screen at once; none: frames alone bring the call.
     int fingers;
+    // Whether the game may forget the withdrawal: without it the registration outlives the dialog.
+    bool forgettable = false;
 };
 
 void PrintTo(const MemberCase& row, std::ostream* os)
@@ -67,12 +74,22 @@ public:
     static void operator delete(void* pDialog) { kiln::test::ScribblingArena::free(pDialog); }
 
     Dialog(const MemberCase& row, KLNode* pOther) : other(pOther), m_row(row) { helper.dialog = this; }
-    ~Dialog() override { m_row.withdraw(*this); }
+    ~Dialog() override
+    {
+        if (s_withdraws)
+        {
+            m_row.withdraw(*this);
+        }
+    }
+
+    // The dialog opened last.
+    static Dialog* s_pLast;
 
     // Puts a new dialog on `parent` and has the row register what it keeps.
     static void open(const MemberCase& row, KLNode* parent, KLNode* other)
     {
         auto* dialog = new Dialog(row, other);
+        s_pLast = dialog;
         ASSERT_TRUE(dialog->init());
         parent->addChild(dialog);
         dialog->release();
@@ -114,6 +131,8 @@ public:
 private:
     const MemberCase& m_row;
 };
+
+Dialog* Dialog::s_pLast = nullptr;
 
 // Reads all it needs of the dialog before the dialog goes.
 void closeDialog(Dialog* dialog)
@@ -161,7 +180,7 @@ const MemberCase kMemberCases[] = {
                                        false);
          return &d.helper;
      },
-     [](Dialog& d) { scheduler()->unscheduleSelector(schedule_selector(Dialog::Helper::tick), &d.helper); }, 0},
+     [](Dialog& d) { scheduler()->unscheduleSelector(schedule_selector(Dialog::Helper::tick), &d.helper); }, 0, true},
     {"ScheduledSelectorAllUnscheduled",
      [](Dialog& d) -> KLObject*
      {
@@ -176,7 +195,7 @@ const MemberCase kMemberCases[] = {
          scheduler()->scheduleUpdateForTarget(&d.helper, 0, false);
          return &d.helper;
      },
-     [](Dialog& d) { scheduler()->unscheduleUpdateForTarget(&d.helper); }, 0},
+     [](Dialog& d) { scheduler()->unscheduleUpdateForTarget(&d.helper); }, 0, true},
     // The other node runs the call; the dialog stops what it started there.
     {"CallRunByAnotherNode",
      [](Dialog& d) -> KLObject*
@@ -184,7 +203,7 @@ const MemberCase kMemberCases[] = {
          d.action = d.other->runAction(delayedHelperCall(d));
          return &d.helper;
      },
-     [](Dialog& d) { d.other->stopAction(d.action); }, 0},
+     [](Dialog& d) { d.other->stopAction(d.action); }, 0, true},
     // A child of the dialog runs the call; the child's clean-up as the dialog leaves stops it.
     {"CallRunByAChildOfTheDialog",
      [](Dialog& d) -> KLObject*
@@ -211,14 +230,23 @@ const MemberCase kMemberCases[] = {
          touchDispatcher()->addTargetedDelegate(&d.helper, -1, true);
          return &d.helper;
      },
-     [](Dialog& d) { touchDispatcher()->removeDelegate(&d.helper); }, 1},
+     [](Dialog& d) { touchDispatcher()->removeDelegate(&d.helper); }, 1, true},
     {"StandardTouchDelegate",
      [](Dialog& d) -> KLObject*
      {
          touchDispatcher()->addStandardDelegate(&d.helper, -1);
          return &d.helper;
      },
-     [](Dialog& d) { touchDispatcher()->removeDelegate(&d.helper); }, 1},
+     [](Dialog& d) { touchDispatcher()->removeDelegate(&d.helper); }, 1, true},
+    // A node the dialog keeps by value, off the stage, runs the call through the action manager.
+    {"ActionOnANodeKeptByValue",
+     [](Dialog& d) -> KLObject*
+     {
+         KLDirector::sharedDirector()->getActionManager()->addAction(delayedHelperCall(d), &d.badge, false);
+         return &d.badge;
+     },
+     [](Dialog& d) { KLDirector::sharedDirector()->getActionManager()->removeAllActionsFromTarget(&d.badge); }, 0,
+     true},
     // Closed as the first of two fingers comes down: the second is offered on in the same dispatch.
     {"TargetedTouchDelegateTwoFingers",
      [](Dialog& d) -> KLObject*
@@ -240,6 +268,7 @@ protected:
     {
         s_calls = 0;
         s_countsWhenRegistered.clear();
+        s_withdraws = true;
         kiln::test::KeyboardScreen<MemberRow>::SetUp();
     }
 
@@ -289,11 +318,63 @@ TEST_P(MemberRegistrationTest, WhatWentWithTheDialogInTheCallIsNotTouchedAgain)
     frame();
 }
 
+std::string rowName(const ::testing::TestParamInfo<MemberRow>& info)
+{
+    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Reopened" : "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, MemberRegistrationTest,
-                         ::testing::Combine(::testing::ValuesIn(kMemberCases), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<MemberRow>& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "Reopened" : "");
-                         });
+                         ::testing::Combine(::testing::ValuesIn(kMemberCases), ::testing::Bool()), rowName);
+
+using ForgottenRegistrationTest = MemberRegistrationTest;
+
+// The dialog goes, and its destructor forgets to withdraw what it registered. Frames pass and the
+// player taps: the engine never calls the object that went, nor touches anything of it. A dialog
+// opened where it was at once, before the engine has passed over what the first one left,
+// registers as the first did and alone hears its call, once. The screen plays on.
+TEST_P(ForgottenRegistrationTest, WhatWentWithoutBeingWithdrawnIsNeverCalled)
+{
+    const bool reopens = std::get<1>(GetParam());
+    Dialog::open(row(), form, form);
+    ASSERT_FALSE(HasFatalFailure());
+    s_withdraws = false;
+    Dialog::s_pLast->removeFromParent();
+    s_withdraws = true;
+
+    if (reopens)
+    {
+        Dialog::open(row(), form, form);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(s_countsWhenRegistered.size(), 2u);
+        EXPECT_EQ(s_countsWhenRegistered[1], s_countsWhenRegistered[0]) << "the new dialog's registration holds it";
+        bringTheCall();
+        EXPECT_EQ(s_calls, 1) << "the new dialog, and only it, hears its call";
+    }
+    else
+    {
+        bringTheCall();
+        bringTheCall();
+        EXPECT_EQ(s_calls, 0) << "the object that went was called";
+    }
+    EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
+    EXPECT_TRUE(tapReachesTheGame());
+    frame();
+}
+
+std::vector<MemberCase> forgettableRows()
+{
+    std::vector<MemberCase> rows;
+    for (const MemberCase& row : kMemberCases)
+    {
+        if (row.forgettable)
+        {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForgottenRegistrationTest,
+                         ::testing::Combine(::testing::ValuesIn(forgettableRows()), ::testing::Bool()), rowName);
 
 } // namespace

@@ -362,6 +362,27 @@ TEST_F(SchedulerTest, UnscheduleAllLetsGoOfNoMemberThatWentWithItsOwner)
     }
 }
 
+TEST_F(SchedulerTest, AMemberThatWentWithoutBeingUnscheduledIsNeitherCalledNorLetGoOf)
+{
+    // The owner forgets to unschedule its member and goes. Everything is unscheduled before the
+    // next frame, as the director's end does: nothing of the member is read or let go of, and no
+    // frame calls it.
+    for (const ScheduleKind& c : kScheduleKinds)
+    {
+        SCOPED_TRACE(c.name);
+        auto* owner = new Owner(&log);
+        c.schedule(scheduler, &owner->member);
+        owner->unscheduleMember = [] {};
+        owner->release();
+
+        scheduler->unscheduleAllWithMinPriority(kKLPrioritySystem);
+        EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
+        log.clear();
+        frames(2, 0.1f);
+        EXPECT_TRUE(log.empty());
+    }
+}
+
 TEST_F(SchedulerTest, UpdateThatUnschedulesItselfIsReleasedAfterThePass)
 {
     Target* self = make("self");

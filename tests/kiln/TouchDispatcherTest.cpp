@@ -370,6 +370,26 @@ TEST_F(TouchDispatcherTest, HandlersKeepTheirDelegateAliveUntilRemoved)
     EXPECT_THAT(log, IsEmpty());
 }
 
+TEST_F(TouchDispatcherTest, TheRegistrationOfADelegateThatWentWithoutBeingRemovedIsLetGoOfAfterADispatch)
+{
+    // Kept by value, as a dialog's member, it claims a touch and goes with its dialog, which
+    // forgets to remove it. The next dispatch passes over it, then lets go of its registration
+    // and of the touch it claimed.
+    drainPool();
+    const unsigned int unclaimed = touch[0]->retainCount();
+    {
+        Recorder member("member", log);
+        dispatcher->addTargetedDelegate(&member, 0, true);
+        send(Began, {0});
+        drainPool();
+        EXPECT_GT(touch[0]->retainCount(), unclaimed);
+    }
+    send(Ended, {0});
+    drainPool();
+    EXPECT_EQ(touch[0]->retainCount(), unclaimed);
+    EXPECT_THAT(log, ElementsAre("member:began:0"));
+}
+
 TEST_F(TouchDispatcherTest, DelegatesThatCannotBeKeptAliveAreNotRegistered)
 {
     PlainDelegate plain;
