@@ -8,11 +8,13 @@
 #include "kiln/nodes/KLLayer.h"
 #include "kiln/nodes/KLScene.h"
 #include "tests/armature/ArmatureTestSupport.h"
+#include "tests/common/ScribblingArena.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kiln;
@@ -600,6 +602,106 @@ TEST_F(ArmatureCallbackTest, AChildArmatureCallbackMayChangeTheOuterArmatureDuri
             }
             KLPoolManager::sharedPoolManager()->pop();
         }
+    }
+}
+
+// A panel of the game's own, in memory that shows a write made to it after it went, that keeps
+// the armature it shows by value: a child from init, taken out in the destructor. It listens to
+// that armature, or to the armature its bone "mount" shows, and closes on the event it waits for:
+// the armature it keeps goes with it in its own update, whatever its count.
+class PanelShowingByValue : public KLLayer
+{
+public:
+    static void* operator new(std::size_t size) { return ScribblingArena::allocate(size); }
+    static void operator delete(void* pPanel) { ScribblingArena::free(pPanel); }
+
+    PanelShowingByValue(Events* pLog, std::string closeOn) : log(pLog), trigger(std::move(closeOn)) {}
+    ~PanelShowingByValue() override
+    {
+        log->push_back("gone");
+        removeChild(&shown, true);
+    }
+
+    bool init(const char* name, bool listensToTheMount)
+    {
+        if (!KLLayer::init() || !shown.init(name))
+        {
+            return false;
+        }
+        addChild(&shown);
+        KLArmature* heard = listensToTheMount ? shown.getBone("mount")->getChildArmature() : &shown;
+        heard->getAnimation()->setFrameEventCallFunc(this, frameEvent_selector(PanelShowingByValue::onFrame));
+        heard->getAnimation()->setMovementEventCallFunc(this, movementEvent_selector(PanelShowingByValue::onMovement));
+        return true;
+    }
+
+    void onFrame(KLBone*, const char* name, int, int) { heard(name); }
+    void onMovement(KLArmature*, MovementEventType type, const char* id)
+    {
+        static const char* const kNames[] = {"START", "COMPLETE", "LOOP_COMPLETE"};
+        heard(std::string(kNames[type]) + ":" + id);
+    }
+    void heard(const std::string& event)
+    {
+        log->push_back(event);
+        if (event == trigger)
+        {
+            removeFromParentAndCleanup(true);
+        }
+    }
+
+    Events* log;
+    std::string trigger;
+    KLArmature shown;
+};
+
+// The panel closes from an event heard in the update of the armature it keeps by value: from the
+// armature's own player as it drains, or from the armature its mount shows, during the walk over
+// the bones or the tweens. Nothing of the armature, its bones, its player or the panel is touched
+// afterwards, and the scene plays on.
+TEST_F(ArmatureCallbackTest, AnArmatureKeptByValueThatGoesWithItsPanelInItsOwnUpdateIsNotTouchedAgain)
+{
+    const struct
+    {
+        const char* label;
+        const char* shown;
+        Walk walk; // for the rider: when its mount's runner plays
+        const char* trigger;
+    } rows[] = {
+        {"the runner's frame event", "runner", Walk::BoneWalk, "land"},
+        {"the runner's complete event", "runner", Walk::BoneWalk, "COMPLETE:once"},
+        {"the mount's runner completes in the bone walk", "rider", Walk::BoneWalk, "COMPLETE:once"},
+        {"the mount's runner starts in the tween walk", "rider", Walk::TweenWalk, "START:once"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        registerRider(row.walk);
+        const bool rider = std::string(row.shown) == "rider";
+        Events log;
+        Stage stage;
+        auto* panel = new PanelShowingByValue(&log, row.trigger);
+        ASSERT_TRUE(panel->init(row.shown, rider));
+        stage.scene()->addChild(panel);
+        panel->release();
+        if (!rider)
+        {
+            panel->shown.getAnimation()->play("once");
+        }
+        else if (row.walk == Walk::BoneWalk)
+        {
+            panel->shown.getBone("mount")->getChildArmature()->getAnimation()->play("once");
+        }
+        else
+        {
+            panel->shown.getAnimation()->play("ride");
+        }
+        stage.start();
+        stage.run(12);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "gone");
+        EXPECT_TRUE(ScribblingArena::freedAndUntouched());
+        stage.run(2);
     }
 }
 

@@ -296,9 +296,9 @@ private:
     KLBoneData* m_weaponData;
 };
 
-// The game shows a display of its own on its character's weapon, and one of the display's setters
-// closes the character: the bone goes with it, and nothing of the bone, its display manager or its
-// display is touched afterwards.
+// The game shows a display of its own on its character's weapon, or tints the weapon showing it,
+// and one of the display's setters closes the character: the bone goes with it, and nothing of the
+// bone, its display manager or its display is touched afterwards.
 TEST_F(BoneTest, AWeaponBoneKeptByValueThatGoesWithItsCharacterIsNotTouchedAgain)
 {
     KLArmatureData* data = nullptr;
@@ -309,9 +309,18 @@ TEST_F(BoneTest, AWeaponBoneKeptByValueThatGoesWithItsCharacterIsNotTouchedAgain
     KLBoneData* weaponData = ArmatureBuilder::addBone(data, "weapon", "", "arm.png");
     weaponData->retain();
     data->boneDataDic.removeObjectForKey("weapon");
-    for (ClosesOn on : {ClosesOn::TheSkinsColour, ClosesOn::TheSkinsOpacity, ClosesOn::TheArmaturesBone})
+    const struct
     {
-        SCOPED_TRACE(static_cast<int>(on));
+        ClosesOn on;
+        bool tints; // the weapon shows the display already, and the game tints the weapon
+    } rows[] = {
+        {ClosesOn::TheSkinsColour, false}, {ClosesOn::TheSkinsOpacity, false}, {ClosesOn::TheArmaturesBone, false},
+        {ClosesOn::TheSkinsColour, true},  {ClosesOn::TheSkinsOpacity, true},
+    };
+    for (const auto& row : rows)
+    {
+        const ClosesOn on = row.on;
+        SCOPED_TRACE(static_cast<int>(on) * 2 + (row.tints ? 1 : 0));
         CharacterCloser closer{on};
         KLNode* stage = KLNode::create();
         stage->retain();
@@ -319,7 +328,6 @@ TEST_F(BoneTest, AWeaponBoneKeptByValueThatGoesWithItsCharacterIsNotTouchedAgain
         ASSERT_TRUE(character->init("armed"));
         stage->addChild(character);
         character->release();
-        closer.character = character;
         KLNode* display = nullptr;
         if (on == ClosesOn::TheArmaturesBone)
         {
@@ -338,7 +346,24 @@ TEST_F(BoneTest, AWeaponBoneKeptByValueThatGoesWithItsCharacterIsNotTouchedAgain
         // Nothing but the stage holds the character, nothing but the weapon's display list the display.
         KLPoolManager::sharedPoolManager()->pop();
 
-        character->weapon.changeDisplayWithIndex(0, false);
+        if (row.tints)
+        {
+            character->weapon.changeDisplayWithIndex(0, false);
+            closer.character = character;
+            if (on == ClosesOn::TheSkinsColour)
+            {
+                character->weapon.setColor(klColor3B{255, 0, 0});
+            }
+            else
+            {
+                character->weapon.setOpacity(128);
+            }
+        }
+        else
+        {
+            closer.character = character;
+            character->weapon.changeDisplayWithIndex(0, false);
+        }
 
         EXPECT_TRUE(ScribblingArena::freedAndUntouched());
         EXPECT_EQ(0u, stage->getChildrenCount());

@@ -6,6 +6,7 @@
 #include "extensions/Loom/Armature/physics/KLColliderDetector.h"
 #include "extensions/Loom/Armature/utils/KLArmatureDataManager.h"
 #include "extensions/Loom/Armature/utils/KLArmatureDefine.h"
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/draw_nodes/klDrawingPrimitives.h"
 #include "kiln/gl/KLGLProgram.h"
 #include "kiln/gl/KLShaderCache.h"
@@ -480,20 +481,27 @@ KLTextureAtlas* KLArmature::getTextureAtlasWithTexture(KLTexture2D* texture)
 
 void KLArmature::update(float dt)
 {
-    // A movement callback may drop the last reference to this armature.
-    retain();
+    // A movement callback may drop the last reference to this armature, or close the panel that
+    // keeps it by value: then it went whatever its count, and nothing of it is read again.
+    const KLLifeHold self(this);
     animation->update(dt);
+    if (self.get() == nullptr)
+    {
+        return;
+    }
     // Safe: each bone is held while it updates, and each still there at its turn updates once, whatever a child
     // armature's callback removes, adds or moves; one that inits the armature anew has updated the new bones already.
     KLArray* bones = topBoneList;
     KLBone::forEachBoneOnce(bones,
-                            [this, bones, dt](KLObject* bone)
+                            [this, &self, bones, dt](KLObject* bone)
                             {
                                 static_cast<KLBone*>(bone)->update(dt);
-                                return topBoneList == bones;
+                                return self.get() != nullptr && topBoneList == bones;
                             });
-    armatureTransformDirty = false;
-    release();
+    if (self.get() != nullptr)
+    {
+        armatureTransformDirty = false;
+    }
 }
 
 void KLArmature::onEnter()

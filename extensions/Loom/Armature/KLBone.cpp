@@ -6,6 +6,7 @@
 #include "extensions/Loom/Armature/display/KLDisplayManager.h"
 #include "extensions/Loom/Armature/utils/KLArmatureDefine.h"
 #include "extensions/Loom/Armature/utils/KLTransformHelper.h"
+#include "kiln/base/KLLifeRef.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -326,11 +327,14 @@ KLAffineTransform KLBone::nodeToWorldTransform()
 
 void KLBone::setOpacity(GLubyte opacity)
 {
-    // Held: the cascade's callees, child bones and displays, may take this bone out of its armature.
-    retain();
+    // Held: the cascade's callees, child bones and displays, may take this bone out of its armature,
+    // or close the character that keeps it by value, which it then went with.
+    const KLLifeHold self(this);
     KLNodeRGBA::setOpacity(opacity);
-    updateColor();
-    release();
+    if (self.get() != nullptr)
+    {
+        updateColor();
+    }
 }
 
 void KLBone::updateDisplayedOpacity(GLubyte parentOpacity)
@@ -342,11 +346,14 @@ void KLBone::updateDisplayedOpacity(GLubyte parentOpacity)
 
 void KLBone::setColor(const klColor3B& color)
 {
-    // Held: the cascade's callees, child bones and displays, may take this bone out of its armature.
-    retain();
+    // Held: the cascade's callees, child bones and displays, may take this bone out of its armature,
+    // or close the character that keeps it by value, which it then went with.
+    const KLLifeHold self(this);
     KLNodeRGBA::setColor(color);
-    updateColor();
-    release();
+    if (self.get() != nullptr)
+    {
+        updateColor();
+    }
 }
 
 void KLBone::updateDisplayedColor(const klColor3B& parentColor)

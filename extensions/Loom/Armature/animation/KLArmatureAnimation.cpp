@@ -6,6 +6,7 @@
 #include "extensions/Loom/Armature/display/KLDisplayManager.h"
 #include "extensions/Loom/Armature/utils/KLArmatureDefine.h"
 #include "kiln/base/KLInteger.h"
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/base/KLString.h"
 #include "kiln/platform/KLCommon.h"
 
@@ -22,23 +23,19 @@ constexpr int kNoTween = 10000;
 
 // Keeps the armature and its player alive while callbacks run: a callback may remove the
 // armature from the scene and drop its last reference, or make it anew with init, which lets go
-// of this player.
+// of this player. An armature kept by value goes with its owner whatever its count: it is not let
+// go of then.
 class ArmatureHold
 {
 public:
     ArmatureHold(KLArmature* armature, KLArmatureAnimation* player) : m_armature(armature), m_player(player)
     {
-        klArmatureRetain(m_armature);
         m_player->retain();
     }
-    ~ArmatureHold()
-    {
-        m_player->release();
-        klArmatureRelease(m_armature);
-    }
+    ~ArmatureHold() { m_player->release(); }
 
 private:
-    KLArmature* m_armature;
+    const KLLifeHold m_armature;
     KLArmatureAnimation* m_player;
     ArmatureHold(const ArmatureHold&) = delete;
     ArmatureHold& operator=(const ArmatureHold&) = delete;
