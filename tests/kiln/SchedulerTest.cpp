@@ -343,43 +343,36 @@ struct Owner : Target
 
 TEST_F(SchedulerTest, UnscheduleAllLetsGoOfNoMemberThatWentWithItsOwner)
 {
-    // The owner is held only by the scheduler: unscheduling everything lets it go, and its member
-    // with it, before the member's own turn comes.
+    // The owner goes with its member before the member's own turn. Either it is held only by the
+    // scheduler, so that unscheduling everything lets it go and its destructor unschedules the
+    // member, or it went before, forgetting to unschedule the member. Nothing of the member is
+    // read or let go of, and no frame calls it.
     for (const ScheduleKind& c : kScheduleKinds)
     {
-        SCOPED_TRACE(c.name);
-        auto* owner = new Owner(&log);
-        c.schedule(scheduler, owner);
-        c.schedule(scheduler, &owner->member);
-        owner->unscheduleMember = [this, c, owner] { c.unschedule(scheduler, &owner->member); };
-        owner->release();
+        for (const bool forgets : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (forgets ? ", not unscheduled by its owner" : ""));
+            auto* owner = new Owner(&log);
+            if (!forgets)
+            {
+                c.schedule(scheduler, owner);
+            }
+            c.schedule(scheduler, &owner->member);
+            owner->unscheduleMember = [this, c, owner, forgets]
+            {
+                if (!forgets)
+                {
+                    c.unschedule(scheduler, &owner->member);
+                }
+            };
+            owner->release();
 
-        scheduler->unscheduleAllWithMinPriority(kKLPrioritySystem);
-        EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
-        log.clear();
-        frames(2, 0.1f);
-        EXPECT_TRUE(log.empty());
-    }
-}
-
-TEST_F(SchedulerTest, AMemberThatWentWithoutBeingUnscheduledIsNeitherCalledNorLetGoOf)
-{
-    // The owner forgets to unschedule its member and goes. Everything is unscheduled before the
-    // next frame, as the director's end does: nothing of the member is read or let go of, and no
-    // frame calls it.
-    for (const ScheduleKind& c : kScheduleKinds)
-    {
-        SCOPED_TRACE(c.name);
-        auto* owner = new Owner(&log);
-        c.schedule(scheduler, &owner->member);
-        owner->unscheduleMember = [] {};
-        owner->release();
-
-        scheduler->unscheduleAllWithMinPriority(kKLPrioritySystem);
-        EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
-        log.clear();
-        frames(2, 0.1f);
-        EXPECT_TRUE(log.empty());
+            scheduler->unscheduleAllWithMinPriority(kKLPrioritySystem);
+            EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
+            log.clear();
+            frames(2, 0.1f);
+            EXPECT_TRUE(log.empty());
+        }
     }
 }
 
