@@ -679,6 +679,11 @@ void KLDirector::releaseStatsLabels()
 
 void KLDirector::purgeDirector()
 {
+    if (m_bPurging)
+    {
+        return;
+    }
+    m_bPurging = true;
     m_pScheduler->unscheduleAll();
     m_pTouchDispatcher->removeAllDelegates();
 
@@ -714,10 +719,14 @@ void KLDirector::purgeDirector()
     KLConfiguration::purgeConfiguration();
     klGLInvalidateStateCache();
 
-    if (m_pobOpenGLView != nullptr)
+    if (KLEGLViewProtocol* pView = m_pobOpenGLView)
     {
-        m_pobOpenGLView->end();
+        // The keyboard goes with the game however the quit was asked for, also when a frame's end
+        // asking a holder was settling it (that frame's end finds no director to close it on).
+        // The view is the director's no more, so no listener hearing it hide opens it again.
         m_pobOpenGLView = nullptr;
+        pView->setIMEKeyboardState(false);
+        pView->end();
     }
 
     // The last reference: the director is destroyed here.

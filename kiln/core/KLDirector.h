@@ -134,8 +134,9 @@ public:
     // Restores the saved interval; the next frame measures its delta time from here.
     void resume();
 
-    // Stops everything, releases the scenes, purges the caches, ends the view and releases
-    // the director, which is then destroyed; the next sharedDirector creates a new one.
+    // Stops everything, releases the scenes, purges the caches, closes the view's keyboard, ends
+    // the view and releases the director, which is then destroyed; the next sharedDirector
+    // creates a new one. A purge asked for while one runs (by a listener it calls) adds nothing.
     void purgeDirector();
 
     // The statistics labels (frame rate, seconds per frame, draw calls), rebuilt whenever the
@@ -163,6 +164,9 @@ protected:
     float m_fDeltaTime;
     // When set, the next mainLoop purges the director.
     bool m_bPurgeDirectorInNextLoop;
+    // The purge has begun: the director goes when it ends, and a purge asked for meanwhile (from
+    // a listener the purge calls) adds nothing.
+    bool m_bPurging = false;
     KLEGLViewProtocol* m_pobOpenGLView;
     double m_dAnimationInterval;
     double m_dOldAnimationInterval;

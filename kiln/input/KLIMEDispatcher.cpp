@@ -23,13 +23,20 @@ struct KLIMEDispatcher::Impl
     bool holderWentWhileAttaching = false;
     // The holder was destroyed, outside any attach, without letting the keyboard go.
     bool keyboardLeftBehind = false;
+    // The holder took the keyboard at a frame's end while off the stage, being placed, and has
+    // not been on the stage since; for a holder destroyed with the keyboard up, until the frame's
+    // end closes that keyboard. The frame's end that lets such a holder go ends placing, so that
+    // a listener building the next unshown popup there cannot keep the keyboard up frame after
+    // frame.
+    bool holderNeverShown = false;
     // Frame's ends in progress, nested ones included: until the last returns, its walk over the
     // held delegates included, no delegate the player cannot reach takes the keyboard.
     int endingFrames = 0;
-    // One of them took the keyboard from a holder still being placed, whose popup or scene did
-    // not show by then: until the last returns, no delegate being placed takes it either, so that
-    // what such a holder and its listeners do (a form taking the keyboard back as it hides)
-    // cannot keep it up, frame after frame, for fields the game never shows.
+    // One of them took the keyboard from a holder still being placed, or from one placed at a
+    // frame's end that never showed (moved since into a panel that went, or destroyed): until the
+    // last returns, no delegate being placed takes it either, so that what such a holder and its
+    // listeners do (a form taking the keyboard back as it hides, a quiz building its next
+    // question) cannot keep it up, frame after frame, for fields the game never shows.
     bool placingHolderLetGo = false;
     // The frame's end is letting go the keyboard of a holder off the stage, and the holder whose
     // answer it is taking, null when the holder was destroyed or had answered as it left.
@@ -81,6 +88,13 @@ struct KLIMEDispatcher::Impl
     bool reachable(const KLIMEDelegate* pDelegate) const
     {
         return pDelegate->isOnStage() || (!placingHolderLetGo && pDelegate->isBeingPlaced());
+    }
+
+    // The keyboard passes to `pDelegate`, or to no one (null), without the holder being destroyed.
+    void setHolder(KLIMEDelegate* pDelegate)
+    {
+        attached = pDelegate;
+        holderNeverShown = pDelegate != nullptr && endingFrames > 0 && !pDelegate->isOnStage();
     }
 
     // Asks whether the delegate lets the keyboard go; it may be gone afterwards.
@@ -173,6 +187,7 @@ void KLIMEDispatcher::removeDelegate(KLIMEDelegate* pDelegate)
     const bool heldTheKeyboard = m_pImpl->attached == pDelegate;
     if (heldTheKeyboard)
     {
+        // Whether it ever showed still counts: it left the keyboard behind.
         m_pImpl->attached = nullptr;
     }
     // Destroyed while held (deleted outright, or with a form that kept it by value): nothing is let
@@ -212,6 +227,14 @@ void KLIMEDispatcher::delegateLeftTheStage(KLIMEDelegate* pDelegate)
     impl.hold(pDelegate, answered);
 }
 
+void KLIMEDispatcher::delegateEnteredTheStage(KLIMEDelegate* pDelegate)
+{
+    if (pDelegate != nullptr && pDelegate == m_pImpl->attached)
+    {
+        m_pImpl->holderNeverShown = false;
+    }
+}
+
 void KLIMEDispatcher::holdUntilTheFrameEnd(KLIMEDelegate* pDelegate)
 {
     if (pDelegate != nullptr && m_pImpl->findHeld(pDelegate) == nullptr &&
@@ -236,6 +259,12 @@ void KLIMEDispatcher::closeKeyboardOffTheStage()
         // Neither the holder's answer (a form focusing its next field) nor a listener of the
         // hiding keyboard can hand the keyboard on to what the player no longer reaches.
         impl.closingOffTheStage = true;
+        // A holder placed at a frame's end that never showed (its popup put into a panel that
+        // went, or dropped with it) is let go here, or left the keyboard behind.
+        if (impl.holderNeverShown && (holderOffTheStage || pHolder == nullptr))
+        {
+            impl.placingHolderLetGo = true;
+        }
         if (holderOffTheStage)
         {
             impl.placingHolderLetGo = impl.placingHolderLetGo || pHolder->isBeingPlaced();
@@ -249,13 +278,14 @@ void KLIMEDispatcher::closeKeyboardOffTheStage()
             }
             if (impl.attached == pHolder)
             {
-                impl.attached = nullptr;
+                impl.setHolder(nullptr);
                 pHolder->didDetachWithIME();
             }
         }
         impl.keyboardLeftBehind = false;
         if (impl.attached == nullptr)
         {
+            impl.holderNeverShown = false;
             klDirectorCalls().closeTextKeyboard();
         }
         impl.closingOffTheStage = false;
@@ -341,14 +371,14 @@ bool KLIMEDispatcher::attachAsking(KLIMEDelegate* pDelegate)
     }
     if (pOld != nullptr && m_pImpl->attached == pOld)
     {
-        m_pImpl->attached = nullptr;
+        m_pImpl->setHolder(nullptr);
         pOld->didDetachWithIME();
         if (!stillThere())
         {
             return false;
         }
     }
-    m_pImpl->attached = pDelegate;
+    m_pImpl->setHolder(pDelegate);
     pDelegate->didAttachWithIME();
     return true;
 }
@@ -365,7 +395,7 @@ bool KLIMEDispatcher::detachDelegateWithIME(KLIMEDelegate* pDelegate)
     {
         return false;
     }
-    m_pImpl->attached = nullptr;
+    m_pImpl->setHolder(nullptr);
     pDelegate->didDetachWithIME();
     return true;
 }

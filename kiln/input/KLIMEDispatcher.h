@@ -32,6 +32,9 @@ public:
     // One that leaves while it is asked to let the keyboard go (its box closing in its answer)
     // has heard the editing end then and is not asked again.
     void delegateLeftTheStage(KLIMEDelegate* pDelegate);
+    // Called by a text-input node whose onEnter has run: a holder that took the keyboard at a
+    // frame's end while it was being placed has shown, and holds it like any other.
+    void delegateEnteredTheStage(KLIMEDelegate* pDelegate);
     // Retains a listed delegate that is an engine object until the frame's end, where it hears
     // heldFrameEnded once the keyboard is settled: one off the stage with something to tell its
     // listeners tells it there, where no removal is under way.
@@ -47,7 +50,9 @@ public:
     // (kept by value by a form that its own call, or the call or release of one before it,
     // closed) is neither called nor let go. Until this returns a delegate off the stage takes the
     // keyboard only while it is being placed (it keeps it once its popup or scene shows), and
-    // none does once this frame's end let go of a holder that was itself still being placed.
+    // none does once this frame's end let go of a holder that never showed: one still being
+    // placed, or one that took the keyboard at a frame's end while being placed and has not been
+    // on the stage since (put into a panel that went, or destroyed with its unshown popup).
     void closeKeyboardOffTheStage();
     // The delegate holding the keyboard, null when none.
     KLIMEDelegate* getAttachedDelegate() const;

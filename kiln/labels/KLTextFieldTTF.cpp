@@ -119,6 +119,12 @@ bool KLTextFieldTTF::isBeingPlaced() const
     return !pTop->hasBeenOnStage() || pTop == pDirector->getNextScene();
 }
 
+void KLTextFieldTTF::onEnter()
+{
+    KLLabelTTF::onEnter();
+    KLIMEDispatcher::sharedDispatcher()->delegateEnteredTheStage(this);
+}
+
 void KLTextFieldTTF::onExit()
 {
     KLLabelTTF::onExit();

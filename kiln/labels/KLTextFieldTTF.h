@@ -44,6 +44,8 @@ public:
     ~KLTextFieldTTF() override;
 
     void draw() override;
+    // Holding the keyboard, it tells the text-input dispatcher that it has shown.
+    void onEnter() override;
     // Holding the keyboard, it is held by the text-input dispatcher until the frame's end.
     void onExit() override;
     // Sets the input; the display shows it, its bullets or, when empty, the placeholder.

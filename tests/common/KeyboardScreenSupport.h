@@ -83,9 +83,16 @@ protected:
     {
         // Whatever an earlier test left behind goes: the screen gets a new director.
         KLDirector::sharedDirector()->purgeDirector();
-        director = KLDirector::sharedDirector();
         platformView = new EAGLView();
         ASSERT_TRUE(platformView->initWithFrame(KLRect(0, 0, 320, 480)));
+        startTheGame();
+    }
+
+    // After a quit, the game starts again on the same platform view: a new director runs a new
+    // game scene with an empty form.
+    void startTheGame()
+    {
+        director = KLDirector::sharedDirector();
         delete KLEGLView::sharedOpenGLView();
         director->setOpenGLView(KLEGLView::sharedOpenGLView());
         KLDirectorCaller* caller = KLDirectorCaller::sharedDirectorCaller();

@@ -861,6 +861,73 @@ TEST_F(QuitWithTheKeyboardUpTest, ADelegateThatWentWithItsFormIsAskedNothing)
     EXPECT_FALSE(platformView->isKeyboardShown());
 }
 
+// A delegate that quits the game when its field's editing ends, and counts how often it heard it.
+class QuittingDelegate : public KLObject, public KLTextFieldDelegate
+{
+public:
+    bool onTextFieldDetachWithIME(KLTextFieldTTF*) override
+    {
+        ++editingEnds;
+        KLDirector::sharedDirector()->purgeDirector();
+        return false;
+    }
+
+    int editingEnds = 0;
+};
+
+class QuitFromTheEditingEndTest : public kiln::test::KeyboardScreenTest
+{
+protected:
+    // After a quit: no director was made for the quit's own calls, the view's keyboard is down,
+    // and a game started again on the view hears the player's taps.
+    void theViewIsReadyForAGameStartedAgain()
+    {
+        EXPECT_EQ(KLDirector::sharedDirectorIfAny(), nullptr) << "a director was made after the quit";
+        EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
+        EXPECT_FALSE(platformView->isKeyboardShown());
+        EXPECT_FALSE(platformView->isFirstResponder());
+        startTheGame();
+        EXPECT_TRUE(tapReachesTheGame());
+    }
+};
+
+class QuitDuringAQuitTest : public QuitFromTheEditingEndTest
+{
+};
+
+// The game quits while the player types, and the field's delegate quits too when the quit asks
+// it to let the keyboard go: the quit in progress finishes alone, and the delegate hears the
+// editing end once.
+TEST_F(QuitDuringAQuitTest, AQuitAskedForDuringAQuitAddsNothing)
+{
+    auto* quitter = new QuittingDelegate();
+    typingIn(form, quitter, platformView);
+
+    director->purgeDirector();
+
+    EXPECT_EQ(quitter->editingEnds, 1);
+    theViewIsReadyForAGameStartedAgain();
+    quitter->release();
+}
+
+// The panel goes the row's way while the player types; asked at the frame's end, the field's
+// delegate quits the game.
+TEST_P(QuitFromTheEditingEndTest, TheKeyboardIsDownAfterAQuitFromTheFrameEnd)
+{
+    auto* quitter = new QuittingDelegate();
+    typingIn(form, quitter, platformView);
+
+    formLeaves();
+    frame();
+
+    EXPECT_EQ(quitter->editingEnds, 1);
+    theViewIsReadyForAGameStartedAgain();
+    quitter->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuitFromTheEditingEndTest, ::testing::ValuesIn(kiln::test::kEveryWayTheFormGoes),
+                         ::testing::PrintToStringParamName());
+
 // The screen's controller, the delegate of a popup's field: when the popup's editing ends, it
 // sends the player back to the screen's search bar.
 class ScreenController : public KLObject, public KLTextFieldDelegate
@@ -917,6 +984,121 @@ TEST_P(BackToTheSearchBarTest, TheControllerIsAskedOnceAndTheSearchBarKeepsTheKe
 INSTANTIATE_TEST_SUITE_P(Cases, BackToTheSearchBarTest, ::testing::ValuesIn(kFormRemoved),
                          ::testing::PrintToStringParamName());
 
+// What moves a quiz on to its next question, whose field it focuses in a fresh popup.
+enum class NextQuestion
+{
+    OnTheEditingEnd,     // the field's delegate, asked to let the keyboard go, puts the popup in the quiz panel
+    OnTheKeyboardHiding, // a keyboard listener focuses the field, and the game drops the popup unshown
+};
+
+struct QuizRow
+{
+    NextQuestion next;
+    FormGoes goes;
+};
+
+void PrintTo(const QuizRow& row, std::ostream* os)
+{
+    *os << (row.next == NextQuestion::OnTheEditingEnd ? "OnTheEditingEnd" : "OnTheKeyboardHiding") << row.goes;
+}
+
+// The game's quiz: the delegate of every question's field, and a listener of the keyboard. Each
+// question is a fresh popup with one field, focused as it is built, before it shows.
+class Quiz : public KLObject, public KLTextFieldDelegate, public KLIMEDelegate
+{
+public:
+    explicit Quiz(NextQuestion next) : m_next(next) {}
+
+    bool onTextFieldDetachWithIME(KLTextFieldTTF*) override
+    {
+        if (m_next == NextQuestion::OnTheEditingEnd)
+        {
+            nextQuestion();
+        }
+        return false;
+    }
+    void keyboardWillHide(KLIMEKeyboardNotificationInfo&) override
+    {
+        if (m_next == NextQuestion::OnTheKeyboardHiding)
+        {
+            nextQuestion();
+        }
+    }
+
+    // The panel the questions go into, which the game keeps.
+    KLLayer* panel = nullptr;
+    int questionsLeft = 10;
+
+private:
+    void nextQuestion()
+    {
+        // The field's attach asks the one that has the keyboard again.
+        if (questionsLeft == 0 || m_asking)
+        {
+            return;
+        }
+        --questionsLeft;
+        m_asking = true;
+        KLLayer* popup = KLLayer::create();
+        KLTextFieldTTF* field = addField(popup);
+        field->setDelegate(this);
+        field->attachWithIME();
+        if (m_next == NextQuestion::OnTheEditingEnd)
+        {
+            panel->addChild(popup);
+        }
+        m_asking = false;
+    }
+
+    NextQuestion m_next;
+    bool m_asking = false;
+};
+
+class QuizPanelClosedTest : public kiln::test::FormGoingScreen<QuizRow>
+{
+};
+
+// The game closes the quiz panel, which it keeps, while the player types an answer. Every next
+// question the quiz builds at a frame's end goes into the closed panel or is dropped: its field
+// never shows, so the keyboard may stay up for it one frame at most, then stays down, and the
+// taps reach the game again.
+TEST_P(QuizPanelClosedTest, TheKeyboardIsUpOneFrameAtMostForQuestionsThatNeverShow)
+{
+    auto* quiz = new Quiz(GetParam().next);
+    quiz->panel = form;
+    KLTextFieldTTF* answer = addField(form);
+    answer->setDelegate(quiz);
+    ASSERT_TRUE(answer->attachWithIME());
+    frame();
+    platformView->insertText("42");
+
+    formLeaves();
+    int framesUp = 0;
+    for (int i = 0; i < 10; ++i)
+    {
+        frame();
+        framesUp += platformView->isKeyboardShown() ? 1 : 0;
+    }
+
+    EXPECT_LE(framesUp, 1);
+    EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
+    EXPECT_FALSE(platformView->isKeyboardShown());
+    EXPECT_FALSE(platformView->isFirstResponder());
+    EXPECT_TRUE(tapReachesTheGame());
+    quiz->questionsLeft = 0;
+    quiz->release();
+}
+
+const QuizRow kQuizRows[] = {
+    {NextQuestion::OnTheEditingEnd, FormGoes::RemovedAndKept},
+    {NextQuestion::OnTheEditingEnd, FormGoes::SceneReplacedAndKept},
+    {NextQuestion::OnTheKeyboardHiding, FormGoes::RemovedAndKept},
+    {NextQuestion::OnTheKeyboardHiding, FormGoes::SceneReplacedAndKept},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuizPanelClosedTest, ::testing::ValuesIn(kQuizRows),
+                         ::testing::PrintToStringParamName());
+
 // Where the controller asks the player to confirm when a popup's editing ends.
 enum class ConfirmIn
 {
@@ -961,46 +1143,74 @@ class ConfirmationFieldTest : public kiln::test::FormGoingScreen<ConfirmRow>
 // The popup, whose field has the keyboard, goes the row's way; asked at the frame's end, its
 // controller builds the confirmation and focuses its field before the game shows it. The field
 // holds the keyboard once it shows, as it would from a tap: the keyboard stays up, the typing
-// reaches it and the game hears no tap.
-TEST_P(ConfirmationFieldTest, TheConfirmationFieldFocusedBeforeItShowsKeepsTheKeyboard)
+// reaches it and the game hears no tap. The game then closes that confirmation too, and the
+// controller builds a second one the same way: a field that showed is like any other, so the
+// second holds the keyboard as the first did.
+TEST_P(ConfirmationFieldTest, EachConfirmationFieldFocusedBeforeItShowsKeepsTheKeyboard)
 {
+    const ConfirmIn in = GetParam().in;
     auto* controller = new ConfirmingController();
     KLTextFieldTTF* popupField = addField(form);
     popupField->setDelegate(controller);
     KLWeakRef<KLTextFieldTTF> confirmation;
-    controller->onEditingEnd = [this, &confirmation]
+    int confirmationsLeft = 2;
+    // Builds where the player confirms; the editing end of its field builds the next one.
+    std::function<void()> confirm = [this, in, controller, &confirmation, &confirmationsLeft, &confirm]
     {
-        if (GetParam().in == ConfirmIn::APopup)
+        if (confirmationsLeft-- == 0)
         {
-            KLLayer* popup = KLLayer::create();
-            confirmation = addField(popup);
-            confirmation.get()->attachWithIME();
-            director->getRunningScene()->addChild(popup);
+            return;
+        }
+        controller->onEditingEnd = confirm;
+        KLNode* where = in == ConfirmIn::APopup ? static_cast<KLNode*>(KLLayer::create()) : gameScene();
+        confirmation = addField(where);
+        confirmation.get()->setDelegate(controller);
+        confirmation.get()->attachWithIME();
+        if (in == ConfirmIn::APopup)
+        {
+            director->getRunningScene()->addChild(where);
         }
         else
         {
-            KLScene* next = gameScene();
-            confirmation = addField(next);
-            confirmation.get()->attachWithIME();
-            director->replaceScene(next);
+            director->replaceScene(static_cast<KLScene*>(where));
         }
     };
+    controller->onEditingEnd = confirm;
     ASSERT_TRUE(popupField->attachWithIME());
     frame();
 
     formGoes();
-    // A scene the controller moved on to shows in the next frame.
-    frame();
-
-    KLTextFieldTTF* field = confirmation.get();
-    ASSERT_NE(field, nullptr);
-    EXPECT_TRUE(field->isRunning());
-    EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), field);
-    EXPECT_TRUE(platformView->isKeyboardShown());
-    EXPECT_FALSE(tapReachesTheGame());
-    platformView->insertText("yes");
-    EXPECT_STREQ(field->getString(), "yes");
-    field->detachWithIME();
+    for (const char* answer : {"yes", "sure"})
+    {
+        // A scene the controller moved on to shows in the next frame.
+        frame();
+        KLTextFieldTTF* field = confirmation.get();
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->isRunning());
+        EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), field);
+        EXPECT_TRUE(platformView->isKeyboardShown());
+        EXPECT_FALSE(tapReachesTheGame());
+        platformView->insertText(answer);
+        EXPECT_STREQ(field->getString(), answer);
+        if (confirmationsLeft > 0)
+        {
+            // The game closes the confirmation while the keyboard is up.
+            if (in == ConfirmIn::APopup)
+            {
+                field->getParent()->removeFromParent();
+            }
+            else
+            {
+                director->replaceScene(gameScene());
+            }
+            frame();
+        }
+    }
+    controller->onEditingEnd = nullptr;
+    if (KLTextFieldTTF* field = confirmation.get())
+    {
+        field->detachWithIME();
+    }
     controller->release();
 }
 

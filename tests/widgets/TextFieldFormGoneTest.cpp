@@ -449,12 +449,13 @@ enum class Quit
     FromTheEditingEndFieldRefocused, // a's editing end quits; b's, heard next, refocuses b
     FromTheEditingEndPopupFocused,   // a's editing end quits; b's opens the prompt's field
     WhileTypingPopupFocused,         // the game quits; a's editing end opens the prompt's field
+    WhileTypingEditingEndQuits,      // the game quits; a's editing end, heard in that quit, quits too
 };
 
 void PrintTo(Quit quit, std::ostream* os)
 {
     const char* names[] = {"FromTheEditingEndFieldRefocused", "FromTheEditingEndPopupFocused",
-                           "WhileTypingPopupFocused"};
+                           "WhileTypingPopupFocused", "WhileTypingEditingEndQuits"};
     *os << names[static_cast<int>(quit)];
 }
 
@@ -465,7 +466,8 @@ protected:
 };
 
 // No frame follows a quit, so no field can show any more: whatever the listeners do with the
-// editing ends of a quit, no field takes the keyboard and no new director is made for it.
+// editing ends of a quit, quitting again included, no field takes the keyboard, the view's
+// keyboard is down and no new director is made for it.
 TEST_P(QuitWhileTypingTest, NoFieldTakesTheKeyboardAndNoDirectorIsMade)
 {
     ui::TouchGroup* panel = ui::TouchGroup::create();
@@ -503,7 +505,8 @@ TEST_P(QuitWhileTypingTest, NoFieldTakesTheKeyboardAndNoDirectorIsMade)
         }
     };
 
-    if (quit == Quit::WhileTypingPopupFocused)
+    const bool gameQuits = quit == Quit::WhileTypingPopupFocused || quit == Quit::WhileTypingEditingEndQuits;
+    if (gameQuits)
     {
         focus(a);
         frame();
@@ -526,17 +529,18 @@ TEST_P(QuitWhileTypingTest, NoFieldTakesTheKeyboardAndNoDirectorIsMade)
     auto heard = [this](const char* event)
     { return std::find(listener.log.begin(), listener.log.end(), event) != listener.log.end(); };
     EXPECT_TRUE(heard("a:e1"));
-    EXPECT_EQ(heard("b:e1"), quit != Quit::WhileTypingPopupFocused);
+    EXPECT_EQ(heard("b:e1"), !gameQuits);
     EXPECT_EQ(KLDirector::sharedDirectorIfAny(), nullptr) << "a director was made after the quit";
     EXPECT_EQ(KLIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
     EXPECT_FALSE(platformView->isKeyboardShown());
+    EXPECT_FALSE(platformView->isFirstResponder());
     director = KLDirector::sharedDirector();
     prompt->release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QuitWhileTypingTest,
                          ::testing::Values(Quit::FromTheEditingEndFieldRefocused, Quit::FromTheEditingEndPopupFocused,
-                                           Quit::WhileTypingPopupFocused),
+                                           Quit::WhileTypingPopupFocused, Quit::WhileTypingEditingEndQuits),
                          ::testing::PrintToStringParamName());
 
 // How a panel that owns its listener by value closes from the listener's own call.
