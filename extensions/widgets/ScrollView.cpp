@@ -366,9 +366,10 @@ void ScrollView::moveChildren(float dx, float dy)
 
 bool ScrollView::scrollChildren(float dx, float dy)
 {
+    // A view that went with this event went before any boundary cut the move.
     if (!scrollEvent(SCROLLVIEW_EVENT_SCROLLING))
     {
-        return false;
+        return true;
     }
     const float bottomLimit = m_bBounceEnabled ? m_fBounceBottomBoundary : m_fBottomBoundary;
     const float topLimit = m_bBounceEnabled ? m_fBounceTopBoundary : m_fTopBoundary;

@@ -113,9 +113,10 @@ public:
     // ScrollViewDir; not checked.
     virtual void setDirection(int direction);
     // Moves the content by the offset within the boundaries (the bounce ones with bounce
-    // enabled); false when a boundary cut the move, or when a scroll listener closed a form that
-    // kept the view by value, which took the view along: a caller that holds the view asks its
-    // hold before it reads the view again.
+    // enabled); false when a boundary cut the move, true when none did. A scroll listener may
+    // close a form that kept the view by value, which takes the view along: the call ends there
+    // with the answer so far, and a caller that reads the view afterwards asks a hold it took
+    // before the call (KLLifeHold::get), as the engine's own callers do.
     virtual bool scrollChildren(float dx, float dy);
     // On release: a spring-back when an edge is past its boundary, else inertia after a drag
     // that the view followed, longer than 0.016 s.
@@ -147,7 +148,8 @@ protected:
     void autoScrollChildren(float dt, const EventHold& hold);
     void bounceChildren(float dt, const EventHold& hold);
     // Like scrolling in both directions, against the plain boundaries, with the bounce events;
-    // false, as scrollChildren, when the view went in a listener's call.
+    // false when a boundary cut the move. As with scrollChildren, a caller asks its hold whether
+    // the view went.
     bool bounceScrollChildren(float dx, float dy);
     // Starts a spring-back when bounce is enabled and an edge is past its boundary; false when
     // none started or the view went in a listener's call.

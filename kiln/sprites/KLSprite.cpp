@@ -66,7 +66,7 @@ KLSprite::KLSprite()
       m_bRecursiveDirty(false), m_bHasChildren(false), m_bShouldBeHidden(false),
       m_transformToBatch(KLAffineTransformIdentity), m_sBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
       m_pobTexture(nullptr), m_bRectRotated(false), m_sQuad{}, m_bOpacityModifyRGB(false), m_bFlipX(false),
-      m_bFlipY(false)
+      m_bFlipY(false), m_bMayHoldNonSprites(false)
 {
 }
 
@@ -635,6 +635,11 @@ void KLSprite::addChild(KLNode* pChild, int zOrder, int tag)
         {
             setReorderChildDirtyRecursively();
         }
+    }
+    else if (!m_bMayHoldNonSprites && dynamic_cast<KLSprite*>(pChild) == nullptr)
+    {
+        // Every child of a sprite comes through here: a sprite never marked holds sprites only.
+        m_bMayHoldNonSprites = true;
     }
     KLNode::addChild(pChild, zOrder, tag);
     m_bHasChildren = true;

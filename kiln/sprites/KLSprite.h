@@ -182,16 +182,25 @@ private:
     friend class KLSpriteBatchNode;
 
     // The entry of `parent`'s children as a sprite still below it, or null: an emptying keeps the children it has let
-    // go of in the list until it ends, parentless or under the parent an exit call moved them to. `parent` is a batch,
-    // a batched sprite or one joining a batch, whose children still below it are sprites: a batch and a batched sprite
-    // take nothing else, and a sprite joins a batch only with sprites below it.
-    static KLSprite* spriteStillBelow(const KLNode* parent, KLObject* entry)
+    // go of in the list until it ends, parentless or under the parent an exit call moved them to, and a child that is
+    // no sprite is passed over. Only a sprite that has taken such a child pays for a checked cast: the children of any
+    // other are sprites, as its addChild notes.
+    static KLSprite* spriteStillBelow(const KLSprite* parent, KLObject* entry)
     {
         KLNode* child = static_cast<KLNode*>(entry);
-        return child->getParent() == parent ? static_cast<KLSprite*>(child) : nullptr;
+        if (child->getParent() != parent)
+        {
+            return nullptr;
+        }
+        return parent->m_bMayHoldNonSprites ? dynamic_cast<KLSprite*>(child) : static_cast<KLSprite*>(child);
     }
     // Passes updateTransform to each of `parent`'s children still below it.
     static void updateTransformOfChildrenStillBelow(const KLNode* parent, KLArray* children);
+
+    // The sprite has taken a child that is no sprite, as it may while in no batch, and may since have joined one
+    // through setBatchNode, insertQuadFromSprite or appendChild, which take it as it is. Never cleared: a sprite that
+    // has held one pays for the checked casts, which costs less than knowing when the last one has left.
+    bool m_bMayHoldNonSprites;
 
     KLSprite(const KLSprite&) = delete;
     KLSprite& operator=(const KLSprite&) = delete;

@@ -371,7 +371,7 @@ void KLSpriteBatchNode::sortAllChildren()
         KLObject* object = nullptr;
         KLARRAY_FOREACH(m_pChildren, object)
         {
-            if (KLSprite* sprite = placedChildOf(this, object))
+            if (KLSprite* sprite = placedChild(object))
             {
                 sprite->sortAllChildren();
                 updateAtlasIndex(sprite, &index);
@@ -381,10 +381,16 @@ void KLSpriteBatchNode::sortAllChildren()
     m_bReorderChildDirty = false;
 }
 
-KLSprite* KLSpriteBatchNode::placedChildOf(const KLNode* parent, KLObject* entry) const
+KLSprite* KLSpriteBatchNode::placedChildOf(const KLSprite* parent, KLObject* entry) const
 {
     KLSprite* sprite = KLSprite::spriteStillBelow(parent, entry);
     return sprite != nullptr && sprite->m_pobBatchNode == this ? sprite : nullptr;
+}
+
+KLSprite* KLSpriteBatchNode::placedChild(KLObject* entry) const
+{
+    KLSprite* sprite = static_cast<KLSprite*>(static_cast<KLNode*>(entry));
+    return sprite->getParent() == this && sprite->m_pobBatchNode == this ? sprite : nullptr;
 }
 
 void KLSpriteBatchNode::updateAtlasIndex(KLSprite* sprite, unsigned int* curIndex)

@@ -87,8 +87,10 @@ protected:
     void updateAtlasIndex(KLSprite* sprite, unsigned int* curIndex);
     // The entry of `parent`'s children as a sprite the walks place: one still below `parent` with its quad here. A
     // removal takes a sprite's quad out before its exit calls run, and an emptying keeps the children it has let go
-    // of in the list until it ends.
-    KLSprite* placedChildOf(const KLNode* parent, KLObject* entry) const;
+    // of in the list until it ends. A child that is no sprite is passed over.
+    KLSprite* placedChildOf(const KLSprite* parent, KLObject* entry) const;
+    // The same for an entry of the batch's own children, taken as a sprite unchecked: addChild takes nothing else.
+    KLSprite* placedChild(KLObject* entry) const;
     // Gives the sprite the next atlas position, swapping it with the sprite found there.
     void placeSprite(KLSprite* sprite, unsigned int* curIndex);
     // Exchanges two descendants and their quads.
@@ -98,6 +100,7 @@ protected:
 
     KLTextureAtlas* m_pobTextureAtlas;
     _klBlendFunc m_blendFunc;
+    // Filled by appendChild alone, with the sprite it is given and the sprites its walk finds: taken unchecked.
     KLArray* m_pobDescendants;
 
 private:

@@ -1,6 +1,8 @@
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLAutoreleasePool.h"
 #include "kiln/base/KLWeakRef.h"
+#include "kiln/labels/KLLabelBMFont.h"
+#include "kiln/particle_nodes/KLParticleSystemQuad.h"
 #include "kiln/sprites/KLSprite.h"
 #include "kiln/sprites/KLSpriteBatchNode.h"
 #include "kiln/textures/KLTexture2D.h"
@@ -15,6 +17,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace kiln;
@@ -345,6 +348,136 @@ TEST_F(SpriteBatchNodeTest, RefusesWhatItCannotDraw)
     EXPECT_EQ(sprite->getTexture(), m_texture);
     EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 1u);
 }
+
+// How a sprite holding a node that is no sprite meets a batch through the batch's own plumbing, as a tile layer or a
+// game's batch uses it:
+// - given the batch by setBatchNode, emptied, then added to the batch;
+// - given its quad by insertQuadFromSprite at index 0, then emptied;
+// - a child of the batch taken out of its atlas by removeSpriteFromAtlas, given the node and put back by appendChild,
+//   then drawn (sorted and placed with the node on it), and then emptied, or removed from the batch, emptied and
+//   added again.
+enum class NonSpriteRoute
+{
+    SetBatchNodeThenEmptied,
+    InsertQuadThenEmptied,
+    AppendedBackThenEmptied,
+    AppendedBackThenRemoved,
+};
+
+// The nodes that are no sprite a game hangs on a sprite.
+enum class NonSpriteKind
+{
+    Node,
+    Label,
+    ParticleSystem,
+};
+
+class NonSpriteChildTest : public SpriteBatchNodeTest,
+                           public ::testing::WithParamInterface<std::tuple<NonSpriteRoute, NonSpriteKind>>
+{
+protected:
+    static KLNode* nonSprite(NonSpriteKind kind)
+    {
+        switch (kind)
+        {
+        case NonSpriteKind::Node:
+            return KLNode::create();
+        case NonSpriteKind::Label:
+            return KLLabelBMFont::create("AB", fixture("labels/font.fnt").c_str());
+        case NonSpriteKind::ParticleSystem:
+        {
+            auto* system = new KLParticleSystemQuad();
+            EXPECT_TRUE(system->initWithTotalParticles(4));
+            system->autorelease();
+            return system;
+        }
+        }
+        return nullptr;
+    }
+
+    // The batch's child, out of its atlas, takes the node and is put back.
+    void appendBack(KLSpriteBatchNode* batch, KLSprite* sprite, KLNode* other)
+    {
+        batch->addChild(sprite);
+        batch->removeSpriteFromAtlas(sprite);
+        sprite->addChild(other);
+        ASSERT_EQ(other->getParent(), sprite);
+        EXPECT_TRUE(batch->appendChild(sprite));
+        EXPECT_EQ(descendants(batch), (std::vector<KLSprite*>{sprite}));
+        clear(kBlack);
+        batch->visit();
+        EXPECT_TRUE(pixelNear(32, 32, kRed)) << "with the node on it";
+        EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 1u);
+    }
+};
+
+// The batch's walks pass over the node: it takes no quad, the sprite's own quad is drawn where the sprite is, and the
+// emptying lets the node go.
+TEST_P(NonSpriteChildTest, TheBatchPassesOverIt)
+{
+    const auto [route, kind] = GetParam();
+    KLSpriteBatchNode* batch = KLSpriteBatchNode::createWithTexture(m_texture);
+    ASSERT_NE(batch, nullptr);
+    // Over (24..40)².
+    KLSprite* sprite = cell(kRedCell);
+    sprite->setScale(4.0f);
+    sprite->setPosition(KLPoint(32, 32));
+    KLNode* other = nonSprite(kind);
+    ASSERT_NE(other, nullptr);
+    switch (route)
+    {
+    case NonSpriteRoute::SetBatchNodeThenEmptied:
+        sprite->addChild(other);
+        sprite->setBatchNode(batch);
+        sprite->removeAllChildren();
+        batch->addChild(sprite);
+        break;
+    case NonSpriteRoute::InsertQuadThenEmptied:
+        sprite->addChild(other);
+        batch->insertQuadFromSprite(sprite, 0);
+        sprite->removeAllChildren();
+        break;
+    case NonSpriteRoute::AppendedBackThenEmptied:
+        appendBack(batch, sprite, other);
+        sprite->removeAllChildren();
+        break;
+    case NonSpriteRoute::AppendedBackThenRemoved:
+        appendBack(batch, sprite, other);
+        sprite->retain();
+        batch->removeChild(sprite, true);
+        EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0u);
+        sprite->removeAllChildren();
+        batch->addChild(sprite);
+        sprite->release();
+        break;
+    }
+    EXPECT_EQ(other->getParent(), nullptr);
+    EXPECT_EQ(sprite->getChildrenCount(), 0u);
+    EXPECT_EQ(sprite->getBatchNode(), batch);
+    EXPECT_EQ(sprite->getAtlasIndex(), 0u);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 1u);
+    clear(kBlack);
+    batch->visit();
+    EXPECT_TRUE(pixelNear(32, 32, kRed));
+    EXPECT_TRUE(pixelNear(44, 44, kBlack));
+}
+
+std::string nonSpriteCaseName(const ::testing::TestParamInfo<NonSpriteChildTest::ParamType>& info)
+{
+    static const char* const routes[] = {"SetBatchNodeThenEmptied", "InsertQuadThenEmptied", "AppendedBackThenEmptied",
+                                         "AppendedBackThenRemoved"};
+    static const char* const kinds[] = {"Node", "Label", "ParticleSystem"};
+    return std::string(routes[static_cast<int>(std::get<0>(info.param))]) + "_" +
+           kinds[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RoutesAndKinds, NonSpriteChildTest,
+    ::testing::Combine(::testing::Values(NonSpriteRoute::SetBatchNodeThenEmptied, NonSpriteRoute::InsertQuadThenEmptied,
+                                         NonSpriteRoute::AppendedBackThenEmptied,
+                                         NonSpriteRoute::AppendedBackThenRemoved),
+                       ::testing::Values(NonSpriteKind::Node, NonSpriteKind::Label, NonSpriteKind::ParticleSystem)),
+    nonSpriteCaseName);
 
 TEST_F(SpriteBatchNodeTest, BlendFollowsTheTexturesAlphaKind)
 {

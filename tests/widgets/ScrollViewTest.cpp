@@ -6,6 +6,7 @@
 #include "extensions/widgets/Slider.h"
 #include "extensions/widgets/TouchGroup.h"
 #include "kiln/base/KLArray.h"
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/core/KLScheduler.h"
 #include "tests/common/TextureTestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
@@ -33,8 +34,20 @@ constexpr float kFrame = 1.0f / 30.0f;
 class EventLog : public KLObject
 {
 public:
-    void onScroll(KLObject*, ScrollviewEventType event) { events.push_back(event); }
+    void onScroll(KLObject*, ScrollviewEventType event)
+    {
+        events.push_back(event);
+        if (event == closesOn && owner != nullptr)
+        {
+            KLNode* closing = owner;
+            owner = nullptr;
+            closing->release();
+        }
+    }
     std::vector<int> events;
+    // Hearing that event, the listener closes what holds the view: it lets go of the owner.
+    int closesOn = -1;
+    KLNode* owner = nullptr;
 };
 
 // A scroll view whose listener and inner state the test can see.
@@ -355,6 +368,60 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"BothLeftAndTopHold", 3, false, {10, -10}, {0, -200}, false, {4, 2, 0}},
                       ScrollCase{"BothZeroTestsNothing", 3, true, {0, 0}, {0, -200}, true, {4}},
                       ScrollCase{"NoDirectionMovesNothing", 0, false, {-30, 30}, {0, -200}, true, {4}}));
+
+// A dialog that keeps its scroll view by value, as a member: the view goes with the dialog whatever its count. The
+// view is 100 × 100 with 300 points of content, its top at the view's top.
+class DialogKeepingItsView : public KLNode
+{
+public:
+    DialogKeepingItsView()
+    {
+        init();
+        view.init();
+        view.setSize(KLSize(100.0f, 100.0f));
+        view.setInnerContainerSize(KLSize(100.0f, 300.0f));
+        addChild(&view);
+    }
+    // A member leaves its parent before it goes, or the parent would let go of it after.
+    ~DialogKeepingItsView() override { view.removeFromParent(); }
+
+    ScrollProbe view;
+};
+
+// scrollChildren answers false when a boundary cut the move and true when the content moved freely, also when the
+// scroll listener closes the dialog that keeps the view, taking the view along: the caller learns that from its hold
+// of the view, as the engine's own callers do.
+TEST_F(ScrollViewTest, ScrollChildrenAnswersWhetherABoundaryCutTheMoveWhetherOrNotTheViewWent)
+{
+    const struct
+    {
+        const char* name;
+        float dy;
+        int closesOn;
+        bool unclamped;
+    } cases[] = {
+        {"free", 50.0f, -1, true},
+        {"cut at the top", -10.0f, -1, false},
+        {"free, the dialog closed as the content scrolls", 50.0f, SCROLLVIEW_EVENT_SCROLLING, true},
+        {"cut at the top, the dialog closed as the content reaches it", -10.0f, SCROLLVIEW_EVENT_SCROLL_TO_TOP, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* dialog = new DialogKeepingItsView();
+        EventLog log;
+        log.closesOn = c.closesOn;
+        log.owner = dialog;
+        dialog->view.listen(&log);
+        const KLLifeHold hold(&dialog->view);
+        EXPECT_EQ(dialog->view.scrollChildren(0.0f, c.dy), c.unclamped);
+        EXPECT_EQ(hold.get() == nullptr, c.closesOn >= 0);
+        if (log.owner != nullptr)
+        {
+            log.owner->release();
+        }
+    }
+}
 
 struct CornerCase
 {
