@@ -6,10 +6,10 @@
 #include "kiln/actions/KLAction.h"
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLLifeRef.h"
+#include "kiln/base/KLTableRecord.h"
 #include "kiln/nodes/KLNode.h"
 
 #include <cstdlib>
-#include <new>
 #include <uthash.h>
 
 namespace kiln
@@ -31,22 +31,13 @@ struct tHashElement
     bool currentActionSalvaged;
     bool paused;
     UT_hash_handle hh;
-    // Apart from what the walk in update reads.
+    // Keeps the target for as long as the entry lasts, and says after each call whether it still
+    // exists: the walk steps no action of a target that went.
     KLLifeHold hold;
 };
 
 namespace
 {
-
-tHashElement* newElement()
-{
-    void* p = std::calloc(1, sizeof(tHashElement));
-    if (p == nullptr)
-    {
-        std::exit(-1);
-    }
-    return new (p) tHashElement();
-}
 
 KLObject* objectOf(KLNode* node)
 {
@@ -79,8 +70,7 @@ void KLActionManager::deleteHashElement(tHashElement* element)
     const KLLifeHold hold = std::move(element->hold);
     HASH_DEL(m_pTargets, element);
     klArrayFree(element->actions);
-    element->~tHashElement();
-    std::free(element);
+    klTableRecordFree(element);
 }
 
 void KLActionManager::actionAllocWithHashElement(tHashElement* element)
@@ -107,7 +97,7 @@ void KLActionManager::addAction(KLAction* action, KLNode* target, bool paused)
     HASH_FIND_PTR(m_pTargets, &object, element);
     if (element == nullptr)
     {
-        element = newElement();
+        element = klTableRecordNew<tHashElement>();
         element->paused = paused;
         element->target = object;
         element->hold = KLLifeHold(object);

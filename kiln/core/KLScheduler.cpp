@@ -5,9 +5,9 @@
 
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLLifeRef.h"
+#include "kiln/base/KLTableRecord.h"
 
 #include <cstdlib>
-#include <new>
 #include <uthash.h>
 #include <utlist.h>
 #include <vector>
@@ -22,7 +22,7 @@ struct tListEntry
     tListEntry* prev;
     tListEntry* next;
     KLObject* target;
-    // The hold of the target's table entry, which goes with this entry.
+    // Points into the target's hash element, which goes with this entry.
     const KLLifeHold* hold;
     int priority;
     bool paused;
@@ -52,32 +52,17 @@ struct tHashTimerEntry
     bool currentTimerSalvaged;
     bool paused;
     UT_hash_handle hh;
-    // Apart from what the walk in update reads.
+    // Keeps the target for as long as the entry lasts, and says after each call whether it still
+    // exists: the walk fires no timer of a target that went.
     KLLifeHold hold;
 };
 
 namespace
 {
 
-template <typename T> T* newRecord()
-{
-    void* p = std::calloc(1, sizeof(T));
-    if (p == nullptr)
-    {
-        std::exit(-1);
-    }
-    return new (p) T();
-}
-
-template <typename T> void freeRecord(T* record)
-{
-    record->~T();
-    std::free(record);
-}
-
 tListEntry* newUpdateEntry(KLObject* target, int priority, bool paused)
 {
-    tListEntry* listElement = newRecord<tListEntry>();
+    tListEntry* listElement = klTableRecordNew<tListEntry>();
     listElement->target = target;
     listElement->priority = priority;
     listElement->paused = paused;
@@ -192,7 +177,7 @@ void KLScheduler::removeHashElement(tHashTimerEntry* element)
     const KLLifeHold hold = std::move(element->hold);
     HASH_DEL(m_pHashForTimers, element);
     klArrayFree(element->timers);
-    freeRecord(element);
+    klTableRecordFree(element);
 }
 
 void KLScheduler::scheduleSelector(SEL_SCHEDULE selector, KLObject* target, float interval, unsigned int repeat,
@@ -207,7 +192,7 @@ void KLScheduler::scheduleSelector(SEL_SCHEDULE selector, KLObject* target, floa
     HASH_FIND_PTR(m_pHashForTimers, &target, element);
     if (element == nullptr)
     {
-        element = newRecord<tHashTimerEntry>();
+        element = klTableRecordNew<tHashTimerEntry>();
         element->target = target;
         element->timers = klArrayNew(10);
         element->paused = paused;
@@ -317,7 +302,7 @@ void KLScheduler::unscheduleTimer(KLTimer* timer, KLObject* target)
 void KLScheduler::hashUpdateEntry(tListEntry** list, tListEntry* listElement)
 {
     KLObject* target = listElement->target;
-    tHashUpdateEntry* hashElement = newRecord<tHashUpdateEntry>();
+    tHashUpdateEntry* hashElement = klTableRecordNew<tHashUpdateEntry>();
     hashElement->target = target;
     hashElement->list = list;
     hashElement->entry = listElement;
@@ -404,12 +389,13 @@ void KLScheduler::removeUpdateFromHash(tListEntry* entry)
         return;
     }
 
-    // Let go last, so that a target destroyed by this release finds the tables consistent.
+    // Let go last, so that a target destroyed by this release finds the tables consistent. The
+    // list entry's hold points into the hash element: they go together.
     const KLLifeHold hold = std::move(element->hold);
     DL_DELETE(*element->list, element->entry);
-    freeRecord(element->entry);
+    klTableRecordFree(element->entry);
     HASH_DEL(m_pHashForUpdates, element);
-    freeRecord(element);
+    klTableRecordFree(element);
 }
 
 void KLScheduler::unscheduleUpdateForTarget(const KLObject* target)
