@@ -378,14 +378,14 @@ std::vector<MemberCase> forgettableRows()
 INSTANTIATE_TEST_SUITE_P(Cases, ForgottenRegistrationTest,
                          ::testing::Combine(::testing::ValuesIn(forgettableRows()), ::testing::Bool()), rowName);
 
-// A popup keeps a helper by value and registers it with the scheduler. It goes, mostly without
-// withdrawing it: the game closes it between frames or from a call of its own, or the popup's own
-// call closes it. Another popup is opened at once, before the engine's next walk, with a helper of
-// the same class or of another, and lands where the first was. The engine calls what each popup
-// asked for, and nothing else: the second hears its own selectors, with its own repeat and delay,
-// at its own priority; and the game's objects still hear theirs. What the engine calls is heard
-// frame by frame as "<frame>:<popup>.<call>", the first popup being 1, and as "<frame>:game" for
-// the game's objects.
+// A popup keeps a helper and a node by value and registers them with the engine. It goes, mostly
+// without withdrawing them: the game closes it between frames or from a call of its own, or the
+// popup's own call closes it. Another popup is opened at once, before the engine's next walk, with
+// a helper of the same class or of another, and lands where the first was. The engine calls what
+// each popup asked for, and nothing else: the second hears its own selectors, with its own repeat
+// and delay, at its own priority, and its node runs its own actions; and the game's objects still
+// hear theirs. What the engine calls is heard frame by frame as "<frame>:<popup>.<call>", the first
+// popup being 1, and as "<frame>:game" for the game's objects.
 
 std::vector<std::string> s_heard;
 int s_frame = 0;
@@ -465,7 +465,7 @@ int Popup::s_opened = 0;
 Popup* Popup::s_open = nullptr;
 void (*Popup::s_opensInItsPlace)() = nullptr;
 
-// The helper is where every popup keeps it, whatever its class.
+// The helper is where every popup keeps it, whatever its class, and the node after it.
 template <class H> class PopupWith : public Popup
 {
 public:
@@ -476,6 +476,7 @@ public:
     }
 
     H helper;
+    KLNode badge;
 };
 
 KLNode* s_stage = nullptr;
@@ -511,7 +512,7 @@ void Assistant::heard(const char* call)
     }
 }
 
-// The game closes the popup on the screen from its own update or timer, on frame
+// The game closes the popup on the screen from its own update, timer or action, on frame
 // `closesOnFrame` (0: never), and what it does is heard as "game".
 void gameHeard(int closesOnFrame)
 {
@@ -520,6 +521,62 @@ void gameHeard(int closesOnFrame)
     {
         closePopup(Popup::s_open);
     }
+}
+
+// An action on a node, of a popup or of the game: each step turns the node and is heard, and its
+// stop turns the node back. Done after `steps` steps (0: never); it closes its popup in step
+// `closesAt`, or as it goes when that is -1.
+class Spin : public KLAction
+{
+public:
+    Spin(Popup* popup, const char* name, int steps, int closesAt)
+        : m_pPopup(popup), m_number(popup != nullptr ? popup->number : 0), m_name(name), m_nDoneAfter(steps),
+          m_nClosesAt(closesAt)
+    {
+    }
+    ~Spin() override
+    {
+        if (m_nClosesAt == -1)
+        {
+            closePopup(m_pPopup);
+        }
+    }
+
+    void step(float /*dt*/) override
+    {
+        ++m_nSteps;
+        m_pTarget->setRotation(m_pTarget->getRotation() + 18.0f);
+        if (m_pPopup == nullptr)
+        {
+            gameHeard(m_nClosesAt);
+            return;
+        }
+        hear(m_number, m_name);
+        if (m_nSteps == m_nClosesAt)
+        {
+            closePopup(m_pPopup);
+        }
+    }
+    bool isDone() override { return m_nDoneAfter > 0 && m_nSteps >= m_nDoneAfter; }
+    void stop() override
+    {
+        hear(m_number, "stop");
+        m_pTarget->setRotation(0.0f);
+        KLAction::stop();
+    }
+
+private:
+    Popup* m_pPopup;
+    int m_number;
+    const char* m_name;
+    int m_nDoneAfter;
+    int m_nClosesAt;
+    int m_nSteps = 0;
+};
+
+KLActionManager* actionManager()
+{
+    return KLDirector::sharedDirector()->getActionManager();
 }
 
 // The game's own object, with a per-frame update or a timer.
@@ -549,6 +606,16 @@ void startTheGameTimer(int closesOnFrame = 0)
     clock->release();
 }
 
+// A node of the game, on the screen, spinning for ever.
+void startTheGameSpin(int closesOnFrame = 0)
+{
+    KLNode* node = KLNode::create();
+    s_stage->addChild(node);
+    auto* spin = new Spin(nullptr, "game", 0, closesOnFrame);
+    actionManager()->addAction(spin, node, false);
+    spin->release();
+}
+
 const SEL_SCHEDULE kTick = schedule_selector(Assistant::tick);
 
 // A popup whose helper ticks every frame for ever, or once.
@@ -564,6 +631,16 @@ PopupWith<Assistant>& updating(int priority)
 {
     PopupWith<Assistant>& popup = openPopup<Assistant>();
     scheduler()->scheduleUpdateForTarget(&popup.helper, priority, false);
+    return popup;
+}
+
+// A popup whose node runs a spin.
+PopupWith<Assistant>& spinning(const char* name, int steps = 0, int closesAt = 0)
+{
+    PopupWith<Assistant>& popup = openPopup<Assistant>();
+    auto* spin = new Spin(&popup, name, steps, closesAt);
+    actionManager()->addAction(spin, &popup.badge, false);
+    spin->release();
     return popup;
 }
 
@@ -674,8 +751,44 @@ const InPlaceCase kInPlaceCases[] = {
      [] { updating(-5); },
      3,
      {"1:game", "1:1.update", "2:game", "3:2.update", "3:game"}},
-    // Nothing opens in its place: what the engine held for it is neither called nor let go of.
+    {"ANodeRunningItsOwnActions",
+     [] { spinning("spin"); },
+     [] { spinning("nod"); },
+     4,
+     {"1:1.spin", "2:1.spin", "3:2.nod", "4:2.nod"}},
+    // The game's node follows the first popup's in the table: the walk goes on to it.
+    {"ANodeOpenedAgainFromItsOwnAction",
+     []
+     {
+         spinning("spin", 0, 2);
+         startTheGameSpin();
+     },
+     [] { spinning("nod"); },
+     3,
+     {"1:1.spin", "1:game", "2:1.spin", "2:game", "2:2.nod", "3:game", "3:2.nod"}},
+    // Its last reference goes with the action manager's as it finishes.
+    {"ANodeOpenedAgainAsItsFinishedActionGoes",
+     []
+     {
+         spinning("spin", 2, -1);
+         startTheGameSpin();
+     },
+     [] { spinning("nod"); },
+     3,
+     {"1:1.spin", "1:game", "2:1.spin", "2:1.stop", "2:game", "2:2.nod", "3:game", "3:2.nod"}},
+    {"ANodeOpenedAgainFromTheActionBeforeIt",
+     []
+     {
+         startTheGameSpin(2);
+         spinning("spin");
+     },
+     [] { spinning("nod"); },
+     3,
+     {"1:game", "1:1.spin", "2:game", "2:2.nod", "3:game", "3:2.nod"}},
+    // Nothing opens in their place: what the engine held for them is neither called nor let go of.
+    {"AnActionWhoseNodeWentInItsLastStep", [] { spinning("spin", 2, 2); }, nullptr, 3, {"1:1.spin", "2:1.spin"}},
     {"ATimerThatRanBeforeItsHelperWent", [] { ticking(); }, nullptr, 4, {"2:1.tick"}},
+    {"AnActionThatRanBeforeItsNodeWent", [] { spinning("spin"); }, nullptr, 4, {"1:1.spin", "2:1.spin"}},
 };
 
 class OpenedInPlaceTest : public kiln::test::KeyboardScreen<InPlaceCase>
