@@ -6,6 +6,8 @@
 #include "kiln/base/KLLifeRef.h"
 #include "kiln/input/KLTouch.h"
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace kiln
@@ -13,15 +15,11 @@ namespace kiln
 namespace ui
 {
 
-TouchGroup::TouchGroup() : m_pRootWidget(nullptr), m_pSelectedWidgets(nullptr), m_pClaimingTouch(nullptr) {}
+TouchGroup::TouchGroup() : m_pRootWidget(nullptr), m_pClaimingTouch(nullptr) {}
 
 TouchGroup::~TouchGroup()
 {
-    if (m_pSelectedWidgets != nullptr)
-    {
-        m_pSelectedWidgets->removeAllObjects();
-        m_pSelectedWidgets->release();
-    }
+    m_selectedWidgets.clear();
     if (m_pRootWidget != nullptr)
     {
         m_pRootWidget->release();
@@ -50,8 +48,6 @@ bool TouchGroup::init()
     {
         return false;
     }
-    m_pSelectedWidgets = KLArray::create();
-    m_pSelectedWidgets->retain();
     m_pRootWidget = Widget::create();
     m_pRootWidget->retain();
     addChild(m_pRootWidget);
@@ -136,7 +132,7 @@ bool TouchGroup::checkTouchEvent(Widget* root, KLTouch* touch, KLEvent* event)
     {
         return false;
     }
-    m_pSelectedWidgets->addObject(root);
+    m_selectedWidgets.emplace_back(root);
     return true;
 }
 
@@ -150,7 +146,7 @@ bool TouchGroup::klTouchBegan(KLTouch* touch, KLEvent* event)
     {
         return true;
     }
-    const bool claimed = m_pSelectedWidgets->count() > 0;
+    const bool claimed = !m_selectedWidgets.empty();
     if (claimed)
     {
         keepClaimingTouch(touch);
@@ -166,15 +162,25 @@ bool TouchGroup::klTouchBegan(KLTouch* touch, KLEvent* event)
 
 void TouchGroup::klTouchMoved(KLTouch* touch, KLEvent* event)
 {
-    // Safe: a move may change the tree or take the group off the stage, which empties the
-    // selection; the walk holds each widget across its call and goes on only with those still
-    // selected.
-    klArrayForEachHeld(m_pSelectedWidgets,
-                       [touch, event](KLObject* object)
-                       {
-                           static_cast<Widget*>(object)->onTouchMoved(touch, event);
-                           return true;
-                       });
+    // Safe: a move may change the tree, take the group off the stage, which empties the selection,
+    // or close a form that keeps the group by value; the walk holds each widget across its call and
+    // goes on only while the group is there and the widget it called still selected where it was.
+    // A widget that went with a form keeping it by value is called no more.
+    const KLLifeHold group(this);
+    for (std::size_t i = 0; i < m_selectedWidgets.size(); ++i)
+    {
+        const KLLifeHold held(m_selectedWidgets[i]);
+        auto* widget = static_cast<Widget*>(held.get());
+        if (widget == nullptr)
+        {
+            continue;
+        }
+        widget->onTouchMoved(touch, event);
+        if (group.get() == nullptr || i >= m_selectedWidgets.size() || m_selectedWidgets[i].object() != held.object())
+        {
+            return;
+        }
+    }
 }
 
 void TouchGroup::keepClaimingTouch(KLTouch* touch)
@@ -189,7 +195,7 @@ void TouchGroup::keepClaimingTouch(KLTouch* touch)
 
 void TouchGroup::cancelSelected()
 {
-    if (m_pSelectedWidgets->count() == 0)
+    if (m_selectedWidgets.empty())
     {
         return;
     }
@@ -204,23 +210,25 @@ template <typename EndPhase> void TouchGroup::endSelected(const EndPhase& end)
 {
     // A widget's handler may close a form that keeps the widget, or this group, by value, which
     // takes it along whatever its count: the holds let go only of what still exists, and the walk
-    // ends with a group that went.
+    // ends with a group that went. A widget that went before its turn is ended without a call.
     const KLLifeHold group(this);
-    const unsigned int count = m_pSelectedWidgets->count();
-    for (unsigned int i = 0; i < count && m_pSelectedWidgets->count() > 0; ++i)
+    const std::size_t count = m_selectedWidgets.size();
+    for (std::size_t i = 0; i < count && !m_selectedWidgets.empty(); ++i)
     {
-        // The array's reference goes before the call, and a widget its tree dropped during the
+        // The selection's hold goes before the call, and a widget its tree dropped during the
         // touch may have no other owner: it must live until its handler returns.
-        Widget* widget = static_cast<Widget*>(m_pSelectedWidgets->objectAtIndex(0));
-        const KLLifeHold held(widget);
-        m_pSelectedWidgets->removeObjectAtIndex(0);
-        end(widget);
+        const KLLifeHold held = std::move(m_selectedWidgets.front());
+        m_selectedWidgets.erase(m_selectedWidgets.begin());
+        if (auto* widget = static_cast<Widget*>(held.get()))
+        {
+            end(widget);
+        }
         if (group.get() == nullptr)
         {
             return;
         }
     }
-    if (m_pSelectedWidgets->count() == 0 && m_pClaimingTouch != nullptr)
+    if (m_selectedWidgets.empty() && m_pClaimingTouch != nullptr)
     {
         KLTouch* touch = m_pClaimingTouch;
         m_pClaimingTouch = nullptr;

@@ -6,13 +6,13 @@
 // all touches: a touch that begins while another still holds a widget is claimed too, and the
 // end of either ends both. Main thread only.
 
+#include "kiln/base/KLLifeRef.h"
 #include "kiln/nodes/KLLayer.h"
+
+#include <vector>
 
 namespace kiln
 {
-
-class KLArray;
-
 namespace ui
 {
 
@@ -53,7 +53,9 @@ protected:
     bool checkTouchEvent(Widget* root, KLTouch* touch, KLEvent* event);
 
     Widget* m_pRootWidget;
-    KLArray* m_pSelectedWidgets;
+    // The widgets the touches went to, in the order they were found, each held while it exists: a
+    // widget kept by value goes with its owner whatever its count.
+    std::vector<KLLifeHold> m_selectedWidgets;
     // The touch that last made a widget selected, retained while any widget is: what a cancel
     // of the group's own is given.
     KLTouch* m_pClaimingTouch;

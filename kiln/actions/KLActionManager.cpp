@@ -6,10 +6,10 @@
 #include "kiln/actions/KLAction.h"
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLLifeRef.h"
+#include "kiln/base/KLTableRecord.h"
 #include "kiln/nodes/KLNode.h"
 
 #include <cstdlib>
-#include <new>
 #include <uthash.h>
 
 namespace kiln
@@ -24,29 +24,25 @@ struct tHashElement
     KLObject* target;
     // Position of the walk in update.
     unsigned int actionIndex;
-    // The action being stepped, else null.
+    // The action being stepped, else null. It stays set through every call the walk makes for the
+    // action, its stop, its removal and its last release included: the entry is in its turn while
+    // it is set.
     KLAction* currentAction;
     // The current action was removed during its own step; the manager holds an extra
     // reference to it until the step returns.
     bool currentActionSalvaged;
     bool paused;
+    // Taken out of the table while the walk was in one of its actions: the walk, on the next entry
+    // already, frees it when that action's turn ends.
+    bool dropped;
     UT_hash_handle hh;
-    // Apart from what the walk in update reads.
+    // Keeps the target for as long as the entry lasts, and says after each call whether it still
+    // exists: the walk neither steps nor stops an action of a target that went.
     KLLifeHold hold;
 };
 
 namespace
 {
-
-tHashElement* newElement()
-{
-    void* p = std::calloc(1, sizeof(tHashElement));
-    if (p == nullptr)
-    {
-        std::exit(-1);
-    }
-    return new (p) tHashElement();
-}
 
 KLObject* objectOf(KLNode* node)
 {
@@ -69,18 +65,42 @@ KLActionManager::~KLActionManager()
 
 void KLActionManager::deleteHashElement(tHashElement* element)
 {
+    // Unlinked first: releasing an action or the target may reach the manager again, and
+    // must not find this entry half-freed.
+    unlinkHashElement(element);
+    freeHashElement(element);
+}
+
+void KLActionManager::unlinkHashElement(tHashElement* element)
+{
     if (m_pCurrentTarget == element)
     {
-        m_pCurrentTarget = nullptr;
+        // The walk goes on from the entry after it.
+        m_pCurrentTarget = static_cast<tHashElement*>(element->hh.next);
+        m_bCurrentTargetSalvaged = false;
     }
-    // Unlinked first: releasing an action or the target may reach the manager again, and
-    // must not find this entry half-freed. A target kept by value that went with its owner
-    // during its turn is not let go of.
-    const KLLifeHold hold = std::move(element->hold);
     HASH_DEL(m_pTargets, element);
+}
+
+void KLActionManager::freeHashElement(tHashElement* element)
+{
+    // A target kept by value that went with its owner is not let go of.
+    const KLLifeHold hold = std::move(element->hold);
     klArrayFree(element->actions);
-    element->~tHashElement();
-    std::free(element);
+    klTableRecordFree(element);
+}
+
+void KLActionManager::dropHashElement(tHashElement* element)
+{
+    unlinkHashElement(element);
+    if (element->currentAction != nullptr)
+    {
+        element->dropped = true;
+    }
+    else
+    {
+        freeHashElement(element);
+    }
 }
 
 void KLActionManager::actionAllocWithHashElement(tHashElement* element)
@@ -105,20 +125,19 @@ void KLActionManager::addAction(KLAction* action, KLNode* target, bool paused)
     KLObject* object = objectOf(target);
     tHashElement* element = nullptr;
     HASH_FIND_PTR(m_pTargets, &object, element);
+    if (element != nullptr && element->hold.get() == nullptr)
+    {
+        // Left by a target that went at this address without its actions being removed: nobody's.
+        dropHashElement(element);
+        element = nullptr;
+    }
     if (element == nullptr)
     {
-        element = newElement();
+        element = klTableRecordNew<tHashElement>();
         element->paused = paused;
         element->target = object;
         element->hold = KLLifeHold(object);
         HASH_ADD_PTR(m_pTargets, target, element);
-    }
-    else if (element->hold.get() == nullptr)
-    {
-        // The entry of a target that went at this address, kept until its turn ends, is this
-        // target's now.
-        element->hold = KLLifeHold(object);
-        element->paused = paused;
     }
 
     actionAllocWithHashElement(element);
@@ -264,15 +283,17 @@ void KLActionManager::update(float dt)
 
                 action->step(dt);
 
-                // An action removed during its own step is asked nothing more.
-                if (!element->currentActionSalvaged && action->isDone())
+                // An action removed during its own step is asked nothing more. One whose target went
+                // in it is not stopped, since a stop may touch the target; whether it is done is the
+                // action's own state, asked first so that a running action costs no more.
+                if (!element->currentActionSalvaged && action->isDone() && element->hold.get() != nullptr)
                 {
                     action->stop();
-                    // Removed by its own stop, it is salvaged like one removed in its step.
+                    // Removed by its own stop, it is salvaged like one removed in its step; else the
+                    // removal salvages it, so that the entry is in its turn until the action's last
+                    // reference goes below.
                     if (!element->currentActionSalvaged)
                     {
-                        // Cleared first, so that the removal does not salvage it.
-                        element->currentAction = nullptr;
                         removeAction(action);
                     }
                 }
@@ -290,6 +311,13 @@ void KLActionManager::update(float dt)
         // The entry of a target that went goes too, and lets go of the actions it still has.
         const bool emptied =
             (m_bCurrentTargetSalvaged && element->actions->count == 0) || element->hold.get() == nullptr;
+        if (emptied && element->dropped)
+        {
+            // Safe: its target went, and it left the table in its turn, handing the walk to the
+            // entry after it; only this walk reads it, and what follows is walked as if it had gone then.
+            freeHashElement(element);
+            continue;
+        }
         m_pCurrentTarget = static_cast<tHashElement*>(element->hh.next);
         m_bCurrentTargetSalvaged = false;
         if (emptied)

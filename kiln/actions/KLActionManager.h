@@ -3,7 +3,8 @@
 // and schedules its update before every other per-frame update (kKLPrioritySystem); nodes hand
 // it their actions. Actions may add and remove actions, their own and their target's included,
 // while the manager steps them: the current target's entry and the current action are kept
-// alive until their turn ends. Main thread only.
+// alive until their turn ends. The actions a target that went left are nobody's: a target made at
+// its address gets an entry of its own, and none of them is stepped or stopped. Main thread only.
 
 #include "kiln/base/KLObject.h"
 
@@ -51,9 +52,17 @@ private:
     KLActionManager(const KLActionManager&) = delete;
     KLActionManager& operator=(const KLActionManager&) = delete;
 
+    // Takes the entry out of the table; a walk waiting on it goes on from the next one.
+    void unlinkHashElement(tHashElement* element);
+    // Frees an entry out of the table, letting go of its actions and its target.
+    void freeHashElement(tHashElement* element);
+    // Takes out the entry of a target that went, for one made at its address to get its own. The
+    // walk frees it when it is in one of its actions, else it goes now.
+    void dropHashElement(tHashElement* element);
+
     tHashElement* m_pTargets;
     // The entry update is at (the one whose actions it steps, or the next one while the one
-    // before goes), else null.
+    // before goes or after one that left the table in its turn), else null.
     tHashElement* m_pCurrentTarget;
     // The current entry lost its last action during its turn; it goes at the end of the turn.
     bool m_bCurrentTargetSalvaged;

@@ -5,9 +5,9 @@
 
 #include "kiln/base/KLArray.h"
 #include "kiln/base/KLLifeRef.h"
+#include "kiln/base/KLTableRecord.h"
 
 #include <cstdlib>
-#include <new>
 #include <uthash.h>
 #include <utlist.h>
 #include <vector>
@@ -22,7 +22,8 @@ struct tListEntry
     tListEntry* prev;
     tListEntry* next;
     KLObject* target;
-    // The hold of the target's table entry, which goes with this entry.
+    // Points into the target's hash element, which goes with this entry. Null once the hash
+    // element went first: the entry of a target that went, left during a walk for the sweep.
     const KLLifeHold* hold;
     int priority;
     bool paused;
@@ -48,36 +49,25 @@ struct tHashTimerEntry
     KLObject* target;
     // Position of the walk in update.
     unsigned int timerIndex;
+    // The timer the walk is in, else null: the entry is in its turn while it is set.
     KLTimer* currentTimer;
     bool currentTimerSalvaged;
     bool paused;
+    // Taken out of the table while the walk was in one of its timers: the walk, on the next entry
+    // already, frees it when that call returns.
+    bool dropped;
     UT_hash_handle hh;
-    // Apart from what the walk in update reads.
+    // Keeps the target for as long as the entry lasts, and says after each call whether it still
+    // exists: the walk fires no timer of a target that went.
     KLLifeHold hold;
 };
 
 namespace
 {
 
-template <typename T> T* newRecord()
-{
-    void* p = std::calloc(1, sizeof(T));
-    if (p == nullptr)
-    {
-        std::exit(-1);
-    }
-    return new (p) T();
-}
-
-template <typename T> void freeRecord(T* record)
-{
-    record->~T();
-    std::free(record);
-}
-
 tListEntry* newUpdateEntry(KLObject* target, int priority, bool paused)
 {
-    tListEntry* listElement = newRecord<tListEntry>();
+    tListEntry* listElement = klTableRecordNew<tListEntry>();
     listElement->target = target;
     listElement->priority = priority;
     listElement->paused = paused;
@@ -184,15 +174,40 @@ KLScheduler::~KLScheduler()
 
 void KLScheduler::removeHashElement(tHashTimerEntry* element)
 {
+    unlinkTimerEntry(element);
+    freeTimerEntry(element);
+}
+
+void KLScheduler::unlinkTimerEntry(tHashTimerEntry* element)
+{
     if (m_pCurrentTarget == element)
     {
-        m_pCurrentTarget = nullptr;
+        // The walk goes on from the entry after it.
+        m_pCurrentTarget = static_cast<tHashTimerEntry*>(element->hh.next);
+        m_bCurrentTargetSalvaged = false;
     }
+    HASH_DEL(m_pHashForTimers, element);
+}
+
+void KLScheduler::freeTimerEntry(tHashTimerEntry* element)
+{
     // Let go last, so that a target destroyed by this release finds the tables consistent.
     const KLLifeHold hold = std::move(element->hold);
-    HASH_DEL(m_pHashForTimers, element);
     klArrayFree(element->timers);
-    freeRecord(element);
+    klTableRecordFree(element);
+}
+
+void KLScheduler::dropTimerEntry(tHashTimerEntry* element)
+{
+    unlinkTimerEntry(element);
+    if (element->currentTimer != nullptr)
+    {
+        element->dropped = true;
+    }
+    else
+    {
+        freeTimerEntry(element);
+    }
 }
 
 void KLScheduler::scheduleSelector(SEL_SCHEDULE selector, KLObject* target, float interval, unsigned int repeat,
@@ -205,9 +220,15 @@ void KLScheduler::scheduleSelector(SEL_SCHEDULE selector, KLObject* target, floa
 
     tHashTimerEntry* element = nullptr;
     HASH_FIND_PTR(m_pHashForTimers, &target, element);
+    if (element != nullptr && element->hold.get() == nullptr)
+    {
+        // Left by a target that went at this address without being unscheduled: nobody's.
+        dropTimerEntry(element);
+        element = nullptr;
+    }
     if (element == nullptr)
     {
-        element = newRecord<tHashTimerEntry>();
+        element = klTableRecordNew<tHashTimerEntry>();
         element->target = target;
         element->timers = klArrayNew(10);
         element->paused = paused;
@@ -216,13 +237,6 @@ void KLScheduler::scheduleSelector(SEL_SCHEDULE selector, KLObject* target, floa
     }
     else
     {
-        if (element->hold.get() == nullptr)
-        {
-            // The entry of a target that went at this address, kept until the walk ends, is this
-            // target's now.
-            element->hold = KLLifeHold(target);
-            element->paused = paused;
-        }
         for (unsigned int i = 0; i < element->timers->count; ++i)
         {
             KLTimer* timer = static_cast<KLTimer*>(element->timers->items[i]);
@@ -317,7 +331,7 @@ void KLScheduler::unscheduleTimer(KLTimer* timer, KLObject* target)
 void KLScheduler::hashUpdateEntry(tListEntry** list, tListEntry* listElement)
 {
     KLObject* target = listElement->target;
-    tHashUpdateEntry* hashElement = newRecord<tHashUpdateEntry>();
+    tHashUpdateEntry* hashElement = klTableRecordNew<tHashUpdateEntry>();
     hashElement->target = target;
     hashElement->list = list;
     hashElement->entry = listElement;
@@ -367,14 +381,14 @@ void KLScheduler::scheduleUpdateForTarget(KLObject* target, int priority, bool p
 
     tHashUpdateEntry* hashElement = nullptr;
     HASH_FIND_PTR(m_pHashForUpdates, &target, hashElement);
+    if (hashElement != nullptr && hashElement->hold.get() == nullptr)
+    {
+        // Left by a target that went at this address without being unscheduled: nobody's.
+        dropUpdateEntry(hashElement);
+        hashElement = nullptr;
+    }
     if (hashElement != nullptr)
     {
-        if (hashElement->hold.get() == nullptr)
-        {
-            // The entry of a target that went at this address, kept until the walk ends, is this
-            // target's now, in the place the other had.
-            hashElement->hold = KLLifeHold(target);
-        }
         hashElement->entry->paused = paused;
         hashElement->entry->markedForDeletion = false;
         return;
@@ -404,12 +418,29 @@ void KLScheduler::removeUpdateFromHash(tListEntry* entry)
         return;
     }
 
-    // Let go last, so that a target destroyed by this release finds the tables consistent.
+    // Let go last, so that a target destroyed by this release finds the tables consistent. The
+    // list entry's hold points into the hash element: they go together.
     const KLLifeHold hold = std::move(element->hold);
     DL_DELETE(*element->list, element->entry);
-    freeRecord(element->entry);
+    klTableRecordFree(element->entry);
     HASH_DEL(m_pHashForUpdates, element);
-    freeRecord(element);
+    klTableRecordFree(element);
+}
+
+void KLScheduler::dropUpdateEntry(tHashUpdateEntry* element)
+{
+    if (!m_bUpdateHashLocked)
+    {
+        removeUpdateFromHash(element->entry);
+        return;
+    }
+    // The walk may be at the list entry or hold it as the next one: it stays in its list, marked,
+    // for the sweep. Its hold pointed into the hash element, which lets go of nothing now.
+    tListEntry* entry = element->entry;
+    entry->markedForDeletion = true;
+    entry->hold = nullptr;
+    HASH_DEL(m_pHashForUpdates, element);
+    klTableRecordFree(element);
 }
 
 void KLScheduler::unscheduleUpdateForTarget(const KLObject* target)
@@ -508,7 +539,8 @@ void KLScheduler::collectUpdateTargets(tListEntry* list, int minPriority, std::v
     tListEntry* entry = nullptr;
     DL_FOREACH(list, entry)
     {
-        if (entry->priority >= minPriority)
+        // One without a hold is nobody's, and goes at the sweep.
+        if (entry->priority >= minPriority && entry->hold != nullptr)
         {
             targets.push_back(*entry->hold);
         }
@@ -583,15 +615,25 @@ void KLScheduler::updateList(tListEntry* list, float dt)
     }
 }
 
-void KLScheduler::removeMarkedIn(tListEntry* list)
+void KLScheduler::removeMarkedIn(tListEntry** list)
 {
     tListEntry* entry = nullptr;
     tListEntry* tmp = nullptr;
-    DL_FOREACH_SAFE(list, entry, tmp)
+    DL_FOREACH_SAFE(*list, entry, tmp)
     {
-        if (entry->markedForDeletion)
+        if (!entry->markedForDeletion)
+        {
+            continue;
+        }
+        if (entry->hold != nullptr)
         {
             removeUpdateFromHash(entry);
+        }
+        else
+        {
+            // Its hash element, into which its hold pointed, went when the entry was dropped.
+            DL_DELETE(*list, entry);
+            klTableRecordFree(entry);
         }
     }
 }
@@ -643,6 +685,13 @@ void KLScheduler::update(float dt)
         // The entry of a target that went goes too, with whatever timers it still has.
         const bool emptied =
             (m_bCurrentTargetSalvaged && element->timers->count == 0) || element->hold.get() == nullptr;
+        if (emptied && element->dropped)
+        {
+            // Safe: its target went, and it left the table in its turn, handing the walk to the
+            // entry after it; only this walk reads it, and what follows is walked as if it had gone then.
+            freeTimerEntry(element);
+            continue;
+        }
         m_pCurrentTarget = static_cast<tHashTimerEntry*>(element->hh.next);
         m_bCurrentTargetSalvaged = false;
         if (emptied)
@@ -653,9 +702,9 @@ void KLScheduler::update(float dt)
 
     // Script-engine schedules would be advanced here; without a script engine none exist.
 
-    removeMarkedIn(m_pUpdatesNegList);
-    removeMarkedIn(m_pUpdates0List);
-    removeMarkedIn(m_pUpdatesPosList);
+    removeMarkedIn(&m_pUpdatesNegList);
+    removeMarkedIn(&m_pUpdates0List);
+    removeMarkedIn(&m_pUpdatesPosList);
 
     m_bUpdateHashLocked = false;
 }

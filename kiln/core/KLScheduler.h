@@ -1,7 +1,9 @@
 #pragma once
 // The frame tick of the engine: per-frame updates by priority and selectors scheduled at
 // intervals. Callbacks may schedule and unschedule anything, their own entry included, while
-// the scheduler walks its tables; every such change is deferred or protected. Main thread only.
+// the scheduler walks its tables; every such change is deferred or protected. What a target that
+// went without being unscheduled left is nobody's: a target made at its address gets entries of
+// its own, with nothing of the one that went. Main thread only.
 
 #include "kiln/base/KLObject.h"
 #include "kiln/base/KLSelectors.h"
@@ -114,13 +116,22 @@ private:
 
     void removeTimerAt(tHashTimerEntry* element, unsigned int index);
     void removeHashElement(tHashTimerEntry* element);
+    // Takes the entry out of the table; a walk waiting on it goes on from the next one.
+    void unlinkTimerEntry(tHashTimerEntry* element);
+    // Frees an entry out of the table, letting go of its target.
+    void freeTimerEntry(tHashTimerEntry* element);
+    // Takes out the entry of a target that went, for one made at its address to get its own. The
+    // walk frees it when it is in one of its timers, else it goes now.
+    void dropTimerEntry(tHashTimerEntry* element);
     void removeUpdateFromHash(tListEntry* entry);
+    // As dropTimerEntry, for an update entry: during a walk the sweep frees its list entry.
+    void dropUpdateEntry(tHashUpdateEntry* element);
     void priorityIn(tListEntry** list, KLObject* target, int priority, bool paused);
     void appendIn(tListEntry** list, KLObject* target, bool paused);
     // Files a new list entry under its target in the update table; the table keeps the target alive.
     void hashUpdateEntry(tListEntry** list, tListEntry* listElement);
     void updateList(tListEntry* list, float dt);
-    void removeMarkedIn(tListEntry* list);
+    void removeMarkedIn(tListEntry** list);
     // Appends, in list order, the targets of the entries with at least the given priority.
     void collectUpdateTargets(tListEntry* list, int minPriority, std::vector<KLLifeHold>& targets);
     // Unschedules each target in turn, all of them held until their own turn has passed.
@@ -134,7 +145,7 @@ private:
     tHashUpdateEntry* m_pHashForUpdates;
     tHashTimerEntry* m_pHashForTimers;
     // The timer entry update is at (the one whose timers it walks, or the next one while the
-    // one before goes), else null.
+    // one before goes or after one that left the table in its turn), else null.
     tHashTimerEntry* m_pCurrentTarget;
     // The current timer entry lost all its timers during the walk; it goes after the walk.
     bool m_bCurrentTargetSalvaged;

@@ -1,9 +1,10 @@
 // A form that keeps its widget by value, as a member, on the stage under a touch group (directly,
 // as an item of a list, or in a touch group it keeps by value too), closed by one of the widget's
-// listeners, or the list's, in the middle of the player's gesture or of a frame: the widget goes
-// with the form whatever its count, and nothing of it is read, called or let go afterwards, its
-// listeners hear nothing more, and the player's next tap reaches the game. Touches go through the
-// platform view and frames through the frame pump, as the player's do.
+// listeners, or the list's, in the middle of the player's gesture or of a frame, or by the game's
+// countdown while the player's finger rests on the widget: the widget goes with the form whatever
+// its count, and nothing of it is read, called or let go afterwards, its listeners hear nothing
+// more, and the player's next tap reaches the game. Touches go through the platform view and frames
+// through the frame pump, as the player's do.
 
 #include "extensions/widgets/Button.h"
 #include "extensions/widgets/CheckBox.h"
@@ -14,6 +15,7 @@
 #include "extensions/widgets/Slider.h"
 #include "extensions/widgets/TextField.h"
 #include "extensions/widgets/TouchGroup.h"
+#include "kiln/core/KLScheduler.h"
 #include "tests/common/KeyboardScreenSupport.h"
 #include "tests/common/ScribblingArena.h"
 
@@ -311,23 +313,24 @@ void PrintTo(const ByValueRow& row, std::ostream* os)
         << "ClosesOn_" << row.closesOn;
 }
 
-class WidgetKeptByValueTest : public kiln::test::KeyboardScreen<ByValueRow>
+// The player's finger on the screen, and the game's side of the form.
+template <class Row> class FingerOnTheScreen : public kiln::test::KeyboardScreen<Row>
 {
 protected:
     // The phases of the player's finger at a point of the view.
-    void began(const KLPoint& at) { platformView->touchesBegan(finger(at), 1); }
-    void moved(const KLPoint& at) { platformView->touchesMoved(finger(at), 1); }
-    void ended(const KLPoint& at) { platformView->touchesEnded(finger(at), 1); }
-    void cancelled(const KLPoint& at) { platformView->touchesCancelled(finger(at), 1); }
+    void began(const KLPoint& at) { this->platformView->touchesBegan(finger(at), 1); }
+    void moved(const KLPoint& at) { this->platformView->touchesMoved(finger(at), 1); }
+    void ended(const KLPoint& at) { this->platformView->touchesEnded(finger(at), 1); }
+    void cancelled(const KLPoint& at) { this->platformView->touchesCancelled(finger(at), 1); }
 
     // Frames until the form has gone, a second at most, and one more.
     void framesUntilTheFormGoes()
     {
         for (int i = 0; i < 60 && controller.form != nullptr; ++i)
         {
-            frame();
+            this->frame();
         }
-        frame();
+        this->frame();
     }
 
     FormController controller;
@@ -341,6 +344,8 @@ private:
 
     EAGLTouch m_finger{};
 };
+
+using WidgetKeptByValueTest = FingerOnTheScreen<ByValueRow>;
 
 TEST_P(WidgetKeptByValueTest, TheWidgetThatWentWithItsFormIsNotTouchedAgain)
 {
@@ -472,5 +477,105 @@ INSTANTIATE_TEST_SUITE_P(
         // A text field whose press closes its form before the keyboard comes up.
         ByValueRow{&kTextField, Gesture::Press, "touch0"}),
     ::testing::PrintToStringParamName());
+
+// A panel of the game's widgets, in the touch group, keeps its button by value, as a member; it
+// logs "~panel" as it goes.
+class Panel : public Widget
+{
+public:
+    static void* operator new(std::size_t size) { return kiln::test::ScribblingArena::allocate(size); }
+    static void operator delete(void* pPanel) { kiln::test::ScribblingArena::free(pPanel); }
+
+    explicit Panel(FormController* controller) : m_controller(controller) {}
+    ~Panel() override
+    {
+        button.removeFromParent();
+        m_controller->log.push_back("~panel");
+    }
+
+    bool init() override
+    {
+        if (!Widget::init() || !button.init())
+        {
+            return false;
+        }
+        centred(button);
+        button.addTouchEventListener(m_controller, touchevent_selector(FormController::onTouch));
+        addChild(&button);
+        return true;
+    }
+
+    Button button;
+
+    // The game's countdown: when it runs out the panel closes, whatever the player does.
+    void runOut(float /*elapsed*/) { removeFromParent(); }
+
+private:
+    FormController* m_controller;
+};
+
+// What the finger does once the panel under it went.
+enum class FingerThen
+{
+    Moves,
+    Lifts,
+    IsCancelled,
+};
+
+std::ostream& operator<<(std::ostream& os, FingerThen then)
+{
+    const char* names[] = {"Moves", "Lifts", "IsCancelled"};
+    return os << names[static_cast<int>(then)];
+}
+
+using ClosedUnderTheFingerTest = FingerOnTheScreen<FingerThen>;
+
+// The finger rests on the button when the game's countdown closes its panel. The button went with
+// the panel: the finger's next move, lift or cancel reads, calls and lets go of nothing of it, and
+// the player's next tap reaches the game.
+TEST_P(ClosedUnderTheFingerTest, TheButtonThatWentUnderTheFingerIsNotTouchedAgain)
+{
+    TouchGroup* group = TouchGroup::create();
+    form->addChild(group);
+    auto* panel = new Panel(&controller);
+    ASSERT_TRUE(panel->init());
+    group->addWidget(panel);
+    panel->release();
+    frame();
+
+    const KLPoint at(160.0f, 240.0f);
+    const KLPoint to(165.0f, 240.0f);
+    began(at);
+    director->getScheduler()->scheduleSelector(schedule_selector(Panel::runOut), panel, 0.0f, 0, 0.05f, false);
+    for (int i = 0; i < 10; ++i)
+    {
+        frame();
+    }
+    const std::vector<std::string> heard{"touch0", "~panel"};
+    ASSERT_EQ(controller.log, heard);
+
+    switch (GetParam())
+    {
+    case FingerThen::Moves:
+        moved(to);
+        ended(to);
+        break;
+    case FingerThen::Lifts:
+        ended(at);
+        break;
+    case FingerThen::IsCancelled:
+        cancelled(at);
+        break;
+    }
+    frame();
+
+    EXPECT_TRUE(kiln::test::ScribblingArena::freedAndUntouched());
+    EXPECT_EQ(controller.log, heard);
+    EXPECT_TRUE(tapReachesTheGame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosedUnderTheFingerTest,
+                         ::testing::Values(FingerThen::Moves, FingerThen::Lifts, FingerThen::IsCancelled),
+                         ::testing::PrintToStringParamName());
 
 } // namespace
