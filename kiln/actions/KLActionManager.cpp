@@ -307,17 +307,17 @@ void KLActionManager::update(float dt)
             }
         }
 
-        // Safe: the next entry is current while this one goes, so a destructor can only empty it.
-        // The entry of a target that went goes too, and lets go of the actions it still has.
-        const bool emptied =
-            (m_bCurrentTargetSalvaged && element->actions->count == 0) || element->hold.get() == nullptr;
-        if (emptied && element->dropped)
+        if (element->dropped)
         {
             // Safe: its target went, and it left the table in its turn, handing the walk to the
             // entry after it; only this walk reads it, and what follows is walked as if it had gone then.
             freeHashElement(element);
             continue;
         }
+        // Safe: the next entry is current while this one goes, so a destructor can only empty it.
+        // The entry of a target that went goes too, and lets go of the actions it still has.
+        const bool emptied =
+            (m_bCurrentTargetSalvaged && element->actions->count == 0) || element->hold.get() == nullptr;
         m_pCurrentTarget = static_cast<tHashElement*>(element->hh.next);
         m_bCurrentTargetSalvaged = false;
         if (emptied)

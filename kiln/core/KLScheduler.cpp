@@ -681,17 +681,17 @@ void KLScheduler::update(float dt)
             }
         }
 
-        // Safe: the next entry is current while this one goes, so a destructor can only empty it.
-        // The entry of a target that went goes too, with whatever timers it still has.
-        const bool emptied =
-            (m_bCurrentTargetSalvaged && element->timers->count == 0) || element->hold.get() == nullptr;
-        if (emptied && element->dropped)
+        if (element->dropped)
         {
             // Safe: its target went, and it left the table in its turn, handing the walk to the
             // entry after it; only this walk reads it, and what follows is walked as if it had gone then.
             freeTimerEntry(element);
             continue;
         }
+        // Safe: the next entry is current while this one goes, so a destructor can only empty it.
+        // The entry of a target that went goes too, with whatever timers it still has.
+        const bool emptied =
+            (m_bCurrentTargetSalvaged && element->timers->count == 0) || element->hold.get() == nullptr;
         m_pCurrentTarget = static_cast<tHashTimerEntry*>(element->hh.next);
         m_bCurrentTargetSalvaged = false;
         if (emptied)

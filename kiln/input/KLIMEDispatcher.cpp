@@ -24,10 +24,10 @@ struct KLIMEDispatcher::Impl
     // The holder was destroyed, outside any attach, without letting the keyboard go.
     bool keyboardLeftBehind = false;
     // The holder took the keyboard at a frame's end while off the stage, being placed, and has
-    // not been on the stage since; for a holder destroyed with the keyboard up, until the frame's
-    // end closes that keyboard. The frame's end that lets such a holder go ends placing, so that
-    // a listener building the next unshown popup there cannot keep the keyboard up frame after
-    // frame.
+    // not been on the stage since; kept when it is destroyed with the keyboard up, for the
+    // keyboard it left behind. Set with every change of holder, so it is only read of the one
+    // that set it. The frame's end that lets such a holder go ends placing, so that a listener
+    // building the next unshown popup there cannot keep the keyboard up frame after frame.
     bool holderNeverShown = false;
     // Frame's ends in progress, nested ones included: until the last returns, its walk over the
     // held delegates included, no delegate the player cannot reach takes the keyboard.
@@ -259,15 +259,15 @@ void KLIMEDispatcher::closeKeyboardOffTheStage()
         // Neither the holder's answer (a form focusing its next field) nor a listener of the
         // hiding keyboard can hand the keyboard on to what the player no longer reaches.
         impl.closingOffTheStage = true;
-        // A holder placed at a frame's end that never showed (its popup put into a panel that
-        // went, or dropped with it) is let go here, or left the keyboard behind.
-        if (impl.holderNeverShown && (holderOffTheStage || pHolder == nullptr))
+        // A holder that never showed is let go here, or left the keyboard behind: one still being
+        // placed, or one placed at a frame's end and put since into a panel that went, or dropped
+        // with its popup. (One on the stage has shown: entering cleared holderNeverShown.)
+        if (impl.holderNeverShown || (holderOffTheStage && pHolder->isBeingPlaced()))
         {
             impl.placingHolderLetGo = true;
         }
         if (holderOffTheStage)
         {
-            impl.placingHolderLetGo = impl.placingHolderLetGo || pHolder->isBeingPlaced();
             const Impl::Held* pHeld = impl.findHeld(pHolder);
             if (pHeld == nullptr || !pHeld->answered)
             {
@@ -285,7 +285,6 @@ void KLIMEDispatcher::closeKeyboardOffTheStage()
         impl.keyboardLeftBehind = false;
         if (impl.attached == nullptr)
         {
-            impl.holderNeverShown = false;
             klDirectorCalls().closeTextKeyboard();
         }
         impl.closingOffTheStage = false;
