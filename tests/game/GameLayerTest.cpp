@@ -336,15 +336,20 @@ TEST_P(StalledFrameTest, PlayGoesOnFromWhereItWas)
             const float walked = std::fabs(afterStall - x);
             // The pace a frame sets the hero walking at carries it in the next frame's physics
             // step: what the stalled frame made of its time shows in the frame after it.
+            // That frame comes on time here, but a busy machine may still make it a few frames
+            // long; it is owed its own frames' walk and no more.
             runFrames(1);
             CHILD_CHECK(probe.hero() != nullptr);
             const float walkedAfter = std::fabs(probe.hero()->getPositionX() - afterStall);
-            std::printf("a stall of %d ms: the hero walked %.1f points, %.1f in the next frame (%.1f in a frame on "
-                        "time), %.1f above its row\n",
-                        c.ms, walked, walkedAfter, frameWalk, aboveItsRow(probe));
-            // A few frames' walk at most, and the next frame a frame's walk.
+            const float framesAfter = std::min(
+                4.0f, std::max(1.0f, std::ceil(director->getDeltaTime() /
+                                               static_cast<float>(director->getAnimationInterval()))));
+            std::printf("a stall of %d ms: the hero walked %.1f points, %.1f in the next frame of %.0f (%.1f in a "
+                        "frame on time), %.1f above its row\n",
+                        c.ms, walked, walkedAfter, framesAfter, frameWalk, aboveItsRow(probe));
+            // A few frames' walk at most, and the next frame its own walk and one frame's pace.
             CHILD_CHECK(walked <= 5 * frameWalk + 1);
-            CHILD_CHECK(walkedAfter <= 2 * frameWalk + 1);
+            CHILD_CHECK(walkedAfter <= (framesAfter + 1) * frameWalk + 1);
             for (int i = 0; i < 10; ++i)
             {
                 CHILD_CHECK(probe.hero() != nullptr && probe.curFloor() == 1 && probe.score() == 0);
