@@ -337,7 +337,8 @@ TEST_P(StalledFrameTest, PlayGoesOnFromWhereItWas)
             // The pace a frame sets the hero walking at carries it in the next frame's physics
             // step: what the stalled frame made of its time shows in the frame after it.
             // That frame comes on time here, but a busy machine may still make it a few frames
-            // long; it is owed its own frames' walk and no more.
+            // long; it is owed its own frames' walk and no more, and the game plays at most four
+            // frames in one.
             runFrames(1);
             CHILD_CHECK(probe.hero() != nullptr);
             const float walkedAfter = std::fabs(probe.hero()->getPositionX() - afterStall);
